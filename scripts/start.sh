@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the bundle and starts Vaylo. Without a display it runs under
+# Xvfb, writes a screenshot of the first screen to build/first-screen.png and closes the app.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)"
+app=build/bundle/vaylo
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec "$app" "$@"
+fi
+shot=build/first-screen.png
+VAYLO_APP="$app" VAYLO_SHOT="$shot" xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" \
+  bash -c '
+    "$VAYLO_APP" & pid=$!
+    sleep "${VAYLO_SHOT_DELAY:-6}"
+    import -window root "$VAYLO_SHOT"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" || true
+  '
+echo "Screenshot of the first screen: $shot"
