@@ -1,0 +1,48 @@
+// The app's key-value preferences store: one JSON object in a file in the application-data
+// folder, read once, written atomically on every change. Synchronous; every failure is thrown as
+// PreferencesError so the callers that must see it do (services that "never throw" catch it
+// themselves).
+//
+// Threading: UI thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace vaylo {
+
+class PreferencesError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PreferencesStore {
+public:
+    virtual ~PreferencesStore() = default;
+
+    // Reads. A missing key, or a value of another type, reads as std::nullopt.
+    virtual std::optional<QString> getString(const QString& key) = 0;
+    virtual std::optional<qint64> getInt(const QString& key) = 0;
+    virtual std::optional<double> getDouble(const QString& key) = 0;
+    virtual std::optional<bool> getBool(const QString& key) = 0;
+    virtual std::optional<QStringList> getStringList(const QString& key) = 0;
+    virtual bool containsKey(const QString& key) = 0;
+
+    // Writes; each is on disk when it returns.
+    virtual void setString(const QString& key, const QString& value) = 0;
+    virtual void setInt(const QString& key, qint64 value) = 0;
+    virtual void setDouble(const QString& key, double value) = 0;
+    virtual void setBool(const QString& key, bool value) = 0;
+    virtual void setStringList(const QString& key, const QStringList& value) = 0;
+    virtual void remove(const QString& key) = 0;
+
+    // The process-wide store (the JSON file under the application-data folder), created on
+    // first use; tests replace it with setInstance (ownership stays with the caller).
+    static PreferencesStore& instance();
+    static void setInstance(PreferencesStore* store);
+};
+
+}  // namespace vaylo
