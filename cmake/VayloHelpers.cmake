@@ -27,13 +27,17 @@ function(vaylo_app_component target)
 endfunction()
 
 # vaylo_add_test(NAME name LABELS unit|widget|gl|integration|runner SOURCES ... LIBS ...
-#                [ENV VAR=VALUE ...] [XVFB])
+#                [ENV VAR=VALUE ...] [XVFB] [CUSTOM_MAIN] [TIMEOUT seconds])
 # One GoogleTest executable per module, registered with ctest as a single test so that a suite
 # runs in one process. Widget tests get the offscreen platform; XVFB wraps the run in xvfb-run.
+# CUSTOM_MAIN leaves out gtest_main for suites that need their own main (an event loop).
 function(vaylo_add_test)
-  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB;CUSTOM_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_CUSTOM_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
   if(T_XVFB)
     add_test(NAME ${T_NAME}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec.sh $<TARGET_FILE:${T_NAME}>)
