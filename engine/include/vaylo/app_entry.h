@@ -18,6 +18,9 @@ extern "C" {
 typedef struct {
     size_t struct_size;          /* sizeof(VayloAppHost) */
     VayloMessengerRef messenger; /* the channels to the native plug-ins */
+    /* VayloMessengerSend, handed over so that the app does not link the engine library. */
+    void (*send_message)(VayloMessengerRef messenger, const char* channel, const uint8_t* message,
+                         size_t message_size, VayloReplyCallback reply, void* user_data);
     void* view;                  /* the engine's view: a QWidget* that the app fills */
     /* Asks the engine to draw a frame soon (the next-frame callback fires after it). */
     void (*schedule_frame)(void* engine_data);
