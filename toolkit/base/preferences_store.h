@@ -40,7 +40,8 @@ public:
     virtual void remove(const QString& key) = 0;
 
     // The process-wide store (the JSON file under the application-data folder), created on
-    // first use; tests replace it with setInstance (ownership stays with the caller).
+    // first use; tests replace it with setInstance (ownership stays with the caller), and
+    // setInstance(nullptr) brings back the file store.
     static PreferencesStore& instance();
     static void setInstance(PreferencesStore* store);
 };

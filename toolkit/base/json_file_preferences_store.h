@@ -1,0 +1,40 @@
+// The preferences store of the app: one JSON object in a file, read on first use and rewritten
+// whole and atomically (QSaveFile) on every change, so a crash leaves either the old or the new
+// file. A file that exists but cannot be read or is not a JSON object is reported: every read and
+// write throws PreferencesError while it stays so (it is never silently replaced).
+//
+// Threading: UI thread only. Ownership: the caller owns the store; one store per file.
+#pragma once
+
+#include "toolkit/base/document_preferences_store.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vaylo {
+
+class JsonFilePreferencesStore : public DocumentPreferencesStore {
+public:
+    // The file under the application-data folder (QStandardPaths::AppDataLocation, which
+    // depends on the application and organisation names set at start-up).
+    JsonFilePreferencesStore();
+    explicit JsonFilePreferencesStore(QString filePath);
+
+    const QString& filePath() const { return m_filePath; }
+
+    static QString defaultFilePath();
+
+protected:
+    const nlohmann::ordered_json& documentForRead() override { return load(); }
+    const nlohmann::ordered_json& documentForWrite() override { return load(); }
+    void commit(nlohmann::ordered_json next) override;
+
+private:
+    const nlohmann::ordered_json& load();
+
+    QString m_filePath;
+    std::optional<nlohmann::ordered_json> m_document;
+};
+
+}  // namespace vaylo

@@ -1,0 +1,30 @@
+#include "toolkit/base/memory_preferences_store.h"
+
+namespace vaylo {
+
+void MemoryPreferencesStore::setContents(nlohmann::ordered_json contents) {
+    if (!contents.is_object()) {
+        throw std::invalid_argument("MemoryPreferencesStore contents must be a JSON object");
+    }
+    m_document = std::move(contents);
+}
+
+const nlohmann::ordered_json& MemoryPreferencesStore::documentForRead() {
+    if (m_failReads)
+        throw PreferencesError("Preferences read failed");
+    return m_document;
+}
+
+const nlohmann::ordered_json& MemoryPreferencesStore::documentForWrite() {
+    if (m_failWrites)
+        throw PreferencesError("Preferences write failed");
+    return m_document;
+}
+
+void MemoryPreferencesStore::commit(nlohmann::ordered_json next) {
+    if (m_failWrites)
+        throw PreferencesError("Preferences write failed");
+    m_document = std::move(next);
+}
+
+}  // namespace vaylo
