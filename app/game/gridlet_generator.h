@@ -1,0 +1,82 @@
+// Gridlet: a Latin square with boxes (N = 4, 6 or 9) whose symbols are choice tokens. The
+// generator builds one puzzle: a random complete grid, a copy pared down to a target number of
+// givens while it keeps exactly one solution, N tokens drawn from a pack, and Fate's hidden cell.
+// Pure computation; the caller owns the generator and its random source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <vaylo/seeded_random.h>
+
+namespace vaylo {
+
+struct GridletSpec {
+    int size = 4;
+    int boxRows = 2;
+    int boxCols = 2;
+    int clues = 8;
+    std::string label;
+
+    // "Quick 4x4", "Twist 6x6", "Full 9x9"; the first is the default.
+    static const std::vector<GridletSpec>& presets();
+};
+
+struct GridletSymbol {
+    std::string emoji;
+    std::string label;
+
+    bool operator==(const GridletSymbol&) const = default;
+};
+
+struct GridletPack {
+    std::string id;
+    std::string name;
+    std::vector<std::string> labels;  // 9 tokens
+    std::vector<std::string> emojis;  // position for position with labels
+
+    // "snacks", "adventure", "moods"; the first is the default.
+    static const std::vector<GridletPack>& presets();
+
+    // `count` (at most 9) distinct tokens in random order.
+    std::vector<GridletSymbol> symbolsFor(int count, SeededRandom& random) const;
+};
+
+// Cells are row-major (row * N + column); 0 is blank, 1..N a value shown as symbols[value - 1].
+struct GridletPuzzle {
+    std::vector<GridletSymbol> symbols;
+    std::vector<int> solution;
+    std::vector<int> puzzle;
+    int hiddenIndex = 0;
+};
+
+class GridletGenerator {
+public:
+    explicit GridletGenerator(SeededRandom random) : m_random(random) {}
+
+    GridletPuzzle generate(const GridletSpec& spec, const GridletPack& pack);
+
+    // A complete grid: every row a cyclic shift of a shuffled base, rows shuffled within bands and
+    // columns within stacks.
+    std::vector<int> makeSolution(const GridletSpec& spec);
+
+    // The givens: cells blanked in random order while the grid keeps exactly one completion,
+    // down to spec.clues givens (never fewer).
+    std::vector<int> makePuzzleWithUniqueSolution(const GridletSpec& spec,
+                                                  const std::vector<int>& solution);
+
+    // 0, 1, or a number of at least 2 (the search stops once a second completion is found).
+    int countSolutions(const GridletSpec& spec, const std::vector<int>& grid);
+
+    // Search nodes visited by countSolutions since construction.
+    std::uint64_t solverNodes() const { return m_solverNodes; }
+
+    SeededRandom& random() { return m_random; }
+
+private:
+    SeededRandom m_random;
+    std::uint64_t m_solverNodes = 0;
+};
+
+}  // namespace vaylo
