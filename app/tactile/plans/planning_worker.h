@@ -1,0 +1,72 @@
+// Runs a throw planner on a pool thread under a deadline. The planner gets its inputs by copy,
+// builds its own world and returns a copy; it checks the cancel token once per simulated step.
+// When the deadline passes first, the token is cancelled (so the late plan stops using a core at
+// its next step) and the caller's await throws TimeoutError; its fallback then takes over. A
+// planner's exception reaches the caller's await too.
+//
+// Threading: call and await on the UI thread; the planner runs on QThreadPool::globalInstance().
+// The scheduler must outlive the await.
+#pragma once
+
+#include "toolkit/base/scheduler.h"
+#include "toolkit/base/timeout.h"
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+#include <QFuture>
+#include <QThreadPool>
+#include <QUnhandledException>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace vaylo {
+
+class PlanCancelToken {
+public:
+    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_cancelled{false};
+};
+
+namespace detail {
+
+template <class T>
+QCoro::Task<T> awaitPlanFuture(QFuture<T> future) {
+    try {
+        co_return co_await future;
+    } catch (const QUnhandledException& wrapped) {
+        // Hand the planner's own exception on, not the pool's wrapper around it.
+        if (wrapped.exception())
+            std::rethrow_exception(wrapped.exception());
+        throw;
+    }
+}
+
+}  // namespace detail
+
+// Dice planning allows 3200 ms, the coin search 4 s.
+inline constexpr qint64 kDicePlanDeadlineMs = 3200;
+inline constexpr qint64 kCoinPlanDeadlineMs = 4000;
+
+template <class T>
+QCoro::Task<T> runPlanOnWorker(Scheduler& scheduler, qint64 deadlineMs,
+                               std::function<T(const PlanCancelToken&)> plan) {
+    auto token = std::make_shared<PlanCancelToken>();
+    QFuture<T> future = QtConcurrent::run(QThreadPool::globalInstance(),
+                                          [plan = std::move(plan), token] { return plan(*token); });
+    try {
+        co_return co_await withTimeout(scheduler, deadlineMs,
+                                       detail::awaitPlanFuture(std::move(future)));
+    } catch (const TimeoutError&) {
+        token->cancel();
+        throw;
+    }
+}
+
+}  // namespace vaylo
