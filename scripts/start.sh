@@ -7,11 +7,25 @@ scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 app=build/bundle/vaylo
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+# A usable display: asked with xdpyinfo when it is installed (x11-utils is not among our
+# packages), otherwise a local display counts when its socket exists and a remote one is trusted.
+has_display() {
+  local display="${DISPLAY:-}"
+  [ -n "$display" ] || return 1
+  if command -v xdpyinfo >/dev/null 2>&1; then
+    xdpyinfo >/dev/null 2>&1
+    return
+  fi
+  case "$display" in
+    :*) local number="${display#:}"; [ -S "/tmp/.X11-unix/X${number%%.*}" ] ;;
+    *) return 0 ;;
+  esac
+}
+if has_display; then
   exec "$app" "$@"
 fi
 shot=build/first-screen.png
-VAYLO_APP="$app" VAYLO_SHOT="$shot" xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" \
+VAYLO_APP="$app" VAYLO_SHOT="$shot" xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset" \
   bash -c '
     "$VAYLO_APP" & pid=$!
     sleep "${VAYLO_SHOT_DELAY:-6}"

@@ -5,6 +5,16 @@
  * "vaylo_entry_" + entry-point name ("vaylo_entry_main" for the default name). It calls it once,
  * on the UI thread, after the view exists. The entry point may return before its start-up has
  * finished (start-up continues on the UI event loop); it must not block.
+ *
+ * The runner registers the native plug-ins after the entry point has returned, so channels are
+ * reached from the event loop, not from inside the entry point.
+ *
+ * Shutdown: the engine deletes the view (and so every widget below it), delivers pending
+ * deferred deletions, waits for QThreadPool::globalInstance(), drops unanswered channel replies
+ * and then unloads the library. Whatever the application creates must therefore hang below the
+ * view or be destroyed with it: an object parented to the QApplication, a timer or connection
+ * without a context object below the view, or a thread of its own would run code of an unloaded
+ * library.
  */
 #ifndef VAYLO_APP_ENTRY_H
 #define VAYLO_APP_ENTRY_H

@@ -11,6 +11,11 @@
  * view and shuts the engine down. Registrars, messengers and views belong to the engine and are
  * valid until it shuts down.
  *
+ * The QApplication: a host that is a Qt program (the Linux runner) creates it before the first
+ * engine and keeps it to the end of the run; the engine only uses it. When the process has none,
+ * VayloEngineCreate creates one that belongs to the engine library and is deleted when the last
+ * engine shuts down. A QCoreApplication that is not a QApplication makes VayloEngineCreate fail.
+ *
  * Paths are wide (UTF-16) on Windows and UTF-8 on other systems; relative paths are resolved
  * against the folder of the running executable, never the working directory.
  */
@@ -49,6 +54,10 @@ typedef struct VayloViewController* VayloViewControllerRef;
 typedef struct VayloView* VayloViewRef;
 typedef struct VayloPluginRegistrar* VayloPluginRegistrarRef;
 
+/* The engine's asset folder inside the data folder; the application library reads its packaged
+ * assets from there. */
+#define VAYLO_ENGINE_ASSET_FOLDER_NAME "assets"
+
 /* The engine settings. Members the runner does not set stay zero. */
 typedef struct {
     size_t struct_size;                   /* sizeof(VayloEngineProperties) */
@@ -62,27 +71,33 @@ typedef struct {
 
 typedef void (*VayloVoidCallback)(void* user_data);
 
-/* Creates an engine from the project. Returns NULL when the engine cannot start. The application
- * library is loaded and its entry point run when a view controller takes the engine. */
+/* Creates an engine from the project. Returns NULL when the engine cannot start (no properties, a
+ * struct_size too small, a missing or empty application library path, or no QApplication
+ * possible). The application library is loaded and its entry point run when a view controller
+ * takes the engine. */
 VAYLO_ENGINE_EXPORT VayloEngineRef VayloEngineCreate(const VayloEngineProperties* properties);
 
-/* Destroys an engine that no view controller has taken. */
+/* Destroys an engine that no view controller has taken; false (and nothing done) for NULL or an
+ * engine that a view controller owns. */
 VAYLO_ENGINE_EXPORT bool VayloEngineDestroy(VayloEngineRef engine);
 
 /* Creates a view controller with a view of width by height physical pixels and takes ownership of
  * the engine. Never returns NULL; when the application library, its entry point or the view cannot
  * be created, "Failed to create view controller." goes to standard error and the controller has
- * no engine and/or no view. */
+ * no engine and no view (the engine is then shut down). The view starts as a hidden widget
+ * without a parent; the host places it. Order: view, library, entry point. */
 VAYLO_ENGINE_EXPORT VayloViewControllerRef VayloViewControllerCreate(int width, int height,
                                                                      VayloEngineRef engine);
 
-/* Destroys the view and shuts the engine down. */
+/* Destroys the view and shuts the engine down (see app_entry.h for the order); the application
+ * library is unloaded last. Accepts NULL. */
 VAYLO_ENGINE_EXPORT void VayloViewControllerDestroy(VayloViewControllerRef controller);
 
 VAYLO_ENGINE_EXPORT VayloEngineRef VayloViewControllerGetEngine(VayloViewControllerRef controller);
 VAYLO_ENGINE_EXPORT VayloViewRef VayloViewControllerGetView(VayloViewControllerRef controller);
 
-/* Redraws the view at once. */
+/* Redraws the view at once. While the view is hidden the pass is drawn offscreen, and only when
+ * a next-frame callback waits and the application has put widgets into the view. */
 VAYLO_ENGINE_EXPORT void VayloViewControllerForceRedraw(VayloViewControllerRef controller);
 
 #ifdef _WIN32
@@ -94,14 +109,21 @@ VAYLO_ENGINE_EXPORT bool VayloViewControllerHandleTopLevelWindowProc(
 #endif
 
 /* The native window of the view: an HWND on Windows; on Linux the QWidget* of the view, which
- * the runner places in its window. */
+ * the runner places in its window (the engine still deletes it at shutdown, unless the host has
+ * deleted it first, e.g. together with its window). */
 VAYLO_ENGINE_EXPORT void* VayloViewGetNativeHandle(VayloViewRef view);
 
-/* Re-reads the system's fonts (the runner forwards font-change notifications). */
+/* Re-reads the system's fonts (the runner forwards font-change notifications): fontconfig
+ * rescans its folders when they changed, and Qt's font database is rebuilt; fonts the application
+ * registered itself stay registered. */
 VAYLO_ENGINE_EXPORT void VayloEngineReloadSystemFonts(VayloEngineRef engine);
 
-/* Calls callback once, after the engine's next frame has been drawn. A later call replaces a
- * callback that has not fired yet. */
+/* Calls callback once, after the engine's next frame has been drawn: a paint pass in which the
+ * application's widgets were drawn, on screen or (while the view is hidden) offscreen. It runs
+ * on the next turn of the event loop after the pass. A later call replaces a callback that has
+ * not fired yet; NULL clears it. Frames are drawn on VayloViewControllerForceRedraw, when the
+ * application asks for one (VayloAppHost.schedule_frame), when it adds a widget to the view, and
+ * by Qt's own repaints while the view is shown. */
 VAYLO_ENGINE_EXPORT void VayloEngineSetNextFrameCallback(VayloEngineRef engine,
                                                          VayloVoidCallback callback,
                                                          void* user_data);
@@ -118,11 +140,13 @@ VayloPluginRegistrarGetMessenger(VayloPluginRegistrarRef registrar);
 VAYLO_ENGINE_EXPORT VayloViewRef VayloPluginRegistrarGetView(VayloPluginRegistrarRef registrar);
 
 /* The DPI of a monitor (an HMONITOR on Windows, ignored elsewhere, where the primary screen's
- * logical DPI is reported). 96 is 100 %. */
+ * logical DPI is reported, rounded; 96 when there is no screen or no QGuiApplication yet).
+ * 96 is 100 %. */
 VAYLO_ENGINE_EXPORT unsigned int VayloDesktopGetDpiForMonitor(void* monitor);
 
 /* Re-binds the engine's output streams to the process's standard streams, after the runner has
- * attached or opened a console. */
+ * attached or opened a console. On Linux the process has one C library, so this flushes the C
+ * and C++ standard streams and clears a failed state of std::cout, std::cerr and std::clog. */
 VAYLO_ENGINE_EXPORT void VayloDesktopResyncOutputStreams(void);
 
 #ifdef __cplusplus

@@ -49,7 +49,9 @@ VAYLO_MESSENGER_EXPORT void VayloMessengerSetHandler(VayloMessengerRef messenger
                                                      VayloMessageHandler handler,
                                                      void* user_data);
 
-/* Answers a message. The handle is consumed; answering twice is a programming error. */
+/* Answers a message. The handle is consumed: a second answer, or an answer after the engine shut
+ * down, is dropped with a warning and calls nothing. An answer given on another thread reaches
+ * the reply callback on the UI thread. NULL data means an empty reply. */
 VAYLO_MESSENGER_EXPORT void VayloMessengerSendResponse(VayloMessengerRef messenger,
                                                        VayloMessageResponseHandle* response,
                                                        const uint8_t* data, size_t data_size);

@@ -18,6 +18,18 @@
 #ifndef VAYLO_PLUGIN_NAMES_H
 #define VAYLO_PLUGIN_NAMES_H
 
+/* Registration names, in registration order. */
+#define VAYLO_PLUGIN_NAME_AUDIO "VayloAudioPlugin"
+#define VAYLO_PLUGIN_NAME_FILE_DIALOG "VayloFileDialogPlugin"
+#define VAYLO_PLUGIN_NAME_ANALYTICS_CORE "VayloAnalyticsCorePlugin"
+#define VAYLO_PLUGIN_NAME_GL_TEXTURES "VayloGlTexturePlugin"
+#define VAYLO_PLUGIN_NAME_SECURE_STORAGE "VayloSecureStoragePlugin"
+#define VAYLO_PLUGIN_NAME_OIDC "VayloOidcPlugin"
+#define VAYLO_PLUGIN_NAME_SHARE "VayloSharePlugin"
+#define VAYLO_PLUGIN_NAME_URL_LAUNCHER "VayloUrlLauncherPlugin"
+#define VAYLO_PLUGIN_NAME_WINDOW_TO_FRONT "VayloWindowToFrontPlugin"
+
+/* Channels. */
 #define VAYLO_CHANNEL_AUDIO "vaylo/audio"
 #define VAYLO_CHANNEL_FILE_DIALOG "vaylo/file_dialog"
 #define VAYLO_CHANNEL_ANALYTICS_CORE "vaylo/analytics_core"

@@ -1,0 +1,56 @@
+#include "engine/src/app_library.h"
+
+#include <dlfcn.h>
+
+namespace vaylo::engine {
+
+namespace {
+std::string lastLoaderError(const std::string& fallback) {
+    const char* message = dlerror();
+    return message != nullptr ? std::string(message) : fallback;
+}
+}  // namespace
+
+AppLibrary::~AppLibrary() {
+    unload();
+}
+
+bool AppLibrary::load(const std::string& path) {
+    unload();
+    // The path is always absolute here, so the loader's search path plays no part.
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_handle == nullptr) {
+        m_error = lastLoaderError("cannot load " + path);
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+std::string AppLibrary::entrySymbol(const std::string& name) {
+    return std::string(VAYLO_APP_ENTRY_PREFIX) + (name.empty() ? std::string("main") : name);
+}
+
+VayloAppEntryPoint AppLibrary::entryPoint(const std::string& name) {
+    if (m_handle == nullptr) {
+        m_error = "the application library is not loaded";
+        return nullptr;
+    }
+    const std::string symbol = entrySymbol(name);
+    dlerror();
+    void* address = dlsym(m_handle, symbol.c_str());
+    if (address == nullptr) {
+        m_error = lastLoaderError("no entry point " + symbol);
+        return nullptr;
+    }
+    return reinterpret_cast<VayloAppEntryPoint>(address);
+}
+
+void AppLibrary::unload() {
+    if (m_handle != nullptr) {
+        dlclose(m_handle);
+        m_handle = nullptr;
+    }
+}
+
+}  // namespace vaylo::engine

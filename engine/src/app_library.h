@@ -1,0 +1,34 @@
+// The application library (data/app.so), loaded with the platform's loader.
+#pragma once
+
+#include "vaylo/app_entry.h"
+
+#include <string>
+
+namespace vaylo::engine {
+
+class AppLibrary {
+public:
+    AppLibrary() = default;
+    AppLibrary(const AppLibrary&) = delete;
+    AppLibrary& operator=(const AppLibrary&) = delete;
+    ~AppLibrary();
+
+    // Loads the library at an absolute path; false with error() set when it cannot be loaded.
+    bool load(const std::string& path);
+    // The entry point for a name ("" means "main"), or null with error() set.
+    VayloAppEntryPoint entryPoint(const std::string& name);
+    // Unmaps the library. Nothing of it may run afterwards: the caller destroys its objects first.
+    void unload();
+
+    bool isLoaded() const { return m_handle != nullptr; }
+    const std::string& error() const { return m_error; }
+
+    static std::string entrySymbol(const std::string& name);
+
+private:
+    void* m_handle = nullptr;
+    std::string m_error;
+};
+
+}  // namespace vaylo::engine

@@ -1,0 +1,125 @@
+#include "engine/src/frame_clock.h"
+
+#include <algorithm>
+
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QMetaObject>
+
+namespace vaylo::engine {
+
+FrameClock::FrameClock(QWidget* view) : m_view(view) {
+    if (view != nullptr) {
+        view->installEventFilter(this);
+    }
+}
+
+FrameClock::~FrameClock() {
+    if (m_watchingPaints && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+}
+
+void FrameClock::setNextFrameCallback(VayloVoidCallback callback, void* userData) {
+    m_callback = callback;
+    m_callbackData = userData;
+    ++m_generation;
+    m_frameNoticeQueued = false;
+    // Paints are only watched while somebody waits for a frame.
+    const bool watch = callback != nullptr;
+    if (watch != m_watchingPaints && QCoreApplication::instance() != nullptr) {
+        if (watch) {
+            QCoreApplication::instance()->installEventFilter(this);
+        } else {
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        m_watchingPaints = watch;
+    }
+}
+
+void FrameClock::requestFrame() {
+    if (m_view == nullptr) {
+        return;
+    }
+    if (m_view->isVisible()) {
+        m_view->update();
+        return;
+    }
+    if (!m_drawQueued) {
+        m_drawQueued = true;
+        QMetaObject::invokeMethod(this, &FrameClock::drawQueued, Qt::QueuedConnection);
+    }
+}
+
+void FrameClock::drawQueued() {
+    // A pass drawn since the request already served it.
+    if (m_drawQueued) {
+        drawNow();
+    }
+}
+
+void FrameClock::drawNow() {
+    if (m_view == nullptr || m_drawing) {
+        return;
+    }
+    m_drawQueued = false;
+    m_drawing = true;
+    if (m_view->isVisible()) {
+        m_view->repaint();
+    } else if (m_callback != nullptr && hasContent()) {
+        // Nobody sees a hidden view, so an offscreen pass is only worth it for a waiting callback.
+        const qreal ratio = m_view->devicePixelRatioF();
+        QImage target(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        if (!target.isNull()) {
+            target.setDevicePixelRatio(ratio);
+            target.fill(Qt::transparent);
+            m_view->render(&target);
+        }
+    }
+    m_drawing = false;
+}
+
+bool FrameClock::hasContent() const {
+    const auto children = m_view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(children.begin(), children.end(),
+                       [](const QWidget* child) { return !child->isWindow(); });
+}
+
+bool FrameClock::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && event->type() == QEvent::ChildAdded) {
+        if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
+            requestFrame();
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Paint && m_callback != nullptr && !m_frameNoticeQueued &&
+        m_view != nullptr && watched->isWidgetType() && watched != m_view) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() && m_view->isAncestorOf(widget)) {
+            // The pass is not over until every widget has painted and the result is flushed;
+            // the callback runs on the next turn of the event loop.
+            m_frameNoticeQueued = true;
+            const quint64 generation = m_generation;
+            QMetaObject::invokeMethod(
+                this, [this, generation] { frameDrawn(generation); }, Qt::QueuedConnection);
+        }
+    }
+    return false;
+}
+
+void FrameClock::frameDrawn(quint64 generation) {
+    if (generation != m_generation) {
+        return;
+    }
+    m_frameNoticeQueued = false;
+    const VayloVoidCallback callback = m_callback;
+    void* const userData = m_callbackData;
+    setNextFrameCallback(nullptr, nullptr);
+    if (callback != nullptr) {
+        callback(userData);
+    }
+}
+
+}  // namespace vaylo::engine

@@ -1,0 +1,49 @@
+// Frames of the engine's view and the next-frame callback.
+#pragma once
+
+#include "vaylo/engine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace vaylo::engine {
+
+// A frame is a paint pass in which the application's content (the widgets below the view) is
+// drawn. While the view is on screen, Qt's own repaints are the frames. While it is hidden (the
+// runner keeps its window hidden until the first frame) nothing would ever paint, so a requested
+// frame renders the view offscreen; that pass runs the application's paint code like any other.
+//
+// Frames are requested by ForceRedraw (drawn at once), by the application through its host and
+// whenever the application adds a widget to the view (drawn on the next turn of the event loop).
+class FrameClock : public QObject {
+    Q_OBJECT
+public:
+    explicit FrameClock(QWidget* view);
+    ~FrameClock() override;
+
+    // Replaces a callback that has not fired yet; a null callback clears it.
+    void setNextFrameCallback(VayloVoidCallback callback, void* userData);
+    void requestFrame();
+    void drawNow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void drawQueued();
+    void frameDrawn(quint64 generation);
+    bool hasContent() const;
+
+    QPointer<QWidget> m_view;
+    VayloVoidCallback m_callback = nullptr;
+    void* m_callbackData = nullptr;
+    bool m_watchingPaints = false;
+    bool m_drawQueued = false;
+    bool m_frameNoticeQueued = false;
+    bool m_drawing = false;
+    // Bumped with every new callback, so a pass drawn before it was set does not fire it.
+    quint64 m_generation = 0;
+};
+
+}  // namespace vaylo::engine

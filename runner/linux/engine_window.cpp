@@ -1,0 +1,98 @@
+#include "runner/linux/engine_window.h"
+
+#include "runner/linux/native_plugins.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace vaylo::runner {
+
+namespace {
+void revealWindow(void* window) {
+    static_cast<EngineWindow*>(window)->reveal();
+}
+}  // namespace
+
+EngineWindow::EngineWindow(EngineProject project) : m_project(std::move(project)) {}
+
+EngineWindow::~EngineWindow() {
+    releaseViewController();
+}
+
+bool EngineWindow::open(const QString& title, QPoint origin, QSize size) {
+    releaseViewController();
+    hide();
+    const double scale = VayloDesktopGetDpiForMonitor(nullptr) / 96.0;
+    // Truncated toward zero, as the Windows program does.
+    const auto scaled = [scale](int logical) { return static_cast<int>(logical * scale); };
+    setWindowTitle(title);
+    move(scaled(origin.x()), scaled(origin.y()));
+    resize(scaled(size.width()), scaled(size.height()));
+    return onWindowCreated();
+}
+
+bool EngineWindow::onWindowCreated() {
+    const qreal ratio = devicePixelRatioF();
+    const EngineProperties properties(m_project);
+    // open() has released any earlier controller.
+    m_controller = VayloViewControllerCreate(static_cast<int>(width() * ratio),
+                                             static_cast<int>(height() * ratio),
+                                             VayloEngineCreate(properties.get()));
+    VayloEngineRef engine = VayloViewControllerGetEngine(m_controller);
+    VayloViewRef view = VayloViewControllerGetView(m_controller);
+    if (engine == nullptr || view == nullptr) {
+        return false;
+    }
+    registerNativePlugins(engine);
+    attachContent(static_cast<QWidget*>(VayloViewGetNativeHandle(view)));
+    VayloEngineSetNextFrameCallback(engine, &revealWindow, this);
+    VayloViewControllerForceRedraw(m_controller);
+    return true;
+}
+
+void EngineWindow::attachContent(QWidget* content) {
+    m_content = content;
+    content->setParent(this);
+    content->setGeometry(rect());
+    content->show();
+    content->setFocus();
+}
+
+void EngineWindow::reveal() {
+    show();
+}
+
+void EngineWindow::releaseViewController() {
+    if (m_controller == nullptr) {
+        return;
+    }
+    VayloViewControllerRef controller = m_controller;
+    m_controller = nullptr;
+    m_content = nullptr;
+    VayloViewControllerDestroy(controller);
+}
+
+void EngineWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    hide();
+    // The close may come from the application's own code (a button, a timer). Its library is
+    // unloaded with the engine, so the controller goes on the next turn of the event loop, once
+    // no application code is on the stack; the loop ends after that.
+    const bool quit = m_quitWhenClosed;
+    QTimer::singleShot(0, this, [this, quit] {
+        releaseViewController();
+        if (quit) {
+            QCoreApplication::quit();
+        }
+    });
+}
+
+void EngineWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_content != nullptr) {
+        m_content->setGeometry(rect());
+    }
+}
+
+}  // namespace vaylo::runner

@@ -1,0 +1,29 @@
+// vaylo: creates the hidden window, starts the engine from the folder data beside the executable
+// with the command-line arguments, and shows the window at the engine's first frame.
+
+#include "runner/linux/engine_project.h"
+#include "runner/linux/engine_window.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    // Read before QApplication takes its own options out of argv.
+    std::vector<std::string> arguments = vaylo::runner::readCommandLineArguments(argc, argv);
+
+    // This program owns the QApplication for the whole run; the engine uses it.
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto project = vaylo::runner::EngineProject::fromDataFolder("data", std::move(arguments));
+    auto window = std::make_unique<vaylo::runner::EngineWindow>(std::move(project));
+    if (!window->open(QStringLiteral("Vaylo"), QPoint(10, 10), QSize(1280, 720))) {
+        window.reset();
+        return 1;
+    }
+    window->setQuitWhenClosed(true);
+    QApplication::exec();
+    window.reset();
+    return 0;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The window class's icon (group icon resource).
+#define IDI_APP_ICON 101

@@ -1,0 +1,45 @@
+// GLSL sources, written in the common subset of GLSL ES 3.00 and GLSL 3.30 core; the header
+// (#version, precision) is chosen for the running context. A program variant is a bitmask of
+// features turned into #defines; the shading model sits in the low bits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vaylo::scene3d::shaders {
+
+enum Variant : std::uint32_t {
+    kModelMask = 0x7,  // ShadingModel value
+    kMap = 1u << 3,
+    kVertexColors = 1u << 4,
+    kFlat = 1u << 5,
+    kShadows = 1u << 6,
+    kFog = 1u << 7,
+    kFogExp2 = 1u << 8,
+    kEnvMap = 1u << 9,
+    kToneMap = 1u << 10,
+    kDoubleSided = 1u << 11,
+    kBackSide = 1u << 12,
+    kEmissiveMap = 1u << 13,
+    kMetalRoughMap = 1u << 14,
+    kAlphaTest = 1u << 15,
+    kDepthOnly = 1u << 16,
+    kLinearOutput = 1u << 17,  // no sRGB encoding (environment capture)
+    kPremultiplied = 1u << 18,
+    kPointSizeAttenuation = 1u << 19,
+    kOpaque = 1u << 20,  // output alpha 1 whatever the colour's alpha
+};
+
+std::string header(bool es);
+std::string sceneVertex(std::uint32_t variant, bool es);
+std::string sceneFragment(std::uint32_t variant, bool es);
+// Full-screen triangle helpers.
+std::string fullscreenVertex(bool es);
+std::string gradientFragment(bool es);
+std::string prefilterFragment(bool es);
+
+inline constexpr int kMaxDirectional = 4;
+inline constexpr int kMaxPoint = 8;
+inline constexpr int kMaxShadows = 2;
+
+}  // namespace vaylo::scene3d::shaders

@@ -1,0 +1,145 @@
+// The 3D view inside the widget tree. A ViewHost owns a renderer (when the machine offers
+// OpenGL ES 3.0 / OpenGL 3.3), the scene and camera that its set-up routine creates, and the
+// per-frame machinery around them:
+//   set-up (asynchronous) -> ready callback -> frames: before-render hook, clear and draw,
+//   2D overlay, then per-frame callbacks with the frame time and the after-next-frame one-shots.
+// A host without a renderer runs the same sequence without drawing 3D (background and overlay
+// only), so stages can keep their logic on machines without GL.
+//
+// Threading: UI thread only. Lifetime: dispose() frees the GPU objects with the context current
+// and stops all callbacks; it is idempotent, runs from the destructor too, and may be called from
+// inside a frame callback.
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "scene3d/camera.h"
+#include "scene3d/renderer.h"
+#include "scene3d/scene.h"
+
+class QOpenGLFramebufferObject;
+class QPainter;
+
+namespace vaylo::scene3d {
+
+class GlSurface;
+
+struct ViewHostOptions {
+    RendererSettings renderer;
+    // Ask for a renderer; without GL the host runs without one anyway.
+    bool wantRenderer = true;
+    // Multisample count of the view's framebuffer (0 = none).
+    int samples = 0;
+    // Keep drawing frames (stages animate every frame); otherwise only on requestFrame().
+    bool continuous = true;
+};
+
+class ViewHost : public QWidget {
+    Q_OBJECT
+public:
+    using Setup = std::function<QCoro::Task<void>(ViewHost&)>;
+
+    explicit ViewHost(ViewHostOptions options, QWidget* parent = nullptr);
+    ~ViewHost() override;
+
+    // Whether this machine can give us a context the renderer supports (probed once).
+    static bool glAvailable();
+
+    // Call before the host is shown. The set-up runs once, after the renderer exists (or at once
+    // on a host without one); ready follows when it completes, setupFailed when it throws.
+    void setSetup(Setup setup) { m_setup = std::move(setup); }
+    void setOnReady(std::function<void()> fn) { m_onReady = std::move(fn); }
+    void setOnSetupFailed(std::function<void(std::exception_ptr)> fn) {
+        m_onSetupFailed = std::move(fn);
+    }
+    // Logical size in pixels after every resize.
+    void setOnResize(std::function<void(QSize)> fn) { m_onResize = std::move(fn); }
+
+    // Called after each drawn frame with the seconds since the previous frame (0 for the first).
+    int addFrameCallback(std::function<void(double)> fn);
+    void removeFrameCallback(int id);
+    // Runs once after the next drawn frame.
+    void afterNextFrame(std::function<void()> fn);
+    void requestFrame();
+    // Runs before each frame is cleared and drawn; replaces any earlier hook.
+    void setBeforeRender(std::function<void(ViewHost&)> hook) { m_beforeRender = std::move(hook); }
+    const std::function<void(ViewHost&)>& beforeRender() const { return m_beforeRender; }
+    // Painted with QPainter above the 3D pass, in logical pixels.
+    void setOverlayPainter(std::function<void(QPainter&, QSize)> painter) {
+        m_overlay = std::move(painter);
+    }
+    void setBackground(const Background& background);
+
+    bool hasRenderer() const { return m_renderer != nullptr; }
+    Renderer* renderer() const { return m_renderer.get(); }
+    // Runs fn with the renderer's context current (no-op without a renderer).
+    void withContext(const std::function<void(Renderer&)>& fn);
+    std::shared_ptr<EnvironmentMap> prefilterEnvironment(Scene& envScene, int size = 128);
+
+    std::shared_ptr<Scene> scene;
+    std::shared_ptr<Camera> camera;
+
+    // The host's own offscreen target: set when the renderer draws at a lower pixel ratio than
+    // the display and the host scales the picture up; none when it draws straight into the view.
+    std::optional<RenderTarget> renderTarget() const { return m_ownTarget; }
+    double pixelRatio() const { return m_options.renderer.pixelRatio; }
+    // Size of the 3D picture in device pixels.
+    QSize drawingBufferSize() const;
+
+    bool isReady() const { return m_ready; }
+    bool isDisposed() const { return m_disposed; }
+    quint64 framesDrawn() const { return m_frames; }
+    void dispose();
+
+    // Frame step used by the GL surface and the renderer-less host.
+    void paintFrame(QPainter* overlayPainter);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class GlSurface;
+    void onRendererCreated(std::unique_ptr<Renderer> renderer);
+    void onNoRenderer();
+    void startSetup();
+    QCoro::Task<void> runSetup();
+    void afterFrame();
+    void releaseGl();
+
+    ViewHostOptions m_options;
+    QPointer<GlSurface> m_surface;
+    std::unique_ptr<Renderer> m_renderer;
+    std::unique_ptr<QOpenGLFramebufferObject> m_scaled;
+    std::unique_ptr<QOpenGLFramebufferObject> m_resolve;
+    Background m_background;
+    std::optional<RenderTarget> m_ownTarget;
+    Setup m_setup;
+    std::function<void()> m_onReady;
+    std::function<void(std::exception_ptr)> m_onSetupFailed;
+    std::function<void(QSize)> m_onResize;
+    std::function<void(ViewHost&)> m_beforeRender;
+    std::function<void(QPainter&, QSize)> m_overlay;
+    std::map<int, std::function<void(double)>> m_frameCallbacks;
+    std::vector<std::function<void()>> m_afterNext;
+    int m_nextCallbackId = 1;
+    bool m_setupStarted = false;
+    bool m_ready = false;
+    bool m_disposed = false;
+    bool m_frameQueued = false;
+    quint64 m_frames = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastFrameNs = -1;
+    QTimer m_ticker;
+};
+
+}  // namespace vaylo::scene3d

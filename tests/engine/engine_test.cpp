@@ -1,0 +1,271 @@
+#include "engine_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace vaylo::engine::test {
+namespace {
+
+const char* const kReportChannels[] = {"fake/entry", "fake/painted", "fake/destroyed",
+                                       "fake/deferred-destroyed"};
+
+struct StartedApp {
+    VayloViewControllerRef controller = nullptr;
+    ChannelRecorder channels;
+
+    StartedApp(const EngineSpec& spec, int width = 320, int height = 200) {
+        VayloEngineRef engine = createEngine(spec);
+        if (engine != nullptr) {
+            VayloMessengerRef messenger =
+                VayloPluginRegistrarGetMessenger(VayloEngineGetPluginRegistrar(engine, "test"));
+            for (const char* channel : kReportChannels) {
+                channels.listen(messenger, channel);
+            }
+        }
+        controller = VayloViewControllerCreate(width, height, engine);
+    }
+    ~StartedApp() { VayloViewControllerDestroy(controller); }
+
+    VayloEngineRef engine() const { return VayloViewControllerGetEngine(controller); }
+    QWidget* view() const {
+        return static_cast<QWidget*>(
+            VayloViewGetNativeHandle(VayloViewControllerGetView(controller)));
+    }
+};
+
+bool fakeAppIsMapped() {
+    void* handle = dlopen(VAYLO_FAKE_APP_PATH, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+TEST(EngineStart, LoadsTheAppFromBesideTheExecutableWhateverTheWorkingDirectory) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    std::filesystem::current_path(elsewhere.path().toStdString());
+
+    StartedApp app({});
+    std::filesystem::current_path(previous);
+
+    ASSERT_NE(app.engine(), nullptr);
+    ASSERT_NE(app.view(), nullptr);
+    EXPECT_EQ(app.view()->size(), QSize(320, 200));
+    EXPECT_FALSE(app.view()->isVisible());
+    EXPECT_EQ(app.channels.on("fake/entry"), std::vector<std::string>{"main"});
+    EXPECT_TRUE(fakeAppIsMapped());
+}
+
+TEST(EngineStart, EntryPointNameEmptyOrMissingMeansMain) {
+    const struct {
+        const char* name;
+        const char* called;
+    } cases[] = {{nullptr, "main"}, {"", "main"}, {"main", "main"}, {"alternate", "alternate"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name != nullptr ? row.name : "(null)");
+        EngineSpec spec;
+        spec.entrypoint = row.name;
+        StartedApp app(spec);
+        ASSERT_NE(app.view(), nullptr);
+        EXPECT_EQ(app.channels.on("fake/entry"), std::vector<std::string>{row.called});
+    }
+}
+
+TEST(EngineStart, ArgumentsReachTheEntryPointInOrder) {
+    EngineSpec spec;
+    spec.arguments = {"first", "", "grüße ✓", "--flag=1"};
+    StartedApp app(spec);
+    ASSERT_NE(app.view(), nullptr);
+    EXPECT_EQ(app.channels.on("fake/entry"),
+              std::vector<std::string>{"main\nfirst\n\ngrüße ✓\n--flag=1"});
+}
+
+TEST(EngineStart, FailuresAreReportedAndLeaveNeitherEngineNorView) {
+    const struct {
+        const char* what;
+        EngineSpec spec;
+        int width;
+        bool nullEngine;
+    } cases[] = {
+        {"missing library", {"data/missing.so", nullptr, {}}, 320, false},
+        {"not a library", {"engine_tests", nullptr, {}}, 320, false},
+        {"missing entry point", {"data/app.so", "absent", {}}, 320, false},
+        {"entry point fails", {"data/app.so", nullptr, {"--fail"}}, 320, false},
+        {"negative size", {"data/app.so", nullptr, {}}, -1, false},
+        {"no engine", {}, 320, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        StderrCapture capture;
+        VayloViewControllerRef controller = VayloViewControllerCreate(
+            row.width, 200, row.nullEngine ? nullptr : createEngine(row.spec));
+        const std::string errors = capture.text();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_NE(errors.find("Failed to create view controller.\n"), std::string::npos) << errors;
+        EXPECT_EQ(VayloViewControllerGetEngine(controller), nullptr);
+        EXPECT_EQ(VayloViewControllerGetView(controller), nullptr);
+        // What was loaded for a failed start is gone again.
+        EXPECT_FALSE(fakeAppIsMapped());
+        VayloViewControllerDestroy(controller);
+    }
+}
+
+TEST(EngineStart, EngineCreationRejectsIncompleteProperties) {
+    EXPECT_EQ(VayloEngineCreate(nullptr), nullptr);
+    VayloEngineProperties properties{};
+    properties.struct_size = sizeof(properties);
+    EXPECT_EQ(VayloEngineCreate(&properties), nullptr) << "no application library path";
+    properties.app_library_path = "";
+    EXPECT_EQ(VayloEngineCreate(&properties), nullptr) << "an empty path names the executable";
+    properties.app_library_path = "data/app.so";
+    properties.struct_size = sizeof(properties) - 1;
+    EXPECT_EQ(VayloEngineCreate(&properties), nullptr) << "struct_size too small";
+}
+
+TEST(EngineLifetime, AnEngineIsDestroyedByWhoeverOwnsIt) {
+    EXPECT_FALSE(VayloEngineDestroy(nullptr));
+    EXPECT_TRUE(VayloEngineDestroy(createEngine({})));
+    StartedApp app({});
+    ASSERT_NE(app.engine(), nullptr);
+    EXPECT_FALSE(VayloEngineDestroy(app.engine())) << "its view controller owns it";
+}
+
+TEST(EngineLifetime, ShutdownDestroysTheAppsObjectsBeforeUnloadingIt) {
+    EngineSpec spec;
+    spec.arguments = {"--content"};
+    auto app = std::make_unique<StartedApp>(spec);
+    ASSERT_NE(app->view(), nullptr);
+    ASSERT_TRUE(fakeAppIsMapped());
+    VayloViewControllerDestroy(app->controller);
+    app->controller = nullptr;
+
+    EXPECT_EQ(app->channels.on("fake/destroyed").size(), 1u);
+    EXPECT_EQ(app->channels.on("fake/deferred-destroyed").size(), 1u)
+        << "objects the app queued for deletion must go while its code is still there";
+    EXPECT_FALSE(fakeAppIsMapped());
+}
+
+TEST(EngineLifetime, AViewAlreadyDeletedByItsHostWindowIsNotDeletedAgain) {
+    EngineSpec spec;
+    spec.arguments = {"--content"};
+    StartedApp app(spec);
+    ASSERT_NE(app.view(), nullptr);
+    auto host = std::make_unique<QWidget>();
+    app.view()->setParent(host.get());
+    host.reset();
+    EXPECT_EQ(app.channels.on("fake/destroyed").size(), 1u);
+    VayloViewControllerDestroy(app.controller);
+    app.controller = nullptr;
+    EXPECT_FALSE(fakeAppIsMapped());
+}
+
+struct FrameCounter {
+    int calls = 0;
+    static void count(void* self) { ++static_cast<FrameCounter*>(self)->calls; }
+};
+
+TEST(NextFrame, FiresOnceAfterTheAppsContentIsDrawnWhileHidden) {
+    EngineSpec spec;
+    spec.arguments = {"--content"};
+    StartedApp app(spec);
+    ASSERT_NE(app.engine(), nullptr);
+    drainEvents();
+    FrameCounter counter;
+    VayloEngineSetNextFrameCallback(app.engine(), &FrameCounter::count, &counter);
+    VayloViewControllerForceRedraw(app.controller);
+    EXPECT_EQ(counter.calls, 0) << "the callback runs after the pass, not inside it";
+    drainEvents();
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_FALSE(app.channels.on("fake/painted").empty());
+    EXPECT_EQ(app.channels.on("fake/painted").front(), "hidden");
+
+    VayloViewControllerForceRedraw(app.controller);
+    drainEvents();
+    EXPECT_EQ(counter.calls, 1);
+}
+
+TEST(NextFrame, WaitsUntilTheAppHasPutContentIntoTheView) {
+    StartedApp app({});
+    ASSERT_NE(app.engine(), nullptr);
+    FrameCounter counter;
+    VayloEngineSetNextFrameCallback(app.engine(), &FrameCounter::count, &counter);
+    VayloViewControllerForceRedraw(app.controller);
+    drainEvents();
+    EXPECT_EQ(counter.calls, 0) << "an empty view has drawn nothing of the app";
+
+    auto* content = new QWidget(app.view());
+    content->resize(10, 10);
+    drainEvents();
+    EXPECT_EQ(counter.calls, 1) << "adding a widget asks for a frame";
+}
+
+TEST(NextFrame, ALaterCallbackReplacesOneNotYetFired) {
+    EngineSpec spec;
+    spec.arguments = {"--content"};
+    StartedApp app(spec);
+    ASSERT_NE(app.engine(), nullptr);
+    drainEvents();
+    FrameCounter first;
+    FrameCounter second;
+    VayloEngineSetNextFrameCallback(app.engine(), &FrameCounter::count, &first);
+    VayloViewControllerForceRedraw(app.controller);
+    // Set after the pass but before its notice ran: that pass is not this callback's frame.
+    VayloEngineSetNextFrameCallback(app.engine(), &FrameCounter::count, &second);
+    drainEvents();
+    EXPECT_EQ(first.calls, 0);
+    EXPECT_EQ(second.calls, 0);
+    VayloViewControllerForceRedraw(app.controller);
+    drainEvents();
+    EXPECT_EQ(first.calls, 0);
+    EXPECT_EQ(second.calls, 1);
+}
+
+TEST(NextFrame, OnScreenRepaintsAreFrames) {
+    EngineSpec spec;
+    spec.arguments = {"--content"};
+    StartedApp app(spec);
+    ASSERT_NE(app.view(), nullptr);
+    app.view()->show();
+    drainEvents();
+    FrameCounter counter;
+    VayloEngineSetNextFrameCallback(app.engine(), &FrameCounter::count, &counter);
+    VayloViewControllerForceRedraw(app.controller);
+    drainEvents();
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(app.channels.on("fake/painted").back(), "shown");
+}
+
+TEST(PluginRegistrar, OneRegistrarPerNameAndOneMessengerPerEngine) {
+    VayloEngineRef engine = createEngine({});
+    ASSERT_NE(engine, nullptr);
+    VayloPluginRegistrarRef audio = VayloEngineGetPluginRegistrar(engine, "VayloAudioPlugin");
+    VayloPluginRegistrarRef share = VayloEngineGetPluginRegistrar(engine, "VayloSharePlugin");
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(VayloEngineGetPluginRegistrar(engine, "VayloAudioPlugin"), audio);
+    EXPECT_NE(share, audio);
+    EXPECT_EQ(VayloPluginRegistrarGetMessenger(share), VayloPluginRegistrarGetMessenger(audio));
+    EXPECT_EQ(VayloPluginRegistrarGetView(audio), nullptr) << "no view before a controller";
+    EXPECT_EQ(VayloEngineGetPluginRegistrar(engine, nullptr), nullptr);
+
+    VayloViewControllerRef controller = VayloViewControllerCreate(100, 100, engine);
+    ASSERT_NE(VayloViewControllerGetView(controller), nullptr);
+    EXPECT_EQ(VayloPluginRegistrarGetView(audio), VayloViewControllerGetView(controller));
+    VayloViewControllerDestroy(controller);
+}
+
+TEST(Desktop, ResyncingOutputStreamsRecoversAFailedStream) {
+    std::cerr.setstate(std::ios::badbit);
+    VayloDesktopResyncOutputStreams();
+    EXPECT_TRUE(std::cerr.good());
+}
+
+}  // namespace
+}  // namespace vaylo::engine::test

@@ -1,0 +1,128 @@
+// A stand-in for data/app.so: reports what the engine gave it and draws a plain widget, so tests
+// see the engine's loading, entry-point, frame and shutdown behaviour from the library's side.
+//
+// Arguments it understands: --fail (entry point returns 7), --content (puts a widget into the
+// view), --close-when-shown (closes the window shortly after its first on-screen paint).
+// It reports on standard output and on the channels "fake/entry", "fake/painted",
+// "fake/destroyed" and "fake/deferred-destroyed".
+
+#include "vaylo/app_entry.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+const VayloAppHost* g_host = nullptr;
+bool g_closeWhenShown = false;
+
+void report(const char* channel, const std::string& text) {
+    g_host->send_message(g_host->messenger, channel, reinterpret_cast<const uint8_t*>(text.data()),
+                         text.size(), nullptr, nullptr);
+}
+
+void print(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+class DeferredTracker : public QObject {
+public:
+    ~DeferredTracker() override { report("fake/deferred-destroyed", "yes"); }
+};
+
+class Content : public QWidget {
+public:
+    explicit Content(QWidget* view) : QWidget(view) { setGeometry(view->rect()); }
+
+    ~Content() override {
+        print("shows=" + std::to_string(m_shows));
+        report("fake/destroyed", "yes");
+        (new DeferredTracker)->deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_watched && event->type() == QEvent::Show) {
+            ++m_shows;
+            print("window-shown");
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        // By the first paint the host has placed the view in its window.
+        if (m_watched != window()) {
+            m_watched = window();
+            m_watched->installEventFilter(this);
+        }
+        QPainter(this).fillRect(rect(), QColor(30, 90, 160));
+        const bool visible = window()->isVisible();
+        print(std::string("paint visible=") + (visible ? "1" : "0"));
+        report("fake/painted", visible ? "shown" : "hidden");
+        if (visible && !m_geometryPrinted) {
+            m_geometryPrinted = true;
+            const QWidget* top = window();
+            const QRect frame = top->frameGeometry();
+            print("window " + std::to_string(frame.x()) + " " + std::to_string(frame.y()) + " " +
+                  std::to_string(top->width()) + " " + std::to_string(top->height()) + " dpi " +
+                  std::to_string(qRound(top->screen()->logicalDotsPerInch())) + " title " +
+                  top->windowTitle().toStdString());
+            if (g_closeWhenShown) {
+                QTimer::singleShot(200, this, [this] { window()->close(); });
+            }
+        }
+    }
+
+private:
+    QWidget* m_watched = nullptr;
+    int m_shows = 0;
+    bool m_geometryPrinted = false;
+};
+
+int start(const char* name, const VayloAppHost* host, int argc, const char* const* argv) {
+    g_host = host;
+    g_closeWhenShown = false;
+    std::string entry = name;
+    bool fail = false;
+    bool content = false;
+    print(std::string("entry ") + name + " argc=" + std::to_string(argc));
+    for (int i = 0; i < argc; ++i) {
+        entry += "\n";
+        entry += argv[i];
+        print("arg[" + std::to_string(i) + "]=" + argv[i]);
+        fail = fail || std::strcmp(argv[i], "--fail") == 0;
+        content = content || std::strcmp(argv[i], "--content") == 0;
+        g_closeWhenShown = g_closeWhenShown || std::strcmp(argv[i], "--close-when-shown") == 0;
+    }
+    if (argv[argc] != nullptr) {
+        entry += "\n<argv not terminated>";
+    }
+    report("fake/entry", entry);
+    if (fail) {
+        return 7;
+    }
+    if (content) {
+        new Content(static_cast<QWidget*>(host->view));
+    }
+    return 0;
+}
+
+}  // namespace
+
+FAKE_EXPORT int vaylo_entry_main(const VayloAppHost* host, int argc, const char* const* argv) {
+    return start("main", host, argc, argv);
+}
+
+FAKE_EXPORT int vaylo_entry_alternate(const VayloAppHost* host, int argc, const char* const* argv) {
+    return start("alternate", host, argc, argv);
+}

@@ -1,0 +1,156 @@
+#include "runner/linux/engine_project.h"
+#include "runner/linux/engine_window.h"
+#include "runner/linux/native_plugins.h"
+#include "vaylo/plugin_names.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <string>
+
+namespace vaylo::runner {
+namespace {
+
+TEST(CommandLine, ArgumentsLessTheProgramPathAsUtf8) {
+    const char* argv[] = {"/opt/vaylo/vaylo", "one",          "",     "grüße ✓",
+                          "bad\xff",          "\xed\xa0\x80", nullptr};
+    EXPECT_EQ(readCommandLineArguments(6, argv),
+              (std::vector<std::string>{"one", "", "grüße ✓", "", ""}))
+        << "text that is not UTF-8 becomes empty and keeps its place";
+    const char* alone[] = {"vaylo", nullptr};
+    EXPECT_TRUE(readCommandLineArguments(1, alone).empty());
+    EXPECT_TRUE(readCommandLineArguments(0, nullptr).empty());
+}
+
+TEST(Project, PathsComeFromTheDataFolder) {
+    const EngineProject project = EngineProject::fromDataFolder("data", {"x"});
+    EXPECT_EQ(project.appLibraryPath, "data/app.so");
+    EXPECT_EQ(project.icuDataPath, "data/icudtl.dat");
+    EXPECT_EQ(project.assetsPath, "data/assets");
+    EXPECT_EQ(project.entrypoint, "");
+    EXPECT_EQ(project.arguments, std::vector<std::string>{"x"});
+}
+
+// Counts how often a widget is shown.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        shows += event->type() == QEvent::Show ? 1 : 0;
+        return false;
+    }
+};
+
+void drainEvents() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(EngineWindow, HiddenUntilTheFirstFrameThenShownOnce) {
+    EngineWindow window(EngineProject::fromDataFolder(VAYLO_FAKE_APP_DATA, {"--content"}));
+    ShowCounter counter(&window);
+    ASSERT_TRUE(window.open("Vaylo", QPoint(10, 10), QSize(1280, 720)));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Vaylo");
+    const double scale = VayloDesktopGetDpiForMonitor(nullptr) / 96.0;
+    EXPECT_EQ(window.pos(), QPoint(int(10 * scale), int(10 * scale)));
+    EXPECT_EQ(window.size(), QSize(int(1280 * scale), int(720 * scale)));
+
+    drainEvents();
+    EXPECT_TRUE(window.isVisible());
+    auto* view = static_cast<QWidget*>(
+        VayloViewGetNativeHandle(VayloViewControllerGetView(window.viewController())));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parentWidget(), &window);
+    EXPECT_EQ(view->geometry(), window.rect());
+    window.resize(800, 600);
+    EXPECT_EQ(view->geometry(), window.rect()) << "the view keeps covering the client area";
+
+    window.close();
+    EXPECT_NE(window.viewController(), nullptr) << "released on the next turn, not inside close";
+    drainEvents();
+    EXPECT_EQ(window.viewController(), nullptr);
+    EXPECT_EQ(counter.shows, 1);
+}
+
+TEST(EngineWindow, WithoutTheAppLibraryOpenFailsAndNothingIsShown) {
+    std::fflush(stderr);
+    std::FILE* captured = std::tmpfile();
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(captured), STDERR_FILENO);
+
+    EngineWindow window(EngineProject::fromDataFolder("no-such-data", {}));
+    ShowCounter counter(&window);
+    const bool opened = window.open("Vaylo", QPoint(10, 10), QSize(1280, 720));
+    drainEvents();
+
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(captured);
+    char text[4096] = {};
+    std::fread(text, 1, sizeof(text) - 1, captured);
+    std::fclose(captured);
+
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(counter.shows, 0);
+    EXPECT_NE(std::string(text).find("Failed to create view controller.\n"), std::string::npos);
+}
+
+TEST(NativePlugins, RegisteredInTheFixedOrderWithTheIdleAnalyticsCore) {
+    const char* const order[] = {
+        VAYLO_PLUGIN_NAME_AUDIO,           VAYLO_PLUGIN_NAME_FILE_DIALOG,
+        VAYLO_PLUGIN_NAME_ANALYTICS_CORE,  VAYLO_PLUGIN_NAME_GL_TEXTURES,
+        VAYLO_PLUGIN_NAME_SECURE_STORAGE,  VAYLO_PLUGIN_NAME_OIDC,
+        VAYLO_PLUGIN_NAME_SHARE,           VAYLO_PLUGIN_NAME_URL_LAUNCHER,
+        VAYLO_PLUGIN_NAME_WINDOW_TO_FRONT,
+    };
+    // The plug-ins built so far appear as a subsequence of the fixed order.
+    size_t next = 0;
+    bool analytics = false;
+    for (const NativePlugin& plugin : nativePlugins()) {
+        while (next < std::size(order) && std::string(order[next]) != plugin.registrationName) {
+            ++next;
+        }
+        ASSERT_LT(next, std::size(order)) << plugin.registrationName << " is out of order";
+        analytics = analytics || next == 2;
+        ++next;
+    }
+    EXPECT_TRUE(analytics);
+
+    // The analytics core registers no channel: a message to it gets the empty reply.
+    EngineWindow window(EngineProject::fromDataFolder(VAYLO_FAKE_APP_DATA, {}));
+    ASSERT_TRUE(window.open("Vaylo", QPoint(10, 10), QSize(200, 100)));
+    VayloEngineRef engine = VayloViewControllerGetEngine(window.viewController());
+    VayloMessengerRef messenger = VayloPluginRegistrarGetMessenger(
+        VayloEngineGetPluginRegistrar(engine, VAYLO_PLUGIN_NAME_ANALYTICS_CORE));
+    int replies = 0;
+    size_t size = 1;
+    struct Result {
+        int* replies;
+        size_t* size;
+    } result{&replies, &size};
+    VayloMessengerSend(
+        messenger, VAYLO_CHANNEL_ANALYTICS_CORE, nullptr, 0,
+        [](const uint8_t*, size_t replySize, void* data) {
+            auto* r = static_cast<Result*>(data);
+            ++*r->replies;
+            *r->size = replySize;
+        },
+        &result);
+    EXPECT_EQ(replies, 1);
+    EXPECT_EQ(size, 0u);
+}
+
+}  // namespace
+}  // namespace vaylo::runner

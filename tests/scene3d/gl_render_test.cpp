@@ -1,0 +1,313 @@
+// Renders a small demo scene offscreen on the machine's GL (Mesa llvmpipe under Xvfb in CI) and
+// checks pixels with tolerances.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QStringList>
+
+#include "scene3d/geometry.h"
+#include "scene3d/light.h"
+#include "scene3d/material.h"
+#include "scene3d/mesh.h"
+#include "scene3d/renderer.h"
+#include "scene3d/scene.h"
+#include "tests/scene3d/demo_scene.h"
+
+using namespace vaylo::scene3d;
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+class GlRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSurfaceFormat fmt;
+        if (QOpenGLContext::openGLModuleType() == QOpenGLContext::LibGL) {
+            fmt.setVersion(3, 3);
+            fmt.setProfile(QSurfaceFormat::CoreProfile);
+        }
+        m_context.setFormat(fmt);
+        ASSERT_TRUE(m_context.create());
+        m_surface.setFormat(m_context.format());
+        m_surface.create();
+        ASSERT_TRUE(m_context.makeCurrent(&m_surface));
+        ASSERT_TRUE(Renderer::supports(&m_context));
+        QOpenGLFramebufferObjectFormat ff;
+        ff.setAttachment(QOpenGLFramebufferObject::Depth);
+        m_fbo = std::make_unique<QOpenGLFramebufferObject>(kW, kH, ff);
+        renderer = std::make_unique<Renderer>(&m_context);
+        renderer->setRenderTarget(RenderTarget{m_fbo->handle(), kW, kH});
+    }
+    void TearDown() override {
+        if (renderer)
+            renderer->dispose();
+        renderer.reset();
+        m_fbo.reset();
+        m_context.doneCurrent();
+    }
+
+    QImage draw(Scene& scene, Camera& camera) {
+        renderer->render(scene, camera);
+        return m_fbo->toImage();
+    }
+
+    // Pixel under a world point (image rows run top-down).
+    static QPoint pixelOf(Camera& cam, const Vec3& world) {
+        const Vec3 ndc = cam.project(world);
+        return {int((ndc.x + 1) / 2 * kW), int((1 - ndc.y) / 2 * kH)};
+    }
+
+    static double luminance(QRgb c) {
+        return 0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c);
+    }
+
+    std::unique_ptr<Renderer> renderer;
+
+private:
+    QOpenGLContext m_context;
+    QOffscreenSurface m_surface;
+    std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
+};
+
+TEST_F(GlRender, DemoSceneShowsShadowTextureAndBlending) {
+    DemoScene demo(double(kW) / kH);
+    renderer->shadowMapEnabled = true;
+    renderer->toneMapping = ToneMapping::AcesFilmic;
+    QImage img = draw(*demo.scene, *demo.camera);
+    if (qEnvironmentVariableIsSet("SCENE3D_DUMP"))
+        img.save(qEnvironmentVariable("SCENE3D_DUMP"));
+    // Floor, die, box and quad, plus the die in the shadow map.
+    EXPECT_EQ(renderer->stats().drawCalls, 5);
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 1);
+
+    // Shadow: the floor point straight "below" the die along the light is darker than open floor.
+    const Vec3 shadowed =
+        demo.die->position - demo.toLight * (demo.die->position.y / demo.toLight.y);
+    const QPoint inShadow = pixelOf(*demo.camera, shadowed + Vec3{0, 0, 0});
+    const QPoint lit = pixelOf(*demo.camera, {-0.5, 0, 2.5});
+    const double shadowLum = luminance(img.pixel(inShadow));
+    const double litLum = luminance(img.pixel(lit));
+    EXPECT_LT(shadowLum, litLum * 0.6) << "shadow " << shadowLum << " lit " << litLum;
+
+    // Same scene without shadow maps: that point is lit like the rest.
+    renderer->shadowMapEnabled = false;
+    QImage noShadow = draw(*demo.scene, *demo.camera);
+    EXPECT_GT(luminance(noShadow.pixel(inShadow)), litLum * 0.85);
+    renderer->shadowMapEnabled = true;
+
+    // Textured box, front face: top-left texel red, top-right blue (v = 1 at the top).
+    const QRgb tl = img.pixel(pixelOf(*demo.camera, demo.box->position + Vec3{-0.3, 0.3, 0.6}));
+    const QRgb tr = img.pixel(pixelOf(*demo.camera, demo.box->position + Vec3{0.3, 0.3, 0.6}));
+    EXPECT_GT(qRed(tl), 230);
+    EXPECT_LT(qBlue(tl), 25);
+    EXPECT_GT(qBlue(tr), 230);
+    EXPECT_LT(qRed(tr), 25);
+
+    // Transparent quad: half green over whatever the floor shows there.
+    const QPoint q = pixelOf(*demo.camera, demo.quad->position);
+    demo.quad->visible = false;
+    const QRgb under = draw(*demo.scene, *demo.camera).pixel(q);
+    demo.quad->visible = true;
+    const QRgb blended = img.pixel(q);
+    EXPECT_NEAR(qRed(blended), qRed(under) * 0.5, 3);
+    EXPECT_NEAR(qGreen(blended), 127.5 + qGreen(under) * 0.5, 3);
+    EXPECT_NEAR(qBlue(blended), qBlue(under) * 0.5, 3);
+}
+
+TEST_F(GlRender, FilmicToneMappingKeepsHighlightsBelowWhite) {
+    DemoScene demo(double(kW) / kH);
+    demo.key->intensity = 3.0;  // well past 1 on the floor
+    const QPoint lit = pixelOf(*demo.camera, {-0.5, 0, 2.5});
+    renderer->toneMapping = ToneMapping::None;
+    const QRgb clipped = draw(*demo.scene, *demo.camera).pixel(lit);
+    EXPECT_EQ(qRed(clipped), 255);
+    renderer->toneMapping = ToneMapping::AcesFilmic;
+    renderer->toneMappingExposure = 1.0;
+    const QRgb mapped = draw(*demo.scene, *demo.camera).pixel(lit);
+    EXPECT_LT(qRed(mapped), 250);
+    EXPECT_GT(qRed(mapped), 150);
+    // Exposure darkens or brightens the picture.
+    renderer->toneMappingExposure = 0.4;
+    EXPECT_LT(qRed(draw(*demo.scene, *demo.camera).pixel(lit)), qRed(mapped) - 20);
+    // An opted-out material is not tone mapped: the unlit red texel stays at full red.
+    const QRgb texel = draw(*demo.scene, *demo.camera)
+                           .pixel(pixelOf(*demo.camera, demo.box->position + Vec3{-0.3, 0.3, 0.6}));
+    EXPECT_GT(qRed(texel), 245);
+}
+
+TEST_F(GlRender, PrefilteredEnvironmentLightsMetalSurfaces) {
+    // Environment: a dark dome and one bright warm orb, as the stages build it.
+    Scene env;
+    auto domeMat = Material::unlit(Color::fromHex(0x141B29));
+    domeMat->side = Side::Back;
+    env.add(Mesh::create(geometry::sphere(10, 16, 12), domeMat));
+    auto orb =
+        Mesh::create(geometry::sphere(1.6, 12, 8), Material::unlit(Color::linear(2.6, 2.3, 1.9)));
+    orb->position = {0, 0, 8};
+    env.add(orb);
+    auto map = renderer->prefilterEnvironment(env, 64);
+    ASSERT_NE(map, nullptr);
+    EXPECT_GE(map->levels(), 3);
+
+    Scene scene;
+    PerspectiveCamera cam(40, double(kW) / kH, 0.1, 50);
+    cam.position = {0, 0, 5};
+    cam.lookAt({0, 0, 0});
+    auto mat = Material::standard(Color{1, 1, 1});
+    mat->metalness = 1;
+    mat->roughness = 0.2;
+    auto ball = Mesh::create(geometry::sphere(1, 48, 32), mat);
+    scene.add(ball);
+    const QPoint centre(kW / 2, kH / 2);
+
+    const QRgb dark = draw(scene, cam).pixel(centre);  // no lights, no environment
+    EXPECT_LT(luminance(dark), 10);
+    scene.environment = map;
+    scene.environmentIntensity = 1;
+    const QRgb reflected = draw(scene, cam).pixel(centre);
+    // The camera looks along -z at the ball: its centre mirrors the orb behind the camera.
+    EXPECT_GT(luminance(reflected), 120);
+    EXPECT_GE(qRed(reflected), qBlue(reflected));  // warm orb
+    // A rough metal sees the blurred environment: dimmer than the sharp highlight.
+    mat->roughness = 1.0;
+    const QRgb rough = draw(scene, cam).pixel(centre);
+    EXPECT_LT(luminance(rough), luminance(reflected));
+    EXPECT_GT(luminance(rough), luminance(dark));
+}
+
+TEST_F(GlRender, CulledSidesAndGroupsSelectMaterials) {
+    Scene scene;
+    PerspectiveCamera cam(50, double(kW) / kH, 0.1, 50);
+    cam.position = {0, 0, 4};
+    // A box seen from outside: only front faces of the six groups; the +z face is group 4.
+    std::vector<MaterialPtr> mats;
+    for (int i = 0; i < 6; ++i)
+        mats.push_back(Material::unlit(i == 4 ? Color{0, 0, 1} : Color{1, 0, 0}));
+    auto box = std::make_shared<Mesh>(geometry::box(1, 1, 1), mats);
+    scene.add(box);
+    QRgb c = draw(scene, cam).pixel(kW / 2, kH / 2);
+    EXPECT_GT(qBlue(c), 200);
+    EXPECT_LT(qRed(c), 30);
+    // Back side only: from outside we now see the inside of the far (-z) face.
+    for (auto& m : mats)
+        m->side = Side::Back;
+    c = draw(scene, cam).pixel(kW / 2, kH / 2);
+    EXPECT_GT(qRed(c), 200);
+    EXPECT_LT(qBlue(c), 30);
+}
+
+QStringList* g_warnings = nullptr;
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (g_warnings && type != QtDebugMsg && text.startsWith("scene3d:"))
+        g_warnings->append(text);
+}
+
+TEST_F(GlRender, EveryFeatureCombinationCompilesAndFogCoversDistance) {
+    QStringList warnings;
+    g_warnings = &warnings;
+    const auto previous = qInstallMessageHandler(collectWarnings);
+
+    DemoScene demo(double(kW) / kH);
+    renderer->shadowMapEnabled = true;
+    renderer->toneMapping = ToneMapping::AcesFilmic;
+    renderer->settings.premultipliedAlpha = false;
+    Scene env;
+    env.add(Mesh::create(geometry::sphere(5, 8, 6), Material::unlit(Color{0.3, 0.3, 0.5})));
+    demo.scene->environment = renderer->prefilterEnvironment(env, 32);
+    auto tex = Texture::fromImage([] {
+        QImage img(4, 4, QImage::Format_RGBA8888);
+        img.fill(QColor(200, 180, 160));
+        return img;
+    }());
+    ASSERT_TRUE(tex);
+    auto addMesh = [&](MaterialPtr m, Vec3 at, Mesh::Primitive prim = Mesh::Primitive::Triangles,
+                       GeometryPtr g = geometry::sphere(0.3, 12, 8)) {
+        auto mesh = std::make_shared<Mesh>(g, m, prim);
+        mesh->position = at;
+        mesh->receiveShadow = true;
+        demo.scene->add(mesh);
+    };
+    auto standard = Material::standard(Color{1, 1, 1});
+    standard->map = tex;
+    standard->metalRoughnessMap = tex;
+    standard->emissiveMap = tex;
+    standard->emissive = {0.2, 0.2, 0.2};
+    standard->side = Side::Double;
+    addMesh(standard, {-1, 2, 0});
+    auto masked = Material::lambert(Color{1, 1, 1});
+    masked->alphaCutoff = 0.5;
+    masked->vertexColors = true;
+    masked->side = Side::Back;
+    addMesh(masked, {1, 2, 0});
+    auto pts = Material::points(Color{1, 1, 1}, 4);
+    pts->vertexColors = true;
+    pts->transparent = true;
+    addMesh(pts, {0, 2, 0}, Mesh::Primitive::Points,
+            geometry::points({0, 0, 0, 0.2f, 0, 0}, {1, 0, 0, 0, 1, 0}));
+    auto fixedPts = Material::points(Color{1, 1, 1}, 3);
+    fixedPts->sizeAttenuation = false;
+    addMesh(fixedPts, {0, 2.5, 0}, Mesh::Primitive::Points, geometry::points({0, 0, 0}));
+    auto lines = Material::lines(Color{1, 1, 1});
+    lines->vertexColors = true;
+    lines->transparent = true;
+    lines->opacity = 0.22;
+    addMesh(lines, {0, 0.05, 0}, Mesh::Primitive::Lines,
+            geometry::gridLines(10, 10, 0xFF0000, 0x00FF00));
+    demo.scene->add(std::make_shared<HemisphereLight>(Color::fromHex(0x9DB4E6),
+                                                      Color::fromHex(0x241A14), 0.55));
+    auto glow = std::make_shared<PointLight>(Color::fromHex(0xFFC857), 0.78, 6.5);
+    glow->position = {0.35, 2.9, 1.1};
+    demo.scene->add(glow);
+
+    for (auto fogType : {Fog::Type::Linear, Fog::Type::Exp2}) {
+        Fog fog;
+        fog.type = fogType;
+        fog.color = Color{0, 0, 1};
+        fog.near = 48;
+        fog.far = 145;
+        demo.scene->fog = fog;
+        draw(*demo.scene, *demo.camera);
+    }
+    // Everything beyond the fog's far distance takes the fog colour (except what opts out).
+    Fog thick;
+    thick.color = Color{0, 0, 1};
+    thick.near = 0.01;
+    thick.far = 0.02;
+    demo.scene->fog = thick;
+    const QRgb fogged =
+        draw(*demo.scene, *demo.camera).pixel(pixelOf(*demo.camera, {-0.5, 0, 2.5}));
+    EXPECT_LT(qRed(fogged), 5);
+    EXPECT_GT(qBlue(fogged), 250);
+
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+TEST_F(GlRender, DisposeIsRepeatableAndStopsDrawing) {
+    DemoScene demo(double(kW) / kH);
+    draw(*demo.scene, *demo.camera);
+    EXPECT_GT(renderer->stats().drawCalls, 0);
+    renderer->dispose();
+    renderer->dispose();
+    EXPECT_TRUE(renderer->disposed());
+    renderer->render(*demo.scene, *demo.camera);
+    EXPECT_EQ(renderer->stats().drawCalls, 0);
+    EXPECT_EQ(renderer->prefilterEnvironment(*demo.scene, 32), nullptr);
+}
+
+TEST_F(GlRender, ReleasesGpuCopiesOfDroppedGeometry) {
+    DemoScene demo(double(kW) / kH);
+    draw(*demo.scene, *demo.camera);
+    const int before = renderer->stats().drawCalls;
+    demo.die->removeFromParent();
+    demo.die.reset();
+    draw(*demo.scene, *demo.camera);
+    EXPECT_LT(renderer->stats().drawCalls, before);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The view host inside a real window: GL surface under Xvfb, and the host without a renderer.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+#include "scene3d/geometry.h"
+#include "scene3d/material.h"
+#include "scene3d/mesh.h"
+#include "scene3d/view_host.h"
+#include "scene3d/view_quality.h"
+
+using namespace vaylo::scene3d;
+
+namespace {
+
+QCoro::Task<void> redBoxScene(ViewHost& host) {
+    host.scene = std::make_shared<Scene>();
+    auto cam = std::make_shared<PerspectiveCamera>(
+        60, double(host.width()) / std::max(1, host.height()), 0.1, 100);
+    cam->position = {0, 0, 1.2};
+    host.camera = cam;
+    auto mat = Material::unlit(Color{1, 0, 0});
+    mat->toneMapped = false;
+    host.scene->add(Mesh::create(geometry::box(4, 4, 0.1), mat));
+    co_return;
+}
+
+struct Probe {
+    int ready = 0;
+    int failed = 0;
+    std::vector<double> dts;
+    int once = 0;
+};
+
+std::unique_ptr<ViewHost> makeHost(bool wantRenderer, Probe& probe) {
+    ViewHostOptions options;
+    options.wantRenderer = wantRenderer;
+    options.renderer.pixelRatio = capped3dPixelRatio();
+    auto host = std::make_unique<ViewHost>(options);
+    host->resize(200, 150);
+    host->setSetup(&redBoxScene);
+    host->setOnReady([&probe] { ++probe.ready; });
+    host->setOnSetupFailed([&probe](std::exception_ptr) { ++probe.failed; });
+    host->addFrameCallback([&probe](double dt) { probe.dts.push_back(dt); });
+    host->setOverlayPainter(
+        [](QPainter& p, QSize) { p.fillRect(0, 0, 20, 20, QColor(0, 0, 255)); });
+    applyAngleFramebufferWorkaround(*host);
+    return host;
+}
+
+}  // namespace
+
+TEST(ViewHost, DrawsTheSceneThenTheOverlayAndRunsFrameCallbacks) {
+    ASSERT_TRUE(ViewHost::glAvailable());
+    Probe probe;
+    auto host = makeHost(true, probe);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 3; }, 5000));
+    ASSERT_TRUE(host->hasRenderer());
+    host->afterNextFrame([&probe] { ++probe.once; });
+    host->requestFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.once > 0; }, 2000));
+    const size_t framesSoFar = probe.dts.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.dts.size() > framesSoFar + 2; }, 2000));
+    EXPECT_EQ(probe.once, 1);  // one-shot
+    EXPECT_EQ(probe.dts.front(), 0.0);
+    for (size_t i = 1; i < probe.dts.size(); ++i)
+        EXPECT_GT(probe.dts[i], 0.0);
+
+    // What the display shows (QWidget::grab re-renders the GL child and misses its overlay).
+    const QImage shot = host->screen()->grabWindow(host->winId()).toImage();
+    if (qEnvironmentVariableIsSet("SCENE3D_DUMP"))
+        shot.save(qEnvironmentVariable("SCENE3D_DUMP"));
+    const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    EXPECT_GT(centre.red(), 240);
+    EXPECT_LT(centre.blue(), 20);
+    const QColor corner = shot.pixelColor(5, 5);
+    EXPECT_GT(corner.blue(), 240);
+    EXPECT_LT(corner.red(), 20);
+
+    host->dispose();
+    host->dispose();
+    EXPECT_FALSE(host->hasRenderer());
+    const size_t afterDispose = probe.dts.size();
+    QTest::qWait(100);
+    EXPECT_EQ(probe.dts.size(), afterDispose);
+}
+
+TEST(ViewHost, RenderTargetResetForgetsCachedBindings) {
+    Probe probe;
+    auto host = makeHost(true, probe);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1; }, 5000));
+    ASSERT_TRUE(host->beforeRender());
+    host->withContext([&](Renderer& r) {
+        r.state().bindFramebuffer(r.defaultFramebuffer());
+        r.state().viewport(1, 2, 3, 4);
+        r.state().scissor(5, 6, 7, 8);
+        r.setRenderTarget(RenderTarget{12345, 1, 1});
+        host->beforeRender()(*host);
+        EXPECT_FALSE(r.state().framebufferKnown());
+        EXPECT_EQ(r.state().viewportRect(), (std::array<int, 4>{-1, -1, -1, -1}));
+        EXPECT_EQ(r.state().scissorRect(), (std::array<int, 4>{-1, -1, -1, -1}));
+        EXPECT_EQ(r.renderTarget().has_value(), host->renderTarget().has_value());
+    });
+}
+
+TEST(ViewHost, WithoutARendererRunsTheSameSequence) {
+    Probe probe;
+    auto host = makeHost(false, probe);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 2; }, 5000));
+    EXPECT_FALSE(host->hasRenderer());
+    // The reset hook is installed and harmless.
+    ASSERT_TRUE(host->beforeRender());
+    host->beforeRender()(*host);
+    const QImage shot = host->screen()->grabWindow(host->winId()).toImage();
+    EXPECT_GT(shot.pixelColor(5, 5).blue(), 240);
+    host->dispose();
+}
+
+TEST(ViewHost, FailedSetupReportsAndDisposalFromACallbackIsSafe) {
+    Probe probe;
+    ViewHostOptions options;
+    auto host = std::make_unique<ViewHost>(options);
+    host->resize(100, 100);
+    host->setSetup([](ViewHost&) -> QCoro::Task<void> {
+        throw std::runtime_error("model missing");
+        co_return;
+    });
+    host->setOnReady([&] { ++probe.ready; });
+    host->setOnSetupFailed([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::runtime_error& err) {
+            EXPECT_STREQ(err.what(), "model missing");
+            ++probe.failed;
+        }
+    });
+    host->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.failed == 1; }, 5000));
+    EXPECT_EQ(probe.ready, 0);
+    EXPECT_FALSE(host->isReady());
+
+    // Release after the next frame, the way stages dispose of their hosts.
+    bool disposed = false;
+    host->afterNextFrame([&] {
+        host->dispose();
+        disposed = true;
+    });
+    host->requestFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disposed; }, 2000));
+    EXPECT_TRUE(host->isDisposed());
+}
+
+TEST(ViewHost, PaintsAGradientBackgroundInTheGlPassAndReportsResizes) {
+    ViewHostOptions options;
+    auto host = std::make_unique<ViewHost>(options);
+    host->resize(120, 200);
+    Background bg;
+    bg.kind = Background::Kind::Gradient;
+    bg.top = {1, 0, 0, 1};
+    bg.bottom = {0, 0, 1, 1};
+    host->setBackground(bg);
+    std::vector<QSize> sizes;
+    host->setOnResize([&](QSize s) { sizes.push_back(s); });
+    bool ready = false;
+    host->setOnReady([&] { ready = true; });
+    host->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready && host->framesDrawn() > 2; }, 5000));
+    ASSERT_TRUE(host->hasRenderer());
+    const QImage shot = host->screen()->grabWindow(host->winId()).toImage();
+    const QColor top = shot.pixelColor(shot.width() / 2, 1);
+    const QColor bottom = shot.pixelColor(shot.width() / 2, shot.height() - 2);
+    EXPECT_GT(top.red(), 240);
+    EXPECT_LT(top.blue(), 15);
+    EXPECT_GT(bottom.blue(), 240);
+    EXPECT_LT(bottom.red(), 15);
+
+    host->resize(160, 90);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !sizes.empty() && sizes.back() == QSize(160, 90); }, 2000));
+}
