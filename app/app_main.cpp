@@ -1,0 +1,40 @@
+// The application library's entry point: the engine calls it once, on the UI thread, with its
+// view. Start-up then continues on the event loop; this function returns at once.
+#include "app/app_startup.h"
+#include "app/live_startup_environment.h"
+#include "toolkit/base/channel_client.h"
+#include "vaylo/app_entry.h"
+
+#include <QWidget>
+
+#include <vaylo/debug_log.h>
+#include <memory>
+
+namespace {
+
+QCoro::Task<> startApplication(std::unique_ptr<vaylo::LiveStartupEnvironment> env) {
+    try {
+        co_await vaylo::runAppStartup(*env);
+    } catch (const std::exception& e) {
+        vaylo::debugPrint(std::string("[Startup] Start-up failed: ") + e.what());
+    } catch (...) {
+        vaylo::debugPrint("[Startup] Start-up failed.");
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int vaylo_entry_main(const VayloAppHost* host,
+                                                                       int argc,
+                                                                       const char* const* argv) {
+    (void)argc;  // the command line is ignored
+    (void)argv;
+    if (!host || host->struct_size < sizeof(VayloAppHost) || !host->view)
+        return 1;
+    auto* view = static_cast<QWidget*>(host->view);
+    // The plug-in channels go through the engine's messenger for the whole run.
+    static vaylo::ChannelClient channels(vaylo::ChannelClient::hostTransport(*host));
+    vaylo::ChannelClient::setInstance(&channels);
+    (void)startApplication(std::make_unique<vaylo::LiveStartupEnvironment>(view));
+    return 0;
+}

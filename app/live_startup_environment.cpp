@@ -1,0 +1,91 @@
+#include "app/live_startup_environment.h"
+
+#include "app/app_fonts.h"
+#include "app/app_lifecycle_observer.h"
+#include "app/platform/app_platform.h"
+#include "app/services/cosmetic_service.h"
+#include "app/services/shell_service_hooks.h"
+#include "app/vaylo_app.h"
+#include "toolkit/ui/app_lifecycle.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <vaylo/debug_log.h>
+#include <stdexcept>
+
+namespace vaylo {
+
+LiveStartupEnvironment::LiveStartupEnvironment(QWidget* view) : m_view(view) {}
+
+void LiveStartupEnvironment::initializeToolkitBindings() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::runtime_error("the UI toolkit needs a QApplication");
+    AppLifecycle::instance();
+    const UiFontStatus fonts = loadUiFonts();
+    if (!fonts.emoji)
+        debugPrint(("[Fonts] " + kEmojiFontFamily + " not found; emoji fall back to system fonts.")
+                       .toStdString());
+    if (!fonts.icons)
+        debugPrint(
+            ("[Fonts] " + kIconFontFamily + " not found; icons will be missing.").toStdString());
+}
+
+void LiveStartupEnvironment::debugLog(const QString& line) {
+    debugPrint(line.toStdString());
+}
+
+QCoro::Task<> LiveStartupEnvironment::initializeAnalytics() {
+    return AnalyticsHooks::instance().initialize();
+}
+
+QCoro::Task<> LiveStartupEnvironment::logAppFirstOpen() {
+    return AnalyticsHooks::instance().logAppFirstOpenOur();
+}
+
+QCoro::Task<> LiveStartupEnvironment::maybeLogSecondSessionStart() {
+    return AnalyticsHooks::instance().maybeLogSecondSessionStart();
+}
+
+void LiveStartupEnvironment::setPreferredOrientations(const std::vector<ScreenOrientation>&) {
+    // Desktop windows cannot be rotated: every orientation is allowed already.
+}
+
+QCoro::Task<> LiveStartupEnvironment::initializeAppPlatform() {
+    return vaylo::initializeAppPlatform();
+}
+
+QCoro::Task<> LiveStartupEnvironment::initializeCosmetics() {
+    return CosmeticService::instance().initialize();
+}
+
+void LiveStartupEnvironment::registerLifecycleObserver() {
+    // Lives for the whole run and is never removed.
+    static AppLifecycleObserver observer;
+    AppLifecycle::instance().addObserver(&observer);
+}
+
+void LiveStartupEnvironment::startRootView() {
+    if (!m_view)
+        throw std::runtime_error("the engine's view is gone");
+    auto* root = new VayloApp(CosmeticService::instance(), liveHomeActions(), m_view);
+    auto* layout = m_view->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(m_view);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(root);
+    root->show();
+    m_root = root;
+}
+
+VayloApp* LiveStartupEnvironment::rootView() const {
+    return m_root;
+}
+
+HomeActions liveHomeActions() {
+    // Each tool, the themes sheet, history, about and sharing plug in here as they arrive.
+    return HomeActions{};
+}
+
+}  // namespace vaylo

@@ -1,0 +1,212 @@
+#include "app/screens/home_card.h"
+
+#include "app/app_fonts.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace vaylo {
+
+QColor HomeCardColor::resolve(const AppTheme& scheme) const {
+    switch (source) {
+        case Source::fixed:
+            return QColor::fromRgba(value);
+        case Source::schemePrimary:
+            return scheme.primary;
+        case Source::schemeSecondary:
+            return scheme.secondary;
+        case Source::schemeTertiary:
+            return scheme.tertiary;
+    }
+    return QColor::fromRgba(value);
+}
+
+const std::vector<HomeCardSpec>& homeCardSpecs() {
+    using S = HomeCardColor::Source;
+    static const std::vector<HomeCardSpec> specs = {
+        {"Coin Flip",
+         "50/50 Decision",
+         QString::fromUtf8("\U0001F4B0"),
+         MaterialIcon::monetizationOn,
+         {S::fixed, 0xFFFFA000},
+         {S::fixed, 0xFFE65100},
+         "Flip a coin for quick yes/no decisions. Tap the coin to flip and let fate decide!",
+         HomeTool::coinFlip},
+        {"Snap & Decide",
+         "Manual Choice Entry",
+         QString::fromUtf8("\u270D\uFE0F"),
+         MaterialIcon::editNote,
+         {S::schemeSecondary, 0},
+         {S::fixed, 0xFFC2185B},
+         "Photo reading is unavailable right now. Enter choices manually and load them into the "
+         "wheel.",
+         HomeTool::snapDecide},
+        {"Wheel",
+         "Spin to Win",
+         QString::fromUtf8("\U0001F3A1"),
+         MaterialIcon::pieChart,
+         {S::schemePrimary, 0},
+         {S::schemeTertiary, 0},
+         "Add up to 32 options and spin the wheel. Paste a list from clipboard or type them in!",
+         HomeTool::wheel},
+        {"Adventure",
+         "City Scout",
+         QString::fromUtf8("\U0001F30D"),
+         MaterialIcon::map,
+         {S::fixed, 0xFF26A69A},
+         {S::fixed, 0xFF2E7D32},
+         "Enter a city and spin for random activities. The winner opens in Google Maps!",
+         HomeTool::adventure},
+        {"Dice",
+         "Build Your Set",
+         QString::fromUtf8("\U0001F3B2"),
+         MaterialIcon::casino,
+         {S::fixed, 0xFF1E88E5},
+         {S::fixed, 0xFF1A237E},
+         "Mix up to six real dice, or jump into dedicated Craps and Cee-lo street games.",
+         HomeTool::dice},
+        {"Duel",
+         "Head to Head",
+         QString::fromUtf8("\u26A1"),
+         MaterialIcon::flashOn,
+         {S::fixed, 0xFFE53935},
+         {S::fixed, 0xFFB71C1C},
+         QString::fromUtf8("Two options enter, one option wins. Tap to push the puck \u2014 first "
+                           "to score takes it!"),
+         HomeTool::duel},
+        {"Bracket",
+         "Tournament Picker",
+         QString::fromUtf8("\U0001F3C6"),
+         MaterialIcon::accountTree,
+         {S::fixed, 0xFFF4511E},
+         {S::fixed, 0xFFB71C1C},
+         "Put choices into a tournament bracket. Pick each matchup yourself or let fate advance a "
+         "champion.",
+         HomeTool::bracket},
+        {"Time Wasters",
+         "Brain Breaks",
+         QString::fromUtf8("\U0001F3AE"),
+         MaterialIcon::autoAwesomeMosaic,
+         {S::fixed, 0xFF00ACC1},
+         {S::fixed, 0xFF1A237E},
+         "Tiny games for idle moments: Gridlet, Dazod Avuzod, and Rozar Izide.",
+         HomeTool::timeWasters},
+    };
+    return specs;
+}
+
+HomeCardColors homeCardColors(const HomeCardSpec& spec, const CosmeticTheme& theme,
+                              const AppTheme& scheme) {
+    const QColor first = spec.firstColor.resolve(scheme);
+    const QColor second = spec.secondColor.resolve(scheme);
+    HomeCardColors c;
+    c.gradientStart = withOpacity(lerpColor(first, QColor::fromRgba(theme.accent), 0.28), 0.88);
+    c.gradientEnd = withOpacity(lerpColor(second, QColor::fromRgba(theme.secondary), 0.34), 0.95);
+    c.shadow = withOpacity(lerpColor(second, QColor::fromRgba(theme.tertiary), 0.45), 0.32);
+    return c;
+}
+
+HomeCardView::HomeCardView(const HomeCardSpec& spec, QWidget* parent)
+    : QAbstractButton(parent),
+      m_spec(spec),
+      m_info(new QToolButton(this)),
+      m_shadow(new QGraphicsDropShadowEffect(this)) {
+    setAccessibleName(spec.title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    m_info->setAutoRaise(true);
+    m_info->setAccessibleName(spec.title + QStringLiteral(" info"));
+    m_info->setMinimumSize(34, 34);
+    m_info->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    connect(m_info, &QToolButton::clicked, this, &HomeCardView::infoRequested);
+    setGraphicsEffect(m_shadow);
+    applyMetrics();
+}
+
+void HomeCardView::setColors(const HomeCardColors& colors) {
+    m_colors = colors;
+    m_shadow->setColor(colors.shadow);
+    update();
+}
+
+void HomeCardView::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    applyMetrics();
+}
+
+void HomeCardView::applyMetrics() {
+    const HomeCardMetrics m = metrics();
+    m_shadow->setOffset(0, m.shadowOffsetY);
+    m_shadow->setBlurRadius(m.shadowBlur);
+    m_info->setIcon(
+        glyphIcon(MaterialIcon::infoOutline, m.infoIconSize, withOpacity(Qt::white, 0.70)));
+    m_info->setIconSize(QSize(m.infoIconSize, m.infoIconSize));
+    m_info->setGeometry(width() - 4 - 34, 4, 34, 34);
+}
+
+void HomeCardView::paintEvent(QPaintEvent*) {
+    const HomeCardMetrics m = metrics();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF box(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(box, 18, 18);
+
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, m_colors.gradientStart);
+    gradient.setColorAt(1, m_colors.gradientEnd);
+    p.fillPath(shape, gradient);
+
+    // The watermark icon sits 18 beyond the bottom-right corner, cut by the card's outline.
+    p.save();
+    p.setClipPath(shape);
+    const double iconSize = 0.72 * box.height();
+    p.setFont(iconFont(int(iconSize)));
+    p.setPen(withOpacity(Qt::white, 0.14));
+    const QRectF iconBox(box.right() + 18 - iconSize, box.bottom() + 18 - iconSize, iconSize,
+                         iconSize);
+    p.drawText(iconBox, Qt::AlignCenter, iconText(m_spec.icon));
+    p.restore();
+
+    const double pad = 14;
+    const QRectF badge(pad, pad, m.badgeDiameter, m.badgeDiameter);
+    p.setPen(QPen(withOpacity(Qt::white, 0.24), 1));
+    p.setBrush(withOpacity(Qt::white, 0.18));
+    p.drawEllipse(badge);
+    p.setFont(emojiFont(m.emojiSize));
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, m_spec.emoji);
+
+    const double textWidth = std::max(1.0, box.width() - 2 * pad);
+    double bottom = box.height() - pad;
+    if (m.showSubtitle) {
+        QFont sub = font();
+        sub.setPixelSize(13);
+        sub.setWeight(QFont::Bold);
+        const QFontMetricsF fm(sub);
+        p.setFont(sub);
+        p.setPen(withOpacity(Qt::white, 0.82));
+        const QRectF line(pad, bottom - fm.height(), textWidth, fm.height());
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(m_spec.subtitle, Qt::ElideRight, textWidth));
+        bottom = line.top() - 4;
+    }
+    QFont title = font();
+    title.setPixelSize(m.titleSize);
+    title.setWeight(QFont::Black);
+    // One line, scaled down until it fits.
+    const double natural = QFontMetricsF(title).horizontalAdvance(m_spec.title);
+    if (natural > textWidth)
+        title.setPixelSize(std::max(1, int(m.titleSize * textWidth / natural)));
+    const QFontMetricsF tm(title);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(pad, bottom - tm.height(), textWidth, tm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, m_spec.title);
+}
+
+}  // namespace vaylo

@@ -1,0 +1,87 @@
+#include "app/vaylo_app.h"
+
+#include "toolkit/ui/navigator.h"
+
+#include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vaylo {
+
+VayloApp::VayloApp(CosmeticService& cosmetics, HomeActions actions, QWidget* parent)
+    : QWidget(parent),
+      m_cosmetics(cosmetics),
+      m_navigator(new Navigator(this)),
+      m_home(new HomeScreen(cosmetics, std::move(actions))),
+      m_blend(this, kThemeChangeDuration),
+      m_to(AppTheme::fromCosmetic(cosmetics.activeTheme())) {
+    setWindowTitle(QStringLiteral("Vaylo"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    setAccessibleName(QStringLiteral("Vaylo"));
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_navigator);
+    m_navigator->setRoot(m_home);
+
+    connect(&m_blend, &AnimationController::valueChanged, this,
+            [this](double t) { apply(AppTheme::lerp(m_from, m_to, t)); });
+    connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { onThemeChanged(); });
+    apply(m_to);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool VayloApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (isAncestorOf(widget))
+            applyElevation(widget);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VayloApp::applyElevation(QWidget* widget) {
+    if (widget->graphicsEffect())
+        return;  // the screen chose its own effect
+    const bool card = widget->property("vayloCard").toBool();
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (!card && !(button && !button->isFlat()))
+        return;
+    const int elevation = card ? AppTheme::kCardElevation : AppTheme::kButtonElevation;
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setObjectName(QStringLiteral("vayloElevation"));
+    shadow->setBlurRadius(2.0 * elevation);
+    shadow->setOffset(0, elevation / 2.0);
+    shadow->setColor(card ? m_shown.cardShadowColor : QColor(0, 0, 0, 100));
+    widget->setGraphicsEffect(shadow);
+}
+
+void VayloApp::onThemeChanged() {
+    const AppTheme target = AppTheme::fromCosmetic(m_cosmetics.activeTheme());
+    if (target == m_to && !m_blend.isAnimating())
+        return;
+    // A change during a blend starts from the colours on screen, so nothing jumps.
+    m_from = m_shown;
+    m_to = target;
+    m_blend.forward(0.0);
+    if (!m_blend.isAnimating())
+        apply(m_to);
+}
+
+void VayloApp::apply(const AppTheme& theme) {
+    m_shown = theme;
+    // Style sheet first: restyling restores the palette the widget had when it was first polished.
+    setStyleSheet(theme.styleSheet());
+    setPalette(theme.palette());
+    for (auto* shadow :
+         findChildren<QGraphicsDropShadowEffect*>(QStringLiteral("vayloElevation"))) {
+        if (auto* owner = qobject_cast<QWidget*>(shadow->parent());
+            owner && owner->property("vayloCard").toBool())
+            shadow->setColor(theme.cardShadowColor);
+    }
+    m_home->setAppTheme(theme);
+}
+
+}  // namespace vaylo

@@ -1,0 +1,95 @@
+#include "toolkit/ui/dialog.h"
+
+#include "toolkit/ui/navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vaylo {
+namespace {
+
+class DialogPanel : public QWidget {
+public:
+    DialogPanel(QWidget* content, const DialogOptions& options) : m_options(options) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        setAccessibleName("Dialog");
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_options.radius, m_options.radius);
+        painter.fillPath(path, m_options.background);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    DialogOptions m_options;
+};
+
+}  // namespace
+
+DialogRoute::DialogRoute(QWidget* content, const DialogOptions& options)
+    : ModalOverlay(new DialogPanel(content, options), options.barrierDismissible,
+                   std::chrono::milliseconds(150)) {}
+
+void DialogRoute::layoutPanel() {
+    const int available = std::max(0, width() - 80);
+    const int w =
+        std::min({std::max(280, panel()->sizeHint().width()), 560, std::max(available, 1)});
+    const int wanted =
+        panel()->hasHeightForWidth() ? panel()->heightForWidth(w) : panel()->sizeHint().height();
+    const int h = std::clamp(wanted, 1, std::max(1, height() - 48));
+    // A short scale-free rise keeps the entrance visible without transforms.
+    const int lift = int((1.0 - entrance()) * 16);
+    panel()->setGeometry((width() - w) / 2, (height() - h) / 2 + lift, w, h);
+}
+
+QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, DialogOptions options) {
+    Navigator* nav = Navigator::of(context);
+    if (!nav) {
+        content->deleteLater();
+        co_return QVariant();
+    }
+    co_return co_await nav->pushModal(new DialogRoute(content, options));
+}
+
+AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Action> actions,
+                         QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    if (title)
+        layout->addWidget(title);
+    auto* text = new QLabel(content, this);
+    text->setWordWrap(true);
+    text->setObjectName("dialogContent");
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    for (const Action& action : actions) {
+        auto* button = new QPushButton(action.label, this);
+        button->setFlat(true);
+        button->setObjectName("dialogAction");
+        button->setAccessibleName(action.label);
+        const QVariant value = action.value;
+        connect(button, &QPushButton::clicked, this, [this, value] {
+            if (Navigator* nav = Navigator::of(this))
+                nav->close(this, value);
+        });
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+}
+
+}  // namespace vaylo

@@ -1,0 +1,52 @@
+// Modal dialogs: a panel centred over the current route, opened and awaited. The dialog's
+// content closes it with Navigator::of(this)->close(this, result); a barrier tap, where allowed,
+// gives a null result.
+#pragma once
+
+#include "toolkit/ui/modal_overlay.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+namespace vaylo {
+
+struct DialogOptions {
+    bool barrierDismissible = true;
+    QColor background = QColor(0xFF2B2930);
+    qreal radius = 28;
+};
+
+class DialogRoute : public ModalOverlay {
+    Q_OBJECT
+public:
+    DialogRoute(QWidget* content, const DialogOptions& options);
+
+protected:
+    void layoutPanel() override;
+};
+
+// Opens `content` (ownership passes to the navigator) as a dialog over the navigator that holds
+// `context`; completes with its result. Without a navigator it completes at once with null.
+QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, DialogOptions options = {});
+
+// A ready-made dialog body: a title, a text and a row of actions; each action closes the dialog
+// with its value.
+class AlertDialog : public QWidget {
+    Q_OBJECT
+public:
+    struct Action {
+        QString label;
+        QVariant value;
+    };
+
+    // `title` may be null; ownership passes to the dialog.
+    AlertDialog(QWidget* title, const QString& content, std::vector<Action> actions,
+                QWidget* parent = nullptr);
+};
+
+}  // namespace vaylo

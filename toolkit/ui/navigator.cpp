@@ -1,0 +1,154 @@
+#include "toolkit/ui/navigator.h"
+
+#include "toolkit/ui/snack_bar_host.h"
+
+#include <QResizeEvent>
+
+namespace vaylo {
+
+Navigator::Navigator(QWidget* parent, Scheduler* scheduler) : QWidget(parent) {
+    m_snackBars = new SnackBarHost(this, scheduler);
+}
+
+Navigator::~Navigator() {
+    // Whoever still waits learns that its route is gone.
+    for (Route& route : m_routes) {
+        if (route.widget)
+            disconnect(route.widget, nullptr, this, nullptr);
+        route.result.complete(QVariant());
+    }
+}
+
+Navigator* Navigator::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* nav = qobject_cast<Navigator*>(const_cast<QWidget*>(w)))
+            return nav;
+    }
+    return nullptr;
+}
+
+void Navigator::setRoot(QWidget* page) {
+    Q_ASSERT(m_routes.empty());
+    (void)addRoute(page, true);
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget* page) {
+    const RouteResult result = addRoute(page, true);
+    co_return co_await result;
+}
+
+QCoro::Task<QVariant> Navigator::pushModal(QWidget* overlay) {
+    const RouteResult result = addRoute(overlay, false);
+    co_return co_await result;
+}
+
+RouteResult Navigator::addRoute(QWidget* widget, bool opaque) {
+    Route route;
+    route.widget = widget;
+    route.opaque = opaque;
+    widget->setParent(this);
+    widget->setGeometry(rect());
+    connect(widget, &QObject::destroyed, this, &Navigator::onRouteDestroyed);
+    m_routes.push_back(route);
+    relayout();
+    widget->setFocus();
+    emit routesChanged();
+    return route.result;
+}
+
+QWidget* Navigator::currentRoute() const {
+    return m_routes.empty() ? nullptr : m_routes.back().widget.data();
+}
+
+int Navigator::indexOfRouteContaining(const QWidget* widget) const {
+    for (const QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        for (int i = 0; i < static_cast<int>(m_routes.size()); ++i) {
+            if (m_routes[i].widget == w)
+                return i;
+        }
+    }
+    return -1;
+}
+
+bool Navigator::stillShown(const QWidget* widget) const {
+    return widget && indexOfRouteContaining(widget) >= 0;
+}
+
+bool Navigator::isCurrent(const QWidget* widget) const {
+    const int index = indexOfRouteContaining(widget);
+    return index >= 0 && index == static_cast<int>(m_routes.size()) - 1;
+}
+
+bool Navigator::pop(const QVariant& result) {
+    if (!canPop())
+        return false;
+    removeRouteAt(static_cast<int>(m_routes.size()) - 1, result);
+    return true;
+}
+
+bool Navigator::close(const QWidget* widget, const QVariant& result) {
+    const int index = indexOfRouteContaining(widget);
+    if (index <= 0)
+        return false;
+    removeRouteAt(index, result);
+    return true;
+}
+
+void Navigator::removeRouteAt(int index, const QVariant& result) {
+    Route route = m_routes[index];
+    m_routes.erase(m_routes.begin() + index);
+    if (route.widget) {
+        disconnect(route.widget, nullptr, this, nullptr);
+        route.widget->hide();
+        route.widget->deleteLater();
+    }
+    relayout();
+    if (QWidget* top = currentRoute())
+        top->setFocus();
+    emit routesChanged();
+    route.result.complete(result);
+}
+
+void Navigator::onRouteDestroyed(QObject* object) {
+    for (int i = 0; i < static_cast<int>(m_routes.size()); ++i) {
+        // The QPointer is already null here; match the raw address instead.
+        if (m_routes[i].widget.isNull() || m_routes[i].widget.data() == object) {
+            RouteResult result = m_routes[i].result;
+            m_routes.erase(m_routes.begin() + i);
+            relayout();
+            emit routesChanged();
+            result.complete(QVariant());
+            return;
+        }
+    }
+}
+
+void Navigator::relayout() {
+    // From the top down, routes are shown until the first page, which hides all below it.
+    bool covered = false;
+    for (int i = static_cast<int>(m_routes.size()) - 1; i >= 0; --i) {
+        QWidget* w = m_routes[i].widget;
+        if (!w)
+            continue;
+        w->setGeometry(rect());
+        w->setVisible(!covered);
+        if (m_routes[i].opaque)
+            covered = true;
+    }
+    for (const Route& route : m_routes) {
+        if (route.widget && route.widget->isVisibleTo(this))
+            route.widget->raise();
+    }
+    m_snackBars->raise();
+}
+
+void Navigator::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (const Route& route : m_routes) {
+        if (route.widget)
+            route.widget->setGeometry(rect());
+    }
+    m_snackBars->reposition();
+}
+
+}  // namespace vaylo

@@ -1,0 +1,88 @@
+// The navigator: a stack of routes filling the root view. A page covers everything below it
+// (covered pages are hidden, which mutes their tickers); a modal route (sheet, dialog) lies over
+// the route below, which stays shown behind its barrier.
+//
+// push() hands back a task that completes with the route's result when the route is closed, or
+// with a null QVariant when it is removed another way (its widget deleted, the navigator gone).
+// The task resumes from the event loop after the close; the awaiting code must check that its
+// own widget still exists (QPointer) before touching it.
+//
+// Ownership: the navigator owns every route's widget and deletes it when the route is closed.
+// Threading: UI thread only.
+#pragma once
+
+#include "toolkit/ui/route_result.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+namespace vaylo {
+
+class Scheduler;
+class SnackBarHost;
+
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    // `scheduler` times the snack bars (null: the process-wide one).
+    explicit Navigator(QWidget* parent = nullptr, Scheduler* scheduler = nullptr);
+    ~Navigator() override;
+
+    // The navigator that holds `widget` (searching up its parents), or null.
+    static Navigator* of(const QWidget* widget);
+
+    // The first page; it cannot be popped.
+    void setRoot(QWidget* page);
+
+    // Shows `page` over the current route and completes with its result when it closes.
+    QCoro::Task<QVariant> push(QWidget* page);
+    // The same for a route that does not cover what lies below (sheets and dialogs use it).
+    QCoro::Task<QVariant> pushModal(QWidget* overlay);
+
+    // Closes the top route with `result`. False (and nothing happens) when only the root is left.
+    bool pop(const QVariant& result = {});
+    // Closes the route that contains `widget` (wherever it is on the stack). False when
+    // `widget` is in no route, or in the root.
+    bool close(const QWidget* widget, const QVariant& result = {});
+
+    bool canPop() const { return m_routes.size() > 1; }
+    int depth() const { return static_cast<int>(m_routes.size()); }
+    QWidget* currentRoute() const;
+
+    // True while `widget` belongs to a route that is still on the stack ("still shown" after an
+    // await: the page may be covered, but it has not been closed).
+    bool stillShown(const QWidget* widget) const;
+    // True when `widget` belongs to the top route.
+    bool isCurrent(const QWidget* widget) const;
+
+    SnackBarHost* snackBars() const { return m_snackBars; }
+
+signals:
+    void routesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Route {
+        QPointer<QWidget> widget;
+        bool opaque = true;
+        RouteResult result;
+    };
+
+    RouteResult addRoute(QWidget* widget, bool opaque);
+    int indexOfRouteContaining(const QWidget* widget) const;
+    void removeRouteAt(int index, const QVariant& result);
+    void onRouteDestroyed(QObject* object);
+    void relayout();
+
+    std::vector<Route> m_routes;
+    SnackBarHost* m_snackBars = nullptr;
+};
+
+}  // namespace vaylo

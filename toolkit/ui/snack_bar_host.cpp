@@ -1,0 +1,87 @@
+#include "toolkit/ui/snack_bar_host.h"
+
+#include "toolkit/ui/navigator.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vaylo {
+
+SnackBarHost::SnackBarHost(QWidget* parent, Scheduler* scheduler)
+    : QWidget(parent),
+      m_label(new QLabel(this)),
+      m_scheduler(scheduler ? *scheduler : Scheduler::system()) {
+    setAccessibleName("Snack bar");
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->addWidget(m_label);
+    m_label->setWordWrap(true);
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0xFF313033));
+    m_label->setPalette(pal);
+    QFont font = m_label->font();
+    font.setPixelSize(14);
+    m_label->setFont(font);
+    hide();
+}
+
+SnackBarHost* SnackBarHost::of(const QWidget* widget) {
+    Navigator* nav = Navigator::of(widget);
+    return nav ? nav->snackBars() : nullptr;
+}
+
+void SnackBarHost::showMessage(const QString& message) {
+    m_label->setText(message);
+    reposition();
+    show();
+    raise();
+    // The old message's timer goes with it: the new one gets its full time.
+    if (m_timer)
+        m_scheduler.cancel(m_timer);
+    m_timer = m_scheduler.scheduleAfter(
+        kDisplayDuration.count(),
+        [this] {
+            m_timer = 0;
+            hideCurrent();
+        },
+        this);
+}
+
+SnackBarHost::~SnackBarHost() {
+    if (m_timer)
+        m_scheduler.cancel(m_timer);
+}
+
+void SnackBarHost::hideCurrent() {
+    if (m_timer)
+        m_scheduler.cancel(std::exchange(m_timer, 0));
+    m_label->clear();
+    hide();
+}
+
+QString SnackBarHost::currentMessage() const {
+    return isVisibleTo(parentWidget()) ? m_label->text() : QString();
+}
+
+void SnackBarHost::reposition() {
+    QWidget* p = parentWidget();
+    if (!p)
+        return;
+    const int margin = 12;
+    const int width = std::min(p->width() - 2 * margin, 640);
+    const int height =
+        std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+    setGeometry((p->width() - width) / 2, p->height() - height - margin, width, height);
+}
+
+void SnackBarHost::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 4, 4);
+    painter.fillPath(path, QColor(0xFFE6E1E5));
+}
+
+}  // namespace vaylo

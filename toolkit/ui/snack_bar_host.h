@@ -1,0 +1,47 @@
+// The snack-bar host: one short message at the bottom of the navigator, over every route. A
+// message stays for four seconds; a new message replaces the one showing and gets its own four
+// seconds. The wait goes through a Scheduler, so tests run it in virtual time.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include "toolkit/base/scheduler.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <chrono>
+
+namespace vaylo {
+
+class SnackBarHost : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDisplayDuration{4000};
+
+    // `scheduler` null means the process-wide one; it must outlive the host.
+    explicit SnackBarHost(QWidget* parent, Scheduler* scheduler = nullptr);
+    ~SnackBarHost() override;
+
+    // The host of the navigator that holds `widget`, or null.
+    static SnackBarHost* of(const QWidget* widget);
+
+    void showMessage(const QString& message);
+    void hideCurrent();
+
+    // The message on screen, or an empty string.
+    QString currentMessage() const;
+
+    // Places the bar along the bottom of the parent.
+    void reposition();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_label;
+    Scheduler& m_scheduler;
+    Scheduler::TimerId m_timer = 0;
+};
+
+}  // namespace vaylo
