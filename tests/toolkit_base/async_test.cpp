@@ -86,6 +86,23 @@ TEST(SharedPendingResultTest, ConcurrentCallersShareOneRunAndLaterCallsStartAnew
     EXPECT_EQ(d->value, 20);
 }
 
+TEST(SharedPendingResultTest, EveryWaiterGetsTheWholeValueNotAMovedFromOne) {
+    VirtualClock clock;
+    SharedPendingResult<std::string> shared;
+    auto slow = [&]() -> QCoro::Task<std::string> {
+        co_await sleepFor(clock, 10);
+        co_return std::string(64, 'x');  // long enough to live on the heap and be moved away
+    };
+    auto a = start(shared.run(slow));
+    auto b = start(shared.run(slow));
+    auto c = start(shared.run(slow));
+    clock.advance(10);
+    for (const auto& out : {a, b, c}) {
+        ASSERT_TRUE(out->done);
+        EXPECT_EQ(out->value, std::string(64, 'x'));
+    }
+}
+
 TEST(SharedPendingResultTest, EveryWaiterGetsTheFailureAndTheNextCallRetries) {
     VirtualClock clock;
     SharedPendingResult<std::string> shared;

@@ -45,8 +45,11 @@ public:
         co_await flight->done;
         if (flight->error)
             std::rethrow_exception(flight->error);
-        if constexpr (!std::is_void_v<T>)
-            co_return *flight->value;
+        if constexpr (!std::is_void_v<T>) {
+            // co_return of an lvalue may move from it; every waiter needs its own copy.
+            T copy = *flight->value;
+            co_return copy;
+        }
     }
 
 private:

@@ -1,0 +1,639 @@
+#include "app/physics/rigid_body_shapes/convex_polyhedron.h"
+
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/physics/math/transform.h"
+#include "app/physics/rigid_body_shapes/polygon.h"
+#include "app/physics/utils/engine_logger.h"
+
+namespace vaylo::physics {
+
+namespace {
+
+// The inverse of the identity orientation: (0, 0, 0, −1) (or its negation).
+bool isIdentity(const Quat& q) {
+    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && (q.w == 1.0f || q.w == -1.0f);
+}
+
+bool exactRepeat(const Vec3& a, const Vec3& b) {
+    return a == b || (a.x == -b.x && a.y == -b.y && a.z == -b.z);
+}
+
+// Clipping works in per-thread buffers so that a step allocates nothing once they have grown.
+struct ClipBuffers {
+    std::vector<Vec3> worldVertsB;
+    std::vector<Vec3> in;
+    std::vector<Vec3> out;
+    std::vector<Vec3> rotatedEdgesB;
+};
+
+ClipBuffers& clipBuffers() {
+    thread_local ClipBuffers buffers;
+    return buffers;
+}
+
+}  // namespace
+
+ConvexPolyhedron::ConvexPolyhedron(std::vector<Vec3> vertices, std::vector<Face> faces,
+                                   std::vector<Vec3> normals, ShapeType type)
+    : Shape(type) {
+    init(std::move(vertices), std::move(faces), std::move(normals));
+}
+
+void ConvexPolyhedron::init(std::vector<Vec3> newVertices, std::vector<Face> newFaces,
+                            std::vector<Vec3> normals, std::optional<double> radius) {
+    vertices = std::move(newVertices);
+    faceNormals = std::move(normals);
+    faces = std::move(newFaces);
+    if (faceNormals.empty()) {
+        computeNormals();
+    }
+    if (radius) {
+        boundingSphereRadius = *radius;
+    } else {
+        updateBoundingSphereRadius();
+    }
+    worldVertices.clear();
+    worldFaceNormals.clear();
+    worldVerticesNeedsUpdate = true;
+    worldFaceNormalsNeedsUpdate = true;
+    uniqueEdges.clear();
+    computeEdges();
+    buildAdjacency();
+}
+
+Vec3& ConvexPolyhedron::computeNormal(const Vec3& va, const Vec3& vb, const Vec3& vc,
+                                      Vec3& target) {
+    Vec3 ab, cb;
+    vb.sub2(va, ab);
+    vc.sub2(vb, cb);
+    cb.cross2(ab, target);
+    if (!target.isZero()) {
+        target.normalize();
+    }
+    return target;
+}
+
+Vec3& ConvexPolyhedron::getFaceNormal(int i, Vec3& target) const {
+    const Face& f = faces[i];
+    return computeNormal(vertices[f[0]], vertices[f[1]], vertices[f[2]], target);
+}
+
+void ConvexPolyhedron::computeNormals() {
+    faceNormals.resize(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        Vec3& n = faceNormals[i];
+        getFaceNormal(static_cast<int>(i), n);
+        n.negate();
+        const Vec3& v = vertices[faces[i][0]];
+        if (n.dot(v) < 0.0) {
+            if (EngineLogger* logger = EngineLogger::current()) {
+                logger->warning(".faceNormals[" + std::to_string(i) + "] = Vector3(" +
+                                n.toString() +
+                                ") looks like it points into the shape? The vertices follow. "
+                                "Make sure they are ordered CCW around the normal, using the "
+                                "right hand rule.");
+            }
+        }
+    }
+}
+
+void ConvexPolyhedron::computeEdges() {
+    uniqueEdges.clear();
+    for (const Face& face : faces) {
+        const std::size_t n = face.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            Vec3 e;
+            vertices[face[j]].sub2(vertices[face[(j + 1) % n]], e);
+            e.normalize();
+            const bool seen = std::any_of(uniqueEdges.begin(), uniqueEdges.end(),
+                                          [&](const Vec3& u) { return u.almostEquals(e); });
+            if (!seen) {
+                uniqueEdges.push_back(e);
+            }
+        }
+    }
+}
+
+void ConvexPolyhedron::buildAdjacency() {
+    // Pair each vertex with its exact negation; a hull with an unpaired vertex keeps them all.
+    std::vector<int> half;
+    std::vector<char> paired(vertices.size(), 0);
+    m_symmetric = !vertices.empty();
+    for (std::size_t i = 0; i < vertices.size() && m_symmetric; ++i) {
+        if (paired[i]) {
+            continue;
+        }
+        const Vec3& v = vertices[i];
+        bool found = false;
+        for (std::size_t k = i + 1; k < vertices.size(); ++k) {
+            const Vec3& w = vertices[k];
+            if (!paired[k] && w.x == -v.x && w.y == -v.y && w.z == -v.z && !v.isZero()) {
+                paired[i] = paired[k] = 1;
+                half.push_back(static_cast<int>(i));
+                found = true;
+                break;
+            }
+        }
+        m_symmetric = found;
+    }
+    m_vx.clear();
+    m_vy.clear();
+    m_vz.clear();
+    auto addVertex = [this](const Vec3& v) {
+        m_vx.push_back(v.x);
+        m_vy.push_back(v.y);
+        m_vz.push_back(v.z);
+    };
+    if (m_symmetric) {
+        for (int i : half) {
+            addVertex(vertices[i]);
+        }
+    } else {
+        for (const Vec3& v : vertices) {
+            addVertex(v);
+        }
+    }
+    const std::size_t faceCount = faces.size();
+    m_edgeConnectedFaces.assign(faceCount, {});
+    for (std::size_t i = 0; i < faceCount; ++i) {
+        const Face& face = faces[i];
+        const std::size_t n = face.size();
+        for (std::size_t k = 0; k < faceCount; ++k) {
+            if (k == i) {
+                continue;
+            }
+            const Face& other = faces[k];
+            const std::size_t m = other.size();
+            bool sharesEdge = false;
+            for (std::size_t a = 0; a < n && !sharesEdge; ++a) {
+                const int v0 = face[a];
+                const int v1 = face[(a + 1) % n];
+                for (std::size_t b = 0; b < m; ++b) {
+                    const int w0 = other[b];
+                    const int w1 = other[(b + 1) % m];
+                    if ((v0 == w0 && v1 == w1) || (v0 == w1 && v1 == w0)) {
+                        sharesEdge = true;
+                        break;
+                    }
+                }
+            }
+            if (sharesEdge) {
+                m_edgeConnectedFaces[i].push_back(static_cast<int>(k));
+            }
+        }
+    }
+    m_repeatedFaceNormal.assign(faceNormals.size(), 0);
+    for (std::size_t i = 0; i < faceNormals.size(); ++i) {
+        for (std::size_t k = 0; k < i; ++k) {
+            if (exactRepeat(faceNormals[i], faceNormals[k])) {
+                m_repeatedFaceNormal[i] = 1;
+                break;
+            }
+        }
+    }
+    m_repeatedEdge.assign(uniqueEdges.size(), 0);
+    for (std::size_t i = 0; i < uniqueEdges.size(); ++i) {
+        for (std::size_t k = 0; k < i; ++k) {
+            if (exactRepeat(uniqueEdges[i], uniqueEdges[k])) {
+                m_repeatedEdge[i] = 1;
+                break;
+            }
+        }
+    }
+}
+
+void ConvexPolyhedron::updateBoundingSphereRadius() {
+    double max2 = 0.0;
+    for (const Vec3& v : vertices) {
+        max2 = std::max(max2, v.lengthSquared());
+    }
+    boundingSphereRadius = std::sqrt(max2);
+}
+
+double ConvexPolyhedron::getPlaneConstantOfFace(int i) const {
+    return -faceNormals[i].dot(vertices[faces[i][0]]);
+}
+
+void ConvexPolyhedron::computeWorldVertices(const Vec3& position, const Quat& quaternion) {
+    if (worldVertices.size() < vertices.size()) {
+        worldVertices.resize(vertices.size());
+    }
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        quaternion.vmult(vertices[i], worldVertices[i]);
+        worldVertices[i].add2(position, worldVertices[i]);
+    }
+    worldVerticesNeedsUpdate = false;
+}
+
+void ConvexPolyhedron::computeWorldFaceNormals(const Quat& quaternion) {
+    if (worldFaceNormals.size() < faceNormals.size()) {
+        worldFaceNormals.resize(faceNormals.size());
+    }
+    for (std::size_t i = 0; i < faceNormals.size(); ++i) {
+        quaternion.vmult(faceNormals[i], worldFaceNormals[i]);
+    }
+    worldFaceNormalsNeedsUpdate = false;
+}
+
+Vec3& ConvexPolyhedron::getAveragePointLocal(Vec3& target) const {
+    for (const Vec3& v : vertices) {
+        target.add2(v, target);
+    }
+    target.scale2(target, 1.0 / static_cast<double>(vertices.size()));
+    return target;
+}
+
+bool ConvexPolyhedron::pointIsInside(const Vec3& point) const {
+    Vec3 avg;
+    getAveragePointLocal(avg);
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const Vec3& n = faceNormals[i];
+        const Vec3& a = vertices[faces[i][0]];
+        Vec3 toPoint, toAvg;
+        point.sub2(a, toPoint);
+        avg.sub2(a, toAvg);
+        const double r1 = n.dot(toPoint);
+        const double r2 = n.dot(toAvg);
+        if ((r1 < 0.0 && r2 > 0.0) || (r2 < 0.0 && r1 > 0.0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ConvexPolyhedron::calculateWorldAABB(const Vec3& position, const Quat& quaternion, Vec3& min,
+                                          Vec3& max) {
+    Vec3 v;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        quaternion.vmult(vertices[i], v);
+        v.add2(position, v);
+        if (i == 0) {
+            min = v;
+            max = v;
+            continue;
+        }
+        min.x = std::min(min.x, v.x), max.x = std::max(max.x, v.x);
+        min.y = std::min(min.y, v.y), max.y = std::max(max.y, v.y);
+        min.z = std::min(min.z, v.z), max.z = std::max(max.z, v.z);
+    }
+}
+
+void ConvexPolyhedron::projectLocal(const Vec3& localAxis, double add,
+                                    std::array<double, 2>& result) const {
+    const double ax = localAxis.x, ay = localAxis.y, az = localAxis.z;
+    const std::size_t n = m_vx.size();
+    const double* xs = m_vx.data();
+    const double* ys = m_vy.data();
+    const double* zs = m_vz.data();
+    double max = xs[0] * ax + ys[0] * ay + zs[0] * az;
+    double min = max;
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    // Two vertices per instruction; each dot product keeps the scalar order of operations and
+    // maximum and minimum are exact, so the result equals the scalar loop's.
+    if (n >= 3) {
+        const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay), vaz = _mm_set1_pd(az);
+        __m128d vmax = _mm_set1_pd(max), vmin = vmax;
+        for (; i + 1 < n; i += 2) {
+            const __m128d p = _mm_add_pd(
+                _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(xs + i), vax),
+                           _mm_mul_pd(_mm_loadu_pd(ys + i), vay)),
+                _mm_mul_pd(_mm_loadu_pd(zs + i), vaz));
+            vmax = _mm_max_pd(p, vmax);
+            vmin = _mm_min_pd(p, vmin);
+        }
+        double hi[2], lo[2];
+        _mm_storeu_pd(hi, vmax);
+        _mm_storeu_pd(lo, vmin);
+        max = hi[0] > hi[1] ? hi[0] : hi[1];
+        min = lo[0] < lo[1] ? lo[0] : lo[1];
+    }
+#endif
+    for (; i < n; ++i) {
+        const double p = xs[i] * ax + ys[i] * ay + zs[i] * az;
+        if (p > max) {
+            max = p;
+        }
+        if (p < min) {
+            min = p;
+        }
+    }
+    if (m_symmetric) {
+        // The other half projects to −p exactly.
+        max = max > -min ? max : -min;
+        min = -max;
+    }
+    max -= add;
+    min -= add;
+    if (min > max) {
+        std::swap(min, max);
+    }
+    result[0] = max;
+    result[1] = min;
+}
+
+void ConvexPolyhedron::project(const ConvexPolyhedron& hull, const Vec3& axis,
+                               const Vec3& position, const Quat& quaternion,
+                               std::array<double, 2>& result) {
+    Vec3 localAxis, localOrigin;
+    Transform::vectorToLocalFrame(quaternion, axis, localAxis);
+    Transform::pointToLocalFrame(position, quaternion, Vec3(), localOrigin);
+    hull.projectLocal(localAxis, localOrigin.dot(localAxis), result);
+}
+
+std::optional<double> ConvexPolyhedron::testSepAxis(const Vec3& axis, const ConvexPolyhedron& hullB,
+                                                    const Vec3& posA, const Quat& quatA,
+                                                    const Vec3& posB, const Quat& quatB) const {
+    std::array<double, 2> a{}, b{};
+    project(*this, axis, posA, quatA, a);
+    project(hullB, axis, posB, quatB, b);
+    const double maxA = a[0], minA = a[1], maxB = b[0], minB = b[1];
+    if (maxA < minB || maxB < minA) {
+        return std::nullopt;
+    }
+    const double d0 = maxA - minB;
+    const double d1 = maxB - minA;
+    return d0 < d1 ? d0 : d1;
+}
+
+// testSepAxis with the parts that do not depend on the axis computed once per pair.
+std::optional<double> ConvexPolyhedron::overlapOnAxis(const Vec3& axis,
+                                                      const ConvexPolyhedron& hullB,
+                                                      const Quat& inverseA, const Vec3& originA,
+                                                      const Quat& inverseB,
+                                                      const Vec3& originB) const {
+    std::array<double, 2> a{}, b{};
+    Vec3 localAxis;
+    // Rotating by the identity returns the vector itself (up to the sign of zero components,
+    // which changes no projection), so static hulls at rest orientation skip the rotation.
+    if (isIdentity(inverseA)) {
+        localAxis = axis;
+    } else {
+        inverseA.vmult(axis, localAxis);
+    }
+    projectLocal(localAxis, originA.dot(localAxis), a);
+    if (isIdentity(inverseB)) {
+        localAxis = axis;
+    } else {
+        inverseB.vmult(axis, localAxis);
+    }
+    hullB.projectLocal(localAxis, originB.dot(localAxis), b);
+    const double maxA = a[0], minA = a[1], maxB = b[0], minB = b[1];
+    if (maxA < minB || maxB < minA) {
+        return std::nullopt;
+    }
+    const double d0 = maxA - minB;
+    const double d1 = maxB - minA;
+    return d0 < d1 ? d0 : d1;
+}
+
+bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const Vec3& posA,
+                                          const Quat& quatA, const Vec3& posB, const Quat& quatB,
+                                          Vec3& target, int* separatingHint) const {
+    double dmin = std::numeric_limits<double>::infinity();
+    const Quat inverseA(quatA.x, quatA.y, quatA.z, -double(quatA.w));
+    const Quat inverseB(quatB.x, quatB.y, quatB.z, -double(quatB.w));
+    Vec3 originA, originB;
+    Transform::pointToLocalFrame(posA, quatA, Vec3(), originA);
+    Transform::pointToLocalFrame(posB, quatB, Vec3(), originB);
+    const int facesA = static_cast<int>(faceNormals.size());
+    const int facesB = static_cast<int>(hullB.faceNormals.size());
+    const int edgesCountB = static_cast<int>(hullB.uniqueEdges.size());
+
+    // Candidate k, computed exactly as the passes below compute it; false when the candidate
+    // is one the passes skip.
+    auto candidate = [&](int k, Vec3& axis) {
+        if (k < facesA) {
+            if (m_repeatedFaceNormal[k]) {
+                return false;
+            }
+            quatA.vmult(faceNormals[k], axis);
+            return true;
+        }
+        k -= facesA;
+        if (k < facesB) {
+            if (hullB.m_repeatedFaceNormal[k]) {
+                return false;
+            }
+            quatB.vmult(hullB.faceNormals[k], axis);
+            return true;
+        }
+        k -= facesB;
+        const int i = k / edgesCountB, j = k % edgesCountB;
+        if (i >= static_cast<int>(uniqueEdges.size()) || m_repeatedEdge[i] ||
+            hullB.m_repeatedEdge[j]) {
+            return false;
+        }
+        Vec3 a, b;
+        quatA.vmult(uniqueEdges[i], a);
+        quatB.vmult(hullB.uniqueEdges[j], b);
+        a.cross2(b, axis);
+        if (std::abs(axis.x) <= 1e-6 && std::abs(axis.y) <= 1e-6 && std::abs(axis.z) <= 1e-6) {
+            return false;
+        }
+        axis.normalize();
+        return true;
+    };
+    Vec3 n;
+    if (separatingHint && *separatingHint >= 0) {
+        if (candidate(*separatingHint, n) &&
+            !overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB)) {
+            return false;
+        }
+    }
+    auto separatedAt = [&](int k) {
+        if (separatingHint) {
+            *separatingHint = k;
+        }
+        return false;
+    };
+
+    for (int i = 0; i < facesA; ++i) {
+        if (m_repeatedFaceNormal[i]) {
+            continue;
+        }
+        quatA.vmult(faceNormals[i], n);
+        const auto d = overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB);
+        if (!d) {
+            return separatedAt(i);
+        }
+        if (*d < dmin) {
+            dmin = *d;
+            target = n;
+        }
+    }
+    for (int j = 0; j < facesB; ++j) {
+        if (hullB.m_repeatedFaceNormal[j]) {
+            continue;
+        }
+        quatB.vmult(hullB.faceNormals[j], n);
+        const auto d = overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB);
+        if (!d) {
+            return separatedAt(facesA + j);
+        }
+        if (*d < dmin) {
+            dmin = *d;
+            target = n;
+        }
+    }
+    std::vector<Vec3>& edgesB = clipBuffers().rotatedEdgesB;
+    edgesB.resize(hullB.uniqueEdges.size());
+    for (int j = 0; j < edgesCountB; ++j) {
+        quatB.vmult(hullB.uniqueEdges[j], edgesB[j]);
+    }
+    Vec3 a, c;
+    for (int i = 0; i < static_cast<int>(uniqueEdges.size()); ++i) {
+        if (m_repeatedEdge[i]) {
+            continue;
+        }
+        quatA.vmult(uniqueEdges[i], a);
+        for (int j = 0; j < edgesCountB; ++j) {
+            if (hullB.m_repeatedEdge[j]) {
+                continue;
+            }
+            a.cross2(edgesB[j], c);
+            if (std::abs(c.x) <= 1e-6 && std::abs(c.y) <= 1e-6 && std::abs(c.z) <= 1e-6) {
+                continue;
+            }
+            c.normalize();
+            const auto d = overlapOnAxis(c, hullB, inverseA, originA, inverseB, originB);
+            if (!d) {
+                return separatedAt(facesA + facesB + i * edgesCountB + j);
+            }
+            if (*d < dmin) {
+                dmin = *d;
+                target = c;
+            }
+        }
+    }
+    if (separatingHint) {
+        *separatingHint = -1;
+    }
+    Vec3 delta;
+    posB.sub2(posA, delta);
+    if (delta.dot(target) > 0.0) {
+        target.negate();
+    }
+    return true;
+}
+
+void ConvexPolyhedron::clipAgainstHull(const Vec3& posA, const Quat& quatA,
+                                       const ConvexPolyhedron& hullB, const Vec3& posB,
+                                       const Quat& quatB, const Vec3& separatingNormal,
+                                       std::vector<ConvexPolyhedronContactPoint>& result) const {
+    double dmax = -std::numeric_limits<double>::infinity();
+    int closestFaceB = -1;
+    Vec3 n;
+    for (std::size_t i = 0; i < hullB.faces.size(); ++i) {
+        quatB.vmult(hullB.faceNormals[i], n);
+        const double d = n.dot(separatingNormal);
+        if (d > dmax) {
+            dmax = d;
+            closestFaceB = static_cast<int>(i);
+        }
+    }
+    if (closestFaceB < 0) {
+        return;
+    }
+    std::vector<Vec3>& worldVertsB = clipBuffers().worldVertsB;
+    worldVertsB.clear();
+    for (const int index : hullB.faces[closestFaceB]) {
+        Vec3 w;
+        quatB.vmult(hullB.vertices[index], w);
+        w.add2(posB, w);
+        worldVertsB.push_back(w);
+    }
+    clipFaceAgainstHull(separatingNormal, posA, quatA, worldVertsB, -100.0, 100.0, result);
+}
+
+void ConvexPolyhedron::clipFaceAgainstHull(const Vec3& separatingNormal, const Vec3& posA,
+                                           const Quat& quatA, std::vector<Vec3>& worldVertsB,
+                                           double minDist, double maxDist,
+                                           std::vector<ConvexPolyhedronContactPoint>& result) const {
+    double dmin = std::numeric_limits<double>::infinity();
+    int closestFaceA = -1;
+    Vec3 n;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        quatA.vmult(faceNormals[i], n);
+        const double d = n.dot(separatingNormal);
+        if (d < dmin) {
+            dmin = d;
+            closestFaceA = static_cast<int>(i);
+        }
+    }
+    if (closestFaceA < 0) {
+        return;
+    }
+    // The side planes are those of the faces across the reference face's edges. Faces that
+    // touch it only at a corner (d8, d20) would leave the clip region open.
+    const Polygon polyA(faces[closestFaceA], m_edgeConnectedFaces[closestFaceA]);
+
+    std::vector<Vec3>& out = clipBuffers().out;
+    out.clear();
+    std::vector<Vec3>& in = worldVertsB;
+    const int connected = static_cast<int>(polyA.connectedFaces.size());
+    Vec3 planeNormal;
+    for (int k = 0; k < polyA.length(); ++k) {
+        const int otherFace = k < connected ? polyA.connectedFaces[k] : 0;
+        quatA.vmult(faceNormals[otherFace], planeNormal);
+        const double planeConstant = getPlaneConstantOfFace(otherFace) - planeNormal.dot(posA);
+        clipFaceAgainstPlane(in, out, planeNormal, planeConstant);
+        in.swap(out);
+        out.clear();
+    }
+
+    Vec3 refNormal;
+    quatA.vmult(faceNormals[closestFaceA], refNormal);
+    const double refConstant = getPlaneConstantOfFace(closestFaceA) - refNormal.dot(posA);
+    for (const Vec3& p : in) {
+        double depth = refNormal.dot(p) + refConstant;
+        if (depth <= minDist) {
+            depth = minDist;
+        }
+        if (depth <= maxDist && depth <= 1e-6) {
+            result.push_back(ConvexPolyhedronContactPoint{p, refNormal, depth});
+        }
+    }
+}
+
+std::vector<Vec3>& ConvexPolyhedron::clipFaceAgainstPlane(const std::vector<Vec3>& inVertices,
+                                                          std::vector<Vec3>& outVertices,
+                                                          const Vec3& planeNormal,
+                                                          double planeConstant) {
+    const std::size_t count = inVertices.size();
+    if (count < 2) {
+        return outVertices;
+    }
+    Vec3 first = inVertices[count - 1];
+    double dFirst = planeNormal.dot(first) + planeConstant;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vec3& last = inVertices[i];
+        const double dLast = planeNormal.dot(last) + planeConstant;
+        if (dFirst < 0.0) {
+            if (dLast < 0.0) {
+                outVertices.push_back(last);
+            } else {
+                Vec3 crossing;
+                first.lerp(last, crossing, dFirst / (dFirst - dLast));
+                outVertices.push_back(crossing);
+            }
+        } else if (dLast < 0.0) {
+            Vec3 crossing;
+            first.lerp(last, crossing, dFirst / (dFirst - dLast));
+            outVertices.push_back(crossing);
+            outVertices.push_back(last);
+        }
+        first = last;
+        dFirst = dLast;
+    }
+    return outVertices;
+}
+
+}  // namespace vaylo::physics

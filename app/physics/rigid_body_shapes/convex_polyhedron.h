@@ -1,0 +1,104 @@
+// Convex polyhedron: vertices, counter-clockwise faces (seen from outside), outward unit face
+// normals and the distinct unit edge directions. Also the separating-axis test and the face
+// clipping that turn an overlapping pair of hulls into contact points.
+//
+// The data is set by the constructor or init() and not changed afterwards; init() also builds
+// the derived adjacency tables the contact routines read, so call it again after changing the
+// lists.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "app/physics/rigid_body_shapes/convex_polyhedron_contact_point.h"
+#include "app/physics/rigid_body_shapes/shape.h"
+
+namespace vaylo::physics {
+
+class ConvexPolyhedron : public Shape {
+public:
+    using Face = std::vector<int>;
+
+    ConvexPolyhedron(std::vector<Vec3> vertices = {}, std::vector<Face> faces = {},
+                     std::vector<Vec3> normals = {}, ShapeType type = ShapeType::convex);
+
+    void init(std::vector<Vec3> vertices, std::vector<Face> faces, std::vector<Vec3> normals,
+              std::optional<double> radius = std::nullopt);
+
+    static Vec3& computeNormal(const Vec3& va, const Vec3& vb, const Vec3& vc, Vec3& target);
+    Vec3& getFaceNormal(int i, Vec3& target) const;
+    void computeNormals();
+    void computeEdges();
+    void updateBoundingSphereRadius() override;
+    double getPlaneConstantOfFace(int i) const;
+    void computeWorldVertices(const Vec3& position, const Quat& quaternion);
+    void computeWorldFaceNormals(const Quat& quaternion);
+    Vec3& getAveragePointLocal(Vec3& target) const;
+    bool pointIsInside(const Vec3& point) const;
+    void calculateWorldAABB(const Vec3& position, const Quat& quaternion, Vec3& min,
+                            Vec3& max) override;
+
+    // Separating axis. result[0] is the largest and result[1] the smallest projection.
+    static void project(const ConvexPolyhedron& hull, const Vec3& axis, const Vec3& position,
+                        const Quat& quaternion, std::array<double, 2>& result);
+    std::optional<double> testSepAxis(const Vec3& axis, const ConvexPolyhedron& hullB,
+                                      const Vec3& posA, const Quat& quatA, const Vec3& posB,
+                                      const Quat& quatB) const;
+    // True when no tested axis separates the hulls; target is then the unit axis of least
+    // overlap, pointing from B towards A.
+    //
+    // separatingHint, when given, remembers which candidate axis separated the pair last time
+    // (−1 for none) and is tried first: if it still separates, the answer is false exactly as
+    // the full pass would have found, only sooner.
+    bool findSeparatingAxis(const ConvexPolyhedron& hullB, const Vec3& posA, const Quat& quatA,
+                            const Vec3& posB, const Quat& quatB, Vec3& target,
+                            int* separatingHint = nullptr) const;
+
+    // Clipping.
+    void clipAgainstHull(const Vec3& posA, const Quat& quatA, const ConvexPolyhedron& hullB,
+                         const Vec3& posB, const Quat& quatB, const Vec3& separatingNormal,
+                         std::vector<ConvexPolyhedronContactPoint>& result) const;
+    // worldVertsB is consumed: it holds the clipped polygon on return.
+    void clipFaceAgainstHull(const Vec3& separatingNormal, const Vec3& posA, const Quat& quatA,
+                             std::vector<Vec3>& worldVertsB, double minDist, double maxDist,
+                             std::vector<ConvexPolyhedronContactPoint>& result) const;
+    static std::vector<Vec3>& clipFaceAgainstPlane(const std::vector<Vec3>& inVertices,
+                                                   std::vector<Vec3>& outVertices,
+                                                   const Vec3& planeNormal, double planeConstant);
+
+    // Faces that share an edge with face i, ascending.
+    const std::vector<int>& edgeConnectedFaces(int i) const { return m_edgeConnectedFaces[i]; }
+
+    std::vector<Vec3> vertices;
+    std::vector<Face> faces;
+    std::vector<Vec3> faceNormals;
+    std::vector<Vec3> uniqueEdges;
+    std::vector<Vec3> worldVertices;
+    bool worldVerticesNeedsUpdate = true;
+    std::vector<Vec3> worldFaceNormals;
+    bool worldFaceNormalsNeedsUpdate = true;
+
+private:
+    void buildAdjacency();
+    // Largest and smallest of vertex · localAxis, minus add.
+    void projectLocal(const Vec3& localAxis, double add, std::array<double, 2>& result) const;
+    std::optional<double> overlapOnAxis(const Vec3& axis, const ConvexPolyhedron& hullB,
+                                        const Quat& inverseA, const Vec3& originA,
+                                        const Quat& inverseB, const Vec3& originB) const;
+
+    // The vertices as doubles, one array per axis, for the projection loops. When the hull is
+    // symmetric about its origin (every vertex's exact negation is a vertex too) the arrays hold
+    // one vertex of each opposite pair only: projections of the other half are the exact
+    // negations, so the extremes follow from one half.
+    std::vector<double> m_vx, m_vy, m_vz;
+    bool m_symmetric = false;
+
+    std::vector<std::vector<int>> m_edgeConnectedFaces;
+    // Axes that are the exact (or exactly negated) repeat of an earlier axis of this hull: the
+    // separating-axis test gives them the very same overlap, so they are skipped.
+    std::vector<char> m_repeatedFaceNormal;
+    std::vector<char> m_repeatedEdge;
+};
+
+}  // namespace vaylo::physics

@@ -1,0 +1,35 @@
+// Splits the bodies into islands connected by equations and runs the wrapped Gauss-Seidel
+// solver once per island, with the island's equations in descending id order.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/physics/solver/solver.h"
+#include "app/physics/solver/split_solver_node.h"
+
+namespace vaylo::physics {
+
+class Body;
+class GSSolver;
+
+class SplitSolver : public Solver {
+public:
+    explicit SplitSolver(std::shared_ptr<GSSolver> subsolver);
+
+    // Returns the number of islands solved.
+    int solve(double dt, World& world) override;
+
+    std::shared_ptr<GSSolver> subsolver;
+    // Boxed nodes: children point at them, so growing the pool must not move them.
+    std::vector<std::unique_ptr<SplitSolverNode>> nodePool;
+
+private:
+    void visit(SplitSolverNode& node);
+
+    std::vector<Equation*> m_islandEquations;
+    std::vector<Body*> m_islandBodies;
+    std::vector<SplitSolverNode*> m_stack;
+};
+
+}  // namespace vaylo::physics

@@ -1,0 +1,274 @@
+#include "app/services/history_service.h"
+
+#include "app/services/iso_date_time.h"
+
+#include <QCryptographicHash>
+
+#include <vaylo/debug_log.h>
+
+#include <cstdio>
+
+namespace vaylo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void appendTextForm(std::string& out, const Json& value);
+
+// The plain text form of a JSON value: strings unchanged, numbers and booleans as written,
+// null as "null", lists as "[a, b]" and maps as "{k: v}".
+void appendTextForm(std::string& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string:
+            out += value.get_ref<const std::string&>();
+            break;
+        case Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const Json& element : value) {
+                if (!first)
+                    out += ", ";
+                first = false;
+                appendTextForm(out, element);
+            }
+            out += ']';
+            break;
+        }
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, element] : value.items()) {
+                if (!first)
+                    out += ", ";
+                first = false;
+                out += key;
+                out += ": ";
+                appendTextForm(out, element);
+            }
+            out += '}';
+            break;
+        }
+        default:
+            // Numbers, booleans, null as JSON writes them (floats in shortest form, 1.0 as "1.0").
+            out += value.dump();
+            break;
+    }
+}
+
+std::string textOfMember(const Json& entry, const char* key) {
+    const auto it = entry.find(key);
+    if (it == entry.end() || it->is_null())
+        return {};
+    std::string out;
+    appendTextForm(out, *it);
+    return out;
+}
+
+// Quoted string with only '"' and '\' escaped, control characters as short or \u00xx escapes,
+// unpaired surrogates as \uxxxx and every other character as itself.
+void appendQuoted(std::string& out, const std::string& utf8) {
+    const QString text = QString::fromStdString(utf8);
+    out += '"';
+    char escape[8];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out += QStringView(text).mid(i, 2).toUtf8().toStdString();
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(unit)) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+            out += escape;
+            continue;
+        }
+        switch (unit) {
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\b':
+                out += "\\b";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\f':
+                out += "\\f";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            default:
+                if (unit < 0x20) {
+                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+                    out += escape;
+                } else {
+                    out += QString(QChar(unit)).toUtf8().toStdString();
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+HistoryService::HistoryService(PreferencesStore* store, const Clock* clock, QObject* parent)
+    : ChangeNotifier(parent), m_store(store), m_clock(clock) {}
+
+HistoryService& HistoryService::instance() {
+    static HistoryService* service = new HistoryService();  // lives for the whole run
+    return *service;
+}
+
+PreferencesStore& HistoryService::store() {
+    return m_store ? *m_store : PreferencesStore::instance();
+}
+
+const Clock& HistoryService::clock() {
+    return m_clock ? *m_clock : Clock::system();
+}
+
+std::string HistoryService::canonicalEntryText(const Entry& entry) {
+    std::string out = "{";
+    const char* keys[] = {"type", "result", "timestamp"};
+    for (const char* key : keys) {
+        if (out.size() > 1)
+            out += ',';
+        appendQuoted(out, key);
+        out += ':';
+        appendQuoted(out, textOfMember(entry, key));
+    }
+    const auto options = entry.find("options");
+    if (options != entry.end() && options->is_array()) {
+        out += ",\"options\":[";
+        bool first = true;
+        for (const Json& option : *options) {
+            if (!first)
+                out += ',';
+            first = false;
+            std::string text;
+            appendTextForm(text, option);
+            appendQuoted(out, text);
+        }
+        out += ']';
+    }
+    out += '}';
+    return out;
+}
+
+QString HistoryService::stableEntryId(const Entry& entry) {
+    const std::string canonical = canonicalEntryText(entry);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(canonical), QCryptographicHash::Sha256);
+    return QStringLiteral("history-v1-") + QString::fromLatin1(digest.toHex());
+}
+
+std::vector<HistoryService::Entry> HistoryService::loadEntries() {
+    const std::optional<QString> stored = store().getString(kEntriesKey);
+    if (!stored)
+        return {};
+
+    Json decoded = Json::parse(stored->toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (decoded.is_discarded() || !decoded.is_array())
+        return {};
+
+    std::vector<Entry> kept;
+    bool repaired = false;
+    for (Json& element : decoded) {
+        if (!element.is_object())
+            continue;
+        Entry entry = std::move(element);
+        const auto type = entry.find("type");
+        const auto result = entry.find("result");
+        if (type == entry.end() || !type->is_string() ||
+            type->get_ref<const std::string&>().empty())
+            continue;
+        if (result == entry.end() || !result->is_string() ||
+            result->get_ref<const std::string&>().empty())
+            continue;
+        const auto timestamp = entry.find("timestamp");
+        if (timestamp == entry.end() || !timestamp->is_string() ||
+            !parseIsoDateTime(QString::fromStdString(timestamp->get<std::string>())))
+            continue;
+
+        const std::string id = stableEntryId(entry).toStdString();
+        const auto storedId = entry.find("id");
+        if (storedId == entry.end() || !storedId->is_string() ||
+            storedId->get_ref<const std::string&>() != id) {
+            entry["id"] = id;  // keeps its place when present, goes last otherwise
+            repaired = true;
+        }
+        kept.push_back(std::move(entry));
+        if (kept.size() == kMaxEntries)
+            break;
+    }
+    if (repaired)
+        writeEntries(kept);
+    return kept;
+}
+
+void HistoryService::writeEntries(const std::vector<Entry>& entries) {
+    Json list = Json::array();
+    for (const Entry& entry : entries)
+        list.push_back(entry);
+    store().setString(kEntriesKey, QString::fromStdString(
+                                       list.dump(-1, ' ', false, Json::error_handler_t::replace)));
+}
+
+QCoro::Task<std::vector<HistoryService::Entry>> HistoryService::getEntries() {
+    return m_queue.enqueue([this]() -> QCoro::Task<std::vector<Entry>> {
+        try {
+            co_return loadEntries();
+        } catch (const std::exception& error) {
+            debugPrint(std::string("HistoryService: reading the history failed: ") + error.what());
+        } catch (...) {
+            debugPrint("HistoryService: reading the history failed.");
+        }
+        co_return std::vector<Entry>{};
+    });
+}
+
+QCoro::Task<> HistoryService::addEntry(QString type, QString result,
+                                       std::optional<QStringList> options) {
+    return m_queue.enqueue([this, type = std::move(type), result = std::move(result),
+                            options = std::move(options)]() -> QCoro::Task<> {
+        // A store that cannot be read fails the add here, before anything is written.
+        std::vector<Entry> entries = loadEntries();
+
+        Entry entry = Entry::object();
+        entry["type"] = type.toStdString();
+        entry["result"] = result.toStdString();
+        entry["timestamp"] = formatIsoUtc(clock().nowUtc()).toStdString();
+        if (options) {
+            Json list = Json::array();
+            for (const QString& option : *options)
+                list.push_back(option.toStdString());
+            entry["options"] = std::move(list);
+        }
+        entry["id"] = stableEntryId(entry).toStdString();
+
+        entries.insert(entries.begin(), std::move(entry));
+        if (entries.size() > kMaxEntries)
+            entries.resize(kMaxEntries);
+        writeEntries(entries);
+        notifyListeners();
+        co_return;
+    });
+}
+
+QCoro::Task<> HistoryService::clear() {
+    return m_queue.enqueue([this]() -> QCoro::Task<> {
+        store().remove(kEntriesKey);
+        notifyListeners();
+        co_return;
+    });
+}
+
+}  // namespace vaylo

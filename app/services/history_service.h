@@ -1,0 +1,77 @@
+// The decision history: the newest 50 decisions of every tool and game, kept as one JSON list
+// (text) under the preferences key "history_entries", newest first. Nothing is cached between
+// calls: every operation goes to the preferences store.
+//
+// Entries are JSON objects ("type", "result", "timestamp", optional "options", "id", and any
+// further keys a stored entry carries, kept in their order).
+//
+// Adds, reads and clears run one after another on a serial queue, so overlapping adds never
+// read the same list and drop each other's entry. changed() / the listeners fire after every add
+// and clear.
+//
+// Threading: UI thread only. Ownership: the store and clock must outlive the service.
+#pragma once
+
+#include "toolkit/base/change_notifier.h"
+#include "toolkit/base/clock.h"
+#include "toolkit/base/preferences_store.h"
+#include "toolkit/base/serial_queue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace vaylo {
+
+class HistoryService : public ChangeNotifier {
+    Q_OBJECT
+public:
+    using Entry = nlohmann::ordered_json;
+
+    static inline const QString kEntriesKey = QStringLiteral("history_entries");
+    static constexpr std::size_t kMaxEntries = 50;
+
+    // Null store or clock: the process-wide ones, looked up when first needed.
+    explicit HistoryService(PreferencesStore* store = nullptr, const Clock* clock = nullptr,
+                            QObject* parent = nullptr);
+
+    // The single history of the run, created on first use.
+    static HistoryService& instance();
+
+    // Puts a new entry first and keeps the newest 50. Fails when the store fails, including a
+    // stored list that cannot be read: it is never replaced by a list of one entry. Only text that
+    // is not a JSON list is replaced.
+    QCoro::Task<> addEntry(QString type, QString result,
+                           std::optional<QStringList> options = std::nullopt);
+
+    // The valid entries, newest first, at most 50; repairs wrong ids in storage. Never fails:
+    // any problem gives an empty list.
+    QCoro::Task<std::vector<Entry>> getEntries();
+
+    // Removes the stored list.
+    QCoro::Task<> clear();
+
+    // "history-v1-" + SHA-256 of the canonical text of type, result, timestamp and options.
+    static QString stableEntryId(const Entry& entry);
+    // The canonical text that stableEntryId hashes (exposed for tests).
+    static std::string canonicalEntryText(const Entry& entry);
+
+private:
+    PreferencesStore& store();
+    const Clock& clock();
+    // The read shared by getEntries and addEntry: undecodable text gives an empty list; a failing
+    // store (read or repair write) throws.
+    std::vector<Entry> loadEntries();
+    void writeEntries(const std::vector<Entry>& entries);
+
+    PreferencesStore* m_store;
+    const Clock* m_clock;
+    SerialQueue m_queue;
+};
+
+}  // namespace vaylo

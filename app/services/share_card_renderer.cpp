@@ -1,0 +1,251 @@
+#include "app/services/share_card_renderer.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QTextLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace vaylo::share_card {
+namespace {
+
+constexpr double kLineHeight = 1.02;
+constexpr int kMaxFittedLines = 3;
+const QString kEllipsis = QStringLiteral("…");
+
+QFont cardFont(double pixelSize, int weight, double letterSpacing = 0) {
+    QFont font;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    if (letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+// A centred paragraph laid out to a width, with an optional line limit (the last kept line then
+// ends in an ellipsis) and line height factor.
+class Paragraph {
+public:
+    Paragraph(const QString& text, const QFont& font, double maxWidth, int maxLines = 0,
+              double lineHeightFactor = 0)
+        : m_font(font) {
+        const QFontMetricsF metrics(font);
+        const double lineHeight =
+            lineHeightFactor > 0 ? font.pixelSize() * lineHeightFactor : metrics.height();
+
+        QTextLayout layout(text, font);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<std::pair<int, int>> spans;  // start, length
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(maxWidth);
+            spans.emplace_back(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+
+        m_exceeded = maxLines > 0 && static_cast<int>(spans.size()) > maxLines;
+        if (m_exceeded)
+            spans.resize(maxLines);
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            QString lineText = text.mid(spans[i].first, spans[i].second);
+            if (m_exceeded && i + 1 == spans.size()) {
+                // The rest of the text goes into the last line, cut with an ellipsis.
+                lineText = text.mid(spans[i].first).simplified();
+                lineText = metrics.elidedText(lineText, Qt::ElideRight, maxWidth);
+                if (!lineText.endsWith(kEllipsis))
+                    lineText += kEllipsis;
+            }
+            while (lineText.endsWith(QLatin1Char(' ')) || lineText.endsWith(QLatin1Char('\n')))
+                lineText.chop(1);
+            m_lines.push_back(lineText);
+            m_width = std::max(m_width, metrics.horizontalAdvance(lineText));
+        }
+        m_lineHeight = lineHeight;
+        m_ascentOffset = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+    }
+
+    double height() const { return m_lineHeight * static_cast<double>(m_lines.size()); }
+    double width() const { return m_width; }
+    bool exceededMaxLines() const { return m_exceeded; }
+
+    // Draws the box centred on `centre`.
+    void paint(QPainter& painter, QPointF centre, const QColor& colour) const {
+        painter.setFont(m_font);
+        painter.setPen(colour);
+        const QFontMetricsF metrics(m_font);
+        double top = centre.y() - height() / 2;
+        for (const QString& line : m_lines) {
+            const double x = centre.x() - metrics.horizontalAdvance(line) / 2;
+            painter.drawText(QPointF(x, top + m_ascentOffset), line);
+            top += m_lineHeight;
+        }
+    }
+
+private:
+    QFont m_font;
+    std::vector<QString> m_lines;
+    double m_width = 0;
+    double m_lineHeight = 0;
+    double m_ascentOffset = 0;
+    bool m_exceeded = false;
+};
+
+void drawText(QPainter& painter, const QString& text, QPointF centre, const QColor& colour,
+              double size, int weight, double letterSpacing = 0) {
+    Paragraph(text, cardFont(size, weight, letterSpacing), kWidth).paint(painter, centre, colour);
+}
+
+void drawFittedText(QPainter& painter, const QString& text, QPointF centre, const QColor& colour,
+                    int weight, const FittedTextSpec& spec) {
+    const int size = fittedTextSize(text, weight, spec);
+    Paragraph(text, cardFont(size, weight), spec.width, kMaxFittedLines, kLineHeight)
+        .paint(painter, centre, colour);
+}
+
+void drawPill(QPainter& painter, const QString& text, QPointF centre, const QColor& outline,
+              const QColor& fill) {
+    const Paragraph paragraph(text, cardFont(20, 800, 1.2), 760);
+    const QSizeF size(paragraph.width() + 48, paragraph.height() + 24);
+    const QRectF rect(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    const double radius = size.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, radius, radius);
+    painter.setPen(QPen(outline, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect, radius, radius);
+    paragraph.paint(painter, centre, withOpacity(Qt::white, 0.70));
+}
+
+void drawGlow(QPainter& painter, QPointF centre, const QColor& colour, double radius) {
+    QRadialGradient gradient(centre, radius);
+    gradient.setColorAt(0, withOpacity(colour, 0.22));
+    gradient.setColorAt(1, withOpacity(colour, 0.0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+}  // namespace
+
+int fittedTextSize(const QString& text, int weight, const FittedTextSpec& spec) {
+    return fitTextSize(spec, [&](int size) {
+        const Paragraph paragraph(text, cardFont(size, weight), spec.width, kMaxFittedLines,
+                                  kLineHeight);
+        return TextMeasure{paragraph.height(), paragraph.exceededMaxLines()};
+    });
+}
+
+QImage renderCard(const CardContent& content) {
+    QImage card(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    if (card.isNull())
+        throw std::runtime_error("Failed to allocate the share card");
+    card.fill(Qt::transparent);
+
+    const CardColors colours = cardColors(content.colours);
+    const QString label = content.label ? content.label->trimmed() : QString();
+    const bool hasFeature = !content.featureImage.isNull() && content.featureImage.width() > 0 &&
+                            content.featureImage.height() > 0;
+    const int statCount = content.stats ? static_cast<int>(content.stats->size()) : 0;
+    const CardLayout layout = layoutCard(
+        !label.isEmpty(),
+        hasFeature ? std::optional<QSizeF>(content.featureImage.size()) : std::nullopt, statCount);
+
+    QPainter painter(&card);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+
+    // 1. Background.
+    const QColor dark = argb(0xFF07040D);
+    QLinearGradient background(0, 0, kWidth, kHeight);
+    background.setColorAt(0, mix(colours.first, dark, 0.46));
+    background.setColorAt(0.52, argb(0xFF090611));
+    background.setColorAt(1, mix(colours.second, dark, 0.66));
+    painter.fillRect(QRectF(0, 0, kWidth, kHeight), background);
+
+    // 2. Glows.
+    drawGlow(painter, {92, 200}, colours.first, 360);
+    drawGlow(painter, {1010, 1060}, colours.second, 420);
+    drawGlow(painter, {870, 80}, colours.third, 230);
+
+    // 3. Rings.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withOpacity(Qt::white, 0.09), 2));
+    painter.drawEllipse(QPointF(540, 670), 1220 / 2.0, 720 / 2.0);
+    painter.setPen(QPen(withOpacity(colours.third, 0.12), 2));
+    painter.drawEllipse(QPointF(540, 670), 970 / 2.0, 560 / 2.0);
+
+    // 4-6. Header capsule, logo and word mark.
+    const QRectF header(QPointF(378, 64), QPointF(702, 158));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(Qt::black, 0.28));
+    painter.drawRoundedRect(header, 47, 47);
+    painter.setPen(QPen(withOpacity(Qt::white, 0.14), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(header, 47, 47);
+    if (!content.logo.isNull())
+        painter.drawImage(QRectF(406, 87, 48, 48), content.logo);
+    drawText(painter, QStringLiteral("VAYLO"), {574, 111}, withOpacity(Qt::white, 0.90), 25, 900,
+             3.4);
+
+    // 7-8. Label capsule and title.
+    if (layout.hasLabel)
+        drawPill(painter, label.toUpper(), {kCentreX, layout.labelY},
+                 withOpacity(colours.third, 0.38), withOpacity(colours.first, 0.20));
+    drawText(painter, content.title.toUpper(), {kCentreX, layout.titleY},
+             withOpacity(Qt::white, 0.62), 30, 900, 4.0);
+
+    // 9. Panel.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(Qt::black, 0.28));
+    painter.drawRoundedRect(layout.panel, 54, 54);
+    QLinearGradient rim(layout.panel.topLeft(), layout.panel.bottomRight());
+    rim.setColorAt(0, withOpacity(colours.third, 0.64));
+    rim.setColorAt(0.5, withOpacity(Qt::white, 0.10));
+    rim.setColorAt(1, withOpacity(colours.second, 0.55));
+    painter.setPen(QPen(QBrush(rim), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(layout.panel, 54, 54);
+
+    // 10. Feature picture.
+    if (layout.featureRect) {
+        painter.save();
+        QPainterPath clip;
+        clip.addRoundedRect(*layout.featureRect, 32, 32);
+        painter.setClipPath(clip);
+        painter.drawImage(*layout.featureRect, content.featureImage);
+        painter.restore();
+    }
+
+    // 11-13. Result, detail, statistics.
+    drawFittedText(painter, content.result, {kCentreX, layout.resultY}, Qt::white, 900,
+                   layout.result);
+    const QString detail = content.detail ? content.detail->trimmed() : QString();
+    if (!detail.isEmpty())
+        drawFittedText(painter, detail, {kCentreX, layout.detailY}, withOpacity(Qt::white, 0.62),
+                       600, layout.detail);
+    for (int i = 0; i < statCount; ++i)
+        drawPill(painter, content.stats->at(i), {kCentreX, layout.statYs[i]},
+                 withOpacity(Qt::white, 0.12), withOpacity(colours.first, 0.16));
+
+    // 14-15. Motto and footer.
+    drawText(painter, kMotto, {kCentreX, 1162}, withOpacity(Qt::white, 0.60), 23, 900, 2.1);
+    drawText(painter, content.siteAddress + QStringLiteral("  ·  ") + kTagline, {kCentreX, 1225},
+             withOpacity(Qt::white, 0.34), 21, 600);
+
+    painter.end();
+    return card;
+}
+
+}  // namespace vaylo::share_card

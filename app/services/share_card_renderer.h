@@ -1,0 +1,43 @@
+// Draws the 1080 by 1350 share card with QPainter on a QImage, layer by layer (background
+// gradient, glows, rings, header capsule with logo and word mark, label, title, panel with the
+// feature picture, result, detail and statistics, motto and footer).
+//
+// Threading: any thread with a QGuiApplication (fonts); UI thread in the app.
+#pragma once
+
+#include "app/services/share_card_layout.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace vaylo::share_card {
+
+struct CardContent {
+    std::vector<QColor> colours;
+    QString result;
+    std::optional<QString> detail;
+    std::optional<QString> label;
+    QString title;
+    QImage featureImage;  // null or empty: none
+    std::optional<QStringList> stats;
+    QImage logo;  // null: left out
+    QString siteAddress;
+};
+
+// The footer's tagline (after the site address).
+inline const QString kTagline = QStringLiteral("Let fate pick. You live it.");
+inline const QString kMotto = QStringLiteral("FATE DECIDED. NOW GO DO THE THING.");
+
+// Throws std::runtime_error when the picture cannot be made.
+QImage renderCard(const CardContent& content);
+
+// Fitted text: the size it is drawn at (exposed for tests; see fitTextSize).
+int fittedTextSize(const QString& text, int weight, const FittedTextSpec& spec);
+
+}  // namespace vaylo::share_card

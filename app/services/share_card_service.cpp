@@ -1,0 +1,149 @@
+#include "app/services/share_card_service.h"
+
+#include "app/config/site_links.h"
+#include "app/services/share_card_renderer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+
+#include <vaylo/debug_log.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace vaylo {
+namespace {
+
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+QImage loadBundleLogo() {
+    QImageReader reader(QDir(QCoreApplication::applicationDirPath())
+                            .filePath(QStringLiteral("data/assets/logo.png")));
+    return reader.read();  // the first frame; null when it cannot be read
+}
+
+QByteArray encodePng(const QImage& card) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!card.save(&buffer, "PNG") || png.isEmpty())
+        throw std::runtime_error("Failed to encode image");
+    return png;
+}
+
+}  // namespace
+
+ShareCardService::ShareCardService(ShareSheet* sheet, AnalyticsService* analytics,
+                                   LogoLoader logoLoader, QString siteAddress)
+    : m_sheet(sheet),
+      m_analytics(analytics),
+      m_logoLoader(logoLoader ? std::move(logoLoader) : LogoLoader(loadBundleLogo)),
+      m_siteAddress(siteAddress.isEmpty() ? site_links::kProductSite : std::move(siteAddress)) {
+    if (!m_sheet) {
+        m_ownedSheet = std::make_unique<ChannelShareSheet>();
+        m_sheet = m_ownedSheet.get();
+    }
+}
+
+ShareCardService::~ShareCardService() = default;
+
+ShareCardService& ShareCardService::instance() {
+    static ShareCardService* service = new ShareCardService();  // lives for the whole run
+    return *service;
+}
+
+QRectF ShareCardService::anchorRect(const ShareContext& context) {
+    if (context.globalRect) {
+        const std::optional<QRectF> rect = context.globalRect();
+        if (rect && rect->width() > 0 && rect->height() > 0)
+            return *rect;
+    }
+    QPointF centre;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        centre = QRectF(screen->geometry()).center();
+    return QRectF(centre.x() - 0.5, centre.y() - 0.5, 1, 1);
+}
+
+QImage ShareCardService::logo() {
+    if (m_logo.isNull())
+        m_logo = m_logoLoader();  // a failed load stays null and is tried again next time
+    return m_logo;
+}
+
+QCoro::Task<bool> ShareCardService::shareResult(ShareContext context, std::vector<QColor> colors,
+                                                QString result, std::optional<QString> detail,
+                                                std::optional<QString> label, QString title,
+                                                ShareOptions options) {
+    AnalyticsService& analytics = m_analytics ? *m_analytics : AnalyticsService::instance();
+    const QRectF anchor = anchorRect(context);
+    const QString cardType = share_card::cardTypeFromTitle(title);
+    const QString text =
+        share_card::shareText(title, result, detail, options.fallbackText, m_siteAddress);
+    const QString subject = share_card::shareSubject(title);
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+
+    std::exception_ptr cardError;
+    try {
+        QImage feature = options.featureImage;
+        if (options.captureWidget && (feature.isNull() || feature.size().isEmpty())) {
+            QCoro::Task<QImage> capture = options.captureWidget();
+            feature = co_await std::move(capture);
+        }
+        QByteArray png;
+        {
+            share_card::CardContent content{colors,  result,        detail, label,        title,
+                                            feature, options.stats, logo(), m_siteAddress};
+            QImage card = share_card::renderCard(content);
+            const qint64 renderMs = stopwatch.elapsed();
+            auto logged = analytics.logShareCardGenerated(cardType, renderMs);
+            co_await std::move(logged);
+            png = encodePng(card);
+        }  // the card picture is released here, also when encoding failed
+
+        std::vector<ShareFile> files;
+        files.push_back({png, QStringLiteral("image/png"), share_card::shareFileName(cardType)});
+        auto shared = m_sheet->shareFiles(std::move(files), subject, text, anchor);
+        const ShareStatus status = co_await std::move(shared);
+        if (status == ShareStatus::unavailable)
+            throw std::runtime_error("the share sheet is unavailable");
+        if (status == ShareStatus::dismissed)
+            co_return false;
+        co_await analytics.logShare();
+        co_return true;
+    } catch (...) {
+        cardError = std::current_exception();
+    }
+
+    debugPrint("Share card failed, using text fallback: " + describe(cardError));
+    try {
+        auto shared = m_sheet->shareText(text, subject, anchor);
+        const ShareStatus status = co_await std::move(shared);
+        if (status == ShareStatus::unavailable)
+            throw std::runtime_error("the share sheet is unavailable");
+        if (status == ShareStatus::dismissed)
+            co_return false;
+        co_await analytics.logShare();
+        co_return true;
+    } catch (...) {
+        debugPrint("Text share fallback failed: " + describe(std::current_exception()));
+    }
+    if (context.showSnackBar)
+        context.showSnackBar(kUnavailableMessage);
+    co_return false;
+}
+
+}  // namespace vaylo

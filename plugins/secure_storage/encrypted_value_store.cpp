@@ -1,0 +1,257 @@
+#include "plugins/secure_storage/encrypted_value_store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace vaylo::securestorage {
+
+namespace {
+
+constexpr int kKeyBytes = 32;
+constexpr int kNonceBytes = 12;
+constexpr int kTagBytes = 16;
+const QByteArray kMagic = "VSS1";
+const QString kKeyName = QStringLiteral("master_key_v1");
+
+struct CipherDeleter {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
+
+QByteArray randomBytes(int count) {
+    QByteArray out(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1)
+        throw std::runtime_error("random source failed");
+    return out;
+}
+
+QByteArray aadFor(const std::string& key) {
+    return QByteArray("vaylo-secure-storage-v1:") + QByteArray::fromStdString(key);
+}
+
+StoreReply failure(std::string code, std::string message) {
+    StoreReply reply;
+    reply.ok = false;
+    reply.code = std::move(code);
+    reply.message = std::move(message);
+    return reply;
+}
+
+StoreReply success(nlohmann::json value = nullptr) {
+    StoreReply reply;
+    reply.value = std::move(value);
+    return reply;
+}
+
+}  // namespace
+
+QByteArray encryptValue(const QByteArray& key, const QByteArray& plaintext, const QByteArray& aad) {
+    const QByteArray nonce = randomBytes(kNonceBytes);
+    CipherPtr ctx(EVP_CIPHER_CTX_new());
+    QByteArray out = kMagic + nonce;
+    QByteArray body(plaintext.size() + kTagBytes, '\0');
+    int length = 0;
+    int total = 0;
+    const auto u = [](const QByteArray& b) {
+        return reinterpret_cast<const unsigned char*>(b.constData());
+    };
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, u(key), u(nonce)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &length, u(aad), static_cast<int>(aad.size())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(body.data()), &length,
+                          u(plaintext), static_cast<int>(plaintext.size())) != 1)
+        throw std::runtime_error("encryption failed");
+    total = length;
+    if (EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(body.data()) + total,
+                            &length) != 1)
+        throw std::runtime_error("encryption failed");
+    total += length;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
+                            reinterpret_cast<unsigned char*>(body.data()) + total) != 1)
+        throw std::runtime_error("encryption failed");
+    body.resize(total + kTagBytes);
+    return out + body;
+}
+
+std::optional<QByteArray> decryptValue(const QByteArray& key, const QByteArray& data,
+                                       const QByteArray& aad) {
+    if (data.size() < kMagic.size() + kNonceBytes + kTagBytes || !data.startsWith(kMagic))
+        return std::nullopt;
+    const QByteArray nonce = data.mid(kMagic.size(), kNonceBytes);
+    const QByteArray cipher = data.mid(kMagic.size() + kNonceBytes,
+                                       data.size() - kMagic.size() - kNonceBytes - kTagBytes);
+    QByteArray tag = data.right(kTagBytes);
+    const auto u = [](const QByteArray& b) {
+        return reinterpret_cast<const unsigned char*>(b.constData());
+    };
+    CipherPtr ctx(EVP_CIPHER_CTX_new());
+    QByteArray plain(cipher.size() + 1, '\0');
+    int length = 0;
+    int total = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, u(key), u(nonce)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &length, u(aad), static_cast<int>(aad.size())) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
+                          u(cipher), static_cast<int>(cipher.size())) != 1)
+        return std::nullopt;
+    total = length;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + total,
+                            &length) != 1)
+        return std::nullopt;
+    total += length;
+    plain.resize(total);
+    return plain;
+}
+
+KeychainKeySource::KeychainKeySource(QString service) : m_service(std::move(service)) {}
+
+void KeychainKeySource::load(Done done) {
+    auto* read = new QKeychain::ReadPasswordJob(m_service);
+    read->setAutoDelete(true);
+    read->setInsecureFallback(false);  // never a plaintext copy of the key
+    read->setKey(kKeyName);
+    QObject::connect(read, &QKeychain::Job::finished,
+                     [service = m_service, done](QKeychain::Job* job) {
+                         auto* readJob = static_cast<QKeychain::ReadPasswordJob*>(job);
+                         if (job->error() == QKeychain::NoError) {
+                             const QByteArray key = QByteArray::fromBase64(readJob->binaryData());
+                             if (key.size() == kKeyBytes) {
+                                 done(key, {});
+                                 return;
+                             }
+                         } else if (job->error() != QKeychain::EntryNotFound) {
+                             done(std::nullopt, "keychain-unavailable");
+                             return;
+                         }
+                         // No key yet (or an unusable one): make one and keep it in the keychain
+                         // before use.
+                         const QByteArray key = randomBytes(kKeyBytes);
+                         auto* write = new QKeychain::WritePasswordJob(service);
+                         write->setAutoDelete(true);
+                         write->setInsecureFallback(false);
+                         write->setKey(kKeyName);
+                         write->setBinaryData(key.toBase64());
+                         QObject::connect(write, &QKeychain::Job::finished,
+                                          [key, done](QKeychain::Job* written) {
+                                              if (written->error() == QKeychain::NoError)
+                                                  done(key, {});
+                                              else
+                                                  done(std::nullopt, "keychain-unavailable");
+                                          });
+                         write->start();
+                     });
+    read->start();
+}
+
+EncryptedValueStore::EncryptedValueStore(QString directory, std::unique_ptr<KeySource> keys)
+    : m_directory(std::move(directory)), m_keys(std::move(keys)) {}
+
+QString EncryptedValueStore::fileFor(const std::string& key) const {
+    // Hashed names: a key is any text, a file name must not be steered by it.
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256)
+            .toHex();
+    return m_directory + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".bin");
+}
+
+void EncryptedValueStore::handle(const std::string& method, const nlohmann::json& args,
+                                 Reply reply) {
+    if (method != "read" && method != "write" && method != "delete") {
+        reply(failure("unknown-method", "Unknown secure storage method"));
+        return;
+    }
+    const bool keyOk = args.is_object() && args.contains("key") && args["key"].is_string() &&
+                       !args["key"].get<std::string>().empty();
+    const bool valueOk = method != "write" || (args.contains("value") && args["value"].is_string());
+    if (!keyOk || !valueOk) {
+        reply(failure("invalid-args", "Secure storage needs a key (and a text value to write)"));
+        return;
+    }
+    Pending call{method, args, std::move(reply)};
+    if (m_key) {
+        run(call);
+        return;
+    }
+    m_waiting.push_back(std::move(call));
+    if (m_loading)
+        return;
+    m_loading = true;
+    m_keys->load([this](std::optional<QByteArray> key, std::string code) {
+        m_loading = false;
+        m_key = std::move(key);
+        auto waiting = std::exchange(m_waiting, {});
+        for (const auto& call : waiting) {
+            if (m_key)
+                run(call);
+            else
+                call.reply(failure(code, "The system keychain is not available"));
+        }
+    });
+}
+
+void EncryptedValueStore::run(const Pending& call) {
+    const std::string key = call.args["key"].get<std::string>();
+    try {
+        if (call.method == "read")
+            call.reply(read(key));
+        else if (call.method == "write")
+            call.reply(write(key, call.args["value"].get<std::string>()));
+        else
+            call.reply(remove(key));
+    } catch (const std::exception&) {
+        call.reply(failure("io-error", "Secure storage could not complete the operation"));
+    }
+}
+
+StoreReply EncryptedValueStore::read(const std::string& key) {
+    QFile file(fileFor(key));
+    if (!file.exists())
+        return success();
+    if (!file.open(QIODevice::ReadOnly))
+        return failure("io-error", "Secure storage could not read the value");
+    const QByteArray data = file.readAll();
+    file.close();
+    const auto plain = decryptValue(*m_key, data, aadFor(key));
+    if (!plain) {
+        // Sealed under another key (the keychain entry was reset) or damaged: it can never be
+        // read again, so it is dropped and reads as absent.
+        QFile::remove(fileFor(key));
+        return success();
+    }
+    return success(plain->toStdString());
+}
+
+StoreReply EncryptedValueStore::write(const std::string& key, const std::string& value) {
+    if (!QDir().mkpath(m_directory))
+        return failure("io-error", "Secure storage could not create its folder");
+    QSaveFile file(fileFor(key));
+    if (!file.open(QIODevice::WriteOnly))
+        return failure("io-error", "Secure storage could not write the value");
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(encryptValue(*m_key, QByteArray::fromStdString(value), aadFor(key)));
+    if (!file.commit())
+        return failure("io-error", "Secure storage could not write the value");
+    return success();
+}
+
+StoreReply EncryptedValueStore::remove(const std::string& key) {
+    QFile file(fileFor(key));
+    if (file.exists() && !file.remove())
+        return failure("io-error", "Secure storage could not delete the value");
+    return success();
+}
+
+}  // namespace vaylo::securestorage

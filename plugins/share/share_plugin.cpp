@@ -1,0 +1,149 @@
+#include "plugins/share/share_plugin.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace vaylo::plugins {
+namespace {
+
+struct CallError : std::runtime_error {
+    CallError(std::string code, const std::string& message)
+        : std::runtime_error(message), code(std::move(code)) {}
+    std::string code;
+};
+
+QString textArg(const nlohmann::json& args, const char* key, bool required) {
+    const auto it = args.find(key);
+    if (it == args.end() || it->is_null()) {
+        if (required)
+            throw CallError("bad-arguments", std::string("missing argument \"") + key + "\"");
+        return {};
+    }
+    if (!it->is_string())
+        throw CallError("bad-arguments", std::string("argument \"") + key + "\" is not text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool realClipboard(const QString& text) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return true;
+}
+
+// "name.png", "name (2).png", "name (3).png", ... : the first that does not exist yet.
+QString freePath(const QDir& folder, const QString& fileName) {
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    const QString suffix =
+        info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    QString candidate = folder.filePath(fileName);
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+    return candidate;
+}
+
+}  // namespace
+
+SharePlugin::SharePlugin(Desktop desktop, QObject* parent)
+    : QObject(parent), m_desktop(std::move(desktop)) {
+    if (m_desktop.saveFolder.isEmpty())
+        m_desktop.saveFolder = defaultSaveFolder();
+    if (!m_desktop.openUrl)
+        m_desktop.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!m_desktop.setClipboardText)
+        m_desktop.setClipboardText = realClipboard;
+}
+
+QString SharePlugin::defaultSaveFolder() {
+    for (const auto location : {QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation,
+                                QStandardPaths::HomeLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty())
+            return QDir(folder).filePath(QStringLiteral("Vaylo"));
+    }
+    return QDir::temp().filePath(QStringLiteral("Vaylo"));
+}
+
+QString SharePlugin::sanitizeFileName(const QString& name) {
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]+"));
+    // Only the last path component counts; then anything outside the safe set goes.
+    QString clean = name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    clean.replace(unsafe, QStringLiteral("_"));
+    while (clean.startsWith(QLatin1Char('.')) || clean.startsWith(QLatin1Char('_')))
+        clean.remove(0, 1);
+    clean = clean.left(120);
+    return clean.isEmpty() ? QStringLiteral("shared-file") : clean;
+}
+
+void SharePlugin::handleMessage(std::span<const std::uint8_t> message, Reply reply) {
+    try {
+        const MethodCall call = decodeMethodCall(message);
+        if (call.method == "shareFiles")
+            reply(shareFiles(call.args));
+        else if (call.method == "shareText")
+            reply(shareText(call.args));
+        else
+            reply(encodeErrorReply("unimplemented", "unknown method \"" + call.method + "\""));
+    } catch (const CallError& error) {
+        reply(encodeErrorReply(error.code, error.what()));
+    } catch (const std::exception& error) {
+        reply(encodeErrorReply("bad-arguments", error.what()));
+    }
+}
+
+MethodBytes SharePlugin::shareFiles(const nlohmann::json& args) {
+    const auto files = args.find("files");
+    if (files == args.end() || !files->is_array() || files->empty())
+        throw CallError("bad-arguments", "\"files\" must be a non-empty list");
+    const QString text = textArg(args, "text", false);
+
+    // Check every file before anything is written.
+    std::vector<std::pair<QString, const nlohmann::json::binary_t*>> pending;
+    for (const nlohmann::json& file : *files) {
+        const auto bytes = file.is_object() ? file.find("bytes") : file.end();
+        if (!file.is_object() || bytes == file.end() || !bytes->is_binary())
+            throw CallError("bad-arguments", "each file needs its \"bytes\"");
+        pending.emplace_back(sanitizeFileName(textArg(file, "name", false)), &bytes->get_binary());
+    }
+
+    QDir folder(m_desktop.saveFolder);
+    if (!folder.mkpath(QStringLiteral(".")))
+        throw CallError("save-failed", "cannot create " + m_desktop.saveFolder.toStdString());
+    QStringList saved;
+    for (const auto& [name, data] : pending) {
+        const QString path = freePath(folder, name);
+        QSaveFile out(path);
+        const qint64 size = static_cast<qint64>(data->size());
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(reinterpret_cast<const char*>(data->data()), size) != size || !out.commit())
+            throw CallError("save-failed", "cannot write " + path.toStdString() + ": " +
+                                               out.errorString().toStdString());
+        saved.push_back(path);
+    }
+
+    if (!text.trimmed().isEmpty())
+        m_desktop.setClipboardText(text);
+    // One file opens in its handler; several open their folder.
+    const QUrl target =
+        QUrl::fromLocalFile(saved.size() == 1 ? saved.front() : folder.absolutePath());
+    return encodeSuccessReply(m_desktop.openUrl(target) ? "success" : "unavailable");
+}
+
+MethodBytes SharePlugin::shareText(const nlohmann::json& args) {
+    const QString text = textArg(args, "text", true);
+    return encodeSuccessReply(m_desktop.setClipboardText(text) ? "success" : "unavailable");
+}
+
+}  // namespace vaylo::plugins

@@ -1,0 +1,58 @@
+// The sharing plug-in for Linux desktops, on the channel "vaylo/share". There is no share sheet
+// on a Linux desktop, so sharing is what the desktop offers: files are saved in the user's
+// Pictures folder (Pictures/Vaylo; Downloads/Vaylo or ~/Vaylo when there is none) and handed to
+// the desktop's default handler, and the share text goes on the clipboard.
+//
+// Calls:
+//   shareFiles {files: [{bytes (byte string), mimeType, name}], subject, text, origin}
+//   shareText {text, subject, origin}
+// Answers: "success" (the file was handed to a handler / the text is on the clipboard) or
+// "unavailable" (no handler took the file, or there is no clipboard). Nothing here can be
+// dismissed. Failures (a file that cannot be saved, bad arguments) are error replies, never
+// "unavailable".
+//
+// File names are reduced to letters, digits, ".", "_" and "-", so a name cannot leave the save
+// folder; an existing file is never overwritten.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <vaylo/method_codec.h>
+
+#include <functional>
+#include <span>
+
+namespace vaylo::plugins {
+
+class SharePlugin : public QObject {
+    Q_OBJECT
+public:
+    using Reply = std::function<void(const MethodBytes& reply)>;
+
+    // What the plug-in does to the desktop; empty members mean the real thing.
+    struct Desktop {
+        QString saveFolder;                        // where shared files go
+        std::function<bool(const QUrl&)> openUrl;  // hands a file to its default handler
+        std::function<bool(const QString&)> setClipboardText;  // false: no clipboard
+    };
+
+    explicit SharePlugin(Desktop desktop = {}, QObject* parent = nullptr);
+
+    void handleMessage(std::span<const std::uint8_t> message, Reply reply);
+
+    // "vaylo-coin_flip.png" stays; "../../x y.png" becomes "x_y.png"; nothing left: "shared-file".
+    static QString sanitizeFileName(const QString& name);
+    static QString defaultSaveFolder();
+
+private:
+    MethodBytes shareFiles(const nlohmann::json& args);
+    MethodBytes shareText(const nlohmann::json& args);
+
+    Desktop m_desktop;
+};
+
+}  // namespace vaylo::plugins

@@ -1,0 +1,38 @@
+#include "plugins/url_launcher/url_launcher_plugin.h"
+
+#include <QDesktopServices>
+
+namespace vaylo::plugins {
+
+UrlLauncherPlugin::UrlLauncherPlugin(Opener opener, QObject* parent)
+    : QObject(parent), m_opener(std::move(opener)) {
+    if (!m_opener)
+        m_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+bool UrlLauncherPlugin::isAllowed(const QUrl& url) {
+    const QString scheme = url.scheme();  // QUrl keeps schemes in lower case
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+void UrlLauncherPlugin::handleMessage(std::span<const std::uint8_t> message, Reply reply) {
+    try {
+        const MethodCall call = decodeMethodCall(message);
+        if (call.method != "launch") {
+            reply(encodeErrorReply("unimplemented", "unknown method \"" + call.method + "\""));
+            return;
+        }
+        const auto it = call.args.find("url");
+        if (it == call.args.end() || !it->is_string()) {
+            reply(encodeErrorReply("bad-arguments", "missing text argument \"url\""));
+            return;
+        }
+        const QUrl url(QString::fromStdString(it->get<std::string>()), QUrl::StrictMode);
+        reply(encodeSuccessReply(isAllowed(url) && m_opener(url)));
+    } catch (const std::exception& error) {
+        reply(encodeErrorReply("bad-arguments", error.what()));
+    }
+}
+
+}  // namespace vaylo::plugins

@@ -1,0 +1,196 @@
+#include "app/platform/bounded_account_http_client.h"
+
+#include "app/platform/account_errors.h"
+#include "tests/account/account_test_harness.h"
+#include "tests/account/fake_https_server.h"
+#include "tests/account/test_certificate_authority.h"
+#include "toolkit/base/virtual_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace vaylo {
+namespace {
+
+using test::FakeHttpsServer;
+using test::FakeRequest;
+using test::FakeResponse;
+
+class BoundedHttpTest : public ::testing::Test {
+protected:
+    AccountHttpEnvironment environment() {
+        return AccountHttpEnvironment{&clock, test::testAuthority().clientConfiguration()};
+    }
+    std::unique_ptr<BoundedAccountHttpClient> client(qint64 cap, qint64 deadlineMs = 8000,
+                                                     std::optional<QUrl> origin = std::nullopt) {
+        return std::make_unique<BoundedAccountHttpClient>(cap, deadlineMs, origin, environment());
+    }
+    AccountHttpRequest get(const QString& path) {
+        return AccountHttpRequest("GET", server.url(path));
+    }
+
+    VirtualClock clock;
+    FakeHttpsServer server;
+};
+
+TEST_F(BoundedHttpTest, BodyCapHoldsForDeclaredAndUndeclaredLengths) {
+    struct Case {
+        qsizetype bodySize;
+        bool declareLength;
+        int chunkDelayMs;
+        bool ok;
+    };
+    const Case cases[] = {
+        {1000, true, 0, true},   {1001, true, 0, false},  // declared length against the cap
+        {1000, false, 0, true},  {1001, false, 0, false},
+        {3000, false, 5, false},  // chunks cross the cap without a declared length
+    };
+    for (const auto& c : cases) {
+        server.route("GET", "/body", [c](const FakeRequest&) {
+            FakeResponse response;
+            response.body = QByteArray(c.bodySize, 'x');
+            response.declareLength = c.declareLength;
+            response.bodyChunkDelayMs = c.chunkDelayMs;
+            response.bodyChunkSize = 600;
+            return response;
+        });
+        auto http = client(1000);
+        const std::string failure = test::failureOf(http->send(get("/body")));
+        if (c.ok) {
+            EXPECT_EQ(failure, "") << c.bodySize;
+            EXPECT_EQ(test::run(client(1000)->send(get("/body"))).body.size(), c.bodySize);
+        } else {
+            EXPECT_EQ(failure, "Account response body is too large") << c.bodySize;
+        }
+    }
+}
+
+TEST_F(BoundedHttpTest, DeadlineCoversTheWholeBodyFromTheStartOfSend) {
+    server.route("GET", "/slow", [](const FakeRequest&) {
+        FakeResponse response;
+        response.body = "never arrives";
+        response.hangAfterHead = true;
+        return response;
+    });
+    auto http = client(1000, 8000);
+    test::Started<AccountHttpResponse> call(http->send(get("/slow")));
+    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
+    test::spinUntil([] { return false; }, 100);  // the head arrives
+    clock.advance(7999);
+    EXPECT_FALSE(call.done());
+    clock.advance(1);
+    try {
+        call.get();
+        FAIL() << "expected a time-out";
+    } catch (const AccountTimeoutError& error) {
+        EXPECT_STREQ(error.what(), "Account HTTP deadline exceeded");
+        EXPECT_EQ(error.deadlineMs(), 8000);
+    }
+}
+
+TEST_F(BoundedHttpTest, TrustedOriginRefusesOtherPortsAndUserInformationBeforeConnecting) {
+    server.route("GET", "/ok", [](const FakeRequest&) { return FakeResponse::json(200, "{}"); });
+    auto http = client(1000, 8000, server.origin());
+    const QString otherPort = QStringLiteral("https://127.0.0.1:%1/ok").arg(server.port() + 1);
+    const QString withUser = QStringLiteral("https://user@127.0.0.1:%1/ok").arg(server.port());
+    const QString otherScheme = QStringLiteral("http://127.0.0.1:%1/ok").arg(server.port());
+    const QString withFragment = QStringLiteral("https://127.0.0.1:%1/ok#f").arg(server.port());
+    for (const QString& url : {otherPort, withUser, otherScheme, withFragment}) {
+        EXPECT_EQ(test::failureOf(http->send(AccountHttpRequest("GET", QUrl(url)))),
+                  "Account endpoint is outside the trusted issuer")
+            << url.toStdString();
+    }
+    EXPECT_TRUE(server.requests().empty());
+    // Path and query are free.
+    EXPECT_EQ(test::run(http->send(get("/ok?x=1"))).statusCode, 200);
+}
+
+TEST_F(BoundedHttpTest, CloseFailsRunningCallsAndLaterSends) {
+    server.route("GET", "/hang", [](const FakeRequest&) {
+        FakeResponse response;
+        response.hang = true;
+        return response;
+    });
+    auto http = client(1000);
+    test::Started<AccountHttpResponse> call(http->send(get("/hang?secret=abc")));
+    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
+    http->close();
+    EXPECT_EQ(clock.pendingTimers(), 0u);  // the deadline went with the call
+    try {
+        call.get();
+        FAIL() << "expected an abort";
+    } catch (const AccountHttpAbortedError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("/hang"), std::string::npos);
+        EXPECT_EQ(text.find("secret"), std::string::npos);  // the query stays out
+    }
+    EXPECT_EQ(test::failureOf(http->send(get("/hang"))), "Account HTTP client is closed");
+    http->close();  // a second close does nothing
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(BoundedHttpTest, CallersAbortSignalFailsTheCall) {
+    server.route("GET", "/hang", [](const FakeRequest&) {
+        FakeResponse response;
+        response.hang = true;
+        return response;
+    });
+    auto http = client(1000);
+    auto signal = std::make_shared<AccountAbortSignal>();
+    AccountHttpRequest request = get("/hang");
+    request.setAbortSignal(signal);
+    test::Started<AccountHttpResponse> call(http->send(request));
+    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
+    signal->trigger();
+    EXPECT_THROW(call.get(), AccountHttpAbortedError);
+}
+
+TEST_F(BoundedHttpTest, RedirectIsReturnedAndNotFollowed) {
+    server.route("GET", "/moved", [this](const FakeRequest&) {
+        FakeResponse response;
+        response.status = 302;
+        response.reason = "Found";
+        response.headers.append(
+            qMakePair(QByteArray("Location"), server.url("/target").toEncoded()));
+        return response;
+    });
+    server.route("GET", "/target",
+                 [](const FakeRequest&) { return FakeResponse::json(200, "{}"); });
+    const auto response = test::run(client(1000)->send(get("/moved")));
+    EXPECT_EQ(response.statusCode, 302);
+    EXPECT_TRUE(response.isRedirect);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(BoundedHttpTest, RequestIsSentAtMostOnceAndErrorStatusesAreResponses) {
+    server.route("POST", "/form",
+                 [](const FakeRequest& request) { return FakeResponse::json(401, request.body); });
+    auto http = client(1000);
+    AccountHttpRequest request("POST", server.url("/form"));
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.setBody("a=1&b=%2B");
+    const auto response = test::run(http->send(request));
+    EXPECT_EQ(response.statusCode, 401);
+    EXPECT_EQ(response.body, "a=1&b=%2B");
+    EXPECT_EQ(response.contentLength, 9);
+    EXPECT_EQ(test::failureOf(http->send(request)),
+              "Account request was finalized before policy checks");
+}
+
+TEST(FormBody, PercentEncodesExactly) {
+    EXPECT_EQ(encodeFormBody({{"grant_type", "authorization_code"},
+                              {"redirect_uri", "http://127.0.0.1:17545/callback"},
+                              {"v", "a b+c&d=e~f*g\u00e9"}}),
+              "grant_type=authorization_code&redirect_uri=http%3A%2F%2F127.0.0.1%3A17545%2Fcallback"
+              "&v=a+b%2Bc%26d%3De~f%2Ag%C3%A9");
+    EXPECT_EQ(encodeFormBody({}), "");
+}
+
+TEST_F(BoundedHttpTest, UntrustedCertificateIsANetworkError) {
+    server.route("GET", "/ok", [](const FakeRequest&) { return FakeResponse::json(200, "{}"); });
+    BoundedAccountHttpClient http(1000, 8000, std::nullopt,
+                                  AccountHttpEnvironment{&clock, std::nullopt});
+    EXPECT_THROW(test::run(http.send(get("/ok"))), AccountNetworkError);
+}
+
+}  // namespace
+}  // namespace vaylo

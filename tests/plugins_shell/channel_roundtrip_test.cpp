@@ -1,0 +1,88 @@
+// The app's channel clients against the real plug-in handlers, wired in-process: both sides
+// must agree on method names, arguments and answers.
+#include "app/services/channel_audio_player.h"
+#include "app/services/share_sheet.h"
+#include "plugins/audio/audio_plugin.h"
+#include "plugins/share/share_plugin.h"
+#include "tests/toolkit_base/coro_harness.h"
+
+#include <vaylo/plugin_names.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vaylo {
+namespace {
+
+using test::runTask;
+
+class ChannelRoundTripTest : public ::testing::Test {
+protected:
+    ChannelRoundTripTest()
+        : audio(QStringLiteral(VAYLO_SOURCE_ASSETS)),
+          share(plugins::SharePlugin::Desktop{QDir(folder.path()).filePath("Vaylo"),
+                                              [this](const QUrl& url) {
+                                                  opened.push_back(url);
+                                                  return true;
+                                              },
+                                              [this](const QString& text) {
+                                                  clipboard.push_back(text);
+                                                  return true;
+                                              }}),
+          client([this](const std::string& channel, const MethodBytes& message,
+                        ChannelClient::ReplyCallback reply) {
+              const auto forward = [reply](const MethodBytes& bytes) { reply(bytes); };
+              if (channel == VAYLO_CHANNEL_AUDIO)
+                  audio.handleMessage(message, forward);
+              else if (channel == VAYLO_CHANNEL_SHARE)
+                  share.handleMessage(message, forward);
+              else
+                  reply({});
+          }) {}
+
+    QTemporaryDir folder;
+    std::vector<QUrl> opened;
+    std::vector<QString> clipboard;
+    plugins::AudioPlugin audio;
+    plugins::SharePlugin share;
+    ChannelClient client;
+};
+
+TEST_F(ChannelRoundTripTest, AudioPlayerSpeaksThePluginsProtocol) {
+    ChannelAudioPlayer player("sfx-1", &client);
+    // The first call creates the player in the plug-in.
+    EXPECT_EQ(runTask(player.state()), AudioPlayerState::stopped);
+    runTask(player.setVolume(0.5));
+    runTask(player.setReleaseMode(AudioReleaseMode::stop));
+    runTask(player.seek(0));
+    runTask(player.stop());
+    try {
+        runTask(player.play("../outside.mp3"));
+        ADD_FAILURE() << "an asset outside the folder must be refused";
+    } catch (const ChannelError& error) {
+        EXPECT_EQ(error.code(), "invalid-asset");
+    }
+    runTask(player.release());
+    runTask(player.release());  // nothing left to release
+}
+
+TEST_F(ChannelRoundTripTest, ShareSheetSpeaksThePluginsProtocol) {
+    ChannelShareSheet sheet(&client);
+    std::vector<ShareFile> files{{QByteArray("png-bytes"), "image/png", "vaylo-coin_flip.png"}};
+    EXPECT_EQ(runTask(sheet.shareFiles(files, "Coin Flip · Vaylo", "Coin Flip: HEADS",
+                                       QRectF(1, 2, 3, 4))),
+              ShareStatus::success);
+    QFile saved(QDir(folder.path()).filePath("Vaylo/vaylo-coin_flip.png"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "png-bytes");
+    EXPECT_EQ(runTask(sheet.shareText("just text", "s", QRectF())), ShareStatus::success);
+    EXPECT_EQ(clipboard, (std::vector<QString>{"Coin Flip: HEADS", "just text"}));
+
+    EXPECT_THROW(ChannelShareSheet::parseStatus("shared"), ChannelError);
+}
+
+}  // namespace
+}  // namespace vaylo

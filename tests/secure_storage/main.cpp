@@ -1,0 +1,90 @@
+// The suite runs inside a private D-Bus session with its own gnome-keyring daemon, so that the
+// real keychain path is exercised without touching the user's keyring. When either cannot be
+// started, the keychain tests are skipped with the reason (the others still run).
+#include "tests/secure_storage/keychain_session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+constexpr const char* kSessionMarker = "VAYLO_KEYCHAIN_TEST_SESSION";
+}
+
+namespace vaylo::test {
+
+std::string g_keychainSkipReason = "the keychain session was not set up";
+
+namespace {
+
+void startKeyringDaemon(const QString& home) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()) {
+        g_keychainSkipReason = "gnome-keyring-daemon is not installed";
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        g_keychainSkipReason = "no private D-Bus session (dbus-run-session is missing or failed)";
+        return;
+    }
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    const QString runtime = home + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+
+    QProcess daemon;
+    daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                 {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"),
+                  QStringLiteral("--daemonize")});
+    if (!daemon.waitForStarted(5000)) {
+        g_keychainSkipReason = "gnome-keyring-daemon did not start";
+        return;
+    }
+    daemon.write("\n");  // an empty password for the fresh login keyring
+    daemon.closeWriteChannel();
+    if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0) {
+        g_keychainSkipReason =
+            "gnome-keyring-daemon failed: " + daemon.readAllStandardError().toStdString();
+        return;
+    }
+    g_keychainSkipReason.clear();
+}
+
+}  // namespace
+
+}  // namespace vaylo::test
+
+int main(int argc, char** argv) {
+    if (!std::getenv(kSessionMarker) &&
+        !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()) {
+        // Run again inside a private session bus (which ends, with its daemon, after the run).
+        setenv(kSessionMarker, "1", 1);
+        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("dbus-run-session", args.data());
+        unsetenv(kSessionMarker);  // exec failed: run here, keychain tests skip
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("VayloTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("secure_storage_tests"));
+    QTemporaryDir home;
+    if (std::getenv(kSessionMarker))
+        vaylo::test::startKeyringDaemon(home.path());
+    else
+        vaylo::test::g_keychainSkipReason = "dbus-run-session is not available";
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
