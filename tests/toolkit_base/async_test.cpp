@@ -103,6 +103,30 @@ TEST(SharedPendingResultTest, EveryWaiterGetsTheWholeValueNotAMovedFromOne) {
     }
 }
 
+TEST(SharedPendingResultTest, DropStartsANewRunWhileTheOldOneServesItsWaiters) {
+    VirtualClock clock;
+    SharedPendingResult<int> shared;
+    int starts = 0;
+    auto slow = [&]() -> QCoro::Task<int> {
+        const int run = ++starts;
+        co_await sleepFor(clock, 100 * run);
+        co_return run;
+    };
+    auto first = start(shared.run(slow));
+    shared.drop();
+    EXPECT_FALSE(shared.isPending());
+    auto second = start(shared.run(slow));
+    EXPECT_EQ(starts, 2);
+    clock.advance(100);
+    EXPECT_EQ(first->value, 1);
+    // The old run's end must not clear the new run in flight.
+    EXPECT_TRUE(shared.isPending());
+    EXPECT_FALSE(second->done);
+    clock.advance(100);
+    EXPECT_EQ(second->value, 2);
+    EXPECT_FALSE(shared.isPending());
+}
+
 TEST(SharedPendingResultTest, EveryWaiterGetsTheFailureAndTheNextCallRetries) {
     VirtualClock clock;
     SharedPendingResult<std::string> shared;

@@ -1,7 +1,7 @@
 // One in-flight run of a slow operation shared by every concurrent caller. The first call of
 // run() starts the operation; calls while it is in flight await the same run and each gets a
-// copy of its value, or its exception. The first call after the run has finished starts a new
-// run.
+// copy of its value, or its exception. The first call after the run has finished (or after
+// drop()) starts a new run.
 //
 // Ownership: the operation's function object (a lambda and its captures; held in a
 // std::function, so copyable) is kept alive until the run ends. The run and its waiters do not
@@ -33,6 +33,10 @@ public:
     SharedPendingResult& operator=(const SharedPendingResult&) = delete;
 
     bool isPending() const { return m_slot->flight != nullptr; }
+
+    // Forgets the run in flight: the next call starts a new one, while the old run still
+    // finishes for the callers already waiting on it.
+    void drop() { m_slot->flight.reset(); }
 
     // Starts `operation` unless a run is in flight, and awaits the run. T must be copyable.
     QCoro::Task<T> run(Operation operation) {

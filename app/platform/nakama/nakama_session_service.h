@@ -15,7 +15,7 @@
 #include "app/platform/nakama/nakama_guest_credential.h"
 #include "app/platform/nakama/nakama_session.h"
 #include "app/platform/nakama/secure_nakama_session_store.h"
-#include "app/platform/shared_flight.h"
+#include "toolkit/base/shared_pending_result.h"
 #include "toolkit/base/serial_queue.h"
 
 #include <QString>
@@ -128,7 +128,7 @@ private:
     SecureNakamaSessionStore m_store;
     NakamaClient m_client;
     NakamaSessionPtr m_current;
-    SharedFlight<NakamaSessionPtr> m_pendingRestore;
+    SharedPendingResult<NakamaSessionPtr> m_pendingRestore;
     SerialQueue m_saveChain;
     qint64 m_revision = 0;
     std::set<std::string> m_revokedLineages;

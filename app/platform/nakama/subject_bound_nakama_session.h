@@ -52,7 +52,7 @@ private:
     std::string m_subjectId;
     std::function<void()> m_onEnded;
     NakamaSessionPtr m_bound;
-    SharedFlight<NakamaSessionPtr> m_pendingRefresh;
+    SharedPendingResult<NakamaSessionPtr> m_pendingRefresh;
     bool m_invalidated = false;
     qint64 m_generation = 0;
 };
