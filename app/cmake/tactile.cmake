@@ -1,7 +1,7 @@
 # Tactile throws without 3D: outcome tickets, gestures, the fixed-step driver and run controller,
-# dice sets and faces, launch plans and the physics-free parts of throw planning, and the dice
-# game rules (craps, cee-lo). Qt Core and Concurrent (the secure generator, change notifiers and
-# the planning worker); no widgets.
+# dice sets and faces, launch plans, the dice and coin throw planners on the physics engine, and
+# the dice game rules (craps, cee-lo). Qt Core and Concurrent (the secure generator, change
+# notifiers and the planning worker); no widgets.
 set(tactile_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 add_library(vaylo_tactile STATIC
   ${tactile_dir}/tactile/tactile_errors.h
@@ -35,11 +35,20 @@ add_library(vaylo_tactile STATIC
   ${tactile_dir}/tactile/plans/dice_roll_support.cpp
   ${tactile_dir}/tactile/plans/dice_run_kicks.h
   ${tactile_dir}/tactile/plans/dice_run_kicks.cpp
+  ${tactile_dir}/tactile/plans/plan_cancel_token.h
   ${tactile_dir}/tactile/plans/planning_worker.h
   ${tactile_dir}/tactile/plans/throw_search.h
   ${tactile_dir}/tactile/plans/throw_search.cpp
   ${tactile_dir}/tactile/plans/coin_flip_plan.h
   ${tactile_dir}/tactile/plans/coin_flip_plan.cpp
+  ${tactile_dir}/tactile/plans/dice_world.h
+  ${tactile_dir}/tactile/plans/dice_world.cpp
+  ${tactile_dir}/tactile/plans/dice_roll_planner.h
+  ${tactile_dir}/tactile/plans/dice_roll_planner.cpp
+  ${tactile_dir}/tactile/plans/coin_world.h
+  ${tactile_dir}/tactile/plans/coin_world.cpp
+  ${tactile_dir}/tactile/plans/coin_flip_planner.h
+  ${tactile_dir}/tactile/plans/coin_flip_planner.cpp
   ${tactile_dir}/game/dice_game_mode.h
   ${tactile_dir}/game/craps_game_state.h
   ${tactile_dir}/game/craps_game_state.cpp
@@ -49,6 +58,7 @@ add_library(vaylo_tactile STATIC
   ${tactile_dir}/services/cee_lo_roll.h
   ${tactile_dir}/services/cee_lo_roll.cpp
 )
-target_link_libraries(vaylo_tactile PUBLIC vaylo_toolkit_core vaylo_toolkit_base Qt6::Core Qt6::Concurrent
-                      QCoro6::Core)
+# The planners run on the physics engine.
+target_link_libraries(vaylo_tactile PUBLIC vaylo_physics
+                      vaylo_toolkit_core vaylo_toolkit_base Qt6::Core Qt6::Concurrent QCoro6::Core)
 vaylo_app_component(vaylo_tactile)

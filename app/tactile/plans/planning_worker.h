@@ -8,6 +8,7 @@
 // The scheduler must outlive the await.
 #pragma once
 
+#include "app/tactile/plans/plan_cancel_token.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/base/timeout.h"
 
@@ -18,21 +19,11 @@
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 
 namespace vaylo {
-
-class PlanCancelToken {
-public:
-    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
-    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
-
-private:
-    std::atomic<bool> m_cancelled{false};
-};
 
 namespace detail {
 
