@@ -1,0 +1,9 @@
+#include "app/widgets/haptic_feedback.h"
+
+namespace vaylo::haptics {
+
+void selectionClick() {
+    // No haptic device on desktop platforms.
+}
+
+}  // namespace vaylo::haptics

@@ -1,0 +1,10 @@
+// Haptic feedback. Desktops have no haptic actuator, so these are deliberate no-ops kept in one
+// place: if a platform gains one, it is wired here and every caller follows.
+#pragma once
+
+namespace vaylo::haptics {
+
+// The light tick given when the user picks something (a share button tap).
+void selectionClick();
+
+}  // namespace vaylo::haptics

@@ -1,0 +1,102 @@
+#include "app/widgets/share_fab.h"
+
+#include "app/app_fonts.h"
+#include "toolkit/base/fire_and_forget.h"
+
+#include <QPainter>
+
+namespace vaylo {
+
+ShareFab::ShareFab(bool visible, ShareRequest request, QWidget* parent, ShareCardService* service)
+    : QAbstractButton(parent),
+      m_request(std::move(request)),
+      m_service(service),
+      m_visible(visible),
+      m_scale(new AnimatedValue(this, visible ? 1.0 : 0.0, std::chrono::milliseconds(300),
+                                Curve::easeOutBack, [this] { update(); })),
+      m_fade(new AnimatedValue(this, 0.0, std::chrono::milliseconds(160), Curve::linear,
+                               [this] { update(); })),
+      m_spinner(new BusySpinner(this)) {
+    setFixedSize(kDiameter, kDiameter);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(kShareResultTooltip);
+    setAccessibleName(kShareResultTooltip);
+    connect(this, &QAbstractButton::clicked, this, &ShareFab::share);
+}
+
+ShareFab::~ShareFab() = default;
+
+QSize ShareFab::sizeHint() const {
+    return QSize(kDiameter, kDiameter);
+}
+
+void ShareFab::setShown(bool visible) {
+    m_visible = visible;
+    m_scale->animateTo(visible ? 1.0 : 0.0);
+}
+
+void ShareFab::setRequest(ShareRequest request) {
+    m_request = std::move(request);
+}
+
+bool ShareFab::hitButton(const QPoint& pos) const {
+    return m_visible && !m_busy && QAbstractButton::hitButton(pos);
+}
+
+void ShareFab::share() {
+    if (!m_visible || m_busy)
+        return;
+    setBusy(true);
+    fireAndForget(run(QPointer<ShareFab>(this), m_service, m_request), "ShareFab");
+}
+
+QCoro::Task<> ShareFab::run(QPointer<ShareFab> self, ShareCardService* service,
+                            ShareRequest request) {
+    co_await runShare(self, service, std::move(request));
+    if (self)
+        self->setBusy(false);
+}
+
+void ShareFab::setBusy(bool busy) {
+    m_busy = busy;
+    const QString tip = busy ? kPreparingShareCardText : kShareResultTooltip;
+    setToolTip(tip);
+    setAccessibleName(tip);
+    m_fade->animateTo(busy ? 1.0 : 0.0);
+    if (busy)
+        m_spinner->start();
+    else
+        m_spinner->stop();
+    update();
+}
+
+void ShareFab::paintEvent(QPaintEvent*) {
+    const double scale = m_scale->value();
+    if (scale <= 0.001)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(scale, scale);
+    p.translate(-centre);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 38));  // white at 15 %
+    p.drawEllipse(QRectF(rect()));
+
+    const double spinnerOpacity = m_fade->value();
+    if (spinnerOpacity < 1.0) {
+        p.setOpacity(1.0 - spinnerOpacity);
+        p.setFont(iconFont(20));
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, iconText(MaterialIcon::share));
+    }
+    if (spinnerOpacity > 0.0) {
+        p.setOpacity(spinnerOpacity);
+        QRectF box(0, 0, 18, 18);
+        box.moveCenter(centre);
+        m_spinner->paint(p, box, Qt::white, 2.2);
+    }
+}
+
+}  // namespace vaylo

@@ -1,0 +1,33 @@
+// Soft shadows and glows for painted widgets: a Gaussian-like blur (three box passes) and a
+// box-shadow painter in the usual "blur radius + spread" terms of UI design tools.
+//
+// Threading: any thread (QImage only).
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+
+namespace vaylo {
+
+// The Gaussian sigma that a design blur radius stands for.
+double blurRadiusToSigma(double blurRadius);
+
+// Blurs a premultiplied ARGB32 image in place with three box passes approximating a Gaussian of
+// `sigma` pixels (of the image, not logical pixels).
+void blurImage(QImage& image, double sigma);
+
+// Paints the shadow of `shape` in `color`: the shape grown by `spread` (shrunk when negative),
+// moved by `offset` and blurred by `blurRadius`. The painter's transform applies; the blur is done
+// at the painter device's pixel ratio.
+void paintBoxShadow(QPainter& painter, const QPainterPath& shape, const QColor& color,
+                    double blurRadius, double spread, QPointF offset = {});
+
+// Paints `source` (drawn at `at`, in logical pixels) as a blurred silhouette in `color`: only the
+// alpha of the source counts. Used for text glows.
+void paintBlurredSilhouette(QPainter& painter, const QImage& source, QPointF at,
+                            const QColor& color, double blurRadius, QPointF offset = {});
+
+}  // namespace vaylo
