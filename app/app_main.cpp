@@ -2,6 +2,7 @@
 // view. Start-up then continues on the event loop; this function returns at once.
 #include "app/app_startup.h"
 #include "app/live_startup_environment.h"
+#include "app/screens/live_home_actions.h"
 #include "toolkit/base/channel_client.h"
 #include "vaylo/app_entry.h"
 
@@ -35,6 +36,9 @@ extern "C" __attribute__((visibility("default"))) int vaylo_entry_main(const Vay
     // The plug-in channels go through the engine's messenger for the whole run.
     static vaylo::ChannelClient channels(vaylo::ChannelClient::hostTransport(*host));
     vaylo::ChannelClient::setInstance(&channels);
-    (void)startApplication(std::make_unique<vaylo::LiveStartupEnvironment>(view));
+    // Start-up's analytics and ad steps reach the real services from here on.
+    vaylo::installAppServiceHooks();
+    (void)startApplication(
+        std::make_unique<vaylo::LiveStartupEnvironment>(view, vaylo::appHomeActions()));
     return 0;
 }

@@ -16,7 +16,8 @@
 
 namespace vaylo {
 
-LiveStartupEnvironment::LiveStartupEnvironment(QWidget* view) : m_view(view) {}
+LiveStartupEnvironment::LiveStartupEnvironment(QWidget* view, HomeActions homeActions)
+    : m_view(view), m_homeActions(std::move(homeActions)) {}
 
 void LiveStartupEnvironment::initializeToolkitBindings() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -68,7 +69,7 @@ void LiveStartupEnvironment::registerLifecycleObserver() {
 void LiveStartupEnvironment::startRootView() {
     if (!m_view)
         throw std::runtime_error("the engine's view is gone");
-    auto* root = new VayloApp(CosmeticService::instance(), liveHomeActions(), m_view);
+    auto* root = new VayloApp(CosmeticService::instance(), m_homeActions, m_view);
     auto* layout = m_view->layout();
     if (!layout) {
         layout = new QVBoxLayout(m_view);
@@ -84,7 +85,6 @@ VayloApp* LiveStartupEnvironment::rootView() const {
 }
 
 HomeActions liveHomeActions() {
-    // Each tool, the themes sheet, history, about and sharing plug in here as they arrive.
     return HomeActions{};
 }
 

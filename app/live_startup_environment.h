@@ -11,10 +11,15 @@ namespace vaylo {
 
 class VayloApp;
 
+// The home hub's entries that the shell alone provides: none, so cards and bar entries do
+// nothing until the screens are handed in.
+HomeActions liveHomeActions();
+
 class LiveStartupEnvironment final : public StartupEnvironment {
 public:
-    // `view` is the engine's view that the root view fills.
-    explicit LiveStartupEnvironment(QWidget* view);
+    // `view` is the engine's view that the root view fills; `homeActions` are what its home hub
+    // opens (the screens live above the shell, so the entry point hands them in).
+    explicit LiveStartupEnvironment(QWidget* view, HomeActions homeActions = liveHomeActions());
 
     void initializeToolkitBindings() override;
     void debugLog(const QString& line) override;
@@ -31,10 +36,8 @@ public:
 
 private:
     QPointer<QWidget> m_view;
+    HomeActions m_homeActions;
     QPointer<VayloApp> m_root;
 };
-
-// The screens and entries the home hub can open in this build.
-HomeActions liveHomeActions();
 
 }  // namespace vaylo

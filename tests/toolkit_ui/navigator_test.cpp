@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -209,6 +210,23 @@ TEST_F(SnackBarTest, ShowsForFourSecondsAndANewMessageReplacesTheOld) {
     clock.advance(2000);
     EXPECT_EQ(bars->currentMessage(), "");
     EXPECT_FALSE(bars->isVisible());
+}
+
+TEST_F(SnackBarTest, MessagesAndDialogTextAreShownAsPlainText) {
+    // Stored or typed text reaches these labels; markup in it must show literally.
+    const QString markup = "<b>Pizza</b> & <a href='x'>chips</a>";
+    SnackBarHost* bars = SnackBarHost::of(root);
+    bars->showMessage(markup);
+    auto* dialog = new AlertDialog(nullptr, markup, {{"OK", true}});
+    int shown = 0;
+    for (QLabel* label : bars->findChildren<QLabel*>() + dialog->findChildren<QLabel*>()) {
+        if (label->text() == markup) {
+            ++shown;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_EQ(shown, 2);
+    delete dialog;
 }
 
 TEST_F(SnackBarTest, StaysAbovePushedPages) {

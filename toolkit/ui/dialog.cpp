@@ -72,6 +72,7 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
     if (title)
         layout->addWidget(title);
     auto* text = new QLabel(content, this);
+    text->setTextFormat(Qt::PlainText);  // content may hold stored or user text
     text->setWordWrap(true);
     text->setObjectName("dialogContent");
     layout->addWidget(text);

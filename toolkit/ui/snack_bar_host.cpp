@@ -17,6 +17,7 @@ SnackBarHost::SnackBarHost(QWidget* parent, Scheduler* scheduler)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(m_label);
+    m_label->setTextFormat(Qt::PlainText);  // messages may quote user text
     m_label->setWordWrap(true);
     QPalette pal = m_label->palette();
     pal.setColor(QPalette::WindowText, QColor(0xFF313033));

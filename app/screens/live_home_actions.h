@@ -1,0 +1,62 @@
+// What the home hub opens in the running app: the history page, the themes sheet, the about
+// sheet and the home share, each over the app's services. The entry point hands these to the
+// start-up environment, which keeps the shell free of a dependency on the screens.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include "app/screens/history_screen.h"
+#include "app/screens/home_screen.h"
+#include "app/services/shell_service_hooks.h"
+
+namespace vaylo {
+
+class AdService;
+class AnalyticsService;
+class CosmeticService;
+class HistoryService;
+class ShareCardService;
+
+// The services behind the hub's entries; all must outlive the hub.
+struct HomeServices {
+    HistoryService& history;
+    CosmeticService& cosmetics;
+    AnalyticsService& analytics;
+    ShareCardService& shares;
+};
+
+HomeActions makeHomeActions(const HomeServices& services);
+
+// makeHomeActions over the services' single instances.
+HomeActions appHomeActions();
+
+// Start-up's and the lifecycle observer's analytics and advertising steps, carried out by the
+// services. The services must outlive the hooks.
+class AnalyticsServiceHooks final : public AnalyticsHooks {
+public:
+    explicit AnalyticsServiceHooks(AnalyticsService& service) : m_service(service) {}
+
+    QCoro::Task<> initialize() override;
+    QCoro::Task<> logAppFirstOpenOur() override;
+    QCoro::Task<> maybeLogSecondSessionStart() override;
+    QCoro::Task<> logSessionResume(qint64 seconds) override;
+
+private:
+    AnalyticsService& m_service;
+};
+
+class AdServiceHooks final : public AdHooks {
+public:
+    explicit AdServiceHooks(AdService& service) : m_service(service) {}
+
+    void dispose() override;
+
+private:
+    AdService& m_service;
+};
+
+// Points start-up's analytics and advertising hooks at the services' single instances for the
+// whole run.
+void installAppServiceHooks();
+
+}  // namespace vaylo

@@ -1,0 +1,372 @@
+#include "app/widgets/themes_sheet.h"
+
+#include "app/app_fonts.h"
+#include "app/app_theme.h"
+#include "app/services/analytics_service.h"
+#include "app/services/cosmetic_service.h"
+#include "toolkit/base/fire_and_forget.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/snack_bar_host.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QToolButton>
+
+#include <vaylo/debug_log.h>
+
+namespace vaylo {
+namespace {
+
+constexpr char32_t kAutoAwesomeIcon = 0xE65F;
+constexpr char32_t kCheckIcon = 0xE5CA;
+constexpr char32_t kCloseIcon = 0xE5CD;
+constexpr double kSheetHeightFraction = 0.86;
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+// Wrapped text cut to at most `maxLines` lines, the last one ending in an ellipsis when cut.
+class ClampedText : public QWidget {
+public:
+    ClampedText(const QString& text, int maxLines, const QFont& font, const QColor& color,
+                QWidget* parent)
+        : QWidget(parent), m_text(text), m_maxLines(maxLines), m_color(color) {
+        setFont(font);
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return static_cast<int>(
+            std::ceil(lines(width).size() * QFontMetricsF(font()).lineSpacing()));
+    }
+    QSize sizeHint() const override {
+        const int w = std::min(QFontMetrics(font()).horizontalAdvance(m_text) + 2, 320);
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {40, QFontMetrics(font()).lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(m_color);
+        p.setFont(font());
+        const double step = QFontMetricsF(font()).lineSpacing();
+        double y = QFontMetricsF(font()).ascent();
+        for (const QString& line : lines(width())) {
+            p.drawText(QPointF(0, y), line);
+            y += step;
+        }
+    }
+
+private:
+    QStringList lines(int width) const {
+        QStringList out;
+        if (width <= 0)
+            return out;
+        QTextLayout layout(m_text, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (out.size() + 1 == m_maxLines) {
+                // The last allowed line takes the rest of the text, elided.
+                const QString rest = m_text.mid(line.textStart()).simplified();
+                out.append(QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    QString m_text;
+    int m_maxLines;
+    QColor m_color;
+};
+
+class Swatch : public QWidget {
+public:
+    Swatch(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) {
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(m_color);
+        p.setPen(QPen(withOpacity(Qt::white, 0.30), 1));
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    QColor m_color;
+};
+
+class StatusPill : public QWidget {
+public:
+    StatusPill(char32_t icon, const QString& text, QWidget* parent)
+        : QWidget(parent), m_icon(icon), m_text(text) {
+        m_font = font();
+        m_font.setPixelSize(11);
+        setAccessibleName(text);
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override {
+        return {8 + 12 + 4 + QFontMetrics(m_font).horizontalAdvance(m_text) + 10,
+                std::max(20, QFontMetrics(m_font).height() + 6)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(Qt::white, 0.10));
+        const QRectF r(rect());
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        const QColor ink = withOpacity(Qt::white, 0.70);
+        p.setPen(ink);
+        p.setFont(iconFont(12));
+        p.drawText(QRectF(8, 0, 12, r.height()), Qt::AlignCenter, iconText(m_icon));
+        p.setFont(m_font);
+        p.drawText(QRectF(24, 0, r.width() - 24, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   m_text);
+    }
+
+private:
+    char32_t m_icon;
+    QString m_text;
+    QFont m_font;
+};
+
+// One theme row: rounded surface at 82 %, accent border when active.
+class ThemeTile : public QWidget {
+public:
+    ThemeTile(const CosmeticTheme& theme, bool active, QWidget* parent)
+        : QWidget(parent),
+          m_fill(withOpacity(QColor::fromRgba(theme.surface), 0.82)),
+          m_border(active ? QColor::fromRgba(theme.accent) : withOpacity(Qt::white, 0.18)),
+          m_borderWidth(active ? 1.8 : 1.0) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double inset = m_borderWidth / 2;
+        p.setBrush(m_fill);
+        p.setPen(QPen(m_border, m_borderWidth));
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 18, 18);
+    }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+    double m_borderWidth;
+};
+
+}  // namespace
+
+CosmeticSheet::CosmeticSheet(CosmeticService& cosmetics, AnalyticsService& analytics,
+                             QWidget* parent)
+    : QWidget(parent), m_cosmetics(cosmetics), m_analytics(analytics) {
+    setAccessibleName(QStringLiteral("Themes"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(12);
+
+    auto* header = new QHBoxLayout();
+    auto* icon = plainLabel(iconText(MaterialIcon::palette), this);
+    icon->setFont(iconFont(24));
+    setTextColor(icon, Qt::white);
+    auto* title = plainLabel(QStringLiteral("Themes"), this);
+    QFont titleFont = font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
+    setTextColor(title, Qt::white);
+    auto* close = new QToolButton(this);
+    close->setAutoRaise(true);
+    close->setToolTip(QStringLiteral("Close themes"));
+    close->setAccessibleName(QStringLiteral("Close themes"));
+    close->setIcon(glyphIcon(kCloseIcon, 24, Qt::white));
+    close->setIconSize(QSize(24, 24));
+    close->setFixedSize(44, 44);
+    close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->close(this);
+    });
+    header->addWidget(icon);
+    header->addSpacing(8);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    layout->addLayout(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_listHost = new QWidget();
+    m_list = new QVBoxLayout(m_listHost);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(10);
+    scroll->setWidget(m_listHost);
+    m_listHost->setAutoFillBackground(false);  // setWidget turns it on; the sheet paints its own
+    layout->addWidget(scroll, 1);
+
+    connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QSize CosmeticSheet::sizeHint() const {
+    const QSize base = QWidget::sizeHint();
+    if (const Navigator* nav = Navigator::of(this))
+        return {base.width(), static_cast<int>(nav->height() * kSheetHeightFraction)};
+    return base;
+}
+
+void CosmeticSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateGeometry();
+    if (m_viewLogged)
+        return;
+    m_viewLogged = true;
+    fireAndForget(
+        m_analytics.logCosmeticSheetViewed(static_cast<qint64>(CosmeticService::themes().size())),
+        "CosmeticSheet");
+}
+
+QPushButton* CosmeticSheet::actionButton(const QString& themeId) const {
+    const auto it = m_actions.find(themeId);
+    return it == m_actions.end() ? nullptr : it->second.data();
+}
+
+void CosmeticSheet::rebuild() {
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_actions.clear();
+    const QString activeId = m_cosmetics.selectedThemeId();
+    for (const CosmeticTheme& theme : CosmeticService::themes())
+        m_list->addWidget(buildTile(theme, theme.id == activeId));
+    m_list->addStretch(1);
+}
+
+QWidget* CosmeticSheet::buildTile(const CosmeticTheme& theme, bool active) {
+    auto* tile = new ThemeTile(theme, active, m_listHost);
+    tile->setAccessibleName(theme.name);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+
+    auto* emoji = plainLabel(theme.emoji, tile);
+    emoji->setFont(emojiFont(30));
+    row->addWidget(emoji, 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(6);
+    auto* nameLine = new QHBoxLayout();
+    nameLine->setSpacing(8);
+    QFont nameFont = font();
+    nameFont.setPixelSize(16);
+    nameFont.setWeight(QFont::Bold);
+    nameLine->addWidget(new ClampedText(theme.name, 2, nameFont, Qt::white, tile), 0);
+    nameLine->addWidget(new StatusPill(kAutoAwesomeIcon, theme.category, tile), 0,
+                        Qt::AlignVCenter);
+    nameLine->addStretch(1);
+    column->addLayout(nameLine);
+    QFont descriptionFont = font();
+    descriptionFont.setPixelSize(13);
+    column->addWidget(
+        new ClampedText(theme.description, 2, descriptionFont, withOpacity(Qt::white, 0.62), tile));
+    auto* swatches = new QHBoxLayout();
+    swatches->setSpacing(6);
+    for (std::uint32_t color : {theme.accent, theme.secondary, theme.tertiary, theme.accentHigh})
+        swatches->addWidget(new Swatch(QColor::fromRgba(color), tile));
+    swatches->addStretch(1);
+    column->addLayout(swatches);
+    row->addLayout(column, 1);
+
+    auto* action = new QPushButton(tile);
+    action->setFixedSize(116, 42);
+    m_actions[theme.id] = action;
+    action->setIconSize(QSize(18, 18));
+    // The app's raised-button padding and label size do not fit the fixed 116 px.
+    action->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; font-size: 15px; }"));
+    if (active) {
+        action->setText(QStringLiteral("Active"));
+        action->setIcon(glyphIcon(kCheckIcon, 18, Qt::white));
+        action->setEnabled(false);
+    } else {
+        action->setText(QStringLiteral("Use"));
+        action->setIcon(glyphIcon(MaterialIcon::palette, 18, Qt::white));
+        const QString id = theme.id;
+        connect(action, &QPushButton::clicked, this,
+                [this, id] { fireAndForget(useTheme(id), "CosmeticSheet"); });
+    }
+    action->setAccessibleName(action->text() + QLatin1Char(' ') + theme.name);
+    row->addWidget(action, 0, Qt::AlignVCenter);
+    return tile;
+}
+
+QCoro::Task<> CosmeticSheet::useTheme(QString themeId) {
+    const CosmeticTheme& theme = CosmeticService::themeById(themeId);
+    const QString id = theme.id;
+    const QString name = theme.name;
+    QPointer<CosmeticSheet> self(this);
+    CosmeticService& cosmetics = m_cosmetics;
+    AnalyticsService& analytics = m_analytics;
+    bool selected = false;
+    try {
+        selected = co_await cosmetics.selectTheme(id);
+    } catch (const std::exception& error) {
+        debugPrint(std::string("CosmeticSheet: saving the theme failed: ") + error.what());
+    }
+    if (selected)
+        co_await analytics.logCosmeticSelected(QStringLiteral("theme"), id, name,
+                                               QStringLiteral("cosmetic_sheet"));
+    if (!self)
+        co_return;
+    Navigator* nav = Navigator::of(self);
+    if (nav && !nav->stillShown(self))
+        co_return;
+    self->rebuild();
+    self->showSnackBar(selected ? name + QStringLiteral(" selected.") : kSaveFailedMessage);
+}
+
+void CosmeticSheet::showSnackBar(const QString& message) {
+    if (SnackBarHost* host = SnackBarHost::of(this))
+        host->showMessage(message);
+}
+
+}  // namespace vaylo

@@ -1,0 +1,305 @@
+#include "app/screens/history_grouping.h"
+#include "app/screens/history_screen.h"
+#include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
+#include "tests/screens/screen_fixture.h"
+#include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/base/virtual_clock.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vaylo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json entry(const char* type, const char* result, const QDateTime& moment,
+           std::optional<Json> options = std::nullopt) {
+    Json e = Json::object();
+    e["type"] = type;
+    e["result"] = result;
+    e["timestamp"] = moment.toUTC().toString(Qt::ISODateWithMs).toStdString();
+    if (options)
+        e["options"] = *options;
+    return e;
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+}
+
+TEST(HistoryGrouping, DayLabelsAndClockTexts) {
+    const QDate today(2026, 12, 14);
+    EXPECT_EQ(historyDayLabel(today, today), "Today");
+    EXPECT_EQ(historyDayLabel(QDate(2026, 12, 13), today), "Yesterday");
+    EXPECT_EQ(historyDayLabel(QDate(2026, 12, 3), today), "12/3/2026");
+    EXPECT_EQ(historyDayLabel(QDate(2027, 1, 1), QDate(2027, 1, 2)), "Yesterday");  // across a year
+    EXPECT_EQ(historyDayLabel(QDate(2026, 12, 15), today), "12/15/2026");           // a future day
+
+    const std::vector<std::pair<QTime, QString>> clock = {
+        {QTime(0, 7), "12:07 AM"},  {QTime(9, 5), "9:05 AM"},  {QTime(11, 59), "11:59 AM"},
+        {QTime(12, 0), "12:00 PM"}, {QTime(13, 5), "1:05 PM"}, {QTime(23, 30), "11:30 PM"},
+    };
+    for (const auto& [time, text] : clock)
+        EXPECT_EQ(historyClockText(time), text) << time.toString().toStdString();
+}
+
+TEST(HistoryGrouping, TypeTableIsExactAndCaseSensitive) {
+    EXPECT_EQ(historyTypeStyle("coin").shareTitle, "Coin Flip");
+    EXPECT_EQ(historyTypeStyle("coin").color, QColor(0xFFFFC107));
+    EXPECT_EQ(historyTypeStyle("lucky_ladder").shareTitle, "Dazod Avuzod");
+    EXPECT_EQ(historyTypeStyle("match_cache").shareTitle, "Rozar Izide");
+    for (const char* other : {"dice_craps", "dice_cee_lo", "Coin", ""}) {
+        const HistoryTypeStyle& s = historyTypeStyle(other);
+        EXPECT_EQ(s.shareTitle, "Vaylo Decision") << other;
+        EXPECT_EQ(s.icon, 0xE889u) << other;
+        EXPECT_EQ(s.color, QColor(0xFF9E9E9E)) << other;
+    }
+}
+
+TEST(HistoryGrouping, GroupsByLocalDayNotByUtc) {
+    const QTimeZone plusTwo(2 * 3600);
+    const QTimeZone minusFive(-5 * 3600);
+    const QDateTime now = utc(2026, 12, 14, 12, 0);  // 14:00 at +2, 07:00 at -5
+    const std::vector<Json> entries = {
+        entry("coin", "Heads", utc(2026, 12, 14, 7, 5)),
+        // 22:10 UTC on the 13th is 00:10 on the 14th at +2, but 17:10 on the 13th at -5.
+        entry("lucky_ladder", "Rung 4", utc(2026, 12, 13, 22, 10)),
+        entry("wheel", "Pizza", utc(2026, 12, 13, 9, 0)),
+        entry("dice", "7", utc(2026, 12, 3, 10, 30)),
+        entry("duel", "Tea", utc(2026, 12, 13, 8, 0)),  // back to an earlier label: same group
+    };
+
+    const auto east = groupHistoryEntries(entries, now, plusTwo);
+    ASSERT_EQ(east.size(), 3u);
+    EXPECT_EQ(east[0].label, "Today");
+    ASSERT_EQ(east[0].rows.size(), 2u);
+    EXPECT_EQ(east[0].rows[0].subtitle, QString::fromUtf8("Coin \u00B7 9:05 AM"));
+    EXPECT_EQ(east[0].rows[1].subtitle, QString::fromUtf8("Lucky_ladder \u00B7 12:10 AM"));
+    EXPECT_EQ(east[1].label, "Yesterday");
+    ASSERT_EQ(east[1].rows.size(), 2u);
+    EXPECT_EQ(east[1].rows[0].result, "Pizza");
+    EXPECT_EQ(east[1].rows[1].result, "Tea");
+    EXPECT_EQ(east[2].label, "12/3/2026");
+
+    const auto west = groupHistoryEntries(entries, now, minusFive);
+    ASSERT_EQ(west.size(), 3u);
+    EXPECT_EQ(west[0].label, "Today");
+    EXPECT_EQ(west[0].rows.size(), 1u);
+    EXPECT_EQ(west[1].label, "Yesterday");
+    EXPECT_EQ(west[1].rows[0].subtitle, QString::fromUtf8("Lucky_ladder \u00B7 5:10 PM"));
+}
+
+TEST(HistoryGrouping, OptionsOnlyFromAnArray) {
+    const QDateTime t = utc(2026, 12, 14, 10, 0);
+    const std::vector<Json> entries = {
+        entry("wheel", "A", t, Json::array({"Pizza", "Sushi", "Tacos"})),
+        entry("wheel", "B", t, Json::array()),
+        entry("wheel", "C", t),
+        entry("wheel", "D", t, Json("Pizza, Sushi")),
+        entry("wheel", "E", t, Json::array({"x", 3})),
+    };
+    const auto groups = groupHistoryEntries(entries, t, QTimeZone::utc());
+    ASSERT_EQ(groups.size(), 1u);
+    const auto& rows = groups[0].rows;
+    ASSERT_TRUE(rows[0].options);
+    EXPECT_EQ(historyOptionsText(*rows[0].options), "Options: Pizza, Sushi, Tacos");
+    EXPECT_EQ(historyDetailsSavedText(rows[0].options->size()), "3 details saved");
+    ASSERT_TRUE(rows[1].options);
+    EXPECT_EQ(historyOptionsText(*rows[1].options), "Options: ");
+    EXPECT_EQ(historyDetailsSavedText(0), "0 details saved");
+    EXPECT_FALSE(rows[2].options);
+    EXPECT_FALSE(rows[3].options);
+    ASSERT_TRUE(rows[4].options);
+    EXPECT_EQ(historyOptionsText(*rows[4].options), "Options: x, 3");
+}
+
+// The page over a history in memory, with "today" fixed by a virtual clock.
+class HistoryScreenTest : public ::testing::Test {
+protected:
+    HistoryScreenTest()
+        : now(QDateTime(QDate::currentDate(), QTime(18, 0)).toUTC()),
+          clock(now),
+          history(&store, &clock),
+          cosmetics(&themeStore) {}
+
+    void seed(const std::vector<Json>& entries) {
+        Json list = Json::array();
+        for (const Json& e : entries)
+            list.push_back(e);
+        store.setString(HistoryService::kEntriesKey, QString::fromStdString(list.dump()));
+    }
+
+    QDateTime localToday(int h, int m) const {
+        return QDateTime(QDate::currentDate(), QTime(h, m));
+    }
+
+    HistoryScreen* open() {
+        auto* screen = new HistoryScreen(
+            history, cosmetics,
+            [this](const HistoryShareContent& content, QWidget* parent) {
+                shared.push_back(content);
+                return new QWidget(parent);
+            },
+            &clock);
+        (void)nav.navigator->push(screen);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return screen->state() != HistoryScreen::State::loading; }, 3000));
+        return screen;
+    }
+
+    // Opens the clear dialog from the bar and presses `choice`.
+    void clearWith(HistoryScreen* screen, const QString& choice, HistoryScreen::State expected) {
+        QToolButton* clear = nullptr;
+        for (QToolButton* b : screen->findChildren<QToolButton*>()) {
+            if (b->toolTip() == "Clear All")
+                clear = b;
+        }
+        ASSERT_TRUE(clear);
+        clear->click();
+        ASSERT_TRUE(nav.waitForDepth(3));
+        QPushButton* button = nav.button(choice);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(nav.button("Clear") && nav.button("Cancel"));
+        QSignalSpy shown(screen, &HistoryScreen::entriesShown);
+        button->click();
+        ASSERT_TRUE(nav.waitForDepth(2));
+        if (expected != screen->state()) {
+            ASSERT_TRUE(shown.wait(3000));
+        }
+        EXPECT_EQ(screen->state(), expected);
+    }
+
+    QDateTime now;
+    VirtualClock clock;
+    MemoryPreferencesStore store;
+    MemoryPreferencesStore themeStore;
+    HistoryService history;
+    CosmeticService cosmetics;
+    test::NavigatorWindow nav;
+    std::vector<HistoryShareContent> shared;
+};
+
+QStringList visibleTexts(QWidget* root) {
+    QStringList out;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisible())
+            out << label->text();
+    return out;
+}
+
+TEST_F(HistoryScreenTest, EmptyHistoryShowsTheEmptyState) {
+    HistoryScreen* screen = open();
+    EXPECT_EQ(screen->state(), HistoryScreen::State::empty);
+    EXPECT_TRUE(screen->groups().empty());
+    const QStringList texts = visibleTexts(screen);
+    EXPECT_TRUE(texts.contains("No history yet"));
+    EXPECT_TRUE(texts.contains("Your decisions will appear here"));
+}
+
+TEST_F(HistoryScreenTest, EntriesShowAsPlainTextRowsWithTheirShareContent) {
+    seed({entry("dice_craps", "<b>Point</b> 8", localToday(13, 5), Json::array({"a", "b", "c"})),
+          entry("coin", "Heads", localToday(0, 7))});
+    HistoryScreen* screen = open();
+    ASSERT_EQ(screen->state(), HistoryScreen::State::list);
+    ASSERT_EQ(screen->groups().size(), 1u);
+    EXPECT_EQ(screen->groups()[0].label, "Today");
+
+    const QStringList texts = visibleTexts(screen);
+    EXPECT_TRUE(texts.contains("Today"));
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Dice_craps \u00B7 1:05 PM")));
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Coin \u00B7 12:07 AM")));
+    bool sawMarkup = false;
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        if (label->text() == "<b>Point</b> 8") {
+            sawMarkup = true;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_TRUE(sawMarkup);
+
+    ASSERT_EQ(shared.size(), 2u);
+    const CosmeticTheme& theme = cosmetics.activeTheme();
+    EXPECT_EQ(shared[0].title, "Vaylo Decision");
+    EXPECT_EQ(shared[0].result, "<b>Point</b> 8");
+    EXPECT_EQ(shared[0].detail, "Today");
+    EXPECT_EQ(shared[0].label, theme.name);
+    EXPECT_EQ(shared[0].buttonText, "SHARE");
+    ASSERT_EQ(shared[0].colors.size(), 2u);
+    EXPECT_EQ(shared[0].colors[0], QColor(0xFF9E9E9E));
+    EXPECT_EQ(shared[0].colors[1], QColor::fromRgba(theme.secondary));
+    EXPECT_EQ(shared[0].stats, QStringList{"3 details saved"});
+    EXPECT_EQ(shared[1].title, "Coin Flip");
+    EXPECT_FALSE(shared[1].stats);
+}
+
+TEST_F(HistoryScreenTest, TappingARowShowsItsOptionsOnlyWhenItHasThem) {
+    seed({entry("wheel", "Sushi", localToday(10, 0), Json::array({"Pizza", "<i>Sushi</i>"})),
+          entry("coin", "Tails", localToday(9, 0))});
+    HistoryScreen* screen = open();
+    ASSERT_EQ(screen->state(), HistoryScreen::State::list);
+
+    auto row = [&](const QString& result) -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>()) {
+            if (w->property("vayloCard").toBool() && w->accessibleName() == result)
+                return w;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(row("Tails") && row("Sushi"));
+    QTest::mouseClick(row("Tails"), Qt::LeftButton, {}, QPoint(10, 10));  // no options
+    QTest::qWait(50);
+    EXPECT_EQ(nav.navigator->depth(), 2);
+
+    QTest::mouseClick(row("Sushi"), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(nav.waitForDepth(3));
+    auto* body = nav.navigator->currentRoute()->findChild<QLabel*>("dialogContent");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text(), "Options: Pizza, <i>Sushi</i>");
+    EXPECT_EQ(body->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(nav.button("OK"));
+    nav.button("OK")->click();
+    EXPECT_TRUE(nav.waitForDepth(2));
+}
+
+TEST_F(HistoryScreenTest, CancelKeepsTheListAndClearEmptiesIt) {
+    seed({entry("coin", "Heads", localToday(11, 0))});
+    HistoryScreen* screen = open();
+    ASSERT_EQ(screen->state(), HistoryScreen::State::list);
+
+    clearWith(screen, "Cancel", HistoryScreen::State::list);
+    EXPECT_TRUE(store.containsKey(HistoryService::kEntriesKey));
+    EXPECT_EQ(screen->groups().size(), 1u);
+
+    clearWith(screen, "Clear", HistoryScreen::State::empty);
+    EXPECT_FALSE(store.containsKey(HistoryService::kEntriesKey));
+    EXPECT_TRUE(visibleTexts(screen).contains("No history yet"));
+}
+
+TEST_F(HistoryScreenTest, AFailedClearLeavesTheListInPlace) {
+    seed({entry("coin", "Heads", localToday(11, 0))});
+    HistoryScreen* screen = open();
+    ASSERT_EQ(screen->state(), HistoryScreen::State::list);
+    store.setFailWrites(true);
+    clearWith(screen, "Clear", HistoryScreen::State::list);
+    QTest::qWait(50);
+    EXPECT_EQ(screen->state(), HistoryScreen::State::list);
+    EXPECT_EQ(screen->groups().size(), 1u);
+    store.setFailWrites(false);
+    EXPECT_TRUE(store.containsKey(HistoryService::kEntriesKey));
+}
+
+TEST_F(HistoryScreenTest, AnUnreadableStoreShowsTheEmptyState) {
+    seed({entry("coin", "Heads", localToday(11, 0))});
+    store.setFailReads(true);
+    HistoryScreen* screen = open();
+    EXPECT_EQ(screen->state(), HistoryScreen::State::empty);
+}
+
+}  // namespace
+}  // namespace vaylo

@@ -1,0 +1,228 @@
+#include "app/platform/app_platform.h"
+#include "app/screens/history_screen.h"
+#include "app/screens/live_home_actions.h"
+#include "app/services/analytics_service.h"
+#include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
+#include "app/services/share_card_service.h"
+#include "app/vaylo_app.h"
+#include "app/widgets/about_sheet.h"
+#include "app/widgets/legal_links.h"
+#include "app/widgets/share_result_button.h"
+#include "app/widgets/themes_sheet.h"
+#include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/ui/bottom_sheet.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/snack_bar_host.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vaylo {
+namespace {
+
+class RecordingShareSheet : public ShareSheet {
+public:
+    QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile> files, QString subject, QString,
+                                        QRectF) override {
+        for (const ShareFile& f : files)
+            shared.push_back(QImage::fromData(f.bytes, "PNG"));
+        subjects.push_back(subject);
+        co_return ShareStatus::success;
+    }
+    QCoro::Task<ShareStatus> shareText(QString, QString subject, QRectF) override {
+        subjects.push_back(subject);
+        co_return ShareStatus::success;
+    }
+    std::vector<QImage> shared;
+    QStringList subjects;
+};
+
+QImage smallLogo() {
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(Qt::white);
+    return logo;
+}
+
+class HomeActionsTest : public ::testing::Test {
+protected:
+    HomeActionsTest()
+        : history(&store),
+          cosmetics(&store),
+          shares(&sheet, &analytics, &smallLogo, QStringLiteral("https://example.test")) {
+        setReducedMotionOverride(true);
+    }
+    ~HomeActionsTest() override {
+        app.reset();
+        QApplication::processEvents();
+        setReducedMotionOverride(std::nullopt);
+    }
+
+    void start(QSize size) {
+        app = std::make_unique<VayloApp>(cosmetics,
+                                         makeHomeActions({history, cosmetics, analytics, shares}));
+        app->resize(size);
+        app->show();
+        QApplication::processEvents();
+    }
+
+    QAbstractButton* barButton(const QString& name) const {
+        for (auto* b : app->home()->findChildren<QAbstractButton*>()) {
+            if (b->accessibleName() == name && b->isVisible())
+                return b;
+        }
+        return nullptr;
+    }
+
+    QAction* menuEntry(const QString& value) const {
+        for (QMenu* menu : app->home()->findChildren<QMenu*>()) {
+            for (QAction* action : menu->actions()) {
+                if (action->data().toString() == value)
+                    return action;
+            }
+        }
+        return nullptr;
+    }
+
+    template <typename T>
+    T* topRouteContent() const {
+        QWidget* top = app->navigator()->currentRoute();
+        if (!top)
+            return nullptr;
+        if (auto* direct = qobject_cast<T*>(top))
+            return direct;
+        return top->findChild<T*>();
+    }
+
+    bool waitForDepth(int depth) const {
+        return QTest::qWaitFor([&] { return app->navigator()->depth() == depth; }, 3000);
+    }
+
+    MemoryPreferencesStore store;
+    HistoryService history;
+    CosmeticService cosmetics;
+    AnalyticsService analytics;
+    RecordingShareSheet sheet;
+    ShareCardService shares;
+    std::unique_ptr<VayloApp> app;
+};
+
+TEST_F(HomeActionsTest, HistoryOpensAsAPageFromTheBarAndTheMenu) {
+    start({900, 700});
+    QAbstractButton* historyButton = barButton("History");
+    ASSERT_TRUE(historyButton);
+    historyButton->click();
+    ASSERT_TRUE(waitForDepth(2));
+    ASSERT_TRUE(qobject_cast<HistoryScreen*>(app->navigator()->currentRoute()));
+    app->navigator()->pop();
+    ASSERT_TRUE(waitForDepth(1));
+
+    app->resize(419, 700);  // narrow: the entries move into the More menu
+    QApplication::processEvents();
+    QAction* entry = menuEntry("history");
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(waitForDepth(2));
+    EXPECT_TRUE(qobject_cast<HistoryScreen*>(app->navigator()->currentRoute()));
+}
+
+TEST_F(HomeActionsTest, ThemesOpensOneSheetWhoseChoiceRepaintsTheHub) {
+    start({900, 700});
+    QAbstractButton* themes = barButton("Themes");
+    ASSERT_TRUE(themes);
+    themes->click();
+    themes->click();  // a double tap opens one sheet
+    ASSERT_TRUE(waitForDepth(2));
+    QTest::qWait(50);
+    EXPECT_EQ(app->navigator()->depth(), 2);
+    auto* sheet = topRouteContent<CosmeticSheet>();
+    ASSERT_TRUE(sheet);
+    auto* route = qobject_cast<BottomSheetRoute*>(app->navigator()->currentRoute());
+    ASSERT_TRUE(route);
+    EXPECT_FALSE(route->options().isDismissible);
+    EXPECT_FALSE(route->options().enableDrag);
+
+    sheet->actionButton("neon")->click();
+    const AppTheme neon = AppTheme::fromCosmetic(CosmeticService::themeById("neon"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->shownTheme() == neon; }, 3000));
+    EXPECT_EQ(app->navigator()->snackBars()->currentMessage(), "Neon Arcade selected.");
+}
+
+TEST_F(HomeActionsTest, AboutOpensTheSheetWithTheLegalLinks) {
+    start({900, 700});
+    QAbstractButton* about = barButton("About and legal");
+    ASSERT_TRUE(about);
+    about->click();
+    ASSERT_TRUE(waitForDepth(2));
+    auto* sheet = topRouteContent<AboutSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->findChild<LegalLinks*>());
+    QStringList texts;
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("VAYLO"));
+    EXPECT_TRUE(texts.contains(HomeScreen::kTagline));
+    app->navigator()->pop();
+    ASSERT_TRUE(waitForDepth(1));
+
+    app->resize(400, 700);
+    QApplication::processEvents();
+    QAction* entry = menuEntry("about");
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(waitForDepth(2));
+    EXPECT_TRUE(topRouteContent<AboutSheet>());
+}
+
+TEST_F(HomeActionsTest, ShareMakesACardFromTheBarAndTheMenu) {
+    start({900, 700});
+    QAbstractButton* share = barButton("Share Vaylo");
+    ASSERT_TRUE(share);
+    EXPECT_TRUE(qobject_cast<ShareResultButton*>(share));
+    share->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shared.size() == 1; }, 5000));
+    EXPECT_EQ(sheet.shared[0].size(), QSize(1080, 1350));
+
+    app->resize(400, 700);
+    QApplication::processEvents();
+    QAction* entry = menuEntry("share");
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shared.size() == 2; }, 5000));
+    EXPECT_EQ(sheet.shared[1].size(), QSize(1080, 1350));
+}
+
+}  // namespace
+}  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+class EventList : public AnalyticsSink {
+public:
+    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
+    std::vector<AnalyticsEvent> events;
+};
+
+TEST(AppServiceHooks, StartupAnalyticsStepsReachTheService) {
+    EventList sink;
+    AnalyticsService service(&sink);
+    AnalyticsServiceHooks hooks(service);
+    QCoro::waitFor(hooks.initialize());
+    QCoro::waitFor(hooks.logAppFirstOpenOur());  // disabled: composes nothing
+    QCoro::waitFor(hooks.maybeLogSecondSessionStart());
+    QCoro::waitFor(hooks.logSessionResume(5));
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0],
+              (AnalyticsEvent{"session_resume", {{"seconds_in_background", qint64(5)}}}));
+}
+
+}  // namespace
+}  // namespace vaylo

@@ -1,0 +1,126 @@
+#include "app/widgets/themes_sheet.h"
+#include "app/services/analytics_service.h"
+#include "app/services/cosmetic_service.h"
+#include "tests/screens/screen_fixture.h"
+#include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/ui/bottom_sheet.h"
+#include "toolkit/ui/snack_bar_host.h"
+
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vaylo {
+namespace {
+
+class RecordingSink : public AnalyticsSink {
+public:
+    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
+    std::vector<AnalyticsEvent> named(const QString& name) const {
+        std::vector<AnalyticsEvent> out;
+        for (const AnalyticsEvent& e : events)
+            if (e.name == name)
+                out.push_back(e);
+        return out;
+    }
+    std::vector<AnalyticsEvent> events;
+};
+
+class ThemesSheetTest : public ::testing::Test {
+protected:
+    ThemesSheetTest() : analytics(&sink), cosmetics(&store) {}
+
+    CosmeticSheet* open() {
+        auto* sheet = new CosmeticSheet(cosmetics, analytics);
+        BottomSheetOptions options;
+        options.isDismissible = false;
+        options.enableDrag = false;
+        options.fullHeight = true;
+        (void)showModalBottomSheet(nav.root, sheet, options);
+        EXPECT_TRUE(nav.waitForDepth(2));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 3000));
+        return sheet;
+    }
+
+    QString snack() const { return nav.navigator->snackBars()->currentMessage(); }
+
+    RecordingSink sink;
+    AnalyticsService analytics;
+    MemoryPreferencesStore store;
+    CosmeticService cosmetics;
+    test::NavigatorWindow nav;
+};
+
+TEST_F(ThemesSheetTest, OpeningLogsOneViewAndMarksTheActiveTheme) {
+    CosmeticSheet* sheet = open();
+    QTest::qWait(20);
+    const auto viewed = sink.named("cosmetic_sheet_viewed");
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(viewed[0].params,
+              (std::vector<std::pair<QString, AnalyticsEvent::Value>>{
+                  {"source", QString("home_palette")}, {"option_count", qint64(10)}}));
+
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        QPushButton* button = sheet->actionButton(theme.id);
+        ASSERT_TRUE(button) << theme.id.toStdString();
+        const bool active = theme.id == cosmetics.selectedThemeId();
+        EXPECT_EQ(button->text(), active ? "Active" : "Use") << theme.id.toStdString();
+        EXPECT_EQ(button->isEnabled(), !active) << theme.id.toStdString();
+    }
+    // Takes 86 % of the height it opens in.
+    EXPECT_NEAR(sheet->height(), 0.86 * nav.navigator->height(), 2);
+}
+
+TEST_F(ThemesSheetTest, UseSelectsLogsAndConfirms) {
+    CosmeticSheet* sheet = open();
+    int repaints = 0;
+    QObject::connect(&cosmetics, &ChangeNotifier::changed, sheet, [&] { ++repaints; });
+    sheet->actionButton("neon")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snack() == "Neon Arcade selected."; }, 3000));
+    EXPECT_EQ(cosmetics.selectedThemeId(), "neon");
+    EXPECT_EQ(store.getString(CosmeticService::kSelectedThemeKey), QString("neon"));
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(sheet->actionButton("neon")->text(), "Active");
+    EXPECT_FALSE(sheet->actionButton("neon")->isEnabled());
+    EXPECT_EQ(sheet->actionButton("classic")->text(), "Use");
+
+    const auto selected = sink.named("cosmetic_selected");
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].params, (std::vector<std::pair<QString, AnalyticsEvent::Value>>{
+                                      {"cosmetic_type", QString("theme")},
+                                      {"cosmetic_id", QString("neon")},
+                                      {"cosmetic_name", QString("Neon Arcade")},
+                                      {"source", QString("cosmetic_sheet")}}));
+    EXPECT_EQ(sink.named("cosmetic_sheet_viewed").size(), 1u);  // rebuilding logs no new view
+}
+
+TEST_F(ThemesSheetTest, AFailedSaveKeepsTheOldThemeAndSaysSo) {
+    CosmeticSheet* sheet = open();
+    store.setFailWrites(true);
+    sheet->actionButton("neon")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return snack() == CosmeticSheet::kSaveFailedMessage; }, 3000));
+    EXPECT_EQ(cosmetics.selectedThemeId(), "classic");
+    EXPECT_EQ(sheet->actionButton("neon")->text(), "Use");
+    EXPECT_EQ(sheet->actionButton("classic")->text(), "Active");
+    EXPECT_TRUE(sink.named("cosmetic_selected").empty());
+}
+
+TEST_F(ThemesSheetTest, OnlyTheCloseButtonClosesIt) {
+    open();
+    QTest::mouseClick(nav.navigator->currentRoute(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(50);
+    EXPECT_EQ(nav.navigator->depth(), 2);
+    QToolButton* close = nullptr;
+    for (QToolButton* b : nav.navigator->currentRoute()->findChildren<QToolButton*>()) {
+        if (b->toolTip() == "Close themes")
+            close = b;
+    }
+    ASSERT_TRUE(close);
+    close->click();
+    EXPECT_TRUE(nav.waitForDepth(1));
+}
+
+}  // namespace
+}  // namespace vaylo
