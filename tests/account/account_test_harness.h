@@ -1,6 +1,8 @@
-// Runs a coroutine to its end on a local event loop (the fakes and the network need one),
-// failing the test when it takes longer than the time-out.
+// Waiting helpers for the account tests on top of the shared coroutine harness: a started task
+// the test can act beside, spinning until a condition holds, and a task's failure text.
 #pragma once
+
+#include "tests/toolkit_base/coro_harness.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -20,41 +22,14 @@
 
 namespace vaylo::test {
 
-template <typename T>
-struct TaskState {
-    using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    QEventLoop loop;
-    bool done = false;
-    std::optional<Stored> value;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<> finishInto(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            state->value.emplace();
-        } else {
-            state->value.emplace(co_await task);
-        }
-    } catch (...) {
-        state->error = std::current_exception();
-    }
-    state->done = true;
-    state->loop.quit();
-}
-
-struct TaskTimedOut : std::runtime_error {
-    TaskTimedOut() : std::runtime_error("task did not finish in time") {}
-};
+using TaskTimedOut = HarnessTimeout;
 
 // A started task whose end the test can wait for, so that it can act while the task runs.
 template <typename T>
 class Started {
 public:
-    explicit Started(QCoro::Task<T> task) : m_state(std::make_shared<TaskState<T>>()) {
-        finishInto(std::move(task), m_state);
+    explicit Started(QCoro::Task<T> task) : m_state(std::make_shared<RunState<T>>()) {
+        driveToEnd(std::move(task), m_state);
     }
     bool done() const { return m_state->done; }
     T get(int timeoutMs = 10000) {
@@ -73,7 +48,7 @@ public:
     }
 
 private:
-    std::shared_ptr<TaskState<T>> m_state;
+    std::shared_ptr<RunState<T>> m_state;
 };
 
 template <typename T>
