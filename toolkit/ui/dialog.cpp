@@ -69,11 +69,24 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
-    if (title)
+    // The panel is always dark, so its texts get light colours of their own rather than whatever
+    // the page behind them uses (a caller's title keeps a palette it set itself).
+    auto tint = [](QWidget* label, QColor colour) {
+        if (label->testAttribute(Qt::WA_SetPalette))
+            return;
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, colour);
+        label->setPalette(pal);
+    };
+    if (title) {
+        if (qobject_cast<QLabel*>(title))
+            tint(title, QColor(0xFFE6E1E5));
         layout->addWidget(title);
+    }
     auto* text = new QLabel(content, this);
     text->setTextFormat(Qt::PlainText);  // content may hold stored or user text
     text->setWordWrap(true);
+    tint(text, QColor(0xFFCAC4D0));
     text->setObjectName("dialogContent");
     layout->addWidget(text);
     auto* row = new QHBoxLayout();
