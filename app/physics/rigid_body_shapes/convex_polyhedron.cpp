@@ -207,6 +207,80 @@ void ConvexPolyhedron::buildAdjacency() {
             }
         }
     }
+    computeInnerBounds();
+}
+
+void ConvexPolyhedron::computeInnerBounds() {
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
+    // The ball about the origin: the nearest face plane, measured at every vertex of the face
+    // so that a slightly uneven face counts at its lowest, and kept 1 % inside.
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < faces.size() && i < faceNormals.size(); ++i) {
+        const double length = faceNormals[i].length();
+        if (!(length > 0.0)) {
+            nearest = kNone;
+            break;
+        }
+        for (const int index : faces[i]) {
+            nearest = std::min(nearest, faceNormals[i].dot(vertices[index]) / length);
+        }
+    }
+    m_innerRadius = faces.empty() || !(nearest > 0.0) ? kNone : 0.99 * nearest;
+    // The face list describes the hull; if a direction finds the vertices short of the ball
+    // (faces missing or turned inwards), there is no bound.
+    if (m_innerRadius > 0.0) {
+        auto supportBelowBall = [this](const Vec3& m) {
+            double max = -std::numeric_limits<double>::infinity();
+            for (const Vec3& v : vertices) {
+                max = std::max(max, v.dot(m));
+            }
+            return max < m_innerRadius * m.length();
+        };
+        bool valid = true;
+        for (const Vec3& n : faceNormals) {
+            valid = valid && !supportBelowBall(n);
+        }
+        for (int code = 0; code < 27 && valid; ++code) {
+            const Vec3 m(code % 3 - 1, code / 3 % 3 - 1, code / 9 - 1);
+            valid = m.isZero() || !supportBelowBall(m);
+        }
+        if (!valid) {
+            m_innerRadius = kNone;
+        }
+    }
+    // A box centred on its origin: eight vertices at every sign combination of one extent.
+    m_centredBox = false;
+    if (vertices.size() == 8) {
+        const double hx = std::abs(vertices[0].x), hy = std::abs(vertices[0].y),
+                     hz = std::abs(vertices[0].z);
+        unsigned corners = 0;
+        bool onBox = hx > 0.0 && hy > 0.0 && hz > 0.0;
+        for (const Vec3& v : vertices) {
+            onBox = onBox && std::abs(v.x) == hx && std::abs(v.y) == hy && std::abs(v.z) == hz;
+            corners |= 1u << ((v.x > 0 ? 1 : 0) | (v.y > 0 ? 2 : 0) | (v.z > 0 ? 4 : 0));
+        }
+        if (onBox && corners == 0xffu) {
+            m_centredBox = true;
+            m_boxHalf[0] = hx;
+            m_boxHalf[1] = hy;
+            m_boxHalf[2] = hz;
+        }
+    }
+}
+
+double ConvexPolyhedron::innerSupport(const Vec3& worldAxis, const Quat& inverse,
+                                      double axisLength) const {
+    if (m_centredBox) {
+        Vec3 m;
+        if (isIdentity(inverse)) {
+            m = worldAxis;
+        } else {
+            inverse.vmult(worldAxis, m);
+        }
+        return m_boxHalf[0] * std::abs(double(m.x)) + m_boxHalf[1] * std::abs(double(m.y)) +
+               m_boxHalf[2] * std::abs(double(m.z));
+    }
+    return m_innerRadius * axisLength;
 }
 
 void ConvexPolyhedron::updateBoundingSphereRadius() {
@@ -442,10 +516,22 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
         return true;
     };
     Vec3 n;
+    // Least overlap known before the pass: last step's axis of least overlap, measured now.
+    double knownOverlap = std::numeric_limits<double>::infinity();
     if (separatingHint && *separatingHint >= 0) {
         if (candidate(*separatingHint, n) &&
             !overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB)) {
             return false;
+        }
+    } else if (separatingHint && *separatingHint <= -2) {
+        const int k = -2 - *separatingHint;
+        if (candidate(k, n)) {
+            const auto d = overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB);
+            if (!d) {
+                *separatingHint = k;
+                return false;
+            }
+            knownOverlap = *d;
         }
     }
     auto separatedAt = [&](int k) {
@@ -455,18 +541,58 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
         return false;
     };
 
+    // An axis may be skipped when its overlap provably exceeds one already known: it can
+    // neither separate the hulls nor be the axis of least overlap. Each hull's support along
+    // the axis is at least its inner bound, so along an axis c the overlap is at least
+    // (supportA + supportB − |(posA − posB) · c|) / |c|. The margin covers the rounding of
+    // the measured overlaps (unit axes stored in floats, quaternions a hair off unit length)
+    // many times over.
+    const double dx = double(posA.x) - double(posB.x), dy = double(posA.y) - double(posB.y),
+                 dz = double(posA.z) - double(posB.z);
+    const double margin = 1e-6 * (1.0 + posA.length() + posB.length() + boundingSphereRadius +
+                                  hullB.boundingSphereRadius);
+    // Two ball bounds make the test (rA + rB − known − margin)·|c| > |Δ · c|, squared.
+    const bool ballsOnly = !m_centredBox && !hullB.m_centredBox && m_innerRadius > 0.0 &&
+                           hullB.m_innerRadius > 0.0;
+    const double innerRadii = m_innerRadius + hullB.m_innerRadius;
+    auto provablyLarger = [&](const Vec3& c, double known) {
+        if (!(known < std::numeric_limits<double>::infinity())) {
+            return false;
+        }
+        const double along = std::abs(dx * double(c.x) + dy * double(c.y) + dz * double(c.z));
+        if (ballsOnly) {
+            const double k = innerRadii - known - margin;
+            return k > 0.0 && k * k * c.lengthSquared() > along * along;
+        }
+        const double length = c.length();
+        const double lower = innerSupport(c, inverseA, length) +
+                             hullB.innerSupport(c, inverseB, length) - along;
+        return lower > (known + margin) * length;
+    };
+    int targetIndex = -1;
+    auto consider = [&](const Vec3& axis, int k) {
+        const auto d = overlapOnAxis(axis, hullB, inverseA, originA, inverseB, originB);
+        if (!d) {
+            return false;
+        }
+        if (*d < dmin) {
+            dmin = *d;
+            target = axis;
+            targetIndex = k;
+        }
+        return true;
+    };
+
     for (int i = 0; i < facesA; ++i) {
         if (m_repeatedFaceNormal[i]) {
             continue;
         }
         quatA.vmult(faceNormals[i], n);
-        const auto d = overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB);
-        if (!d) {
-            return separatedAt(i);
+        if (provablyLarger(n, std::min(dmin, knownOverlap))) {
+            continue;
         }
-        if (*d < dmin) {
-            dmin = *d;
-            target = n;
+        if (!consider(n, i)) {
+            return separatedAt(i);
         }
     }
     for (int j = 0; j < facesB; ++j) {
@@ -474,13 +600,11 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
             continue;
         }
         quatB.vmult(hullB.faceNormals[j], n);
-        const auto d = overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB);
-        if (!d) {
-            return separatedAt(facesA + j);
+        if (provablyLarger(n, std::min(dmin, knownOverlap))) {
+            continue;
         }
-        if (*d < dmin) {
-            dmin = *d;
-            target = n;
+        if (!consider(n, facesA + j)) {
+            return separatedAt(facesA + j);
         }
     }
     std::vector<Vec3>& edgesB = clipBuffers().rotatedEdgesB;
@@ -502,19 +626,18 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
             if (std::abs(c.x) <= 1e-6 && std::abs(c.y) <= 1e-6 && std::abs(c.z) <= 1e-6) {
                 continue;
             }
-            c.normalize();
-            const auto d = overlapOnAxis(c, hullB, inverseA, originA, inverseB, originB);
-            if (!d) {
-                return separatedAt(facesA + facesB + i * edgesCountB + j);
+            if (provablyLarger(c, std::min(dmin, knownOverlap))) {
+                continue;
             }
-            if (*d < dmin) {
-                dmin = *d;
-                target = c;
+            c.normalize();
+            const int k = facesA + facesB + i * edgesCountB + j;
+            if (!consider(c, k)) {
+                return separatedAt(k);
             }
         }
     }
     if (separatingHint) {
-        *separatingHint = -1;
+        *separatingHint = targetIndex >= 0 ? -2 - targetIndex : -1;
     }
     Vec3 delta;
     posB.sub2(posA, delta);

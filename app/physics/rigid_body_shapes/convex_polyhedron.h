@@ -48,9 +48,12 @@ public:
     // True when no tested axis separates the hulls; target is then the unit axis of least
     // overlap, pointing from B towards A.
     //
-    // separatingHint, when given, remembers which candidate axis separated the pair last time
-    // (−1 for none) and is tried first: if it still separates, the answer is false exactly as
-    // the full pass would have found, only sooner.
+    // separatingHint, when given, is a per-pair memory across steps: the candidate axis that
+    // separated the pair last time (>= 0), or the axis of least overlap last time (stored as
+    // −2 − index), or −1 for none. It is tried first. A separating axis answers false exactly as
+    // the full pass would have found, only sooner; a known overlap bounds the least overlap from
+    // above, so the pass can skip every axis whose overlap is provably larger (see
+    // innerSupport) and still pick the very axis, bit for bit, that the full pass picks.
     bool findSeparatingAxis(const ConvexPolyhedron& hullB, const Vec3& posA, const Quat& quatA,
                             const Vec3& posB, const Quat& quatB, Vec3& target,
                             int* separatingHint = nullptr) const;
@@ -81,8 +84,14 @@ public:
 
 private:
     void buildAdjacency();
+    void computeInnerBounds();
     // Largest and smallest of vertex · localAxis, minus add.
     void projectLocal(const Vec3& localAxis, double add, std::array<double, 2>& result) const;
+    // A lower bound of max over the vertices of (rotated vertex) · worldAxis, where inverse is
+    // the inverse of the hull's orientation and axisLength is |worldAxis|; −infinity when the
+    // hull offers none. Support of the centred box exactly, else of the ball about the origin
+    // that fits inside the hull.
+    double innerSupport(const Vec3& worldAxis, const Quat& inverse, double axisLength) const;
     std::optional<double> overlapOnAxis(const Vec3& axis, const ConvexPolyhedron& hullB,
                                         const Quat& inverseA, const Vec3& originA,
                                         const Quat& inverseB, const Vec3& originB) const;
@@ -93,6 +102,12 @@ private:
     // negations, so the extremes follow from one half.
     std::vector<double> m_vx, m_vy, m_vz;
     bool m_symmetric = false;
+
+    // Radius of a ball about the local origin that lies inside the hull (−infinity when the
+    // origin is not inside), and the half extents when the hull is a box centred on its origin.
+    double m_innerRadius = 0.0;
+    bool m_centredBox = false;
+    double m_boxHalf[3] = {0.0, 0.0, 0.0};
 
     std::vector<std::vector<int>> m_edgeConnectedFaces;
     // Axes that are the exact (or exactly negated) repeat of an earlier axis of this hull: the
