@@ -2,7 +2,9 @@
 // pairs are those of a dice throw: the floor box against each die and each die against its own
 // kind. The lower shape shows a face upwards, the upper one lies on a face, tilted a little so
 // that no edges are parallel; "touching" overlaps by 1 % of the die's size, "separated" leaves
-// a gap of 5 % (inside the bounding spheres, so the test has to find the axis).
+// a gap of 5 % (inside the bounding spheres, so the test has to find the axis). "memory" 1 runs
+// the test as a world step does for a pair that stays in touch: with the pair's memory of last
+// step's axis of least overlap.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -47,6 +49,7 @@ void BM_SeparatingAxis(benchmark::State& state) {
     const bool floor = state.range(0) == 4;
     const Die die = static_cast<Die>(state.range(1));
     const bool touching = state.range(2) == 1;
+    const bool memory = state.range(3) == 1;
     const double scale = dieScale(die) * 0.82;
     std::shared_ptr<Shape> a = floor ? std::make_shared<Box>(Vec3(20, 1, 20)) : dieShape(die, scale);
     std::shared_ptr<Shape> b = dieShape(die, scale);
@@ -62,22 +65,28 @@ void BM_SeparatingAxis(benchmark::State& state) {
     const Vec3 posB(0.2, extremeY(hullA, quatA, true) - extremeY(hullB, quatB, false) + gap, 0.1);
     Vec3 axis;
     bool found = false;
+    int pairMemory = -1;
     for (auto _ : state) {
-        found = hullA.findSeparatingAxis(hullB, posA, quatA, posB, quatB, axis);
+        if (!memory) {
+            pairMemory = -1;
+        }
+        found = hullA.findSeparatingAxis(hullB, posA, quatA, posB, quatB, axis, &pairMemory);
         benchmark::DoNotOptimize(found);
         benchmark::DoNotOptimize(axis);
     }
     state.counters["overlap"] = found ? 1 : 0;
     state.SetLabel(std::string(floor ? "floor box" : dieName(die)) + " vs " + dieName(die) +
-                   (touching ? ", touching" : ", separated"));
+                   (touching ? ", touching" : ", separated") + (memory ? ", memory" : ""));
 }
 
 void satArguments(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"a", "b", "touching"});
+    b->ArgNames({"a", "b", "touching", "memory"});
     for (int touching = 1; touching >= 0; --touching) {
-        for (int die = 0; die < 4; ++die) {
-            b->Args({4, die, touching});
-            b->Args({die, die, touching});
+        for (int memory = 0; memory <= touching; ++memory) {
+            for (int die = 0; die < 4; ++die) {
+                b->Args({4, die, touching, memory});
+                b->Args({die, die, touching, memory});
+            }
         }
     }
 }
