@@ -41,9 +41,11 @@ struct BulletScene::Impl {
     }
 };
 
-BulletScene::BulletScene(const std::vector<DieLaunch>& launches) : m_impl(std::make_unique<Impl>()) {
+BulletScene::BulletScene(const std::vector<DieLaunch>& launches, int solverIterations)
+    : m_impl(std::make_unique<Impl>()) {
     Impl& s = *m_impl;
     s.world.setGravity(btVector3(0, -100, 0));
+    s.world.getSolverInfo().m_numIterations = solverIterations;
     // The floor carries no material of its own in the engine scene: the contact keeps the
     // default restitution, so it is 1 here (times the die's 0.2).
     s.addWall({20, 1, 20}, {0, -1, 0}, 1.0);

@@ -1,6 +1,8 @@
 // The same dice table and throw built in Bullet: boxes for the floor, the walls and the d6,
 // convex hulls for the other dice, gravity (0, −100, 0), friction 0.8 and restitution 0.2 on the
 // dice (the walls' restitution times the die's), the planners' damping, no deactivation.
+// solverIterations is Bullet's sequential-impulse iteration count: 10 is its default, 30 what
+// our planners' Gauss-Seidel solver may run.
 #pragma once
 
 #include <memory>
@@ -12,7 +14,7 @@ namespace vaylo::physics::bench {
 
 class BulletScene {
 public:
-    explicit BulletScene(const std::vector<DieLaunch>& launches);
+    BulletScene(const std::vector<DieLaunch>& launches, int solverIterations);
     ~BulletScene();
     BulletScene(const BulletScene&) = delete;
     BulletScene& operator=(const BulletScene&) = delete;

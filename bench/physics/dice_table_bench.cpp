@@ -1,6 +1,7 @@
 // Steps per second of a whole dice throw on the planners' table, our engine and Bullet side by
-// side in one process. Counters: engine_steps_per_s, bullet_steps_per_s and
-// engine_vs_bullet (engine steps per second over Bullet's; above 1 means faster than Bullet).
+// side in one process. Counters: engine_steps_per_s; bullet_steps_per_s with Bullet's default 10
+// solver iterations and bullet30_steps_per_s with the 30 our solver may run; engine_vs_bullet
+// and engine_vs_bullet30, engine steps per second over Bullet's (above 1 means faster).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,7 +26,7 @@ std::vector<Die> diceFor(int kind, int count) {
 void BM_DiceTable(benchmark::State& state) {
     const auto dice = diceFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto launches = bench::makeThrow(dice, 20261214);
-    double engineSeconds = 0.0, bulletSeconds = 0.0;
+    double engineSeconds = 0.0, bulletSeconds = 0.0, bullet30Seconds = 0.0;
     long long steps = 0;
     for (auto _ : state) {
         {
@@ -38,13 +39,14 @@ void BM_DiceTable(benchmark::State& state) {
             engineSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
             benchmark::DoNotOptimize(scene.dice.front()->position.y);
         }
-        {
-            bench::BulletScene scene(launches);
+        for (int iterations : {10, 30}) {
+            bench::BulletScene scene(launches, iterations);
             const auto t0 = Clock::now();
             for (int i = 0; i < bench::kStepsPerThrow; ++i) {
                 scene.step(bench::kStep);
             }
-            bulletSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            (iterations == 10 ? bulletSeconds : bullet30Seconds) += seconds;
             benchmark::DoNotOptimize(scene.dieHeight(0));
         }
         steps += bench::kStepsPerThrow;
@@ -54,6 +56,8 @@ void BM_DiceTable(benchmark::State& state) {
     state.counters["engine_steps_per_s"] = engineRate;
     state.counters["bullet_steps_per_s"] = bulletRate;
     state.counters["engine_vs_bullet"] = engineRate / bulletRate;
+    state.counters["bullet30_steps_per_s"] = steps / bullet30Seconds;
+    state.counters["engine_vs_bullet30"] = engineSeconds > 0 ? bullet30Seconds / engineSeconds : 0;
 }
 
 void diceArguments(benchmark::internal::Benchmark* b) {
