@@ -37,6 +37,8 @@ add_library(vaylo_tactile STATIC
   ${tactile_dir}/tactile/plans/dice_run_kicks.cpp
   ${tactile_dir}/tactile/plans/plan_cancel_token.h
   ${tactile_dir}/tactile/plans/planning_worker.h
+  ${tactile_dir}/tactile/plans/interactive_dice_plan.h
+  ${tactile_dir}/tactile/plans/interactive_dice_plan.cpp
   ${tactile_dir}/tactile/plans/throw_search.h
   ${tactile_dir}/tactile/plans/throw_search.cpp
   ${tactile_dir}/tactile/plans/coin_flip_plan.h
