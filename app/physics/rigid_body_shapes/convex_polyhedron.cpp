@@ -268,19 +268,15 @@ void ConvexPolyhedron::computeInnerBounds() {
     }
 }
 
-double ConvexPolyhedron::innerSupport(const Vec3& worldAxis, const Quat& inverse,
-                                      double axisLength) const {
-    if (m_centredBox) {
-        Vec3 m;
-        if (isIdentity(inverse)) {
-            m = worldAxis;
-        } else {
-            inverse.vmult(worldAxis, m);
-        }
-        return m_boxHalf[0] * std::abs(double(m.x)) + m_boxHalf[1] * std::abs(double(m.y)) +
-               m_boxHalf[2] * std::abs(double(m.z));
+double ConvexPolyhedron::boxSupport(const Vec3& worldAxis, const Quat& inverse) const {
+    Vec3 m;
+    if (isIdentity(inverse)) {
+        m = worldAxis;
+    } else {
+        inverse.vmult(worldAxis, m);
     }
-    return m_innerRadius * axisLength;
+    return m_boxHalf[0] * std::abs(double(m.x)) + m_boxHalf[1] * std::abs(double(m.y)) +
+           m_boxHalf[2] * std::abs(double(m.z));
 }
 
 void ConvexPolyhedron::updateBoundingSphereRadius() {
@@ -551,23 +547,30 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
                  dz = double(posA.z) - double(posB.z);
     const double margin = 1e-6 * (1.0 + posA.length() + posB.length() + boundingSphereRadius +
                                   hullB.boundingSphereRadius);
-    // Two ball bounds make the test (rA + rB − known − margin)·|c| > |Δ · c|, squared.
-    const bool ballsOnly = !m_centredBox && !hullB.m_centredBox && m_innerRadius > 0.0 &&
-                           hullB.m_innerRadius > 0.0;
-    const double innerRadii = m_innerRadius + hullB.m_innerRadius;
+    // With the balls' radii r and the boxes' supports b(c) the test reads
+    // b(c) − |Δ · c| > (known + margin − r)·|c|, decided without a square root.
+    const bool boundedA = m_centredBox || m_innerRadius > 0.0;
+    const bool boundedB = hullB.m_centredBox || hullB.m_innerRadius > 0.0;
+    const double ballRadii = (m_centredBox ? 0.0 : m_innerRadius) +
+                             (hullB.m_centredBox ? 0.0 : hullB.m_innerRadius);
     auto provablyLarger = [&](const Vec3& c, double known) {
-        if (!(known < std::numeric_limits<double>::infinity())) {
+        if (!boundedA || !boundedB || !(known < std::numeric_limits<double>::infinity())) {
             return false;
         }
-        const double along = std::abs(dx * double(c.x) + dy * double(c.y) + dz * double(c.z));
-        if (ballsOnly) {
-            const double k = innerRadii - known - margin;
-            return k > 0.0 && k * k * c.lengthSquared() > along * along;
+        double x = -std::abs(dx * double(c.x) + dy * double(c.y) + dz * double(c.z));
+        if (m_centredBox) {
+            x += boxSupport(c, inverseA);
         }
-        const double length = c.length();
-        const double lower = innerSupport(c, inverseA, length) +
-                             hullB.innerSupport(c, inverseB, length) - along;
-        return lower > (known + margin) * length;
+        if (hullB.m_centredBox) {
+            x += hullB.boxSupport(c, inverseB);
+        }
+        const double k = known + margin - ballRadii;
+        const double kk = k * k * c.lengthSquared();
+        // x > k·|c|, squared on the side where both sides have one sign.
+        if (k <= 0.0) {
+            return x > 0.0 || x * x < kk;
+        }
+        return x > 0.0 && x * x > kk;
     };
     int targetIndex = -1;
     auto consider = [&](const Vec3& axis, int k) {

@@ -53,7 +53,7 @@ public:
     // −2 − index), or −1 for none. It is tried first. A separating axis answers false exactly as
     // the full pass would have found, only sooner; a known overlap bounds the least overlap from
     // above, so the pass can skip every axis whose overlap is provably larger (see
-    // innerSupport) and still pick the very axis, bit for bit, that the full pass picks.
+    // computeInnerBounds) and still pick the very axis, bit for bit, that the full pass picks.
     bool findSeparatingAxis(const ConvexPolyhedron& hullB, const Vec3& posA, const Quat& quatA,
                             const Vec3& posB, const Quat& quatB, Vec3& target,
                             int* separatingHint = nullptr) const;
@@ -87,11 +87,9 @@ private:
     void computeInnerBounds();
     // Largest and smallest of vertex · localAxis, minus add.
     void projectLocal(const Vec3& localAxis, double add, std::array<double, 2>& result) const;
-    // A lower bound of max over the vertices of (rotated vertex) · worldAxis, where inverse is
-    // the inverse of the hull's orientation and axisLength is |worldAxis|; −infinity when the
-    // hull offers none. Support of the centred box exactly, else of the ball about the origin
-    // that fits inside the hull.
-    double innerSupport(const Vec3& worldAxis, const Quat& inverse, double axisLength) const;
+    // max over the vertices of (rotated vertex) · worldAxis for a centred box, where inverse is
+    // the inverse of the hull's orientation.
+    double boxSupport(const Vec3& worldAxis, const Quat& inverse) const;
     std::optional<double> overlapOnAxis(const Vec3& axis, const ConvexPolyhedron& hullB,
                                         const Quat& inverseA, const Vec3& originA,
                                         const Quat& inverseB, const Vec3& originB) const;
