@@ -4,7 +4,8 @@
 // interactive throw that runs on the planning worker under its 3200 ms deadline; search 1 is the
 // full search of up to 36 runs. Counters: plans per second, p50/p99/max milliseconds, plans over
 // the deadline, and on_ticket, the share of plans that end on the ticket's faces by themselves
-// (a replay of the others is blended onto the ticket).
+// (a replay of the others is blended onto the ticket); p50_frames, max_frames and us_per_frame
+// tell how long the kept runs are and what a frame of them cost.
 //
 // BM_CoinPlan/<strength>: planCoinFlip over many tickets, against its 4 s deadline; on_ticket is
 // the share that land flat on the ticket's face. BM_CoinFullSearch/<strength>: every one of the
@@ -100,10 +101,11 @@ void BM_DicePlan(benchmark::State& state) {
     state.SetLabel(spec.label() + " strength " + std::to_string(strength).substr(0, 4) +
                    (search ? " search" : " interactive"));
 
-    std::vector<double> millis;
+    std::vector<double> millis, frames;
     int onTicket = 0;
     for (auto _ : state) {
         millis.clear();
+        frames.clear();
         onTicket = 0;
         for (int k = 0; k < seeds; ++k) {
             const std::int64_t seed = 1'000'003LL * (k + 1) + state.range(0) * 7 + state.range(1);
@@ -120,11 +122,22 @@ void BM_DicePlan(benchmark::State& state) {
             const DiceRollTrajectory t =
                 planDiceRoll(plan, seed, false, spec, DiceRollOutcome(faces), search);
             millis.push_back(millisSince(start));
+            frames.push_back(static_cast<double>(t.stepCount()));
             onTicket += t.matchesTicket ? 1 : 0;
             benchmark::DoNotOptimize(t.frames.data());
         }
     }
     reportTimes(state, millis, onTicket, static_cast<double>(kDicePlanDeadlineMs));
+    // How long the kept run is (frames of 1/60 s), and the time per kept frame: the interactive
+    // plan's time follows its length.
+    double totalMs = 0.0, totalFrames = 0.0;
+    for (std::size_t i = 0; i < millis.size(); ++i) {
+        totalMs += millis[i];
+        totalFrames += frames[i];
+    }
+    state.counters["p50_frames"] = percentile(frames, 0.5);
+    state.counters["max_frames"] = percentile(frames, 1.0);
+    state.counters["us_per_frame"] = totalFrames > 0.0 ? 1000.0 * totalMs / totalFrames : 0.0;
 }
 
 void diceArguments(benchmark::internal::Benchmark* b) {
@@ -144,10 +157,11 @@ void BM_CoinPlan(benchmark::State& state) {
     const double strength = kCoinStrengths[state.range(0)];
     constexpr int kTickets = 60;
     state.SetLabel(strength < 0 ? "tap" : "strength " + std::to_string(strength).substr(0, 3));
-    std::vector<double> millis;
+    std::vector<double> millis, frames;
     int onTicket = 0;
     for (auto _ : state) {
         millis.clear();
+        frames.clear();
         onTicket = 0;
         for (int k = 0; k < kTickets; ++k) {
             SeededRandom random(static_cast<std::uint64_t>(k * 31 + state.range(0)));
