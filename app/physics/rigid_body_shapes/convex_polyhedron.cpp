@@ -31,6 +31,7 @@ struct ClipBuffers {
     std::vector<Vec3> in;
     std::vector<Vec3> out;
     std::vector<Vec3> rotatedEdgesB;
+    std::vector<char> columnSkipped;
 };
 
 ClipBuffers& clipBuffers() {
@@ -586,12 +587,52 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
         return true;
     };
 
+    // Δ in each hull's own frame: a hull's face normals and edges are bounded there before
+    // they are turned into the world (the rotation's rounding is far inside the margin).
+    Vec3 deltaInA, deltaInB;
+    {
+        const Vec3 delta(dx, dy, dz);
+        inverseA.vmult(delta, deltaInA);
+        inverseB.vmult(delta, deltaInB);
+    }
+    // x > k·|c| with k = known + margin − ball radii, squared on the side where both sides
+    // have one sign.
+    auto exceeds = [&](double x, double known, double lengthSquared) {
+        const double k = known + margin - ballRadii;
+        const double kk = k * k * lengthSquared;
+        if (k <= 0.0) {
+            return x > 0.0 || x * x < kk;
+        }
+        return x > 0.0 && x * x > kk;
+    };
+    // A face normal f of a hull that the other hull bounds by its ball alone: the hull's own
+    // box support along its own normal needs no rotation.
+    auto ownFaceLarger = [&](const ConvexPolyhedron& hull, const Vec3& f,
+                             const Vec3& deltaLocal, double known) {
+        if (!(known < std::numeric_limits<double>::infinity())) {
+            return false;
+        }
+        double x = -std::abs(deltaLocal.dot(f));
+        if (hull.m_centredBox) {
+            x += hull.m_boxHalf[0] * std::abs(double(f.x)) +
+                 hull.m_boxHalf[1] * std::abs(double(f.y)) +
+                 hull.m_boxHalf[2] * std::abs(double(f.z));
+        }
+        return exceeds(x, known, f.lengthSquared());
+    };
+    const bool faceBoundA = boundedA && boundedB && !hullB.m_centredBox;
+    const bool faceBoundB = boundedA && boundedB && !m_centredBox;
+
     for (int i = 0; i < facesA; ++i) {
         if (m_repeatedFaceNormal[i]) {
             continue;
         }
+        const double known = std::min(dmin, knownOverlap);
+        if (faceBoundA ? ownFaceLarger(*this, faceNormals[i], deltaInA, known) : false) {
+            continue;
+        }
         quatA.vmult(faceNormals[i], n);
-        if (provablyLarger(n, std::min(dmin, knownOverlap))) {
+        if (!faceBoundA && provablyLarger(n, known)) {
             continue;
         }
         if (!consider(n, i)) {
@@ -602,27 +643,58 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
         if (hullB.m_repeatedFaceNormal[j]) {
             continue;
         }
+        const double known = std::min(dmin, knownOverlap);
+        if (faceBoundB ? ownFaceLarger(hullB, hullB.faceNormals[j], deltaInB, known) : false) {
+            continue;
+        }
         quatB.vmult(hullB.faceNormals[j], n);
-        if (provablyLarger(n, std::min(dmin, knownOverlap))) {
+        if (!faceBoundB && provablyLarger(n, known)) {
             continue;
         }
         if (!consider(n, facesA + j)) {
             return separatedAt(facesA + j);
         }
     }
-    std::vector<Vec3>& edgesB = clipBuffers().rotatedEdgesB;
+
+    // Every axis of the row of A's edge a is perpendicular to a (to float rounding), so its
+    // |Δ · c| / |c| is at most the length of Δ's part across a: when the inner balls' bound
+    // already beats the known overlap with that, the whole row is skipped. Likewise for the
+    // column of B's edge b; a column skipped at the start stays skipped, since the known
+    // overlap only falls.
+    const bool lineBound = m_innerRadius > 0.0 && hullB.m_innerRadius > 0.0;
+    const double deltaSquared = dx * dx + dy * dy + dz * dz;
+    const double lineSlack = margin + 1e-6 * std::sqrt(deltaSquared);
+    auto lineLarger = [&](const Vec3& e, const Vec3& deltaLocal) {
+        const double k =
+            m_innerRadius + hullB.m_innerRadius - std::min(dmin, knownOverlap) - lineSlack;
+        if (!lineBound || !(k > 0.0)) {
+            return false;
+        }
+        const double along = deltaLocal.dot(e);
+        return deltaSquared - along * along / e.lengthSquared() < k * k;
+    };
+    ClipBuffers& buffers = clipBuffers();
+    std::vector<Vec3>& edgesB = buffers.rotatedEdgesB;
+    std::vector<char>& columnSkipped = buffers.columnSkipped;
     edgesB.resize(hullB.uniqueEdges.size());
+    columnSkipped.assign(hullB.uniqueEdges.size(), 1);
+    bool anyColumn = false;
     for (int j = 0; j < edgesCountB; ++j) {
+        if (hullB.m_repeatedEdge[j] || lineLarger(hullB.uniqueEdges[j], deltaInB)) {
+            continue;
+        }
         quatB.vmult(hullB.uniqueEdges[j], edgesB[j]);
+        columnSkipped[j] = 0;
+        anyColumn = true;
     }
     Vec3 a, c;
-    for (int i = 0; i < static_cast<int>(uniqueEdges.size()); ++i) {
-        if (m_repeatedEdge[i]) {
+    for (int i = 0; i < static_cast<int>(uniqueEdges.size()) && anyColumn; ++i) {
+        if (m_repeatedEdge[i] || lineLarger(uniqueEdges[i], deltaInA)) {
             continue;
         }
         quatA.vmult(uniqueEdges[i], a);
         for (int j = 0; j < edgesCountB; ++j) {
-            if (hullB.m_repeatedEdge[j]) {
+            if (columnSkipped[j]) {
                 continue;
             }
             a.cross2(edgesB[j], c);
