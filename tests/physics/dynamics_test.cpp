@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/physics/collision/naive_broadphase.h"
 #include "app/physics/collision/narrowphase.h"
@@ -321,6 +323,105 @@ TEST(SolverTest, SplitSolverIslandsAndItsOwnLimits) {
         split->addEquation(eq);
     }
     EXPECT_EQ(split->solve(1.0 / 60, world), 2);
+}
+
+// Three boxes pressed onto one static floor: three islands that share only the floor.
+struct ThreeIslands {
+    World world;
+    std::shared_ptr<Body> floor = box(Vec3(), Vec3(20, 1, 20), 0);
+    std::vector<std::shared_ptr<Body>> boxes;
+    std::vector<std::unique_ptr<Equation>> equations;
+
+    ThreeIslands() {
+        world.addBody(floor);
+        for (int i = 0; i < 3; ++i) {
+            auto b = box(Vec3(-6 + 6.0 * i, 1.9, 0), Vec3(1, 1, 1), 1 + i);
+            b->velocity.set(0.3 * i, -2 - i, 0.1);
+            b->angularVelocity.set(0.2, 0.1 * i, -0.3);
+            world.addBody(b);
+            boxes.push_back(b);
+            for (double x : {-1.0, 1.0}) {
+                auto c = std::make_unique<ContactEquation>(floor.get(), b.get());
+                c->ni.set(0, 1, 0);
+                c->ri.set(-6 + 6.0 * i + x, 1, 0.5 * x);
+                c->rj.set(x, -1, 0.5 * x);
+                auto f = std::make_unique<FrictionEquation>(floor.get(), b.get(), 5.0);
+                f->ri = c->ri;
+                f->rj = c->rj;
+                f->tangent.set(1, 0, 0);
+                equations.push_back(std::move(c));
+                equations.push_back(std::move(f));
+            }
+        }
+    }
+    // The island's equations in descending id order.
+    std::vector<Equation*> islandOf(const Body* b) const {
+        std::vector<Equation*> eqs;
+        for (const auto& eq : equations) {
+            if (eq->bi == b || eq->bj == b) {
+                eqs.push_back(eq.get());
+            }
+        }
+        std::sort(eqs.begin(), eqs.end(), [](auto* x, auto* y) { return x->id > y->id; });
+        return eqs;
+    }
+    std::vector<float> state() const {
+        std::vector<float> v;
+        for (const Body* b : world.bodyList()) {
+            for (const Vec3* p : {&b->velocity, &b->angularVelocity, &b->deltaVelocity,
+                                  &b->deltaAngularVelocity}) {
+                v.insert(v.end(), {p->x, p->y, p->z});
+            }
+        }
+        return v;
+    }
+};
+
+// An equation whose right-hand side is NaN: its multiplier change is NaN.
+struct NanRow : Equation {
+    NanRow(Body* a, Body* b) : Equation(a, b, -1, 1) {}
+    double computeB(double) override { return std::nan(""); }
+};
+
+TEST(SolverTest, SplitSolverMatchesSolvingItsIslandsOneAfterTheOther) {
+    // How the floor takes part: not at all, with a solve mass left from when it was dynamic
+    // (so each island changes the floor's velocity change for the next), or through a NaN
+    // row in the first island (which then reaches the floor and the later islands).
+    enum class Floor { inert, staleMass, nanRow };
+    for (const Floor mode : {Floor::inert, Floor::staleMass, Floor::nanRow}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ThreeIslands split, reference;
+        for (ThreeIslands* scene : {&split, &reference}) {
+            if (mode == Floor::staleMass) {
+                scene->floor->solveInvMass = 0.5;
+                scene->floor->solveInvInertiaWorld.setIdentity();
+            } else if (mode == Floor::nanRow) {
+                scene->equations.push_back(
+                    std::make_unique<NanRow>(scene->floor.get(), scene->boxes[0].get()));
+            }
+        }
+        SplitSolver solver(std::make_shared<GSSolver>());
+        for (const auto& eq : split.equations) {
+            solver.addEquation(eq.get());
+        }
+        GSSolver one;
+        for (int step = 0; step < 3; ++step) {
+            EXPECT_EQ(solver.solve(1.0 / 60, split.world), 3);
+            for (const auto& b : reference.boxes) {
+                for (Equation* eq : reference.islandOf(b.get())) {
+                    one.addEquation(eq);
+                }
+                Body* const island[] = {b.get()};
+                one.solveBodies(1.0 / 60, island);
+                one.removeAllEquations();
+            }
+        }
+        const auto got = split.state(), want = reference.state();
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+        const bool floorMoved = split.floor->deltaVelocity != Vec3();
+        EXPECT_EQ(floorMoved, mode != Floor::inert);
+    }
 }
 
 TEST(SolverTest, IslandEquationsAreSolvedInDescendingIdOrder) {

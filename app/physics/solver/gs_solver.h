@@ -1,6 +1,7 @@
 // Projected Gauss-Seidel relaxation over every equation, then one velocity update per body.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -13,13 +14,23 @@ class Body;
 
 class GSSolver : public Solver {
 public:
+    // The bodies and the equations of one island: no body belongs to two islands, and the only
+    // bodies an island's equations name beside its own are static ones.
+    struct Island {
+        std::span<Body* const> bodies;
+        std::span<Equation* const> equations;
+    };
+
     // Solves over the world's bodies; returns the number of sweeps counted.
     int solve(double dt, World& world) override;
     // Solves this solver's equations over the given bodies only (an island).
     int solveBodies(double dt, std::span<Body* const> bodies);
+    // Solves the islands one after the other, with the same result as solving each in turn
+    // with solveBodies, while independent islands share the sweeps.
+    void solveIslands(double dt, std::span<const Island> islands);
 
 private:
-    // Per-row values that stay fixed during the sweeps of one solve.
+    // Per-row values that stay fixed during the sweeps of one solve, and the multiplier.
     struct Row {
         int slotI;  // the bodies' places in m_deltas
         int slotJ;
@@ -31,19 +42,49 @@ private:
         double minForce;
         double maxForce;
         double spookEps;
+        double b;
+        double invC;
+        double lambda;
+        // A side is inert when its body takes no part in the solve (no inverse mass or
+        // inertia, a finite Jacobian on every row, a finite velocity change without a negative
+        // zero): while the row's multiplier change stays finite, the side's velocity change
+        // keeps its exact bits, so its product with the Jacobian (gI / gJ) is worked out once.
+        bool inertI;
+        bool inertJ;
+        double gI;
+        double gJ;
     };
-    int slotOf(Body* body);
+    // One island's rows and slots in m_rows and m_slotBodies, and its sweep state.
+    struct Group {
+        std::size_t rowBegin, rowEnd;
+        std::size_t slotBegin, slotEnd;
+        std::size_t ownSlots;  // the island's own bodies come first
+        std::span<Body* const> bodies;
+        double total;
+        bool done;
+    };
 
-    // The sweeps work on a copy of the bodies' velocity changes: six doubles per body (linear,
+    void prepare(double dt, std::span<Body* const> bodies, std::span<Equation* const> eqs);
+    int slotOf(const Group& group, Body* body);
+    // Reads the slots' velocity changes from the bodies and resets the multipliers and the
+    // inert sides; false when a body the island does not own has a slot that is not inert.
+    bool load(const Group& group);
+    bool slotIsInert(std::size_t slot) const;
+    // One relaxation of a row. Returns false, having changed nothing, when the multiplier
+    // change is not finite while a side counts as inert.
+    bool relax(Row& row, double& total);
+    int sweep(const Group& group);
+    // Writes the velocity changes back and adds them to the island's velocities.
+    void finish(const Group& group);
+
+    // The sweeps work on a copy of the bodies' velocity changes: six doubles per slot (linear,
     // then angular), each holding a float value, rounded to float after every update exactly as
     // the stored vectors would be; they are written back after the sweeps.
     std::vector<Body*> m_slotBodies;
     std::vector<double> m_deltas;
-
-    std::vector<double> m_lambda;
-    std::vector<double> m_b;
-    std::vector<double> m_invC;
+    std::vector<char> m_slotInert;
     std::vector<Row> m_rows;
+    std::vector<Group> m_groups;
 };
 
 }  // namespace vaylo::physics

@@ -16,11 +16,12 @@ SplitSolver::SplitSolver(std::shared_ptr<GSSolver> subsolver) : subsolver(std::m
     }
 }
 
-void SplitSolver::visit(SplitSolverNode& node) {
+void SplitSolver::visit(SplitSolverNode& node, std::size_t firstEquation) {
     m_islandBodies.push_back(node.body);
     for (Equation* eq : node.eqs) {
-        if (std::find(m_islandEquations.begin(), m_islandEquations.end(), eq) ==
-            m_islandEquations.end()) {
+        const auto islandBegin =
+            m_islandEquations.begin() + static_cast<std::ptrdiff_t>(firstEquation);
+        if (std::find(islandBegin, m_islandEquations.end(), eq) == m_islandEquations.end()) {
             m_islandEquations.push_back(eq);
         }
     }
@@ -59,7 +60,10 @@ int SplitSolver::solve(double dt, World& world) {
     subsolver->tolerance = tolerance;
     subsolver->iterations = iterations;
 
-    int islands = 0;
+    // Every island first (the graph does not change while solving), then one solve of all.
+    m_islandEquations.clear();
+    m_islandBodies.clear();
+    m_islandEnds.clear();
     for (;;) {
         SplitSolverNode* root = nullptr;
         for (std::size_t i = 0; i < count; ++i) {
@@ -70,34 +74,42 @@ int SplitSolver::solve(double dt, World& world) {
             }
         }
         if (!root) {
-            return islands;
+            break;
         }
-        m_islandEquations.clear();
-        m_islandBodies.clear();
+        const std::size_t firstEquation = m_islandEquations.size();
         m_stack.clear();
         m_stack.push_back(root);
         root->visited = true;
-        visit(*root);
+        visit(*root, firstEquation);
         while (!m_stack.empty()) {
             SplitSolverNode* node = m_stack.back();
             m_stack.pop_back();
             for (SplitSolverNode* child : node->children) {
                 if (!child->visited && child->body->type != BodyTypes::static_) {
                     child->visited = true;
-                    visit(*child);
+                    visit(*child, firstEquation);
                     m_stack.push_back(child);
                 }
             }
         }
-        std::sort(m_islandEquations.begin(), m_islandEquations.end(),
+        std::sort(m_islandEquations.begin() + static_cast<std::ptrdiff_t>(firstEquation),
+                  m_islandEquations.end(),
                   [](const Equation* a, const Equation* b) { return a->id > b->id; });
-        for (Equation* eq : m_islandEquations) {
-            subsolver->addEquation(eq);
-        }
-        subsolver->solveBodies(dt, m_islandBodies);
-        subsolver->removeAllEquations();
-        ++islands;
+        m_islandEnds.emplace_back(m_islandBodies.size(), m_islandEquations.size());
     }
+
+    m_islands.clear();
+    std::size_t bodyBegin = 0, equationBegin = 0;
+    for (const auto& [bodyEnd, equationEnd] : m_islandEnds) {
+        m_islands.push_back(
+            {std::span<Body* const>(m_islandBodies).subspan(bodyBegin, bodyEnd - bodyBegin),
+             std::span<Equation* const>(m_islandEquations)
+                 .subspan(equationBegin, equationEnd - equationBegin)});
+        bodyBegin = bodyEnd;
+        equationBegin = equationEnd;
+    }
+    subsolver->solveIslands(dt, m_islands);
+    return static_cast<int>(m_islands.size());
 }
 
 }  // namespace vaylo::physics
