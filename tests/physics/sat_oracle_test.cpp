@@ -1,9 +1,9 @@
 // The separating-axis test skips repeated axes, projects symmetric hulls by halves, skips the
-// rotation of unrotated hulls, tries last step's separating axis first and skips axes whose
-// overlap is provably larger than last step's least one. None of that may change a result:
-// this plain transcription of the algorithm is the oracle, compared bit for bit on many random
-// poses of every pair of shapes a throw meets, and on the small moves of a pair from one step
-// to the next.
+// rotation of unrotated hulls, tries last step's separating axis first, skips axes whose
+// overlap is provably larger than last step's least one, and lets boxes wave off hulls whose
+// bounding ball is clear of them. None of that may change a result: this plain transcription of
+// the algorithm is the oracle, compared bit for bit on many random poses of every pair of
+// shapes a throw meets, and on the small moves of a pair from one step to the next.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,7 +130,7 @@ TEST(SeparatingAxisOracleTest, OptimisedPassMatchesThePlainOneBitForBit) {
         shapes.push_back(fixtures::dieShape(die, fixtures::dieScale(die) * 0.82));
     }
     SeededRandom random(42);
-    int overlaps = 0, separations = 0, followUps = 0;
+    int overlaps = 0, separations = 0, followUps = 0, clear = 0;
     // Near the origin, and out on the table where positions are large next to the overlaps.
     for (const Vec3 offset : {Vec3(0, 0, 0), Vec3(9.5, 2.25, -11.0)}) {
         for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -147,6 +147,11 @@ TEST(SeparatingAxisOracleTest, OptimisedPassMatchesThePlainOneBitForBit) {
                     const bool fast =
                         a.findSeparatingAxis(b, posA, quatA, posB, quatB, actual, &hint);
                     EXPECT_EQ(plain, fast) << i << "/" << j << " " << what;
+                    // The far-wall shortcut only ever answers "apart" where the test does.
+                    if (a.clearOfBall(posA, quatA, posB, b.boundingSphereRadius)) {
+                        ++clear;
+                        EXPECT_FALSE(plain) << i << "/" << j << " " << what << " is clear";
+                    }
                     if (plain && fast) {
                         EXPECT_EQ(std::memcmp(&expected, &actual, sizeof(Vec3)), 0)
                             << i << "/" << j << " " << what << " " << expected.toString()
@@ -199,6 +204,7 @@ TEST(SeparatingAxisOracleTest, OptimisedPassMatchesThePlainOneBitForBit) {
     EXPECT_GT(overlaps, 2000);
     EXPECT_GT(separations, 2000);
     EXPECT_GT(followUps, 8000);
+    EXPECT_GT(clear, 300);
 }
 
 }  // namespace

@@ -215,6 +215,11 @@ bool Narrowphase::convexPair(ConvexPolyhedron& si, ConvexPolyhedron& sj, const V
     if (xi.distanceTo(xj) > reach) {
         return false;
     }
+    // Far walls: a box with the other hull's bounding ball clear of one of its slabs.
+    if (si.clearOfBall(xi, qi, xj, sj.boundingSphereRadius) ||
+        sj.clearOfBall(xj, qj, xi, si.boundingSphereRadius)) {
+        return false;
+    }
     const std::uint64_t hintKey =
         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(si.id)) << 32) |
         static_cast<std::uint32_t>(sj.id);

@@ -269,6 +269,32 @@ void ConvexPolyhedron::computeInnerBounds() {
     }
 }
 
+bool ConvexPolyhedron::clearOfBall(const Vec3& position, const Quat& quaternion,
+                                   const Vec3& centre, double radius) const {
+    if (!m_centredBox) {
+        return false;
+    }
+    const Quat inverse(quaternion.x, quaternion.y, quaternion.z, -double(quaternion.w));
+    const Vec3 offset(double(centre.x) - double(position.x), double(centre.y) - double(position.y),
+                      double(centre.z) - double(position.z));
+    Vec3 local;
+    if (isIdentity(inverse)) {
+        local = offset;
+    } else {
+        inverse.vmult(offset, local);
+    }
+    const double reach[3] = {m_boxHalf[0] + radius, m_boxHalf[1] + radius, m_boxHalf[2] + radius};
+    const double along[3] = {std::abs(double(local.x)), std::abs(double(local.y)),
+                             std::abs(double(local.z))};
+    const double margin = 1e-5 * (1.0 + offset.length() + boundingSphereRadius + radius);
+    for (int k = 0; k < 3; ++k) {
+        if (along[k] > reach[k] + margin) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double ConvexPolyhedron::boxSupport(const Vec3& worldAxis, const Quat& inverse) const {
     Vec3 m;
     if (isIdentity(inverse)) {

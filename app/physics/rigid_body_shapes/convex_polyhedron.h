@@ -58,6 +58,12 @@ public:
                             const Vec3& posB, const Quat& quatB, Vec3& target,
                             int* separatingHint = nullptr) const;
 
+    // True when this hull is a box centred on its origin and the ball lies clear of one of
+    // the box's slabs by more than any rounding: the separating-axis test would find that face
+    // normal separating, so a caller may skip the test for the same answer.
+    bool clearOfBall(const Vec3& position, const Quat& quaternion, const Vec3& centre,
+                     double radius) const;
+
     // Clipping.
     void clipAgainstHull(const Vec3& posA, const Quat& quatA, const ConvexPolyhedron& hullB,
                          const Vec3& posB, const Quat& quatB, const Vec3& separatingNormal,
