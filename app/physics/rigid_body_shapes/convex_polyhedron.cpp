@@ -295,12 +295,12 @@ bool ConvexPolyhedron::clearOfBall(const Vec3& position, const Quat& quaternion,
     return false;
 }
 
-double ConvexPolyhedron::boxSupport(const Vec3& worldAxis, const Quat& inverse) const {
+double ConvexPolyhedron::boxSupport(const Vec3& worldAxis, const Quat* inverse) const {
     Vec3 m;
-    if (isIdentity(inverse)) {
+    if (!inverse) {
         m = worldAxis;
     } else {
-        inverse.vmult(worldAxis, m);
+        inverse->vmult(worldAxis, m);
     }
     return m_boxHalf[0] * std::abs(double(m.x)) + m_boxHalf[1] * std::abs(double(m.y)) +
            m_boxHalf[2] * std::abs(double(m.z));
@@ -385,6 +385,19 @@ void ConvexPolyhedron::calculateWorldAABB(const Vec3& position, const Quat& quat
 void ConvexPolyhedron::projectLocal(const Vec3& localAxis, double add,
                                     std::array<double, 2>& result) const {
     const double ax = localAxis.x, ay = localAxis.y, az = localAxis.z;
+    if (m_centredBox) {
+        // The corner whose signs match the axis: each of its products is the largest of its
+        // term, and rounded addition keeps that order, so its projection is the loop's maximum
+        // bit for bit (and the opposite corner's is the exact negation).
+        double max = m_boxHalf[0] * std::abs(ax) + m_boxHalf[1] * std::abs(ay) +
+                     m_boxHalf[2] * std::abs(az);
+        double min = -max;
+        max -= add;
+        min -= add;
+        result[0] = max;
+        result[1] = min;
+        return;
+    }
     const std::size_t n = m_vx.size();
     const double* xs = m_vx.data();
     const double* ys = m_vy.data();
@@ -463,23 +476,24 @@ std::optional<double> ConvexPolyhedron::testSepAxis(const Vec3& axis, const Conv
 // testSepAxis with the parts that do not depend on the axis computed once per pair.
 std::optional<double> ConvexPolyhedron::overlapOnAxis(const Vec3& axis,
                                                       const ConvexPolyhedron& hullB,
-                                                      const Quat& inverseA, const Vec3& originA,
-                                                      const Quat& inverseB,
+                                                      const Quat* inverseA, const Vec3& originA,
+                                                      const Quat* inverseB,
                                                       const Vec3& originB) const {
     std::array<double, 2> a{}, b{};
     Vec3 localAxis;
     // Rotating by the identity returns the vector itself (up to the sign of zero components,
-    // which changes no projection), so static hulls at rest orientation skip the rotation.
-    if (isIdentity(inverseA)) {
+    // which changes no projection), so static hulls at rest orientation (null) skip the
+    // rotation.
+    if (!inverseA) {
         localAxis = axis;
     } else {
-        inverseA.vmult(axis, localAxis);
+        inverseA->vmult(axis, localAxis);
     }
     projectLocal(localAxis, originA.dot(localAxis), a);
-    if (isIdentity(inverseB)) {
+    if (!inverseB) {
         localAxis = axis;
     } else {
-        inverseB.vmult(axis, localAxis);
+        inverseB->vmult(axis, localAxis);
     }
     hullB.projectLocal(localAxis, originB.dot(localAxis), b);
     const double maxA = a[0], minA = a[1], maxB = b[0], minB = b[1];
@@ -497,6 +511,9 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
     double dmin = std::numeric_limits<double>::infinity();
     const Quat inverseA(quatA.x, quatA.y, quatA.z, -double(quatA.w));
     const Quat inverseB(quatB.x, quatB.y, quatB.z, -double(quatB.w));
+    // The inverse orientations, or null for a hull at rest orientation.
+    const Quat* rotationA = isIdentity(inverseA) ? nullptr : &inverseA;
+    const Quat* rotationB = isIdentity(inverseB) ? nullptr : &inverseB;
     Vec3 originA, originB;
     Transform::pointToLocalFrame(posA, quatA, Vec3(), originA);
     Transform::pointToLocalFrame(posB, quatB, Vec3(), originB);
@@ -543,13 +560,13 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
     double knownOverlap = std::numeric_limits<double>::infinity();
     if (separatingHint && *separatingHint >= 0) {
         if (candidate(*separatingHint, n) &&
-            !overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB)) {
+            !overlapOnAxis(n, hullB, rotationA, originA, rotationB, originB)) {
             return false;
         }
     } else if (separatingHint && *separatingHint <= -2) {
         const int k = -2 - *separatingHint;
         if (candidate(k, n)) {
-            const auto d = overlapOnAxis(n, hullB, inverseA, originA, inverseB, originB);
+            const auto d = overlapOnAxis(n, hullB, rotationA, originA, rotationB, originB);
             if (!d) {
                 *separatingHint = k;
                 return false;
@@ -586,10 +603,10 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
         }
         double x = -std::abs(dx * double(c.x) + dy * double(c.y) + dz * double(c.z));
         if (m_centredBox) {
-            x += boxSupport(c, inverseA);
+            x += boxSupport(c, rotationA);
         }
         if (hullB.m_centredBox) {
-            x += hullB.boxSupport(c, inverseB);
+            x += hullB.boxSupport(c, rotationB);
         }
         const double k = known + margin - ballRadii;
         const double kk = k * k * c.lengthSquared();
@@ -601,7 +618,7 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
     };
     int targetIndex = -1;
     auto consider = [&](const Vec3& axis, int k) {
-        const auto d = overlapOnAxis(axis, hullB, inverseA, originA, inverseB, originB);
+        const auto d = overlapOnAxis(axis, hullB, rotationA, originA, rotationB, originB);
         if (!d) {
             return false;
         }

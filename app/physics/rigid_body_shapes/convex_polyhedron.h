@@ -94,11 +94,11 @@ private:
     // Largest and smallest of vertex · localAxis, minus add.
     void projectLocal(const Vec3& localAxis, double add, std::array<double, 2>& result) const;
     // max over the vertices of (rotated vertex) · worldAxis for a centred box, where inverse is
-    // the inverse of the hull's orientation.
-    double boxSupport(const Vec3& worldAxis, const Quat& inverse) const;
+    // the inverse of the hull's orientation (null for the identity).
+    double boxSupport(const Vec3& worldAxis, const Quat* inverse) const;
     std::optional<double> overlapOnAxis(const Vec3& axis, const ConvexPolyhedron& hullB,
-                                        const Quat& inverseA, const Vec3& originA,
-                                        const Quat& inverseB, const Vec3& originB) const;
+                                        const Quat* inverseA, const Vec3& originA,
+                                        const Quat* inverseB, const Vec3& originB) const;
 
     // The vertices as doubles, one array per axis, for the projection loops. When the hull is
     // symmetric about its origin (every vertex's exact negation is a vertex too) the arrays hold
