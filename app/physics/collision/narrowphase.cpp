@@ -131,11 +131,36 @@ void Narrowphase::getContacts(const std::vector<Body*>& pairsA, const std::vecto
     frictionEquations = &frictions;
     frictionEquationPool = &frictionPool;
 
-    Quat qi, qj;
-    Vec3 xi, xj, offset;
+    const std::size_t bodyCount = w.bodyList().size();
+    m_poseStart.assign(bodyCount, -1);
+    m_shapePoses.clear();
+    // Index of the body's first shape pose, computed on first need. A body outside the
+    // world's list (no index) gets fresh entries each time.
+    auto posesOf = [&](Body& body) {
+        const bool listed = body.index >= 0 && static_cast<std::size_t>(body.index) < bodyCount &&
+                            w.bodyList()[static_cast<std::size_t>(body.index)] == &body;
+        if (listed && m_poseStart[static_cast<std::size_t>(body.index)] >= 0) {
+            return m_poseStart[static_cast<std::size_t>(body.index)];
+        }
+        const int start = static_cast<int>(m_shapePoses.size());
+        Vec3 offset;
+        for (std::size_t m = 0; m < body.shapes.size(); ++m) {
+            ShapePose pose;
+            body.quaternion.multiply2(body.shapeOrientations[m], pose.orientation);
+            body.quaternion.vmult(body.shapeOffsets[m], offset);
+            offset.add2(body.position, pose.position);
+            m_shapePoses.push_back(pose);
+        }
+        if (listed) {
+            m_poseStart[static_cast<std::size_t>(body.index)] = start;
+        }
+        return start;
+    };
     for (std::size_t k = 0; k < pairsA.size(); ++k) {
         Body& bi = *pairsA[k];
         Body& bj = *pairsB[k];
+        const int posesI = posesOf(bi);
+        const int posesJ = posesOf(bj);
         ContactMaterial* pairMaterial = nullptr;
         if (bi.material && bj.material) {
             pairMaterial = w.getContactMaterial(*bi.material, *bj.material);
@@ -147,15 +172,13 @@ void Narrowphase::getContacts(const std::vector<Body*>& pairsA, const std::vecto
 
         for (std::size_t m = 0; m < bi.shapes.size(); ++m) {
             Shape& si = *bi.shapes[m];
-            bi.quaternion.multiply2(bi.shapeOrientations[m], qi);
-            bi.quaternion.vmult(bi.shapeOffsets[m], offset);
-            offset.add2(bi.position, xi);
+            const Vec3 xi = m_shapePoses[static_cast<std::size_t>(posesI) + m].position;
+            const Quat qi = m_shapePoses[static_cast<std::size_t>(posesI) + m].orientation;
 
             for (std::size_t n = 0; n < bj.shapes.size(); ++n) {
                 Shape& sj = *bj.shapes[n];
-                bj.quaternion.multiply2(bj.shapeOrientations[n], qj);
-                bj.quaternion.vmult(bj.shapeOffsets[n], offset);
-                offset.add2(bj.position, xj);
+                const Vec3 xj = m_shapePoses[static_cast<std::size_t>(posesJ) + n].position;
+                const Quat qj = m_shapePoses[static_cast<std::size_t>(posesJ) + n].orientation;
 
                 const double reach = si.boundingSphereRadius + sj.boundingSphereRadius;
                 if (xi.distanceTo(xj) > reach) {

@@ -100,6 +100,15 @@ private:
     // Per ordered hull pair: the candidate axis that separated it last time (see
     // ConvexPolyhedron::findSeparatingAxis).
     std::unordered_map<std::uint64_t, int> m_separatingHints;
+    // World poses of the shapes of each body seen in this pass of getContacts, worked out once
+    // per body rather than once per pair: m_poseStart[body index] is the body's first entry in
+    // m_shapePoses, −1 until needed.
+    struct ShapePose {
+        Vec3 position;
+        Quat orientation;
+    };
+    std::vector<ShapePose> m_shapePoses;
+    std::vector<int> m_poseStart;
 };
 
 }  // namespace vaylo::physics
