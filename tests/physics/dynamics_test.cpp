@@ -424,6 +424,86 @@ TEST(SolverTest, SplitSolverMatchesSolvingItsIslandsOneAfterTheOther) {
     }
 }
 
+// A row with a fixed Jacobian and right-hand side.
+struct FixedRow : Equation {
+    FixedRow(Body* a, Body* b, Vec3 sa, Vec3 ra, Vec3 sb, Vec3 rb, double rhs)
+        : Equation(a, b, -2, 2), rhs(rhs) {
+        jacobianA.spatial = sa;
+        jacobianA.rotational = ra;
+        jacobianB.spatial = sb;
+        jacobianB.rotational = rb;
+    }
+    double computeB(double) override { return rhs; }
+    double rhs;
+};
+
+TEST(SolverTest, SweepFollowsTheEquationsRowByRow) {
+    // Two tilted bricks (full world inverse inertias) and a static floor; rows between the
+    // bricks, with one brick on both sides, and with the floor on one side, some of them
+    // clamped. One sweep must give what the equations' own steps give, bit for bit.
+    auto floor = box(Vec3(0, -5, 0), Vec3(10, 1, 10), 0);
+    auto a = box(Vec3(), Vec3(0.5, 1, 1.5), 2);
+    auto b = box(Vec3(3, 0, 0), Vec3(1, 0.4, 0.7), 3);
+    a->quaternion.set(0.2, 0.3, -0.1, 0.9);
+    b->quaternion.set(-0.4, 0.1, 0.25, 0.8);
+    for (Body* body : {a.get(), b.get()}) {
+        body->quaternion.normalize();
+        body->updateInertiaWorld(true);
+    }
+    FixedRow ab(a.get(), b.get(), Vec3(0.6, -0.8, 0), Vec3(0.3, 1.1, -0.7),
+                Vec3(-0.6, 0.8, 0), Vec3(-0.2, 0.5, 0.9), 1.7);
+    FixedRow aa(a.get(), a.get(), Vec3(0, 0.6, 0.8), Vec3(-1.3, 0.2, 0.4),
+                Vec3(0.1, -0.6, -0.8), Vec3(0.7, 0.9, -0.3), -0.9);
+    FixedRow fb(floor.get(), b.get(), Vec3(0, -1, 0), Vec3(0.5, 0, -0.5), Vec3(0, 1, 0),
+                Vec3(-0.4, 0.3, 0.6), 40.0);
+    FixedRow ba(b.get(), a.get(), Vec3(0.8, 0, -0.6), Vec3(0.2, -0.9, 0.1),
+                Vec3(-0.8, 0, 0.6), Vec3(0.6, 0.4, -1.2), -35.0);
+    const std::vector<FixedRow*> rows{&ab, &aa, &fb, &ba};
+    const double dt = 1.0 / 60;
+
+    for (Body* body : {floor.get(), a.get(), b.get()}) {
+        body->updateSolveMassProperties();
+    }
+    std::vector<double> lambdas(rows.size(), 0.0);
+    int clamped = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        FixedRow& eq = *rows[k];
+        const double gW =
+            eq.jacobianA.multiplyVectors(eq.bi->deltaVelocity, eq.bi->deltaAngularVelocity) +
+            eq.jacobianB.multiplyVectors(eq.bj->deltaVelocity, eq.bj->deltaAngularVelocity);
+        const double invC = 1.0 / (eq.computeGiMGt() + eq.spookEps);
+        double deltaLambda = invC * (eq.computeB(dt) - gW - eq.spookEps * lambdas[k]);
+        if (lambdas[k] + deltaLambda < eq.minForce) {
+            deltaLambda = eq.minForce - lambdas[k];
+            ++clamped;
+        } else if (lambdas[k] + deltaLambda > eq.maxForce) {
+            deltaLambda = eq.maxForce - lambdas[k];
+            ++clamped;
+        }
+        lambdas[k] += deltaLambda;
+        eq.addToWlambda(deltaLambda);
+    }
+    ASSERT_EQ(clamped, 2);
+    std::vector<Vec3> want;
+    for (Body* body : {floor.get(), a.get(), b.get()}) {
+        want.insert(want.end(), {body->deltaVelocity, body->deltaAngularVelocity});
+    }
+    ASSERT_NE(want[2], Vec3());
+
+    GSSolver solver;
+    solver.iterations = 1;
+    for (FixedRow* eq : rows) {
+        solver.addEquation(eq);
+    }
+    Body* const island[] = {a.get(), b.get()};
+    solver.solveBodies(dt, island);
+    std::vector<Vec3> got;
+    for (Body* body : {floor.get(), a.get(), b.get()}) {
+        got.insert(got.end(), {body->deltaVelocity, body->deltaAngularVelocity});
+    }
+    EXPECT_EQ(got, want);
+}
+
 TEST(SolverTest, IslandEquationsAreSolvedInDescendingIdOrder) {
     // An equation whose right-hand side records the order in which the solver builds rows.
     struct Probe : Equation {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/physics/equations/equation.h"
 #include "app/physics/objects/body.h"
 #include "app/physics/world/world.h"
@@ -10,19 +14,59 @@
 namespace vaylo::physics {
 
 namespace {
+// Writes a vector into the even (first == 0) or odd places of a run of pairs.
+void copyInto(const Vec3& v, double* pairs, int first) {
+    pairs[first] = v.x;
+    pairs[first + 2] = v.y;
+    pairs[first + 4] = v.z;
+}
 void copy3(const Vec3& v, double* out) {
     out[0] = v.x;
     out[1] = v.y;
     out[2] = v.z;
 }
-double rounded(double v) { return static_cast<float>(v); }
-// JacobianElement::multiplyVectors on a slot's six velocity-change values.
-double jacobianTimes(const double* spatial, const double* rotational, const double* d) {
-    return (spatial[0] * d[0] + spatial[1] * d[1] + spatial[2] * d[2]) +
-           (rotational[0] * d[3] + rotational[1] * d[4] + rotational[2] * d[5]);
+// JacobianElement::multiplyVectors on a slot's six velocity-change values, both in pairs:
+// spatial · linear + rotational · angular, each dot product summed x, y, z in its own lane.
+inline double jacobianTimes(const double* jacobian, const double* d) {
+#if defined(__SSE2__)
+    __m128d p = _mm_mul_pd(_mm_load_pd(jacobian), _mm_loadu_pd(d));
+    p = _mm_add_pd(p, _mm_mul_pd(_mm_load_pd(jacobian + 2), _mm_loadu_pd(d + 2)));
+    p = _mm_add_pd(p, _mm_mul_pd(_mm_load_pd(jacobian + 4), _mm_loadu_pd(d + 4)));
+    return _mm_cvtsd_f64(p) + _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+#else
+    return (jacobian[0] * d[0] + jacobian[2] * d[2] + jacobian[4] * d[4]) +
+           (jacobian[1] * d[1] + jacobian[3] * d[3] + jacobian[5] * d[5]);
+#endif
+}
+// Equation::addToWlambda on one side: linear_k += spatial_k · (invMass · deltaLambda) and
+// angular_k += invIRot_k · deltaLambda, each result rounded as a stored float would be.
+inline void addToSide(const double* jacobian, const double* invIRot, double invMass,
+                      double deltaLambda, double* d) {
+    const double s = invMass * deltaLambda;
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set_pd(deltaLambda, s);
+    const auto addPair = [&](int k) {
+        const __m128d factor = _mm_loadh_pd(_mm_load_pd(jacobian + 2 * k), invIRot + k);
+        const __m128d sum = _mm_add_pd(_mm_loadu_pd(d + 2 * k), _mm_mul_pd(factor, scale));
+        _mm_storeu_pd(d + 2 * k, _mm_cvtps_pd(_mm_cvtpd_ps(sum)));
+    };
+    addPair(0);
+    addPair(1);
+    addPair(2);
+#else
+    for (int k = 0; k < 3; ++k) {
+        d[2 * k] = static_cast<float>(d[2 * k] + jacobian[2 * k] * s);
+        d[2 * k + 1] = static_cast<float>(d[2 * k + 1] + invIRot[k] * deltaLambda);
+    }
+#endif
 }
 bool allFinite(const double* v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+    for (int k = 0; k < 6; ++k) {
+        if (!std::isfinite(v[k])) {
+            return false;
+        }
+    }
+    return true;
 }
 }  // namespace
 
@@ -59,20 +103,24 @@ void GSSolver::prepare(double dt, std::span<Body* const> bodies, std::span<Equat
         Equation* eq = eqs[i];
         Row& row = m_rows[group.rowBegin + i];
         row.b = eq->computeB(dt);
-        row.invC = 1.0 / (eq->computeGiMGt() + eq->spookEps);
-        row.slotI = slotOf(group, eq->bi);
-        row.slotJ = slotOf(group, eq->bj);
-        copy3(eq->jacobianA.spatial, row.spatialA);
-        copy3(eq->jacobianA.rotational, row.rotationalA);
-        copy3(eq->jacobianB.spatial, row.spatialB);
-        copy3(eq->jacobianB.rotational, row.rotationalB);
+        // Equation::computeGiMGt, sharing the inertia products with the velocity updates.
+        Vec3 rotatedI, rotatedJ;
+        eq->bi->solveInvInertiaWorld.vmult(eq->jacobianA.rotational, rotatedI);
+        eq->bj->solveInvInertiaWorld.vmult(eq->jacobianB.rotational, rotatedJ);
+        double giMGt = eq->bi->solveInvMass + eq->bj->solveInvMass;
+        giMGt += rotatedI.dot(eq->jacobianA.rotational);
+        giMGt += rotatedJ.dot(eq->jacobianB.rotational);
+        row.invC = 1.0 / (giMGt + eq->spookEps);
+        row.deltaI = 6 * slotOf(group, eq->bi);
+        row.deltaJ = 6 * slotOf(group, eq->bj);
+        copyInto(eq->jacobianA.spatial, row.jacobianA, 0);
+        copyInto(eq->jacobianA.rotational, row.jacobianA, 1);
+        copyInto(eq->jacobianB.spatial, row.jacobianB, 0);
+        copyInto(eq->jacobianB.rotational, row.jacobianB, 1);
         row.invMassI = eq->bi->solveInvMass;
         row.invMassJ = eq->bj->solveInvMass;
-        Vec3 rotated;
-        eq->bi->solveInvInertiaWorld.vmult(eq->jacobianA.rotational, rotated);
-        copy3(rotated, row.invIRotI);
-        eq->bj->solveInvInertiaWorld.vmult(eq->jacobianB.rotational, rotated);
-        copy3(rotated, row.invIRotJ);
+        copy3(rotatedI, row.invIRotI);
+        copy3(rotatedJ, row.invIRotJ);
         row.minForce = eq->minForce;
         row.maxForce = eq->maxForce;
         row.spookEps = eq->spookEps;
@@ -105,28 +153,28 @@ bool GSSolver::load(const Group& group) {
     m_deltas.resize(6 * m_slotBodies.size());
     m_slotInert.resize(m_slotBodies.size());
     for (std::size_t k = group.slotBegin; k < group.slotEnd; ++k) {
-        copy3(m_slotBodies[k]->deltaVelocity, &m_deltas[6 * k]);
-        copy3(m_slotBodies[k]->deltaAngularVelocity, &m_deltas[6 * k + 3]);
+        copyInto(m_slotBodies[k]->deltaVelocity, &m_deltas[6 * k], 0);
+        copyInto(m_slotBodies[k]->deltaAngularVelocity, &m_deltas[6 * k], 1);
         m_slotInert[k] = slotIsInert(k);
     }
     // A non-finite Jacobian entry times a zero is NaN: its row would change the slot.
     for (std::size_t r = group.rowBegin; r < group.rowEnd; ++r) {
         const Row& row = m_rows[r];
-        if (!allFinite(row.spatialA) || !allFinite(row.rotationalA)) {
-            m_slotInert[row.slotI] = 0;
+        if (!allFinite(row.jacobianA)) {
+            m_slotInert[row.deltaI / 6] = 0;
         }
-        if (!allFinite(row.spatialB) || !allFinite(row.rotationalB)) {
-            m_slotInert[row.slotJ] = 0;
+        if (!allFinite(row.jacobianB)) {
+            m_slotInert[row.deltaJ / 6] = 0;
         }
     }
     const double* deltas = m_deltas.data();
     for (std::size_t r = group.rowBegin; r < group.rowEnd; ++r) {
         Row& row = m_rows[r];
         row.lambda = 0.0;
-        row.inertI = m_slotInert[row.slotI] != 0;
-        row.inertJ = m_slotInert[row.slotJ] != 0;
-        row.gI = jacobianTimes(row.spatialA, row.rotationalA, deltas + 6 * row.slotI);
-        row.gJ = jacobianTimes(row.spatialB, row.rotationalB, deltas + 6 * row.slotJ);
+        row.inertI = m_slotInert[row.deltaI / 6] != 0;
+        row.inertJ = m_slotInert[row.deltaJ / 6] != 0;
+        row.gI = jacobianTimes(row.jacobianA, deltas + row.deltaI);
+        row.gJ = jacobianTimes(row.jacobianB, deltas + row.deltaJ);
     }
     for (std::size_t k = group.slotBegin + group.ownSlots; k < group.slotEnd; ++k) {
         if (!m_slotInert[k]) {
@@ -136,11 +184,11 @@ bool GSSolver::load(const Group& group) {
     return true;
 }
 
-inline bool GSSolver::relax(Row& row, double& total) {
-    double* di = m_deltas.data() + 6 * row.slotI;
-    double* dj = m_deltas.data() + 6 * row.slotJ;
-    const double gI = row.inertI ? row.gI : jacobianTimes(row.spatialA, row.rotationalA, di);
-    const double gJ = row.inertJ ? row.gJ : jacobianTimes(row.spatialB, row.rotationalB, dj);
+[[gnu::always_inline]] inline bool GSSolver::relax(Row& row, double* deltas, double& total) {
+    double* di = deltas + row.deltaI;
+    double* dj = deltas + row.deltaJ;
+    const double gI = row.inertI ? row.gI : jacobianTimes(row.jacobianA, di);
+    const double gJ = row.inertJ ? row.gJ : jacobianTimes(row.jacobianB, dj);
     const double gWlambda = gI + gJ;
     const double lambda = row.lambda;
     double deltaLambda = row.invC * (row.b - gWlambda - row.spookEps * lambda);
@@ -154,26 +202,13 @@ inline bool GSSolver::relax(Row& row, double& total) {
     }
     row.lambda = lambda + deltaLambda;
     total += std::abs(deltaLambda);
-    // Equation::addToWlambda, each component rounded as a stored float would be. Every
-    // component sees the same additions in the same order as there, also when both sides name
-    // the same body.
+    // Equation::addToWlambda: every component sees the same additions in the same order as
+    // there, also when both sides name the same body.
     if (!row.inertI) {
-        const double si = row.invMassI * deltaLambda;
-        for (int k = 0; k < 3; ++k) {
-            di[k] = rounded(di[k] + row.spatialA[k] * si);
-        }
-        for (int k = 0; k < 3; ++k) {
-            di[3 + k] = rounded(di[3 + k] + row.invIRotI[k] * deltaLambda);
-        }
+        addToSide(row.jacobianA, row.invIRotI, row.invMassI, deltaLambda, di);
     }
     if (!row.inertJ) {
-        const double sj = row.invMassJ * deltaLambda;
-        for (int k = 0; k < 3; ++k) {
-            dj[k] = rounded(dj[k] + row.spatialB[k] * sj);
-        }
-        for (int k = 0; k < 3; ++k) {
-            dj[3 + k] = rounded(dj[3 + k] + row.invIRotJ[k] * deltaLambda);
-        }
+        addToSide(row.jacobianB, row.invIRotJ, row.invMassJ, deltaLambda, dj);
     }
     return true;
 }
@@ -182,17 +217,18 @@ int GSSolver::sweep(const Group& group) {
     const double toleranceSquared = tolerance * tolerance;
     Row* const begin = m_rows.data() + group.rowBegin;
     Row* const end = m_rows.data() + group.rowEnd;
+    double* const deltas = m_deltas.data();
     int iteration = 0;
     for (; iteration < iterations; ++iteration) {
         double total = 0.0;
         for (Row* row = begin; row != end; ++row) {
-            if (!relax(*row, total)) {
+            if (!relax(*row, deltas, total)) {
                 // The inert sides change too now: every row goes back to the full update.
                 for (Row* r = begin; r != end; ++r) {
                     r->inertI = false;
                     r->inertJ = false;
                 }
-                relax(*row, total);
+                relax(*row, deltas, total);
             }
         }
         if (total * total < toleranceSquared) {
@@ -205,8 +241,8 @@ int GSSolver::sweep(const Group& group) {
 void GSSolver::finish(const Group& group) {
     for (std::size_t k = group.slotBegin; k < group.slotEnd; ++k) {
         const double* d = &m_deltas[6 * k];
-        m_slotBodies[k]->deltaVelocity.set(d[0], d[1], d[2]);
-        m_slotBodies[k]->deltaAngularVelocity.set(d[3], d[4], d[5]);
+        m_slotBodies[k]->deltaVelocity.set(d[0], d[2], d[4]);
+        m_slotBodies[k]->deltaAngularVelocity.set(d[1], d[3], d[5]);
     }
     for (Body* body : group.bodies) {
         Vec3& dv = body->deltaVelocity;
@@ -264,14 +300,18 @@ void GSSolver::solveIslands(double dt, std::span<const Island> islands) {
         // Rows of different islands follow each other, so their updates overlap in time; each
         // island still sees its own rows in its own order.
         std::size_t active = m_groups.size();
+        Row* const rows = m_rows.data();
+        double* const deltas = m_deltas.data();
         for (int iteration = 0; iteration < iterations && active > 0 && together; ++iteration) {
             for (Group& group : m_groups) {
                 group.total = 0.0;
+                // A finished island has no rows left to relax.
+                group.next = rows + (group.done ? group.rowEnd : group.rowBegin);
+                group.end = rows + group.rowEnd;
             }
             for (std::size_t r = 0; r < longest && together; ++r) {
                 for (Group& group : m_groups) {
-                    if (!group.done && group.rowBegin + r < group.rowEnd &&
-                        !relax(m_rows[group.rowBegin + r], group.total)) {
+                    if (group.next != group.end && !relax(*group.next++, deltas, group.total)) {
                         together = false;
                         break;
                     }

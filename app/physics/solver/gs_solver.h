@@ -30,15 +30,16 @@ public:
     void solveIslands(double dt, std::span<const Island> islands);
 
 private:
-    // Per-row values that stay fixed during the sweeps of one solve, and the multiplier.
+    // Per-row values that stay fixed during the sweeps of one solve, and the multiplier. The
+    // Jacobian of a side is kept in pairs (spatial k, rotational k), matching the slots' pairs
+    // of velocity-change values, so that both halves of a product run side by side.
     struct Row {
-        int slotI;  // the bodies' places in m_deltas
-        int slotJ;
-        double spatialA[3], rotationalA[3], spatialB[3], rotationalB[3];  // the Jacobian
-        double invMassI;
-        double invMassJ;
+        alignas(16) double jacobianA[6];  // spatial x, rotational x, spatial y, ...
+        alignas(16) double jacobianB[6];
         double invIRotI[3];  // solveInvInertiaWorld · jacobianA.rotational of bi
         double invIRotJ[3];
+        double invMassI;
+        double invMassJ;
         double minForce;
         double maxForce;
         double spookEps;
@@ -49,10 +50,12 @@ private:
         // inertia, a finite Jacobian on every row, a finite velocity change without a negative
         // zero): while the row's multiplier change stays finite, the side's velocity change
         // keeps its exact bits, so its product with the Jacobian (gI / gJ) is worked out once.
-        bool inertI;
-        bool inertJ;
         double gI;
         double gJ;
+        int deltaI;  // where the bodies' slots start in m_deltas (six values a slot)
+        int deltaJ;
+        bool inertI;
+        bool inertJ;
     };
     // One island's rows and slots in m_rows and m_slotBodies, and its sweep state.
     struct Group {
@@ -60,6 +63,8 @@ private:
         std::size_t slotBegin, slotEnd;
         std::size_t ownSlots;  // the island's own bodies come first
         std::span<Body* const> bodies;
+        Row* next;  // the shared sweeps' place in the island's rows
+        Row* end;
         double total;
         bool done;
     };
@@ -70,16 +75,17 @@ private:
     // inert sides; false when a body the island does not own has a slot that is not inert.
     bool load(const Group& group);
     bool slotIsInert(std::size_t slot) const;
-    // One relaxation of a row. Returns false, having changed nothing, when the multiplier
-    // change is not finite while a side counts as inert.
-    bool relax(Row& row, double& total);
+    // One relaxation of a row over the given velocity changes (m_deltas). Returns false, having
+    // changed nothing, when the multiplier change is not finite while a side counts as inert.
+    static bool relax(Row& row, double* deltas, double& total);
     int sweep(const Group& group);
     // Writes the velocity changes back and adds them to the island's velocities.
     void finish(const Group& group);
 
-    // The sweeps work on a copy of the bodies' velocity changes: six doubles per slot (linear,
-    // then angular), each holding a float value, rounded to float after every update exactly as
-    // the stored vectors would be; they are written back after the sweeps.
+    // The sweeps work on a copy of the bodies' velocity changes: six doubles per slot, in pairs
+    // (linear x, angular x, linear y, ...), each holding a float value, rounded to float after
+    // every update exactly as the stored vectors would be; they are written back after the
+    // sweeps.
     std::vector<Body*> m_slotBodies;
     std::vector<double> m_deltas;
     std::vector<char> m_slotInert;
