@@ -214,7 +214,8 @@ void ConvexPolyhedron::buildAdjacency() {
 void ConvexPolyhedron::computeInnerBounds() {
     constexpr double kNone = -std::numeric_limits<double>::infinity();
     // The ball about the origin: the nearest face plane, measured at every vertex of the face
-    // so that a slightly uneven face counts at its lowest, and kept 1 % inside.
+    // so that a slightly uneven face counts at its lowest, and kept a hair inside (float data
+    // leaves faces uneven by far less).
     double nearest = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < faces.size() && i < faceNormals.size(); ++i) {
         const double length = faceNormals[i].length();
@@ -226,7 +227,7 @@ void ConvexPolyhedron::computeInnerBounds() {
             nearest = std::min(nearest, faceNormals[i].dot(vertices[index]) / length);
         }
     }
-    m_innerRadius = faces.empty() || !(nearest > 0.0) ? kNone : 0.99 * nearest;
+    m_innerRadius = faces.empty() || !(nearest > 0.0) ? kNone : (1.0 - 1e-5) * nearest;
     // The face list describes the hull; if a direction finds the vertices short of the ball
     // (faces missing or turned inwards), there is no bound.
     if (m_innerRadius > 0.0) {
