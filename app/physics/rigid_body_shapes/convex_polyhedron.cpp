@@ -383,7 +383,7 @@ void ConvexPolyhedron::calculateWorldAABB(const Vec3& position, const Quat& quat
     }
 }
 
-void ConvexPolyhedron::projectLocal(const Vec3& localAxis, double add,
+[[gnu::always_inline]] inline void ConvexPolyhedron::projectLocal(const Vec3& localAxis, double add,
                                     std::array<double, 2>& result) const {
     const double ax = localAxis.x, ay = localAxis.y, az = localAxis.z;
     if (m_centredBox) {
@@ -475,7 +475,7 @@ std::optional<double> ConvexPolyhedron::testSepAxis(const Vec3& axis, const Conv
 }
 
 // testSepAxis with the parts that do not depend on the axis computed once per pair.
-std::optional<double> ConvexPolyhedron::overlapOnAxis(const Vec3& axis,
+[[gnu::always_inline]] inline std::optional<double> ConvexPolyhedron::overlapOnAxis(const Vec3& axis,
                                                       const ConvexPolyhedron& hullB,
                                                       const Quat* inverseA, const Vec3& originA,
                                                       const Quat* inverseB,
