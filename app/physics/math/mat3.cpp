@@ -39,13 +39,6 @@ Mat3& Mat3::vscale(const Vec3& v, Mat3& t) const {
     return t;
 }
 
-Vec3& Mat3::vmult(const Vec3& v, Vec3& t) const {
-    const double x = v.x, y = v.y, z = v.z;
-    const auto& e = elements;
-    t.set(e[0] * x + e[1] * y + e[2] * z, e[3] * x + e[4] * y + e[5] * z,
-          e[6] * x + e[7] * y + e[8] * z);
-    return t;
-}
 
 Mat3& Mat3::setRotationFromQuaternion(const Quat& q) {
     const double x = q.x, y = q.y, z = q.z, w = q.w;

@@ -22,7 +22,13 @@ struct Mat3 {
     // this * diag(v) into t.
     Mat3& vscale(const Vec3& v, Mat3& t) const;
     // this * v into t; v is read before the first write.
-    Vec3& vmult(const Vec3& v, Vec3& t) const;
+    Vec3& vmult(const Vec3& v, Vec3& t) const {
+        const double x = v.x, y = v.y, z = v.z;
+        const auto& e = elements;
+        t.set(e[0] * x + e[1] * y + e[2] * z, e[3] * x + e[4] * y + e[5] * z,
+              e[6] * x + e[7] * y + e[8] * z);
+        return t;
+    }
     Mat3& setRotationFromQuaternion(const Quat& q);
 
     bool operator==(const Mat3& m) const = default;

@@ -26,13 +26,6 @@ bool Quat::isFinite() const {
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
 }
 
-Quat& Quat::multiply2(const Quat& q, Quat& t) const {
-    const double ax = x, ay = y, az = z, aw = w;
-    const double bx = q.x, by = q.y, bz = q.z, bw = q.w;
-    t.set(ax * bw + aw * bx + ay * bz - az * by, ay * bw + aw * by + az * bx - ax * bz,
-          az * bw + aw * bz + ax * by - ay * bx, aw * bw - ax * bx - ay * by - az * bz);
-    return t;
-}
 
 Quat& Quat::slerp(const Quat& q, double f, Quat& t) const {
     const double ax = x, ay = y, az = z, aw = w;

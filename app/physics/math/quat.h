@@ -36,7 +36,13 @@ struct Quat {
     bool isFinite() const;
 
     // Hamilton product this * q into t; every input is read before the first write.
-    Quat& multiply2(const Quat& q, Quat& t) const;
+    Quat& multiply2(const Quat& q, Quat& t) const {
+        const double ax = x, ay = y, az = z, aw = w;
+        const double bx = q.x, by = q.y, bz = q.z, bw = q.w;
+        t.set(ax * bw + aw * bx + ay * bz - az * by, ay * bw + aw * by + az * bx - ax * bz,
+              az * bw + aw * bz + ax * by - ay * bx, aw * bw - ax * bx - ay * by - az * bz);
+        return t;
+    }
     // v rotated by this (not normalised first) into t; v may be t.
     Vec3& vmult(const Vec3& v, Vec3& t) const {
         const double px = v.x, py = v.y, pz = v.z;

@@ -13,12 +13,6 @@ Vec3& Vec3::lerp(const Vec3& v, Vec3& t, double f) const {
     return t;
 }
 
-double Vec3::distanceSquared(const Vec3& v) const {
-    const double dx = double(v.x) - x, dy = double(v.y) - y, dz = double(v.z) - z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
-double Vec3::distanceTo(const Vec3& v) const { return std::sqrt(distanceSquared(v)); }
 
 bool Vec3::almostEquals(const Vec3& v) const {
     // A NaN difference fails every comparison and so counts as no difference.

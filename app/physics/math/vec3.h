@@ -65,8 +65,11 @@ struct Vec3 {
         return t;
     }
     Vec3& lerp(const Vec3& v, Vec3& t, double f) const;
-    double distanceSquared(const Vec3& v) const;
-    double distanceTo(const Vec3& v) const;
+    double distanceSquared(const Vec3& v) const {
+        const double dx = double(v.x) - x, dy = double(v.y) - y, dz = double(v.z) - z;
+        return dx * dx + dy * dy + dz * dz;
+    }
+    double distanceTo(const Vec3& v) const { return std::sqrt(distanceSquared(v)); }
     bool isZero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
     bool almostEquals(const Vec3& v) const;
     void tangents(Vec3& t1, Vec3& t2) const;
