@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <stdexcept>
 
 #include <vaylo/debug_log.h>
@@ -213,6 +214,39 @@ TEST(WorldTest, NonFiniteBodyIsFlaggedAndKeptOutOfContacts) {
     poisoned->velocity.setZero();
     world.internalStep(1.0 / 60);
     EXPECT_FALSE(poisoned->nonFiniteState);
+}
+
+TEST(WorldTest, FiniteStateCheckSeesEveryComponent) {
+    const float big = std::numeric_limits<float>::max();
+    auto body = box(Vec3(), Vec3(1, 1, 1), 1);
+    // Largest floats everywhere (and of both signs) are still finite.
+    std::vector<float*> components = {
+        &body->position.x,        &body->position.y,        &body->position.z,
+        &body->velocity.x,        &body->velocity.y,        &body->velocity.z,
+        &body->angularVelocity.x, &body->angularVelocity.y, &body->angularVelocity.z,
+        &body->quaternion.x,      &body->quaternion.y,      &body->quaternion.z,
+        &body->quaternion.w,      &body->force.x,           &body->force.y,
+        &body->force.z,           &body->torque.x,          &body->torque.y,
+        &body->torque.z};
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        *components[i] = i % 2 ? big : -big;
+    }
+    EXPECT_TRUE(body->hasFiniteState());
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (float* component : components) {
+        for (float value : bad) {
+            const float kept = *component;
+            *component = value;
+            EXPECT_FALSE(body->hasFiniteState()) << value;
+            *component = kept;
+        }
+    }
+    // Opposite infinities do not cancel out.
+    body->force.x = std::numeric_limits<float>::infinity();
+    body->torque.y = -std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(body->hasFiniteState());
 }
 
 }  // namespace

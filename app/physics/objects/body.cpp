@@ -210,8 +210,17 @@ void Body::updateSolveMassProperties() {
 }
 
 bool Body::hasFiniteState() const {
-    return position.isFinite() && velocity.isFinite() && angularVelocity.isFinite() &&
-           quaternion.isFinite() && force.isFinite() && torque.isFinite();
+    // Every component is a float: their sum in double cannot overflow, and it is finite exactly
+    // when all of them are (an infinity or a NaN carries through, opposite infinities give NaN).
+    const double sum =
+        (double(position.x) + double(position.y) + double(position.z)) +
+        (double(velocity.x) + double(velocity.y) + double(velocity.z)) +
+        (double(angularVelocity.x) + double(angularVelocity.y) + double(angularVelocity.z)) +
+        (double(quaternion.x) + double(quaternion.y) + double(quaternion.z) +
+         double(quaternion.w)) +
+        (double(force.x) + double(force.y) + double(force.z)) +
+        (double(torque.x) + double(torque.y) + double(torque.z));
+    return std::isfinite(sum);
 }
 
 }  // namespace vaylo::physics
