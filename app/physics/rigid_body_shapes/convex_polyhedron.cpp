@@ -598,6 +598,16 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
     const bool boundedB = hullB.m_centredBox || hullB.m_innerRadius > 0.0;
     const double ballRadii = (m_centredBox ? 0.0 : m_innerRadius) +
                              (hullB.m_centredBox ? 0.0 : hullB.m_innerRadius);
+    // x > k·|c| with k = known + margin − ball radii, squared on the side where both sides
+    // have one sign.
+    auto exceeds = [&](double x, double known, double lengthSquared) {
+        const double k = known + margin - ballRadii;
+        const double kk = k * k * lengthSquared;
+        if (k <= 0.0) {
+            return x > 0.0 || x * x < kk;
+        }
+        return x > 0.0 && x * x > kk;
+    };
     auto provablyLarger = [&](const Vec3& c, double known) {
         if (!boundedA || !boundedB || !(known < std::numeric_limits<double>::infinity())) {
             return false;
@@ -609,13 +619,7 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
         if (hullB.m_centredBox) {
             x += hullB.boxSupport(c, rotationB);
         }
-        const double k = known + margin - ballRadii;
-        const double kk = k * k * c.lengthSquared();
-        // x > k·|c|, squared on the side where both sides have one sign.
-        if (k <= 0.0) {
-            return x > 0.0 || x * x < kk;
-        }
-        return x > 0.0 && x * x > kk;
+        return exceeds(x, known, c.lengthSquared());
     };
     int targetIndex = -1;
     auto consider = [&](const Vec3& axis, int k) {
@@ -639,16 +643,6 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
         inverseA.vmult(delta, deltaInA);
         inverseB.vmult(delta, deltaInB);
     }
-    // x > k·|c| with k = known + margin − ball radii, squared on the side where both sides
-    // have one sign.
-    auto exceeds = [&](double x, double known, double lengthSquared) {
-        const double k = known + margin - ballRadii;
-        const double kk = k * k * lengthSquared;
-        if (k <= 0.0) {
-            return x > 0.0 || x * x < kk;
-        }
-        return x > 0.0 && x * x > kk;
-    };
     // A face normal f of a hull that the other hull bounds by its ball alone: the hull's own
     // box support along its own normal needs no rotation.
     auto ownFaceLarger = [&](const ConvexPolyhedron& hull, const Vec3& f,
