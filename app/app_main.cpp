@@ -2,7 +2,7 @@
 // view. Start-up then continues on the event loop; this function returns at once.
 #include "app/app_startup.h"
 #include "app/live_startup_environment.h"
-#include "app/screens/live_home_actions.h"
+#include "app/live_home_actions.h"
 #include "toolkit/base/channel_client.h"
 #include "vaylo/app_entry.h"
 

@@ -1,6 +1,6 @@
 #include "app/live_startup_environment.h"
 
-#include "app/app_fonts.h"
+#include "app/shell/app_fonts.h"
 #include "app/app_lifecycle_observer.h"
 #include "app/platform/app_platform.h"
 #include "app/services/cosmetic_service.h"

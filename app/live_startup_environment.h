@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/app_startup.h"
-#include "app/screens/home_screen.h"
+#include "app/screens/home/home_screen.h"
 
 #include <QPointer>
 #include <QWidget>

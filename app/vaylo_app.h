@@ -6,8 +6,8 @@
 // QPushButtons that are not flat.
 #pragma once
 
-#include "app/app_theme.h"
-#include "app/screens/home_screen.h"
+#include "app/shell/app_theme.h"
+#include "app/screens/home/home_screen.h"
 #include "app/services/cosmetic_service.h"
 #include "toolkit/ui/animation_controller.h"
 

@@ -62,3 +62,20 @@ function(vaylo_add_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# vaylo_folder_library(NAME target [NO_MOC] LIBS ...): the static library of one folder of the
+# application library, built from every .cpp and .h directly in that folder (a file's folder tells
+# its library), and registered as part of data/app.so. Child folders with a CMakeLists.txt are
+# added after it: each is a library of its own.
+function(vaylo_folder_library)
+  cmake_parse_arguments(L "NO_MOC" "NAME" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(SORT sources)
+  add_library(${L_NAME} STATIC ${sources})
+  if(L_NO_MOC)
+    set_target_properties(${L_NAME} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  endif()
+  target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
+  vaylo_app_component(${L_NAME})
+  vaylo_add_all_subdirectories()
+endfunction()

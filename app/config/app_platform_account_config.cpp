@@ -1,7 +1,7 @@
 #include "app/config/app_platform_account_config.h"
 
 #include "app/config/account_build_settings.h"
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "app/platform/bounded_account_http_client.h"
 
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/scheduler.h"
 

@@ -1,8 +1,8 @@
 #include "app/widgets/about_sheet.h"
 
-#include "app/app_fonts.h"
-#include "app/app_theme.h"
-#include "app/screens/home_screen.h"
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_texts.h"
+#include "app/shell/app_theme.h"
 #include "app/widgets/legal_links.h"
 #include "toolkit/ui/bottom_sheet.h"
 
@@ -55,7 +55,7 @@ AboutSheet::AboutSheet(QWidget* legalLinks, QWidget* parent) : QWidget(parent) {
     column->addWidget(name);
     column->addSpacing(8);
 
-    auto* tagline = centredLabel(HomeScreen::kTagline, this);
+    auto* tagline = centredLabel(kAppTagline, this);
     setTextColor(tagline, withOpacity(Qt::white, 0.60));
     column->addWidget(tagline);
     column->addSpacing(12);

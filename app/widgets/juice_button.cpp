@@ -1,6 +1,6 @@
 #include "app/widgets/juice_button.h"
 
-#include "app/app_fonts.h"
+#include "app/shell/app_fonts.h"
 #include "app/widgets/soft_shadow.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "app/widgets/share_fab.h"
 
-#include "app/app_fonts.h"
+#include "app/shell/app_fonts.h"
 #include "toolkit/base/fire_and_forget.h"
 
 #include <QPainter>

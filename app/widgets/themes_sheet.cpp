@@ -1,7 +1,7 @@
 #include "app/widgets/themes_sheet.h"
 
-#include "app/app_fonts.h"
-#include "app/app_theme.h"
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "toolkit/base/fire_and_forget.h"

@@ -11,7 +11,7 @@
 #include <vaylo/seeded_random.h>
 
 #include "app/game/gridlet_generator.h"
-#include "app/widgets/wheel3d/wheel3d_physics.h"
+#include "app/game/wheel3d_physics.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/platform/bounded_account_http_client.h"
 
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 #include "tests/account/account_test_harness.h"
 #include "tests/account/fake_https_server.h"
 #include "tests/account/test_certificate_authority.h"

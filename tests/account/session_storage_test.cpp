@@ -1,6 +1,6 @@
 // The stored session envelope, its secure store, the token claims, the guest credential and the
 // game-server endpoint.
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 #include "app/platform/nakama/nakama_endpoint.h"
 #include "app/platform/nakama/nakama_guest_credential.h"
 #include "app/platform/nakama/nakama_session_envelope.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/wheel3d/wheel3d_physics.h"
+#include "app/game/wheel3d_physics.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include <vaylo/seeded_random.h>
 
-#include "app/widgets/wheel3d/wheel3d_errors.h"
+#include "app/game/wheel3d_errors.h"
 
 namespace vaylo {
 namespace {

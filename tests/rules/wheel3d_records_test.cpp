@@ -1,4 +1,4 @@
-#include "app/widgets/wheel3d/wheel3d_records.h"
+#include "app/game/wheel3d_records.h"
 
 #include <gtest/gtest.h>
 

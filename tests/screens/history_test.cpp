@@ -1,5 +1,5 @@
-#include "app/screens/history_grouping.h"
-#include "app/screens/history_screen.h"
+#include "app/screens/history/history_grouping.h"
+#include "app/screens/history/history_screen.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "tests/screens/screen_fixture.h"

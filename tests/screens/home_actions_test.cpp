@@ -1,6 +1,6 @@
 #include "app/platform/app_platform.h"
-#include "app/screens/history_screen.h"
-#include "app/screens/live_home_actions.h"
+#include "app/screens/history/history_screen.h"
+#include "app/live_home_actions.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"

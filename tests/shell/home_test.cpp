@@ -1,6 +1,6 @@
 #include "app/platform/app_platform.h"
-#include "app/screens/home_layout.h"
-#include "app/screens/home_screen.h"
+#include "app/screens/home/home_layout.h"
+#include "app/screens/home/home_screen.h"
 #include "app/vaylo_app.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/app_lifecycle.h"

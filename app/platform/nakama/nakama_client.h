@@ -7,7 +7,7 @@
 // Threading: UI thread only.
 #pragma once
 
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 #include "app/platform/bounded_account_http_client.h"
 #include "app/platform/nakama/nakama_endpoint.h"
 #include "app/platform/nakama/nakama_session.h"

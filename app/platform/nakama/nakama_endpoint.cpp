@@ -1,7 +1,7 @@
 #include "app/platform/nakama/nakama_endpoint.h"
 
 #include "app/config/account_build_settings.h"
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 
 #include <QUrl>
 

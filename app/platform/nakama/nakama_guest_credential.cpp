@@ -1,6 +1,6 @@
 #include "app/platform/nakama/nakama_guest_credential.h"
 
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 #include "app/platform/nakama/secure_nakama_session_store.h"
 #include "app/platform/secure_storage.h"
 #include "toolkit/base/secure_random.h"

@@ -1,6 +1,6 @@
 #include "app/platform/nakama/nakama_session.h"
 
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 #include "app/platform/strict_json.h"
 
 #include <cmath>

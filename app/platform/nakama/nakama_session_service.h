@@ -9,7 +9,7 @@
 // the run).
 #pragma once
 
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 #include "app/platform/bounded_account_http_client.h"
 #include "app/platform/nakama/nakama_client.h"
 #include "app/platform/nakama/nakama_guest_credential.h"

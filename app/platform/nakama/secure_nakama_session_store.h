@@ -3,7 +3,7 @@
 // Threading: UI thread only. Ownership: the storage must outlive the store.
 #pragma once
 
-#include "app/platform/account_errors.h"
+#include "app/config/account_errors.h"
 #include "app/platform/nakama/nakama_session.h"
 
 #include <qcoro/qcorotask.h>

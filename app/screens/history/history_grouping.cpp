@@ -1,4 +1,4 @@
-#include "app/screens/history_grouping.h"
+#include "app/screens/history/history_grouping.h"
 
 #include "app/services/iso_date_time.h"
 

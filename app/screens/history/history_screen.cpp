@@ -1,7 +1,7 @@
-#include "app/screens/history_screen.h"
+#include "app/screens/history/history_screen.h"
 
-#include "app/app_fonts.h"
-#include "app/app_theme.h"
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "toolkit/base/clock.h"

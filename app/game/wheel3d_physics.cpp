@@ -1,4 +1,4 @@
-#include "app/widgets/wheel3d/wheel3d_physics.h"
+#include "app/game/wheel3d_physics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <utility>
 
-#include "app/widgets/wheel3d/wheel3d_errors.h"
+#include "app/game/wheel3d_errors.h"
 
 namespace vaylo {
 

@@ -8,7 +8,7 @@
 // Ownership: the services and the clock must outlive the page. Threading: UI thread only.
 #pragma once
 
-#include "app/screens/history_grouping.h"
+#include "app/screens/history/history_grouping.h"
 
 #include <QColor>
 #include <QPointer>

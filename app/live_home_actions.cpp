@@ -1,4 +1,4 @@
-#include "app/screens/live_home_actions.h"
+#include "app/live_home_actions.h"
 
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"

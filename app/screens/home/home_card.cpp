@@ -1,6 +1,6 @@
-#include "app/screens/home_card.h"
+#include "app/screens/home/home_card.h"
 
-#include "app/app_fonts.h"
+#include "app/shell/app_fonts.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>

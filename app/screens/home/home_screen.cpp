@@ -1,7 +1,7 @@
-#include "app/screens/home_screen.h"
+#include "app/screens/home/home_screen.h"
 
-#include "app/app_assets.h"
-#include "app/app_fonts.h"
+#include "app/shell/app_assets.h"
+#include "app/shell/app_fonts.h"
 #include "app/platform/app_platform.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/bottom_sheet.h"

@@ -1,4 +1,4 @@
-#include "app/services/cee_lo_roll.h"
+#include "app/game/cee_lo_roll.h"
 
 #include "app/tactile/dice_roll_outcome.h"
 #include "app/tactile/tactile_errors.h"

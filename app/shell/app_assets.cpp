@@ -1,4 +1,4 @@
-#include "app/app_assets.h"
+#include "app/shell/app_assets.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 // Threading: UI thread only.
 #pragma once
 
-#include "app/screens/history_screen.h"
-#include "app/screens/home_screen.h"
+#include "app/screens/history/history_screen.h"
+#include "app/screens/home/home_screen.h"
 #include "app/services/shell_service_hooks.h"
 
 namespace vaylo {

@@ -5,8 +5,9 @@
 // HomeActions, its card or entry stays visible and does nothing when tapped.
 #pragma once
 
-#include "app/app_theme.h"
-#include "app/screens/home_card.h"
+#include "app/shell/app_texts.h"
+#include "app/shell/app_theme.h"
+#include "app/screens/home/home_card.h"
 #include "app/services/cosmetic_service.h"
 #include "toolkit/ui/app_lifecycle.h"
 
@@ -50,7 +51,7 @@ struct HomeActions {
 class HomeScreen : public QWidget, private AppLifecycleListener {
     Q_OBJECT
 public:
-    static inline const QString kTagline = QStringLiteral("Can't decide? Let fate take the wheel.");
+    static inline const QString kTagline = kAppTagline;
     static inline const QString kShareDetail = QString::fromUtf8(
         "Coin \u00B7 Wheel \u00B7 Dice \u00B7 Duel \u00B7 Adventure \u00B7 Bracket \u00B7 Games");
 

@@ -1,4 +1,4 @@
-#include "app/app_theme.h"
+#include "app/shell/app_theme.h"
 
 #include <cmath>
 

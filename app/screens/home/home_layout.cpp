@@ -1,4 +1,4 @@
-#include "app/screens/home_layout.h"
+#include "app/screens/home/home_layout.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/widgets/wheel3d/wheel3d_records.h"
+#include "app/game/wheel3d_records.h"
 
 namespace vaylo {
 
