@@ -12,7 +12,8 @@
 // "unavailable".
 //
 // File names are reduced to letters, digits, ".", "_" and "-", so a name cannot leave the save
-// folder; an existing file is never overwritten.
+// folder; nothing that already has the name (a file, a folder, a link, even a dangling one) is
+// written over or through: the card takes the next free name.
 //
 // Threading: UI thread only.
 #pragma once
