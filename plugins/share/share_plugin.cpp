@@ -168,17 +168,20 @@ MethodBytes SharePlugin::shareFiles(const nlohmann::json& args) {
         saved.push_back(writeNewFile(folder, name, bytes));
     }
 
-    if (!text.trimmed().isEmpty())
-        m_desktop.setClipboardText(text);
+    const bool copied = !text.trimmed().isEmpty() && m_desktop.setClipboardText(text);
     // One file opens in its handler; several open their folder.
-    const QUrl target =
-        QUrl::fromLocalFile(saved.size() == 1 ? saved.front() : folder.absolutePath());
-    return encodeSuccessReply(m_desktop.openUrl(target) ? "success" : "unavailable");
+    const QString shown = saved.size() == 1 ? saved.front() : folder.absolutePath();
+    const bool opened = m_desktop.openUrl(QUrl::fromLocalFile(shown));
+    return encodeSuccessReply({{"status", opened ? "success" : "unavailable"},
+                               {"savedTo", shown.toStdString()},
+                               {"textCopied", copied}});
 }
 
 MethodBytes SharePlugin::shareText(const nlohmann::json& args) {
     const QString text = textArg(args, "text", true);
-    return encodeSuccessReply(m_desktop.setClipboardText(text) ? "success" : "unavailable");
+    const bool copied = m_desktop.setClipboardText(text);
+    return encodeSuccessReply(
+        {{"status", copied ? "success" : "unavailable"}, {"textCopied", copied}});
 }
 
 }  // namespace vaylo::plugins

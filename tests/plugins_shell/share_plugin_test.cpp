@@ -46,8 +46,11 @@ TEST_F(SharePluginTest, SavesHandsOverAndCopiesTheText) {
     const MethodReply first =
         test::callPlugin(plugin, "shareFiles", fileArgs("vaylo-coin_flip.png", {1, 2, 3}));
     ASSERT_TRUE(first.isOk()) << first.error().message;
-    EXPECT_EQ(first.value(), "success");
     const QString saved = QDir(folder.path()).filePath("Pictures/Vaylo/vaylo-coin_flip.png");
+    // The answer says what was done, for the app to tell the user.
+    EXPECT_EQ(first.value(), (nlohmann::json{{"status", "success"},
+                                             {"savedTo", saved.toStdString()},
+                                             {"textCopied", true}}));
     ASSERT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(saved)});
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -62,17 +65,18 @@ TEST_F(SharePluginTest, SavesHandsOverAndCopiesTheText) {
 
     // No handler: the honest answer is "unavailable", not success.
     handlerExists = false;
-    EXPECT_EQ(test::callPlugin(plugin, "shareFiles", fileArgs("a.png", {1})).value(),
+    EXPECT_EQ(test::callPlugin(plugin, "shareFiles", fileArgs("a.png", {1})).value()["status"],
               "unavailable");
 }
 
 TEST_F(SharePluginTest, TextGoesToTheClipboard) {
     SharePlugin plugin = makePlugin();
     EXPECT_EQ(test::callPlugin(plugin, "shareText", {{"text", "hello"}, {"subject", "s"}}).value(),
-              "success");
+              (nlohmann::json{{"status", "success"}, {"textCopied", true}}));
     EXPECT_EQ(clipboard, std::vector<QString>{"hello"});
     clipboardExists = false;
-    EXPECT_EQ(test::callPlugin(plugin, "shareText", {{"text", "hello"}}).value(), "unavailable");
+    EXPECT_EQ(test::callPlugin(plugin, "shareText", {{"text", "hello"}}).value(),
+              (nlohmann::json{{"status", "unavailable"}, {"textCopied", false}}));
 }
 
 TEST_F(SharePluginTest, FailuresAreErrorsNotUnavailable) {
