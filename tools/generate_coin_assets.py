@@ -248,7 +248,7 @@ def box(w, h, d, at=(0, 0, 0), uv_scale=1.0):
     for n, s, t, dn, ds, dt in faces:
         ids = []
         for su, tv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
-            p = [ox + n[i] * dn + s[i] * ds * su + t[i] * dt * tv for i in range(3)]
+            p = [at[i] + n[i] * dn + s[i] * ds * su + t[i] * dt * tv for i in range(3)]
             ids.append(m.vertex(p, n, ((su + 1) / 2 * ds * 2 * uv_scale, (1 - tv) / 2 * dt * 2 * uv_scale)))
         m.quad(*ids)
     return m
@@ -502,14 +502,14 @@ def build_room(heads_png, tails_png):
     rug_edge = g.material("RugEdge", srgb(0xE0A33A), roughness=1.0)
     stars = g.material("SpaceBackdropStars", (1, 1, 1), texture=t_stars, unlit=True)
     frame = g.material("WindowFrame", srgb(0x3A3F52), metallic=0.6, roughness=0.35)
-    steel = g.material("LauncherSteel", srgb(0x9AA3B5), metallic=0.85, roughness=0.32)
+    steel = g.material("LauncherSteel", srgb(0x9AA3B5), metallic=0.45, roughness=0.38)
     plank = g.material("LauncherPlank", srgb(0x2EC4B6), metallic=0.1, roughness=0.45)
     pad = g.material("LauncherPad", srgb(0x1B1F2B), roughness=0.85)
-    spring = g.material("SpringSteel", srgb(0xD9DDE6), metallic=1.0, roughness=0.25)
+    spring = g.material("SpringSteel", srgb(0xD9DDE6), metallic=0.55, roughness=0.3)
     skin = g.material("HandGlove", srgb(0x7E57C2), roughness=0.75)
-    gold = g.material("CoinEdgeGold", srgb(0xE9B949), metallic=1.0, roughness=0.3)
-    heads = g.material("CoinHeads", (1, 1, 1), metallic=0.9, roughness=0.32, texture=t_heads)
-    tails = g.material("CoinTails", (1, 1, 1), metallic=0.9, roughness=0.32, texture=t_tails)
+    gold = g.material("CoinEdgeGold", srgb(0xE9B949), metallic=0.55, roughness=0.35)
+    heads = g.material("CoinHeads", (1, 1, 1), metallic=0.35, roughness=0.4, texture=t_heads)
+    tails = g.material("CoinTails", (1, 1, 1), metallic=0.35, roughness=0.4, texture=t_tails)
     shelf = g.material("ShelfWood", srgb(0x5D4037), roughness=0.8)
     pot = g.material("PlantPot", srgb(0xC96B45), roughness=0.9)
     leaf = g.material("PlantLeaves", srgb(0x3E9B5B), roughness=0.85)
