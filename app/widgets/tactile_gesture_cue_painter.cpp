@@ -1,5 +1,6 @@
 #include "app/widgets/tactile_gesture_cue_painter.h"
 
+#include "app/shell/app_theme.h"
 #include "toolkit/ui/easing.h"
 
 #include <QPainterPath>
@@ -15,9 +16,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 QColor at(const QColor& color, double opacity) {
-    QColor c = color;
-    c.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    return c;
+    return withOpacity(color, opacity);
 }
 
 enum class Look { guide, glow, active };
@@ -27,33 +26,9 @@ struct Paints {
     double opacity;
 };
 
-// QPainter has no blur: a blurred stroke or fill is approximated by a few widening, fading
-// passes, which reads the same at the hint's size.
-void strokeLine(QPainter& p, const Paints& paints, Look look, QPointF a, QPointF b) {
-    if (look == Look::glow) {
-        for (int i = 0; i < 4; ++i) {
-            QPen pen(at(paints.cue, 0.17 * paints.opacity * (0.55 - 0.1 * i)), 8.0 + 5.0 * i);
-            pen.setCapStyle(Qt::RoundCap);
-            p.setPen(pen);
-            p.drawLine(a, b);
-        }
-        return;
-    }
-    QPen pen = look == Look::guide ? QPen(at(Qt::white, 0.3 * paints.opacity), 2.4)
-                                   : QPen(at(paints.cue, 0.62 * paints.opacity), 3.2);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.drawLine(a, b);
-}
-
-void strokeArc(QPainter& p, const Paints& paints, Look look, QPointF centre, double radius,
-               double start, double sweep) {
-    QPainterPath path;
-    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    // Angles here run clockwise from +x with y down; Qt's arcs run counter-clockwise in degrees.
-    path.arcMoveTo(box, -start * 180.0 / kPi);
-    path.arcTo(box, -start * 180.0 / kPi, -sweep * 180.0 / kPi);
+// Strokes a path with one of the three paints. QPainter has no blur: the blurred glow is a few
+// widening, fading passes, which reads the same at the hint's size.
+void stroke(QPainter& p, const Paints& paints, Look look, const QPainterPath& path) {
     p.setBrush(Qt::NoBrush);
     if (look == Look::glow) {
         for (int i = 0; i < 4; ++i) {
@@ -70,6 +45,22 @@ void strokeArc(QPainter& p, const Paints& paints, Look look, QPointF centre, dou
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
     p.drawPath(path);
+}
+
+void strokeLine(QPainter& p, const Paints& paints, Look look, QPointF a, QPointF b) {
+    QPainterPath path(a);
+    path.lineTo(b);
+    stroke(p, paints, look, path);
+}
+
+void strokeArc(QPainter& p, const Paints& paints, Look look, QPointF centre, double radius,
+               double start, double sweep) {
+    QPainterPath path;
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    // Angles here run clockwise from +x with y down; Qt's arcs run counter-clockwise in degrees.
+    path.arcMoveTo(box, -start * 180.0 / kPi);
+    path.arcTo(box, -start * 180.0 / kPi, -sweep * 180.0 / kPi);
+    stroke(p, paints, look, path);
 }
 
 void arrowHead(QPainter& p, const Paints& paints, QPointF tip, QPointF direction) {
