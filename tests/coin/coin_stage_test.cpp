@@ -1,11 +1,14 @@
 #include "app/physics/objects/body.h"
 #include "app/widgets/coin3d/coin3d_math.h"
 #include "app/widgets/coin3d/coin3d_renderer_release.h"
+#include "app/widgets/coin3d/coin3d_stage.h"
 #include "coin_stage_fixture.h"
 #include "toolkit/base/one_shot_event.h"
 
 #include <cmath>
 #include <limits>
+
+#include <QTest>
 
 namespace vaylo {
 namespace {
@@ -253,6 +256,56 @@ TEST(CoinStageRules, CameraFramingAndRestHeights) {
 
     EXPECT_NEAR(coinWindupAmplitudeFor(1.0), 0.5, 1e-12);
     EXPECT_NEAR(coinWindupAmplitudeFor(std::nan("")), 0.22, 1e-12);
+}
+
+}  // namespace
+}  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+TEST(CoinStageLifecycle, AModelLoadThatFinishesAfterDisposalIsDroppedQuietly) {
+    Coin3dController controller;
+    Coin3dStageState state;
+    state.attach(&controller);
+    auto setting = state.setup(1.0, test::coinModelPath());
+    state.dispose();  // while the file is still being parsed on the worker
+    EXPECT_NO_THROW(QCoro::waitFor(setting));
+    EXPECT_EQ(state.coinNode(), nullptr);
+    EXPECT_EQ(state.scene()->findByName("Hand"), nullptr) << "the late model is not added";
+}
+
+TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
+    Coin3dController controller;
+    QWidget window;
+    window.resize(360, 480);
+    auto* stage = new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, false, &window,
+                                  {.wantRenderer = false, .modelPath = test::coinModelPath()});
+    stage->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }, 10000));
+    EXPECT_FALSE(stage->host()->hasRenderer());
+
+    auto outcome = std::make_shared<test::FlipOutcome>();
+    auto flipping = [](Coin3dController& c, std::shared_ptr<test::FlipOutcome> o) -> QCoro::Task<> {
+        try {
+            auto f = c.flip({GestureKind::flick, GestureTier::medium, 0.5, 2.0, {0, -1}},
+                            {"t", false, 777}, 0.0);
+            o->value = co_await f;
+        } catch (const std::exception& e) {
+            o->error = e.what();
+        }
+        o->done = true;
+    }(controller, outcome);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 30000));
+    EXPECT_EQ(outcome->value, std::optional<bool>(false)) << outcome->error;
+    EXPECT_TRUE(controller.canToss());
+    EXPECT_FALSE(test::coinShowsHeads(*stage->state()));
+
+    // Closing the stage leaves the controller without a stage.
+    delete stage;
+    EXPECT_EQ(controller.attached(), nullptr);
+    EXPECT_FALSE(controller.canToss());
 }
 
 }  // namespace
