@@ -225,7 +225,7 @@ TEST(CoinStageFlip, FiveHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFac
         const bool ok =
             outcome->value == std::optional<bool>(heads) && coinShowsHeads(stage.state) == heads;
         for (const CoinFlipFrame& f : stage.state.trajectory()->frames)
-            ASSERT_TRUE(f.position.isFinite() && f.orientation.isFinite()) << i;
+            ASSERT_TRUE(coinInsideRoom(f.position) && f.orientation.isFinite()) << i;
         if (!ok)
             ++failures;
         EXPECT_TRUE(ok) << "flip " << i << ": " << outcome->error;
