@@ -1,5 +1,6 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/coin/coin_flip_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
@@ -33,6 +34,21 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
+    actions.makeToolScreen = [&history, &cosmetics, &analytics,
+                              &shares](HomeTool tool) -> QWidget* {
+        switch (tool) {
+            case HomeTool::coinFlip: {
+                CoinFlipScreenServices coin;
+                coin.history = &history;
+                coin.cosmetics = &cosmetics;
+                coin.analytics = &analytics;
+                coin.shares = &shares;
+                return new CoinFlipScreen(std::move(coin));
+            }
+            default:
+                return nullptr;
+        }
+    };
     actions.makeHistoryScreen = [&history, &cosmetics, &shares]() -> QWidget* {
         return new HistoryScreen(
             history, cosmetics,
