@@ -1,6 +1,10 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/games/common/game_services.h"
+#include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/screens/games/time_wasters_screen.h"
 #include "app/services/ad_service.h"
+#include "app/services/audio_service.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
@@ -9,7 +13,9 @@
 #include "app/widgets/share_request.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
+#include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
+#include "toolkit/base/scheduler.h"
 
 namespace vaylo {
 namespace {
@@ -33,6 +39,21 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
+    actions.makeToolScreen = [&history, &cosmetics, &analytics, &shares](HomeTool tool) -> QWidget* {
+        const GameServices games{history, analytics,      AudioService::instance(),
+                                 cosmetics, &shares,      Clock::system(),
+                                 Scheduler::system()};
+        switch (tool) {
+            case HomeTool::timeWasters: {
+                GameFactories factories;
+                factories.gridlet = [games]() -> QWidget* { return new GridletScreen(games); };
+                // Rizoz Azaz arrives with its own screen; until then its tile opens nothing.
+                return new TimeWastersScreen(cosmetics, std::move(factories));
+            }
+            default:
+                return nullptr;
+        }
+    };
     actions.makeHistoryScreen = [&history, &cosmetics, &shares]() -> QWidget* {
         return new HistoryScreen(
             history, cosmetics,
