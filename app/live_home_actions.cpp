@@ -1,11 +1,13 @@
 #include "app/live_home_actions.h"
 
 #include "app/screens/games/common/game_services.h"
+#include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/games/time_wasters_screen.h"
 #include "app/services/ad_service.h"
-#include "app/services/audio_service.h"
 #include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
@@ -39,14 +41,20 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
-    actions.makeToolScreen = [&history, &cosmetics, &analytics, &shares](HomeTool tool) -> QWidget* {
-        const GameServices games{history, analytics,      AudioService::instance(),
-                                 cosmetics, &shares,      Clock::system(),
-                                 Scheduler::system()};
+    actions.makeToolScreen = [&history, &cosmetics, &analytics,
+                              &shares](HomeTool tool) -> QWidget* {
+        const GameServices games{history, analytics,       AudioService::instance(), cosmetics,
+                                 &shares, Clock::system(), Scheduler::system()};
         switch (tool) {
             case HomeTool::timeWasters: {
                 GameFactories factories;
                 factories.gridlet = [games]() -> QWidget* { return new GridletScreen(games); };
+                factories.dazodAvuzod = [games]() -> QWidget* {
+                    return new LuckyLadderRaceScreen(games);
+                };
+                factories.rozarIzide = [games]() -> QWidget* {
+                    return new MatchCacheScreen(games);
+                };
                 // Rizoz Azaz arrives with its own screen; until then its tile opens nothing.
                 return new TimeWastersScreen(cosmetics, std::move(factories));
             }

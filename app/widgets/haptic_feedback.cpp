@@ -6,4 +6,12 @@ void selectionClick() {
     // No haptic device on desktop platforms.
 }
 
+void lightImpact() {
+    // No haptic device on desktop platforms.
+}
+
+void mediumImpact() {
+    // No haptic device on desktop platforms.
+}
+
 }  // namespace vaylo::haptics

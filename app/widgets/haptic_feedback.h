@@ -6,5 +6,8 @@ namespace vaylo::haptics {
 
 // The light tick given when the user picks something (a share button tap).
 void selectionClick();
+// The light and the medium bump of an impact (a die hitting the table).
+void lightImpact();
+void mediumImpact();
 
 }  // namespace vaylo::haptics

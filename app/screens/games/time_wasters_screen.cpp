@@ -97,8 +97,7 @@ void WasteTile::paintEvent(QPaintEvent*) {
         // The shadow tightens while pressed.
         QColor shadow = m_spec.last;
         shadow.setAlphaF(m_pressed ? 0.30 : 0.42);
-        paintBoxShadow(p, shape, shadow, m_pressed ? 8 : 16, 0,
-                       QPointF(0, m_pressed ? 3 : 8));
+        paintBoxShadow(p, shape, shadow, m_pressed ? 8 : 16, 0, QPointF(0, m_pressed ? 3 : 8));
         QLinearGradient gradient(card.topLeft(), card.bottomRight());
         gradient.setColorAt(0, m_spec.first);
         gradient.setColorAt(1, m_spec.last);
@@ -193,8 +192,8 @@ void WasteTile::paintEvent(QPaintEvent*) {
 
 TimeWastersScreen::TimeWastersScreen(CosmeticService& cosmetics, GameFactories factories,
                                      QWidget* parent)
-    : GamePage(QStringLiteral("Time Wasters"),
-               QColor::fromRgba(cosmetics.activeTheme().secondary), parent),
+    : GamePage(QStringLiteral("Time Wasters"), QColor::fromRgba(cosmetics.activeTheme().secondary),
+               parent),
       m_factories(std::move(factories)),
       m_scroll(new QScrollArea(this)),
       m_content(new QWidget()),

@@ -64,10 +64,10 @@ QToolButton* gameBarButton(char32_t icon, const QString& tooltip, QWidget* paren
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(48, 48);
     b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { background: transparent; border: none; border-radius: 24px; }"
-        "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,28); }"
-        "QToolButton:disabled { background: transparent; }"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 24px; }"
+                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,28); }"
+                       "QToolButton:disabled { background: transparent; }"));
     return b;
 }
 

@@ -13,9 +13,13 @@
 namespace vaylo {
 
 GameServices GameServices::app() {
-    return {HistoryService::instance(), AnalyticsService::instance(), AudioService::instance(),
-            CosmeticService::instance(),  nullptr,
-            Clock::system(),              Scheduler::system()};
+    return {HistoryService::instance(),
+            AnalyticsService::instance(),
+            AudioService::instance(),
+            CosmeticService::instance(),
+            nullptr,
+            Clock::system(),
+            Scheduler::system()};
 }
 
 std::int64_t GameServices::nowMs() const {
@@ -33,8 +37,7 @@ void GameServices::logCompleted(const QString& type, int optionCount,
     fireAndForget(analytics.logDecisionCompleted(type, optionCount, elapsed), "GameAnalytics");
 }
 
-void GameServices::logAbandoned(const QString& type, int optionCount,
-                                const QString& stage) const {
+void GameServices::logAbandoned(const QString& type, int optionCount, const QString& stage) const {
     fireAndForget(analytics.logDecisionAbandoned(type, optionCount, stage), "GameAnalytics");
 }
 

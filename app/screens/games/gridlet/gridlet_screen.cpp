@@ -97,8 +97,9 @@ protected:
             selected ? m_board.entries()[static_cast<std::size_t>(*selected)] : 0;
         const int hidden = m_board.puzzle().hiddenIndex;
         const bool done = m_board.completed();
-        const int tokenSize = n == 9 ? (m_compact ? 18 : 20) : n == 6 ? (m_compact ? 24 : 27)
-                                                                      : (m_compact ? 32 : 38);
+        const int tokenSize = n == 9   ? (m_compact ? 18 : 20)
+                              : n == 6 ? (m_compact ? 24 : 27)
+                                       : (m_compact ? 32 : 38);
         const QFont tokenFont = emojiFont(tokenSize);
         QPainterPath frame;
         frame.addRoundedRect(box, 8, 8);
@@ -207,7 +208,8 @@ protected:
             const bool active = value == revealed || value == selectedValue;
             p.setPen(QPen(withOpacity(color, active ? 0.85 : 0.25), active ? 1.6 : 1));
             p.setBrush(withOpacity(color, active ? 0.26 : 0.07));
-            p.drawRoundedRect(pills[i].rect, pills[i].rect.height() / 2, pills[i].rect.height() / 2);
+            p.drawRoundedRect(pills[i].rect, pills[i].rect.height() / 2,
+                              pills[i].rect.height() / 2);
             p.setFont(pillFont(active));
             p.setPen(active ? lerpColor(Qt::white, color, 0.35) : QColor(255, 255, 255, 178));
             p.drawText(pills[i].rect, Qt::AlignCenter, pills[i].text);
@@ -291,8 +293,7 @@ private:
 // The keypad: a square key per value and a backspace key, wrapping when narrow.
 class GridletKeypad : public QWidget {
 public:
-    GridletKeypad(std::function<void(int)> onValue, std::function<void()> onClear,
-                  QWidget* parent)
+    GridletKeypad(std::function<void(int)> onValue, std::function<void()> onClear, QWidget* parent)
         : QWidget(parent), m_onValue(std::move(onValue)), m_onClear(std::move(onClear)) {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -366,7 +367,8 @@ QPushButton* pillButton(const QString& text, QWidget* parent) {
 }
 
 GridletScreen::PuzzleSource defaultSource() {
-    auto generator = std::make_shared<GridletGenerator>(SeededRandom(SecureRandom::system().nextU64()));
+    auto generator =
+        std::make_shared<GridletGenerator>(SeededRandom(SecureRandom::system().nextU64()));
     return [generator](const GridletSpec& spec, const GridletPack& pack) {
         return generator->generate(spec, pack);
     };
@@ -459,8 +461,8 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
     }
 
     // Board, or the message that stands in for it.
-    m_boardView = new GridletBoardView(m_board, tertiary, [this](int cell) { selectCell(cell); },
-                                       this);
+    m_boardView = new GridletBoardView(
+        m_board, tertiary, [this](int cell) { selectCell(cell); }, this);
     content->addWidget(m_boardView, 1);
     m_failure = gameLabel(kGeneratorFailedText, QColor(kMistakeRed), 15, QFont::Bold, this);
     m_failure->setAlignment(Qt::AlignCenter);
@@ -470,8 +472,8 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
 
     m_legend = new GridletLegend(m_board, tertiary, this);
     content->addWidget(m_legend);
-    m_keypad = new GridletKeypad([this](int v) { enterValue(v); }, [this] { clearSelected(); },
-                                 this);
+    m_keypad =
+        new GridletKeypad([this](int v) { enterValue(v); }, [this] { clearSelected(); }, this);
     content->addWidget(m_keypad);
 
     // Completion panel.
@@ -658,8 +660,8 @@ void GridletScreen::refresh() {
                      m_compact ? QStringLiteral("4px") : QStringLiteral("8px")));
     }
     const QString status = statusText();
-    m_status->setText(
-        m_status->fontMetrics().elidedText(status, Qt::ElideRight, std::max(20, m_status->width())));
+    m_status->setText(m_status->fontMetrics().elidedText(status, Qt::ElideRight,
+                                                         std::max(20, m_status->width())));
     m_status->setToolTip(status);
     m_status->setAccessibleName(status);
     m_mistakes->setText(mistakesText());
@@ -724,11 +726,20 @@ void GridletScreen::keyPressEvent(QKeyEvent* event) {
         int col = at % n;
         bool moved = true;
         switch (key) {
-            case Qt::Key_Left: col = (col + n - 1) % n; break;
-            case Qt::Key_Right: col = (col + 1) % n; break;
-            case Qt::Key_Up: row = (row + n - 1) % n; break;
-            case Qt::Key_Down: row = (row + 1) % n; break;
-            default: moved = false;
+            case Qt::Key_Left:
+                col = (col + n - 1) % n;
+                break;
+            case Qt::Key_Right:
+                col = (col + 1) % n;
+                break;
+            case Qt::Key_Up:
+                row = (row + n - 1) % n;
+                break;
+            case Qt::Key_Down:
+                row = (row + 1) % n;
+                break;
+            default:
+                moved = false;
         }
         if (moved) {
             selectCell(m_board.selected() ? row * n + col : 0);
@@ -749,7 +760,8 @@ QCoro::Task<> GridletScreen::showRules() {
     const std::vector<std::pair<char32_t, QString>> rules = {
         {game_icons::kGridOn,
          QStringLiteral("Every row, column, and outlined box uses each symbol once.")},
-        {game_icons::kTouchApp, QStringLiteral("Select an open cell, then tap a symbol to place it.")},
+        {game_icons::kTouchApp,
+         QStringLiteral("Select an open cell, then tap a symbol to place it.")},
         {game_icons::kAutoAwesome,
          QString::fromUtf8("Solve the grid to reveal Fate\u2019s hidden choice.")},
     };
