@@ -15,7 +15,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace vaylo {
@@ -238,14 +237,7 @@ TimeWastersScreen::TimeWastersScreen(CosmeticService& cosmetics, GameFactories f
     m_content->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false);
-    // Dragging moves the list, with a bounce, also when it fits.
-    QScroller::grabGesture(m_scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    QScrollerProperties props = QScroller::scroller(m_scroll->viewport())->scrollerProperties();
-    props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
-                          QScrollerProperties::OvershootAlwaysOn);
-    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
-                          QScrollerProperties::OvershootAlwaysOff);
-    QScroller::scroller(m_scroll->viewport())->setScrollerProperties(props);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     body()->addWidget(m_scroll, 1);
     m_scroll->installEventFilter(this);
 }

@@ -168,6 +168,10 @@ LuckyLadderRaceScreen::~LuckyLadderRaceScreen() {
         m_services.scheduler.cancel(m_toastTimer);
     m_die->onReadyChanged = {};
     m_die->onImpact = {};
+    // The die goes while this page is whole: its widget's removal is still filtered here.
+    m_die->view()->removeEventFilter(this);
+    m_dieBox->removeEventFilter(this);
+    m_die.reset();
 }
 
 void LuckyLadderRaceScreen::start() {
