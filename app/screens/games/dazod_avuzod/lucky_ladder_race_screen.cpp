@@ -1,8 +1,8 @@
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 
 #include "app/screens/games/common/game_colors.h"
-#include "app/screens/games/dazod_avuzod/flat_race_die.h"
 #include "app/screens/games/dazod_avuzod/race_views.h"
+#include "app/screens/games/dazod_avuzod/stage_race_die.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
@@ -117,8 +117,7 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(GameServices services, DieFactory m
     m_dieBox = new DieBox([this] { handleDieTap(); }, nullptr);
     m_pulse->setChild(m_dieBox);
     m_die = makeDie ? makeDie(m_dieBox)
-                    : std::make_unique<FlatRaceDie>(m_services.scheduler, theme.diceColor(6),
-                                                    QColor::fromRgba(theme.panel), m_dieBox);
+                    : std::make_unique<StageRaceDie>(theme, m_reducedMotion, m_dieBox);
     if (m_die->view()->parentWidget() != m_dieBox)
         m_die->view()->setParent(m_dieBox);
     m_die->view()->show();

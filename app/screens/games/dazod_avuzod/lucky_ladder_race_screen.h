@@ -62,8 +62,8 @@ public:
 
     using DieFactory = std::function<std::unique_ptr<RaceDie>(QWidget* parent)>;
 
-    // `makeDie` empty: the flat die. `seed` null: mystery and prize draws from a generator
-    // seeded from the secure random source.
+    // `makeDie` empty: the die on the dice stage. `seed` null: mystery and prize draws from a
+    // generator seeded from the secure random source.
     LuckyLadderRaceScreen(GameServices services, DieFactory makeDie = {},
                           std::optional<std::uint64_t> seed = {}, QWidget* parent = nullptr);
     ~LuckyLadderRaceScreen() override;
