@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,6 +109,15 @@ GamePage::GamePage(const QString& title, QColor titleColor, QWidget* parent)
     outer->addLayout(bar);
     outer->addLayout(m_body, 1);
     connect(m_back, &QToolButton::clicked, this, &GamePage::goBack);
+    // Escape goes back wherever the focus is in the window, while this page is the top route
+    // (a sheet over it takes the key itself); covered pages are hidden, so theirs are off.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        Navigator* nav = Navigator::of(this);
+        if (nav && nav->isCurrent(this))
+            goBack();
+    });
 }
 
 void GamePage::goBack() {
@@ -126,11 +136,6 @@ void GamePage::addBarAction(QWidget* action) {
 }
 
 void GamePage::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        goBack();
-        event->accept();
-        return;
-    }
     QWidget::keyPressEvent(event);
 }
 

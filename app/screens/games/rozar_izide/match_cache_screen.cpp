@@ -194,7 +194,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor tint = lerpColor(m_playing, QColor(game_colors::kAmber), m_mix->value());
-        QFont f = emojiFont(14, font());
+        QFont f = font();
+        // The text font: the emoji font first would draw the digits too; the sparkle falls back.
+        f.setPixelSize(14);
         f.setWeight(QFont::Black);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         p.setFont(f);
