@@ -147,24 +147,7 @@ void WasteTile::paintEvent(QPaintEvent*) {
         const QFontMetricsF tm(titleFont);
         const QFontMetricsF sm(subFont);
         // The subtitle wraps to at most two lines; the last one is cut with an ellipsis.
-        QStringList lines;
-        {
-            QString rest = m_spec.subtitle;
-            while (!rest.isEmpty() && lines.size() < 2) {
-                if (lines.size() == 1 || sm.horizontalAdvance(rest) <= textWidth) {
-                    lines << sm.elidedText(rest, Qt::ElideRight, textWidth);
-                    break;
-                }
-                int cut = int(rest.size());
-                while (cut > 1 && sm.horizontalAdvance(rest.left(cut)) > textWidth)
-                    --cut;
-                const int space = rest.left(cut).lastIndexOf(QLatin1Char(' '));
-                if (space > 0)
-                    cut = space;
-                lines << rest.left(cut);
-                rest = rest.mid(cut).trimmed();
-            }
-        }
+        const QStringList lines = wrapElided(m_spec.subtitle, sm, textWidth, 2);
         const double blockHeight = tm.height() + 2 + lines.size() * sm.height();
         double y = card.center().y() - blockHeight / 2;
         p.setFont(titleFont);

@@ -2,6 +2,7 @@
 
 #include "app/screens/games/common/game_colors.h"
 #include "app/shell/app_fonts.h"
+#include "app/widgets/bar_icon_button.h"
 #include "app/widgets/juice_title.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
@@ -56,22 +57,6 @@ private:
 
 }  // namespace
 
-QToolButton* gameBarButton(char32_t icon, const QString& tooltip, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    b->setIcon(glyphIcon(icon, 24, Qt::white));
-    b->setIconSize(QSize(24, 24));
-    b->setFixedSize(48, 48);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 24px; }"
-                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,28); }"
-                       "QToolButton:disabled { background: transparent; }"));
-    return b;
-}
-
 QLabel* gameLabel(const QString& text, const QColor& color, int pixelSize, int weight,
                   QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -89,7 +74,7 @@ QLabel* gameLabel(const QString& text, const QColor& color, int pixelSize, int w
 
 GamePage::GamePage(const QString& title, QColor titleColor, QWidget* parent)
     : QWidget(parent),
-      m_back(gameBarButton(game_icons::kArrowBack, QStringLiteral("Back"), this)),
+      m_back(barIconButton(game_icons::kArrowBack, QStringLiteral("Back"), this)),
       m_title(new JuiceTitle(title, titleColor, this)),
       m_actions(new QHBoxLayout()),
       m_body(new QVBoxLayout()) {
@@ -145,6 +130,27 @@ void GamePage::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0, m_top);
     gradient.setColorAt(1, m_tint);
     p.fillRect(rect(), gradient);
+}
+
+QStringList wrapElided(const QString& text, const QFontMetricsF& metrics, double width,
+                       int maxLines) {
+    QStringList lines;
+    QString rest = text;
+    while (!rest.isEmpty() && lines.size() < maxLines) {
+        if (lines.size() == maxLines - 1 || metrics.horizontalAdvance(rest) <= width) {
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        int cut = int(rest.size());
+        while (cut > 1 && metrics.horizontalAdvance(rest.left(cut)) > width)
+            --cut;
+        const int space = rest.left(cut).lastIndexOf(QLatin1Char(' '));
+        if (space > 0)
+            cut = space;
+        lines << rest.left(cut);
+        rest = rest.mid(cut).trimmed();
+    }
+    return lines;
 }
 
 QCoro::Task<> showGameRulesSheet(QWidget* context, QWidget* content, QColor background) {

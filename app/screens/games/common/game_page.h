@@ -5,12 +5,15 @@
 // Threading: UI thread only.
 #pragma once
 
+#include "app/widgets/bar_icon_button.h"
+
 #include <QColor>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 class QHBoxLayout;
+class QFontMetricsF;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -49,13 +52,15 @@ private:
     QColor m_tint;
 };
 
-// A bar icon button: 48 square, transparent, a 24 white glyph, the tooltip as accessible name.
-QToolButton* gameBarButton(char32_t icon, const QString& tooltip, QWidget* parent);
-
 // A label that shows its text as plain text in `color`.
 
 QLabel* gameLabel(const QString& text, const QColor& color, int pixelSize, int weight,
                   QWidget* parent);
+
+// `text` broken at spaces into at most `maxLines` lines of `width`, the last one cut with an
+// ellipsis when the text does not fit.
+QStringList wrapElided(const QString& text, const QFontMetricsF& metrics, double width,
+                       int maxLines);
 
 // Opens a rules sheet (a modal bottom sheet with a drag handle, sized by its content) holding
 // `content` on `background`, and completes when it is dismissed.

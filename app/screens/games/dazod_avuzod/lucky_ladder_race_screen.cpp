@@ -1,6 +1,7 @@
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 
 #include "app/screens/games/common/game_colors.h"
+#include "app/screens/games/common/game_confetti.h"
 #include "app/screens/games/dazod_avuzod/race_views.h"
 #include "app/screens/games/dazod_avuzod/stage_race_die.h"
 #include "app/services/audio_service.h"
@@ -94,11 +95,11 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(GameServices services, DieFactory m
                                     m_services.shares);
     m_share->hide();
     addBarAction(m_share);
-    auto* help = gameBarButton(game_icons::kHelpOutline, QStringLiteral("How to play"), this);
+    auto* help = barIconButton(game_icons::kHelpOutline, QStringLiteral("How to play"), this);
     connect(help, &QToolButton::clicked, this,
             [this] { fireAndForget(showRules(), "LuckyLadderRaceScreen"); });
     addBarAction(help);
-    m_newRace = gameBarButton(game_icons::kRefresh, QStringLiteral("New race"), this);
+    m_newRace = barIconButton(game_icons::kRefresh, QStringLiteral("New race"), this);
     connect(m_newRace, &QToolButton::clicked, this, [this] { start(); });
     addBarAction(m_newRace);
 
@@ -131,7 +132,7 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(GameServices services, DieFactory m
     m_overlay = new DieAreaOverlay(m_dieBox);
     m_toast = new RollResultToast(std::nullopt, QColor(gc::kTealAccent), m_dieBox);
     m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_resetView = gameBarButton(0xE84D, QStringLiteral("Reset dice view"), m_dieBox);
+    m_resetView = barIconButton(0xE84D, QStringLiteral("Reset dice view"), m_dieBox);
     m_resetView->setIcon(glyphIcon(0xE84D /* 3d rotation */, 20, Qt::white));
     m_resetView->setFixedSize(38, 38);
     m_resetView->setStyleSheet(QStringLiteral(
@@ -141,17 +142,9 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(GameServices services, DieFactory m
     connect(m_resetView, &QToolButton::clicked, this, [this] { m_die->resetView(); });
     m_dieBox->installEventFilter(this);
 
-    ConfettiEmitterSettings confetti;
-    confetti.blastDirection = std::numbers::pi / 2;
-    confetti.particlesPerEmission = 40;
-    confetti.emissionFrequency = 0.05;
-    confetti.minBlastForce = 3;
-    confetti.maxBlastForce = 8;
-    confetti.gravity = 0.16;
-    confetti.particleDrag = 0.05;
-    confetti.colors = {QColor(gc::kTealAccent), QColor::fromRgba(theme.accent),
-                       QColor::fromRgba(theme.secondary), Qt::white};
-    m_confetti = new ConfettiEmitter(this, confetti, std::chrono::seconds(3), QPointF(0, -1));
+    m_confetti = makeGameConfetti(this, 0.05,
+                                  {QColor(gc::kTealAccent), QColor::fromRgba(theme.accent),
+                                   QColor::fromRgba(theme.secondary), Qt::white});
     m_burst = new ImpactBurst(this, 0, QColor(gc::kTealAccent), QPointF(0, 0.35),
                               std::chrono::milliseconds(760));
     m_burst->hide();

@@ -433,23 +433,7 @@ void RaceStatusPanel::paintEvent(QPaintEvent*) {
         p.setPen(Qt::white);
         // Two lines at most, the last cut with an ellipsis.
         const QFontMetricsF fm(p.font());
-        QString text = m_message;
-        QStringList lines;
-        QString rest = text;
-        while (!rest.isEmpty() && lines.size() < 2) {
-            if (lines.size() == 1 || fm.horizontalAdvance(rest) <= inner.width()) {
-                lines << fm.elidedText(rest, Qt::ElideRight, inner.width());
-                break;
-            }
-            int cut = int(rest.size());
-            while (cut > 1 && fm.horizontalAdvance(rest.left(cut)) > inner.width())
-                --cut;
-            const int space = rest.left(cut).lastIndexOf(QLatin1Char(' '));
-            if (space > 0)
-                cut = space;
-            lines << rest.left(cut);
-            rest = rest.mid(cut).trimmed();
-        }
+        const QStringList lines = wrapElided(m_message, fm, inner.width(), 2);
         p.drawText(inner, Qt::AlignCenter, lines.join(QLatin1Char('\n')));
     }
     if (t > 0.0 && m_finished) {

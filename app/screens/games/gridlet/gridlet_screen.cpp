@@ -1,6 +1,7 @@
 #include "app/screens/games/gridlet/gridlet_screen.h"
 
 #include "app/screens/games/common/game_colors.h"
+#include "app/screens/games/common/game_confetti.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
@@ -388,11 +389,11 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
     const QColor secondary = QColor::fromRgba(theme.secondary);
     setBackground(QColor::fromRgba(theme.background), withOpacity(secondary, 0.22));
 
-    auto* help = gameBarButton(game_icons::kHelpOutline, QStringLiteral("How to play"), this);
+    auto* help = barIconButton(game_icons::kHelpOutline, QStringLiteral("How to play"), this);
     connect(help, &QToolButton::clicked, this,
             [this] { fireAndForget(showRules(), "GridletScreen"); });
     addBarAction(help);
-    auto* refreshButton = gameBarButton(game_icons::kRefresh, QStringLiteral("New puzzle"), this);
+    auto* refreshButton = barIconButton(game_icons::kRefresh, QStringLiteral("New puzzle"), this);
     connect(refreshButton, &QToolButton::clicked, this, [this] { newPuzzle(); });
     addBarAction(refreshButton);
 
@@ -500,19 +501,8 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
     content->addWidget(m_completion);
 
     // Confetti from the top centre, downward, for 3 s.
-    ConfettiEmitterSettings confetti;
-    confetti.blastDirection = std::numbers::pi / 2;
-    confetti.particlesPerEmission = 40;
-    confetti.emissionFrequency = 0.04;
-    confetti.minBlastForce = 3;
-    confetti.maxBlastForce = 8;
-    confetti.gravity = 0.16;
-    confetti.particleDrag = 0.05;
-    confetti.minimumSize = {20, 10};
-    confetti.maximumSize = {30, 15};
-    confetti.colors = {QColor::fromRgba(theme.accent), secondary, tertiary, Qt::white};
-    confetti.shouldLoop = false;
-    m_confetti = new ConfettiEmitter(this, confetti, std::chrono::seconds(3), QPointF(0, -1));
+    m_confetti = makeGameConfetti(this, 0.04,
+                                  {QColor::fromRgba(theme.accent), secondary, tertiary, Qt::white});
 
     newPuzzle();
 }

@@ -1,6 +1,7 @@
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 
 #include "app/screens/games/common/game_colors.h"
+#include "app/screens/games/common/game_confetti.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
@@ -241,11 +242,11 @@ MatchCacheScreen::MatchCacheScreen(GameServices services, std::optional<std::uin
                                     m_services.shares);
     m_share->hide();
     addBarAction(m_share);
-    auto* help = gameBarButton(game_icons::kHelpOutline, QStringLiteral("How to play"), this);
+    auto* help = barIconButton(game_icons::kHelpOutline, QStringLiteral("How to play"), this);
     connect(help, &QToolButton::clicked, this,
             [this] { fireAndForget(showRules(), "RozarIzideScreen"); });
     addBarAction(help);
-    auto* again = gameBarButton(game_icons::kRefresh, QStringLiteral("New board"), this);
+    auto* again = barIconButton(game_icons::kRefresh, QStringLiteral("New board"), this);
     connect(again, &QToolButton::clicked, this, [this] { start(); });
     addBarAction(again);
 
@@ -269,11 +270,8 @@ MatchCacheScreen::MatchCacheScreen(GameServices services, std::optional<std::uin
     }
     m_grid->setCards(std::move(cards));
 
-    ConfettiEmitterSettings confetti;
-    confetti.blastDirection = std::numbers::pi / 2;
-    confetti.particlesPerEmission = 40;
-    confetti.colors = {QColor::fromRgba(theme.accent), secondary, tertiary, Qt::white};
-    m_confetti = new ConfettiEmitter(this, confetti, std::chrono::seconds(3), QPointF(0, -1));
+    m_confetti = makeGameConfetti(this, 0.04,
+                                  {QColor::fromRgba(theme.accent), secondary, tertiary, Qt::white});
 
     start();
 }
