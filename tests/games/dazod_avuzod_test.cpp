@@ -266,6 +266,36 @@ TEST_F(RaceTest, ClosingThePageDuringTheRetryWaitRollsNothingMore) {
     EXPECT_EQ(events.count("decision_abandoned"), 1);
 }
 
+TEST_F(RaceTest, LayoutFollowsThePageShape) {
+    auto screen = makeScreen();
+    struct Case {
+        QSize page;
+        bool wide;
+        bool compact;
+    };
+    for (const Case& c : {Case{{430, 900}, false, false}, Case{{1280, 720}, false, true},
+                          Case{{1000, 520}, true, true}}) {
+        SCOPED_TRACE(c.page.width());
+        screen->resize(c.page);
+        settle();
+        EXPECT_EQ(screen->isWide(), c.wide);
+        EXPECT_EQ(screen->isCompact(), c.compact);
+        if (!c.wide) {
+            EXPECT_EQ(screen->dieArea()->height(), c.compact ? 170 : 210);
+        }
+        // The board stays square and inside its column; the markers sit on it.
+        const double side = screen->board()->side();
+        EXPECT_GT(side, 0);
+        EXPECT_LE(side, 430);
+        const QPointF marker = screen->board()->markerTarget(RaceActor::player);
+        EXPECT_LE(marker.x(), side - 22);
+        if (c.wide) {
+            EXPECT_GT(screen->dieArea()->mapTo(screen.get(), QPoint(0, 0)).x(),
+                      screen->board()->mapTo(screen.get(), QPoint(0, 0)).x());
+        }
+    }
+}
+
 TEST_F(RaceTest, ImpactHapticsAreRateLimited) {
     setReducedMotionOverride(false);
     auto screen = makeScreen();

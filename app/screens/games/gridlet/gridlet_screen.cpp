@@ -6,6 +6,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/animated_value.h"
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/share_result_button.h"
@@ -47,13 +48,38 @@ class GridletBoardView : public QWidget {
 public:
     GridletBoardView(const GridletBoard& board, QColor tertiary, std::function<void(int)> onTap,
                      QWidget* parent)
-        : QWidget(parent), m_board(board), m_tertiary(tertiary), m_onTap(std::move(onTap)) {
+        : QWidget(parent),
+          m_board(board),
+          m_tertiary(tertiary),
+          m_onTap(std::move(onTap)),
+          m_blend(new AnimatedValue(this, 1.0, std::chrono::milliseconds(120), Curve::easeOut,
+                                    [this] { update(); })) {
         setAccessibleName(QStringLiteral("Gridlet board"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumSize(140, 140);
     }
 
     void setSpec(const GridletSpec& spec) { m_spec = spec; }
+
+    // Called after every change of the board: cell backgrounds blend to their new colours
+    // over 120 ms (a new board starts at its colours).
+    void boardChanged(bool newBoard) {
+        std::vector<QColor> next(static_cast<std::size_t>(m_board.cellCount()));
+        for (int i = 0; i < m_board.cellCount(); ++i)
+            next[static_cast<std::size_t>(i)] = backgroundOf(i);
+        if (newBoard || next.size() != m_to.size()) {
+            m_from = next;
+            m_to = std::move(next);
+            m_blend->jumpTo(1.0);
+        } else {
+            for (std::size_t i = 0; i < m_to.size(); ++i)
+                m_from[i] = shownBackground(static_cast<int>(i));
+            m_to = std::move(next);
+            m_blend->jumpTo(0.0);
+            m_blend->animateTo(1.0);
+        }
+        update();
+    }
     void setCompact(bool compact) {
         m_compact = compact;
         update();
@@ -93,9 +119,6 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = square();
         const double cell = box.width() / n;
-        const auto selected = m_board.selected();
-        const int selectedValue =
-            selected ? m_board.entries()[static_cast<std::size_t>(*selected)] : 0;
         const int hidden = m_board.puzzle().hiddenIndex;
         const bool done = m_board.completed();
         const int tokenSize = n == 9   ? (m_compact ? 18 : 20)
@@ -111,17 +134,7 @@ protected:
             const int col = i % n;
             const QRectF r(box.left() + col * cell, box.top() + row * cell, cell, cell);
             const int value = m_board.entries()[static_cast<std::size_t>(i)];
-            QColor background;
-            if (done && i == hidden)
-                background = withOpacity(QColor(game_colors::kAmber), 0.26);
-            else if (selected && *selected == i)
-                background = withOpacity(m_tertiary, 0.26);
-            else if (selectedValue != 0 && value == selectedValue)
-                background = QColor(255, 255, 255, int(0.10 * 255));
-            else if (m_board.isLocked(i))
-                background = QColor(255, 255, 255, int(0.08 * 255));
-            else
-                background = QColor(255, 255, 255, int(0.03 * 255));
+            const QColor background = shownBackground(i);
             p.fillRect(r, background);
 
             // Box edges 1.8 wide, inner lines 0.4.
@@ -168,10 +181,37 @@ protected:
     }
 
 private:
+    // The first rule that applies: the revealed hidden cell, the selection, the selected
+    // cell's value elsewhere, a given, an open cell.
+    QColor backgroundOf(int i) const {
+        const auto selected = m_board.selected();
+        const int selectedValue =
+            selected ? m_board.entries()[static_cast<std::size_t>(*selected)] : 0;
+        const int value = m_board.entries()[static_cast<std::size_t>(i)];
+        if (m_board.completed() && i == m_board.puzzle().hiddenIndex)
+            return withOpacity(QColor(game_colors::kAmber), 0.26);
+        if (selected && *selected == i)
+            return withOpacity(m_tertiary, 0.26);
+        if (selectedValue != 0 && value == selectedValue)
+            return QColor(255, 255, 255, int(0.10 * 255));
+        if (m_board.isLocked(i))
+            return QColor(255, 255, 255, int(0.08 * 255));
+        return QColor(255, 255, 255, int(0.03 * 255));
+    }
+    QColor shownBackground(int i) const {
+        const auto index = static_cast<std::size_t>(i);
+        if (index >= m_to.size())
+            return backgroundOf(i);
+        return lerpColor(m_from[index], m_to[index], std::clamp(m_blend->value(), 0.0, 1.0));
+    }
+
     const GridletBoard& m_board;
     GridletSpec m_spec;
     QColor m_tertiary;
     std::function<void(int)> m_onTap;
+    AnimatedValue* m_blend;
+    std::vector<QColor> m_from;
+    std::vector<QColor> m_to;
     bool m_compact = false;
 };
 
@@ -542,6 +582,7 @@ void GridletScreen::newPuzzle(std::optional<GridletSpec> spec, std::optional<Gri
     }
     m_startedAtMs = m_services.nowMs();
     m_boardView->setSpec(m_spec);
+    m_boardView->boardChanged(/*newBoard=*/true);
     m_keypad->setSymbols(m_board.puzzle().symbols, m_board.size(), m_compact);
     refresh();
     m_services.logStarted(kDecisionType, m_spec.size * m_spec.size);
@@ -664,7 +705,7 @@ void GridletScreen::refresh() {
     m_failure->setVisible(m_failed);
     m_legend->setVisible(!m_failed);
     m_keypad->setVisible(!m_failed);
-    m_boardView->update();
+    m_boardView->boardChanged(/*newBoard=*/false);
     m_legend->refresh();
 
     const bool done = m_board.completed();
