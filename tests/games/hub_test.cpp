@@ -1,4 +1,6 @@
+#include "app/live_home_actions.h"
 #include "app/screens/games/time_wasters_screen.h"
+#include "app/services/share_card_service.h"
 #include "games_fixture.h"
 #include "toolkit/ui/navigator.h"
 
@@ -105,6 +107,52 @@ TEST(TimeWastersHub, PressingAndSlidingOffReturnsTheTileWithoutOpening) {
     EXPECT_NEAR(tile->currentScale(), 1.0, 1e-6);
     EXPECT_EQ(w.opened, 0);
     EXPECT_EQ(w.navigator->depth(), 1);
+}
+
+}  // namespace
+}  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+// The app's own wiring: the Time Wasters card builds the hub, whose tiles open the three games
+// that exist (Rizoz Azaz has none yet).
+TEST(TimeWastersHub, TheAppOpensTheHubAndItsGames) {
+    test::GameFixture fixture;
+    ShareCardService shares;
+    HomeActions actions =
+        makeHomeActions({fixture.history, fixture.cosmetics, fixture.analytics, shares});
+    ASSERT_TRUE(actions.makeToolScreen);
+    EXPECT_EQ(actions.makeToolScreen(HomeTool::coinFlip), nullptr);
+
+    auto window = std::make_unique<QWidget>();
+    window->resize(900, 760);
+    auto* navigator = new Navigator(window.get());
+    navigator->setGeometry(0, 0, 900, 760);
+    auto* hub = qobject_cast<TimeWastersScreen*>(actions.makeToolScreen(HomeTool::timeWasters));
+    ASSERT_NE(hub, nullptr);
+    navigator->setRoot(hub);
+    window->show();
+    test::GameFixture::settle();
+
+    const std::vector<const char*> pages = {"Gridlet", "Dazod Avuzod", nullptr, "Rozar Izide"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        hub->tiles()[static_cast<std::size_t>(i)]->click();
+        test::GameFixture::settle();
+        if (!pages[static_cast<std::size_t>(i)]) {
+            EXPECT_EQ(navigator->depth(), 1);
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->depth() == 2; }, 2000));
+        EXPECT_EQ(navigator->currentRoute()->accessibleName(),
+                  QString(pages[static_cast<std::size_t>(i)]));
+        // Escape goes back like the back button.
+        QTest::keyClick(navigator->currentRoute(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->depth() == 1; }, 2000));
+    }
+    window.reset();
+    test::GameFixture::settle();
 }
 
 }  // namespace
