@@ -1,8 +1,14 @@
 #include "app/live_home_actions.h"
 
 #include "app/screens/coin/coin_flip_screen.h"
+#include "app/screens/games/common/game_services.h"
+#include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
+#include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/screens/games/rozar_izide/match_cache_screen.h"
+#include "app/screens/games/time_wasters_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
@@ -10,7 +16,9 @@
 #include "app/widgets/share_request.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
+#include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
+#include "toolkit/base/scheduler.h"
 
 namespace vaylo {
 namespace {
@@ -36,6 +44,8 @@ HomeActions makeHomeActions(const HomeServices& services) {
     HomeActions actions;
     actions.makeToolScreen = [&history, &cosmetics, &analytics,
                               &shares](HomeTool tool) -> QWidget* {
+        const GameServices games{history, analytics,       AudioService::instance(), cosmetics,
+                                 &shares, Clock::system(), Scheduler::system()};
         switch (tool) {
             case HomeTool::coinFlip: {
                 CoinFlipScreenServices coin;
@@ -44,6 +54,18 @@ HomeActions makeHomeActions(const HomeServices& services) {
                 coin.analytics = &analytics;
                 coin.shares = &shares;
                 return new CoinFlipScreen(std::move(coin));
+            }
+            case HomeTool::timeWasters: {
+                GameFactories factories;
+                factories.gridlet = [games]() -> QWidget* { return new GridletScreen(games); };
+                factories.dazodAvuzod = [games]() -> QWidget* {
+                    return new LuckyLadderRaceScreen(games);
+                };
+                factories.rozarIzide = [games]() -> QWidget* {
+                    return new MatchCacheScreen(games);
+                };
+                // Rizoz Azaz arrives with its own screen; until then its tile opens nothing.
+                return new TimeWastersScreen(cosmetics, std::move(factories));
             }
             default:
                 return nullptr;

@@ -1,8 +1,11 @@
 #include "app/game/gridlet_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace vaylo {
@@ -144,6 +147,20 @@ std::vector<int> bandOrder(int size, int band, SeededRandom& random) {
     return order;
 }
 
+// A grid of size² cells, each 0 or a value 1..size.
+void checkGrid(const GridletSpec& spec, const std::vector<int>& grid) {
+    if (grid.size() != static_cast<std::size_t>(spec.size * spec.size)) {
+        throw std::invalid_argument("Gridlet grid has " + std::to_string(grid.size()) + " cells, " +
+                                    std::to_string(spec.size * spec.size) + " expected");
+    }
+    for (const int value : grid) {
+        if (value < 0 || value > spec.size) {
+            throw std::invalid_argument("Gridlet grid holds " + std::to_string(value) +
+                                        ", values are 0 to " + std::to_string(spec.size));
+        }
+    }
+}
+
 }  // namespace
 
 const std::vector<GridletSpec>& GridletSpec::presets() {
@@ -178,7 +195,7 @@ const std::vector<GridletPack>& GridletPack::presets() {
 }
 
 std::vector<GridletSymbol> GridletPack::symbolsFor(int count, SeededRandom& random) const {
-    std::vector<std::size_t> positions(labels.size());
+    std::vector<std::size_t> positions(std::min(labels.size(), emojis.size()));
     for (std::size_t i = 0; i < positions.size(); ++i) {
         positions[i] = i;
     }
@@ -191,7 +208,39 @@ std::vector<GridletSymbol> GridletPack::symbolsFor(int count, SeededRandom& rand
     return symbols;
 }
 
+void GridletGenerator::checkSpec(const GridletSpec& spec) {
+    const auto fail = [&spec](const std::string& what) {
+        throw std::invalid_argument(
+            "Gridlet spec " + std::to_string(spec.size) + "x" + std::to_string(spec.size) +
+            " (boxes " + std::to_string(spec.boxRows) + "x" + std::to_string(spec.boxCols) +
+            ", clues " + std::to_string(spec.clues) + "): " + what);
+    };
+    if (spec.size < 1 || spec.size > kMaxSize) {
+        fail("size must be from 1 to " + std::to_string(kMaxSize));
+    }
+    if (spec.boxRows < 1 || spec.boxCols < 1 || spec.boxRows * spec.boxCols != spec.size) {
+        fail("boxes must tile the grid (box rows x box columns = size)");
+    }
+    if (spec.clues < 0 || spec.clues > spec.size * spec.size) {
+        fail("clues must be from 0 to size x size");
+    }
+}
+
+void GridletGenerator::checkPack(const GridletPack& pack, int size) {
+    if (pack.labels.size() != pack.emojis.size()) {
+        throw std::invalid_argument("Gridlet pack \"" + pack.id +
+                                    "\": every token needs one label and one emoji");
+    }
+    if (static_cast<int>(pack.labels.size()) < size) {
+        throw std::invalid_argument("Gridlet pack \"" + pack.id + "\" has " +
+                                    std::to_string(pack.labels.size()) + " tokens, " +
+                                    std::to_string(size) + " needed");
+    }
+}
+
 GridletPuzzle GridletGenerator::generate(const GridletSpec& spec, const GridletPack& pack) {
+    checkSpec(spec);
+    checkPack(pack, spec.size);
     GridletPuzzle result;
     result.solution = makeSolution(spec);
     result.puzzle = makePuzzleWithUniqueSolution(spec, result.solution);
@@ -201,6 +250,7 @@ GridletPuzzle GridletGenerator::generate(const GridletSpec& spec, const GridletP
 }
 
 std::vector<int> GridletGenerator::makeSolution(const GridletSpec& spec) {
+    checkSpec(spec);
     const int n = spec.size;
     std::vector<int> base(static_cast<std::size_t>(n));
     for (int v = 0; v < n; ++v) {
@@ -223,6 +273,8 @@ std::vector<int> GridletGenerator::makeSolution(const GridletSpec& spec) {
 
 std::vector<int> GridletGenerator::makePuzzleWithUniqueSolution(const GridletSpec& spec,
                                                                 const std::vector<int>& solution) {
+    checkSpec(spec);
+    checkGrid(spec, solution);
     std::vector<int> grid = solution;
     const int cellCount = spec.size * spec.size;
     int givens = cellCount;
@@ -248,6 +300,8 @@ std::vector<int> GridletGenerator::makePuzzleWithUniqueSolution(const GridletSpe
 }
 
 int GridletGenerator::countSolutions(const GridletSpec& spec, const std::vector<int>& grid) {
+    checkSpec(spec);
+    checkGrid(spec, grid);
     SolutionCounter counter(spec, grid, m_random, m_solverNodes);
     return counter.solve();
 }

@@ -55,10 +55,19 @@ class GridletGenerator {
 public:
     explicit GridletGenerator(SeededRandom random) : m_random(random) {}
 
+    // Throws std::invalid_argument (see checkSpec, checkPack) before any work on a bad input.
     GridletPuzzle generate(const GridletSpec& spec, const GridletPack& pack);
 
-    // A complete grid: every row a cyclic shift of a shuffled base, rows shuffled within bands and
-    // columns within stacks.
+    // A size from 1 to kMaxSize, positive box sides whose product is the size (so the boxes
+    // tile the grid), and 0..size² clues; otherwise std::invalid_argument naming the fault.
+    static void checkSpec(const GridletSpec& spec);
+    // As many labels as emojis, and at least `size` of them.
+    static void checkPack(const GridletPack& pack, int size);
+
+    static constexpr int kMaxSize = 9;
+
+    // A complete grid (the spec is checked): every row a cyclic shift of a shuffled base, rows
+    // shuffled within bands and columns within stacks.
     std::vector<int> makeSolution(const GridletSpec& spec);
 
     // The givens: cells blanked in random order while the grid keeps exactly one completion,

@@ -6,6 +6,7 @@ void selectionClick() {
     // No haptic device on desktop platforms.
 }
 
+// No haptic device on desktop platforms.
 void lightImpact() {}
 
 void mediumImpact() {}

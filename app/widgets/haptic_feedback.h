@@ -6,6 +6,9 @@ namespace vaylo::haptics {
 
 // The light tick given when the user picks something (a share button tap).
 void selectionClick();
+// The light and the medium bump of an impact (a die hitting the table).
+void lightImpact();
+void mediumImpact();
 
 // Impacts of three weights: a coin landing, a flip starting, a hard hit.
 void lightImpact();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace vaylo {
@@ -248,6 +250,66 @@ TEST(GridletGenerator, SameSeedSamePuzzle) {
     EXPECT_EQ(first.symbols, second.symbols);
     EXPECT_EQ(first.hiddenIndex, second.hiddenIndex);
     EXPECT_GT(a.solverNodes(), 0u);
+}
+
+// Specs and packs that used to index past the grid or the pack, loop without end or return a
+// grid of the wrong size are refused with an argument error naming the fault.
+TEST(GridletGenerator, RefusesBadSpecsAndPacks) {
+    const GridletPack& snacks = GridletPack::presets()[0];
+    struct Case {
+        GridletSpec spec;
+        const char* fault;
+    };
+    const std::vector<Case> badSpecs = {
+        {{0, 1, 1, 0, "empty"}, "size must be"},
+        {{-4, 2, 2, 8, "negative"}, "size must be"},
+        {{10, 2, 5, 40, "past the pack"}, "size must be"},
+        {{4, 2, 3, 8, "boxes too wide"}, "boxes must tile"},
+        {{6, 4, 2, 16, "boxes overlap"}, "boxes must tile"},
+        {{4, 0, 4, 8, "no box rows"}, "boxes must tile"},
+        {{4, 2, 2, -1, "negative clues"}, "clues must be"},
+        {{4, 2, 2, 17, "more clues than cells"}, "clues must be"},
+    };
+    for (const Case& c : badSpecs) {
+        SCOPED_TRACE(c.spec.label);
+        GridletGenerator generator(SeededRandom(3));
+        try {
+            generator.generate(c.spec, snacks);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(c.fault), std::string::npos) << error.what();
+        }
+        EXPECT_THROW(generator.makeSolution(c.spec), std::invalid_argument);
+    }
+
+    GridletPack shortPack = snacks;
+    shortPack.labels.resize(5);
+    shortPack.emojis.resize(5);
+    GridletPack unevenPack = snacks;
+    unevenPack.emojis.pop_back();
+    GridletGenerator generator(SeededRandom(3));
+    const GridletSpec& full = GridletSpec::presets()[2];
+    EXPECT_THROW(generator.generate(full, shortPack), std::invalid_argument);
+    EXPECT_THROW(generator.generate(full, unevenPack), std::invalid_argument);
+    EXPECT_NO_THROW(generator.generate(GridletSpec::presets()[0], shortPack));
+
+    // Grids handed to the public steps must match the spec.
+    const GridletSpec& quick = GridletSpec::presets()[0];
+    EXPECT_THROW(generator.countSolutions(quick, std::vector<int>(9, 0)), std::invalid_argument);
+    EXPECT_THROW(generator.countSolutions(quick, std::vector<int>(16, 5)), std::invalid_argument);
+    EXPECT_THROW(generator.makePuzzleWithUniqueSolution(quick, {}), std::invalid_argument);
+
+    // The edges of the clue range are fine: 0 clues pares as far as uniqueness allows, N² keeps
+    // the whole grid.
+    GridletSpec allGiven = quick;
+    allGiven.clues = 16;
+    const GridletPuzzle given = generator.generate(allGiven, snacks);
+    EXPECT_EQ(given.puzzle, given.solution);
+    GridletSpec noClues = quick;
+    noClues.clues = 0;
+    const GridletPuzzle pared = generator.generate(noClues, snacks);
+    EXPECT_EQ(pared.puzzle.size(), 16u);
+    EXPECT_EQ(ReferenceCounter(noClues, pared.puzzle).count(), 1);
 }
 
 }  // namespace

@@ -13,9 +13,8 @@ namespace vaylo {
 
 DiceRollTrajectory planInteractiveDiceRoll(const InteractiveDicePlanPayload& payload,
                                            const PlanCancelToken* cancel) {
-    return planDiceRoll(payload.plan, payload.presentationSeed, payload.reducedMotion,
-                        payload.spec, payload.ticketOutcome, /*searchForTicketFace=*/false,
-                        cancel);
+    return planDiceRoll(payload.plan, payload.presentationSeed, payload.reducedMotion, payload.spec,
+                        payload.ticketOutcome, /*searchForTicketFace=*/false, cancel);
 }
 
 QCoro::Task<std::optional<DiceRollTrajectory>> planInteractiveDiceRollOnWorker(

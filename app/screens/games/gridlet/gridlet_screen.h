@@ -1,0 +1,114 @@
+// The Gridlet page: size chips, pack buttons, the status bar with mistakes, Hint and New puzzle,
+// the board, the choice legend, the keypad and, once solved, the unlock panel with its share
+// button. Solving the grid reveals Fate's hidden choice, records it in the history and logs the
+// decision; a puzzle left unsolved logs an abandoned decision when the page closes.
+//
+// Puzzles come from `source` (by default a generator of the page's own), called synchronously in
+// the handler that starts a puzzle. When it fails the page shows a message in the board's place
+// and every control stays usable.
+//
+// Ownership: the services must outlive the page. Threading: UI thread only.
+#pragma once
+
+#include "app/game/gridlet_generator.h"
+#include "app/screens/games/common/game_page.h"
+#include "app/screens/games/common/game_services.h"
+#include "app/screens/games/gridlet/gridlet_board.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace vaylo {
+
+class ConfettiEmitter;
+class GridletBoardView;
+class GridletKeypad;
+class GridletLegend;
+class ShareResultButton;
+
+class GridletScreen : public GamePage {
+    Q_OBJECT
+public:
+    using PuzzleSource = std::function<GridletPuzzle(const GridletSpec&, const GridletPack&)>;
+
+    static inline const QString kDecisionType = QStringLiteral("gridlet");
+    static inline const QString kGeneratorFailedText =
+        QStringLiteral("Could not build this puzzle. Tap New puzzle to try again.");
+
+    // `source` empty: a generator seeded from the secure random source.
+    explicit GridletScreen(GameServices services, PuzzleSource source = {},
+                           QWidget* parent = nullptr);
+    ~GridletScreen() override;
+
+    const GridletBoard& board() const { return m_board; }
+    const GridletSpec& spec() const { return m_spec; }
+    const GridletPack& pack() const { return m_pack; }
+    bool generationFailed() const { return m_failed; }
+
+    // Each option not given keeps its current value.
+    void newPuzzle(std::optional<GridletSpec> spec = std::nullopt,
+                   std::optional<GridletPack> pack = std::nullopt);
+    void selectCell(int index);
+    void enterValue(int value);
+    void clearSelected();
+    void hint();
+    QCoro::Task<> showRules();
+
+    // "Snack", "Tiny", "Mood", else the pack's name.
+    static QString packShortLabel(const GridletPack& pack);
+
+    // What the page shows.
+    QString statusText() const;
+    QString mistakesText() const;
+    bool isCompact() const { return m_compact; }
+    QWidget* boardView() const;
+    QWidget* completionPanel() const { return m_completion; }
+    ShareResultButton* shareButton() const { return m_share; }
+    const std::vector<QPushButton*>& sizeChips() const { return m_sizeChips; }
+    const std::vector<QPushButton*>& packButtons() const { return m_packButtons; }
+    QPushButton* hintButton() const { return m_hintButton; }
+    QPushButton* newPuzzleButton() const { return m_newButton; }
+    const ConfettiEmitter* confetti() const { return m_confetti; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void applyResult(GridletBoard::Result result, bool fromHint);
+    void finish();
+    void refresh();
+    void applyCompactness();
+
+    GameServices m_services;
+    PuzzleSource m_source;
+    GridletSpec m_spec;
+    GridletPack m_pack;
+    GridletBoard m_board;
+    bool m_failed = false;
+    std::optional<std::int64_t> m_startedAtMs;
+    bool m_compact = false;
+
+    std::vector<QPushButton*> m_sizeChips;
+    std::vector<QPushButton*> m_packButtons;
+    QLabel* m_status;
+    QLabel* m_mistakes;
+    QPushButton* m_hintButton;
+    QPushButton* m_newButton;
+    GridletBoardView* m_boardView;
+    QLabel* m_failure;
+    GridletLegend* m_legend;
+    GridletKeypad* m_keypad;
+    QWidget* m_completion;
+    QLabel* m_completionChoice;
+    QLabel* m_completionLine;
+    ShareResultButton* m_share;
+    ConfettiEmitter* m_confetti;
+};
+
+}  // namespace vaylo

@@ -1,0 +1,25 @@
+#include "app/widgets/bar_icon_button.h"
+
+#include "app/shell/app_fonts.h"
+
+#include <QToolButton>
+
+namespace vaylo {
+
+QToolButton* barIconButton(char32_t icon, const QString& tooltip, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setIcon(glyphIcon(icon, 24, Qt::white));
+    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(48, 48);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 24px; }"
+                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,28); }"
+                       "QToolButton:disabled { background: transparent; }"));
+    return b;
+}
+
+}  // namespace vaylo

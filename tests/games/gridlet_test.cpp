@@ -1,0 +1,223 @@
+#include "app/screens/games/gridlet/gridlet_board.h"
+#include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/widgets/share_result_button.h"
+#include "games_fixture.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <vaylo/debug_log.h>
+
+#include <stdexcept>
+
+namespace vaylo {
+namespace {
+
+using Result = GridletBoard::Result;
+
+// A 4x4 puzzle with four open cells (indexes 1, 6, 11, 12); its hidden cell (index 0) is a
+// given holding value 1 (Pizza).
+GridletPuzzle fixedPuzzle() {
+    GridletPuzzle p;
+    p.symbols = {{"\U0001F355", "Pizza"},
+                 {"\u2615", "Tea"},
+                 {"\U0001F35C", "Ramen"},
+                 {"\U0001F363", "Sushi"}};
+    p.solution = {1, 2, 3, 4,  //
+                  3, 4, 1, 2,  //
+                  2, 1, 4, 3,  //
+                  4, 3, 2, 1};
+    p.puzzle = p.solution;
+    for (int open : {1, 6, 11, 12})
+        p.puzzle[static_cast<std::size_t>(open)] = 0;
+    p.hiddenIndex = 0;
+    return p;
+}
+
+TEST(GridletBoard, InputThatDoesNotApplyChangesNothing) {
+    GridletBoard board(fixedPuzzle());
+    const std::vector<int> before = board.entries();
+    EXPECT_EQ(board.enter(2), Result::ignored);  // no selection
+    EXPECT_EQ(board.clearSelected(), Result::ignored);
+    board.select(0);  // a given
+    EXPECT_TRUE(board.isLocked(0));
+    EXPECT_EQ(board.enter(2), Result::ignored);
+    EXPECT_EQ(board.clearSelected(), Result::ignored);
+    board.select(99);  // out of range: the selection stays
+    EXPECT_EQ(board.selected(), 0);
+    board.select(1);
+    EXPECT_EQ(board.enter(0), Result::ignored);  // values are 1..N
+    EXPECT_EQ(board.enter(5), Result::ignored);
+    EXPECT_EQ(board.entries(), before);
+    EXPECT_THROW(GridletBoard(GridletPuzzle{}), std::invalid_argument);
+}
+
+TEST(GridletBoard, MistakesFollowTheBoardAndHintsPickTheirTarget) {
+    GridletBoard board(fixedPuzzle());
+    board.select(1);
+    EXPECT_EQ(board.enter(3), Result::changed);
+    EXPECT_TRUE(board.isWrong(1));
+    EXPECT_EQ(board.mistakes(), 1);
+    EXPECT_EQ(board.clearSelected(), Result::changed);
+    EXPECT_EQ(board.mistakes(), 0);
+    board.enter(3);
+    board.enter(2);  // corrected
+    EXPECT_EQ(board.mistakes(), 0);
+
+    // A hint with a given selected fills the first empty cell in index order.
+    board.select(0);
+    EXPECT_EQ(board.hint(), Result::changed);
+    EXPECT_EQ(board.entries()[6], 1);
+
+    // Fill the rest, one wrong: the full board stays open and marked.
+    board.select(11);
+    board.enter(3);
+    board.select(12);
+    EXPECT_EQ(board.enter(1), Result::changed);
+    EXPECT_FALSE(board.completed());
+    EXPECT_EQ(board.mistakes(), 1);
+    // No empty cell and a given selected: nothing to hint.
+    board.select(5);
+    EXPECT_EQ(board.hint(), Result::ignored);
+    // The selected open cell gets its solution even over a wrong value, and that completes.
+    board.select(12);
+    EXPECT_EQ(board.hint(), Result::completed);
+    EXPECT_TRUE(board.completed());
+    EXPECT_EQ(board.hiddenChoice().label, "Pizza");
+    // A completed board accepts selection only.
+    board.select(1);
+    EXPECT_EQ(board.selected(), 1);
+    EXPECT_EQ(board.enter(3), Result::ignored);
+    EXPECT_EQ(board.clearSelected(), Result::ignored);
+    EXPECT_EQ(board.hint(), Result::ignored);
+}
+
+class GridletScreenTest : public ::testing::Test, public test::GameFixture {
+protected:
+    std::unique_ptr<GridletScreen> makeScreen(GridletScreen::PuzzleSource source = {}) {
+        if (!source)
+            source = [this](const GridletSpec&, const GridletPack&) {
+                ++generated;
+                return fixedPuzzle();
+            };
+        auto screen = std::make_unique<GridletScreen>(services, std::move(source));
+        screen->resize(480, 900);
+        screen->show();
+        settle();
+        return screen;
+    }
+    int generated = 0;
+};
+
+TEST_F(GridletScreenTest, SolvingAWholePuzzleUnlocksRecordsAndSharesOnce) {
+    auto screen = makeScreen();
+    EXPECT_EQ(events.count("decision_started"), 1);
+    EXPECT_EQ(screen->statusText(), QStringLiteral("Quick 4x4 - Snack Quest"));
+    EXPECT_EQ(screen->mistakesText(), QStringLiteral("0 mistakes"));
+
+    screen->enterValue(2);  // nothing selected: no sound
+    screen->selectCell(0);
+    screen->enterValue(2);  // a given: no sound
+    EXPECT_EQ(sounds.count("gridlet_place_tile"), 0);
+
+    screen->selectCell(1);
+    screen->enterValue(4);  // wrong
+    EXPECT_EQ(screen->mistakesText(), QStringLiteral("1 mistakes"));
+    screen->enterValue(2);
+    screen->selectCell(6);
+    screen->enterValue(1);
+    screen->selectCell(11);
+    screen->enterValue(3);
+    EXPECT_FALSE(screen->completionPanel()->isVisible());
+    screen->selectCell(0);
+    screen->hint();  // a given selected: fills cell 12, the last empty one
+    settle();
+
+    EXPECT_TRUE(screen->board().completed());
+    EXPECT_EQ(screen->statusText(), QStringLiteral("Unlocked Pizza"));
+    EXPECT_TRUE(screen->completionPanel()->isVisible());
+    EXPECT_EQ(sounds.count("gridlet_place_tile"), 4);
+    EXPECT_EQ(sounds.count("gridlet_correct_chime"), 1);
+    EXPECT_EQ(sounds.count("gridlet_complete_bloom"), 1);
+    EXPECT_EQ(events.count("decision_completed"), 1);
+
+    const auto entries = historyEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["type"], "gridlet");
+    EXPECT_EQ(entries[0]["result"], "Pizza");
+    EXPECT_EQ(entries[0]["options"], nlohmann::ordered_json::array(
+                                         {"Quick 4x4", "Snack Quest", "\U0001F355 Pizza",
+                                          "\u2615 Tea", "\U0001F35C Ramen", "\U0001F363 Sushi"}));
+
+    // Later taps add nothing; closing after completion logs no abandonment.
+    screen->selectCell(1);
+    screen->enterValue(3);
+    screen->hint();
+    EXPECT_EQ(sounds.count("gridlet_complete_bloom"), 1);
+    EXPECT_EQ(historyEntries().size(), 1u);
+    screen.reset();
+    EXPECT_EQ(events.count("decision_abandoned"), 0);
+}
+
+TEST_F(GridletScreenTest, NewPuzzlesAndLeavingMidGame) {
+    auto screen = makeScreen();
+    // The current pack's button is disabled and does nothing; the selected size chip deals.
+    EXPECT_FALSE(screen->packButtons()[0]->isEnabled());
+    screen->packButtons()[0]->click();
+    EXPECT_EQ(generated, 1);
+    screen->sizeChips()[0]->click();
+    EXPECT_EQ(generated, 2);
+    screen->packButtons()[2]->click();
+    EXPECT_EQ(generated, 3);
+    EXPECT_EQ(screen->pack().id, "moods");
+    EXPECT_EQ(screen->spec().size, 4);
+    EXPECT_EQ(events.count("decision_started"), 3);
+    EXPECT_EQ(events.count("decision_abandoned"), 0);
+    screen.reset();
+    EXPECT_EQ(events.count("decision_abandoned"), 1);
+    EXPECT_EQ(events.last("decision_abandoned", "at_stage"), AnalyticsEvent::Value("board"));
+    EXPECT_EQ(events.last("decision_abandoned", "option_count"), AnalyticsEvent::Value(qint64(16)));
+}
+
+TEST_F(GridletScreenTest, AGeneratorFailureShowsAMessageInsteadOfAnEmptyBoard) {
+    bool fail = true;
+    auto screen = makeScreen([&](const GridletSpec& spec, const GridletPack& pack) {
+        if (fail)
+            throw std::invalid_argument("bad spec");
+        GridletGenerator generator(SeededRandom(5));
+        return generator.generate(spec, pack);
+    });
+    EXPECT_TRUE(screen->generationFailed());
+    EXPECT_FALSE(screen->boardView()->isVisible());
+    // Every control stays usable and does nothing harmful.
+    screen->selectCell(0);
+    screen->enterValue(1);
+    screen->hint();
+    screen->clearSelected();
+    EXPECT_EQ(events.count("decision_started"), 0);
+
+    fail = false;
+    screen->newPuzzleButton()->click();
+    EXPECT_FALSE(screen->generationFailed());
+    EXPECT_TRUE(screen->boardView()->isVisible());
+    EXPECT_EQ(screen->board().cellCount(), 16);
+    EXPECT_EQ(events.count("decision_started"), 1);
+}
+
+TEST_F(GridletScreenTest, AFailingHistoryWriteNeverReachesTheScreen) {
+    store.setFailWrites(true);
+    ScopedDebugLogCapture log;
+    auto screen = makeScreen();
+    for (int cell : {1, 6, 11, 12}) {
+        screen->selectCell(cell);
+        screen->hint();
+    }
+    settle();
+    EXPECT_TRUE(screen->board().completed());
+    EXPECT_TRUE(screen->completionPanel()->isVisible());
+    EXPECT_TRUE(log.contains("[GameHistory] Background task failed"));
+}
+
+}  // namespace
+}  // namespace vaylo
