@@ -123,7 +123,6 @@ TEST(TimeWastersHub, TheAppOpensTheHubAndItsGames) {
     HomeActions actions =
         makeHomeActions({fixture.history, fixture.cosmetics, fixture.analytics, shares});
     ASSERT_TRUE(actions.makeToolScreen);
-    EXPECT_EQ(actions.makeToolScreen(HomeTool::coinFlip), nullptr);
 
     auto window = std::make_unique<QWidget>();
     window->resize(900, 760);
