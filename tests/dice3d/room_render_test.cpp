@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QTest>
 
@@ -96,5 +97,60 @@ TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
 
 INSTANTIATE_TEST_SUITE_P(Rooms, RoomRender,
                          ::testing::Values("table", "street_cash", "cyber_rolls"));
+
+}  // namespace
+
+namespace {
+
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
+// Opening and closing the stage many times leaves no growing trail of GPU copies or memory.
+TEST(StageLifetime, ThirtyOpensAndClosesDoNotGrow) {
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    const auto openOnce = [] {
+        Dice3dController controller;
+        auto settings = Dice3dStageSettings::forRollScreen();
+        settings.controller = &controller;
+        settings.spec = DiceSpec::multi(DieKind::d12, 4);
+        settings.lookKey = "street_cash:classic:themed";
+        bool ready = false;
+        settings.onReadyChanged = [&](bool r) { ready = r; };
+        Dice3dStage::Options options;
+        options.renderFallback = false;
+        options.modelPath = [](DieKind kind) {
+            return QStringLiteral(VAYLO_SOURCE_DIR "/") +
+                   QString::fromStdString(dieModelAsset(kind));
+        };
+        auto stage = std::make_unique<Dice3dStage>(settings, options);
+        stage->resize(320, 240);
+        stage->show();
+        const bool ok = QTest::qWaitFor([&] { return ready; }, 8000);
+        // Close mid-roll now and then: the plan is cancelled and the roll fails cleanly.
+        auto pending = std::make_shared<Capture>();
+        captureRoll(controller.roll(settings.spec), pending);
+        QTest::qWait(30);
+        stage.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ok && pending->done;
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(openOnce());
+    const long before = residentKb();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(openOnce()) << "open " << i;
+    const long after = residentKb();
+    RecordProperty("rss_growth_kb", static_cast<int>(after - before));
+    // Allocator noise is fine; a leaked view (textures, buffers, a scene) per open is not.
+    EXPECT_LT(after - before, 40 * 1024) << before << " kB -> " << after << " kB";
+}
 
 }  // namespace

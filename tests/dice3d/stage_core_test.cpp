@@ -65,7 +65,7 @@ protected:
         for (int i = 0; i < static_cast<int>(core->diePoses().size()); ++i) {
             const auto& q = core->diePoses()[static_cast<std::size_t>(i)].orientation;
             faces.push_back(dieFaceUp(spec.dice()[static_cast<std::size_t>(i)],
-                                      TactileQuat(q.x, q.y, q.z, q.w)));
+                                      physics::Quat(q.x, q.y, q.z, q.w)));
         }
         return faces;
     }
@@ -307,6 +307,21 @@ TEST_F(StageCoreTest, SetChangesFollowThePhase) {
     run([&] { return result->done; });
     EXPECT_EQ(core->currentSpec(), ba);
     EXPECT_EQ(core->diePoses().size(), 2u);
+}
+
+TEST_F(StageCoreTest, ASetChangeWhilePlanningWaitsForTheReveal) {
+    make();
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::twoD6()));
+    controller.show(DiceSpec::d20());  // the plan is for two d6
+    EXPECT_EQ(core->currentSpec(), DiceSpec::twoD6());
+    script->answer = fallingTrajectory(2, 60, {});
+    script->gate.set();
+    run([&] { return result->done; });
+    ASSERT_TRUE(result->value);
+    EXPECT_EQ(result->value->faces().size(), 2u);  // the rolled set's outcome
+    EXPECT_EQ(core->currentSpec(), DiceSpec::d20());
+    EXPECT_EQ(core->diePoses().size(), 1u);
 }
 
 TEST_F(StageCoreTest, PickupHoldsClampsAndReleases) {

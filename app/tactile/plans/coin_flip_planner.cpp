@@ -25,15 +25,15 @@ CoinFlipFrame captureFrame(const physics::Body& body) {
 
 }  // namespace
 
-bool coinInsideRoom(const TactileVec3& p) {
+bool coinInsideRoom(const physics::Vec3& p) {
     // The room's inside: x -3.4..3.4, z -2.9..2.9, y 0..9.42. A coin centre beyond those faces
     // has gone through a collider.
     return p.isFinite() && p.y >= 0.0f && p.y <= 9.42f && std::abs(p.x) <= 3.4f &&
            std::abs(p.z) <= 2.9f;
 }
 
-CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseOrientation,
-                         const TactileVec3& releasePosition, int spinSign, double spinScale,
+CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const physics::Quat& releaseOrientation,
+                         const physics::Vec3& releasePosition, int spinSign, double spinScale,
                          std::optional<int> launcherExitStep, const PlanCancelToken* cancel) {
     // Declared before the world: the coin's listener refers to them.
     int step = 0;
@@ -107,8 +107,8 @@ CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseO
         }
     }
 
-    const TactileQuat finalOrientation(coin->quaternion.x, coin->quaternion.y, coin->quaternion.z,
-                                       coin->quaternion.w);
+    const physics::Quat finalOrientation(coin->quaternion.x, coin->quaternion.y, coin->quaternion.z,
+                                         coin->quaternion.w);
     run.heads = coinFaceIsHeads(finalOrientation);
     run.flat = !run.escaped && std::abs(upAxis().y) > 0.94;
     run.impacts = recorder.takeImpacts();
@@ -116,8 +116,8 @@ CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseO
 }
 
 CoinFlipTrajectory planCoinFlip(const GestureStrength& gesture,
-                                const TactileQuat& releaseOrientation,
-                                const TactileVec3& releasePosition,
+                                const physics::Quat& releaseOrientation,
+                                const physics::Vec3& releasePosition,
                                 const OutcomeTicket<bool>& ticket, const PlanCancelToken* cancel) {
     std::optional<CoinFlipTrajectory> firstTry;
     for (int i = 0; i < kCoinSearchTries; ++i) {

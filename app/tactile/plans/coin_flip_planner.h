@@ -31,19 +31,19 @@ struct CoinFlipRun {
 
 // True while a coin centre lies inside the room (finite, above the floor's top, inside the walls
 // and under the ceiling).
-bool coinInsideRoom(const TactileVec3& position);
+bool coinInsideRoom(const physics::Vec3& position);
 
 // One simulation. launcherExitStep, when given, takes the launcher out of the room at that step.
-CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseOrientation,
-                         const TactileVec3& releasePosition, int spinSign, double spinScale,
+CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const physics::Quat& releaseOrientation,
+                         const physics::Vec3& releasePosition, int spinSign, double spinScale,
                          std::optional<int> launcherExitStep = std::nullopt,
                          const PlanCancelToken* cancel = nullptr);
 
 // ticket.value is true for heads. Runs that leave the room are misses; when every try does, the
 // trajectory is the release pose alone and the stage lays the coin on the ticket's face.
 CoinFlipTrajectory planCoinFlip(const GestureStrength& gesture,
-                                const TactileQuat& releaseOrientation,
-                                const TactileVec3& releasePosition,
+                                const physics::Quat& releaseOrientation,
+                                const physics::Vec3& releasePosition,
                                 const OutcomeTicket<bool>& ticket,
                                 const PlanCancelToken* cancel = nullptr);
 

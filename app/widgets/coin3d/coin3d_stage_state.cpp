@@ -67,10 +67,10 @@ std::shared_ptr<Node> sharedOf(Node* node) {
     return nullptr;
 }
 
-Vec3 toVec(const TactileVec3& v) {
+Vec3 toVec(const physics::Vec3& v) {
     return {v.x, v.y, v.z};
 }
-Quat toQuat(const TactileQuat& q) {
+Quat toQuat(const physics::Quat& q) {
     return {q.x, q.y, q.z, q.w};
 }
 
@@ -320,7 +320,7 @@ std::shared_ptr<CoinPendingFlip> Coin3dStageState::beginFlip(const GestureStreng
     return m_pending;
 }
 
-void Coin3dStageState::releasePose(TactileQuat& orientation, TactileVec3& position) {
+void Coin3dStageState::releasePose(physics::Quat& orientation, physics::Vec3& position) {
     // The coin starts from where it sits at the moment of release.
     setThumbAngle(m_thumbRest - 0.1);
     m_scene->updateMatrixWorld();
@@ -328,8 +328,8 @@ void Coin3dStageState::releasePose(TactileQuat& orientation, TactileVec3& positi
     const Quat q = m_coinRoot->worldQuaternion();
     setThumbAngle(m_thumbRest);
     m_scene->updateMatrixWorld();
-    orientation = TactileQuat(q.x, q.y, q.z, q.w);
-    position = TactileVec3(p.x, p.y, p.z);
+    orientation = physics::Quat(q.x, q.y, q.z, q.w);
+    position = physics::Vec3(p.x, p.y, p.z);
 }
 
 void Coin3dStageState::startPresim(std::int64_t runId, CoinPlanRequest request) {
@@ -381,8 +381,8 @@ void Coin3dStageState::acceptTrajectory(std::int64_t runId, CoinFlipTrajectory t
         return;
     m_planningInFlight = false;
     if (trajectory.frames.empty()) {
-        TactileQuat q;
-        TactileVec3 p;
+        physics::Quat q;
+        physics::Vec3 p;
         releasePose(q, p);
         trajectory.frames.push_back({p, q});
     }
@@ -566,8 +566,8 @@ void Coin3dStageState::beginStabilizing() {
     if (!std::isfinite(m_stabilizeFrom.x) || !std::isfinite(m_stabilizeFrom.y) ||
         !std::isfinite(m_stabilizeFrom.z) || !last.orientation.isFinite()) {
         // Never ease from a broken pose: lay the coin down where it was released.
-        TactileQuat q;
-        TactileVec3 p;
+        physics::Quat q;
+        physics::Vec3 p;
         releasePose(q, p);
         m_stabilizeFrom = toVec(p);
         m_stabilizeFromQ = toQuat(q);
@@ -631,7 +631,7 @@ void Coin3dStageState::enterPlayground() {
         m_launcherBodies = addCoinLauncherColliders(*m_world);
     const Vec3 p = m_coinRoot->worldPosition();
     const Quat q = m_coinRoot->worldQuaternion();
-    m_body = buildCoinBody(TactileQuat(q.x, q.y, q.z, q.w), TactileVec3(p.x, p.y, p.z),
+    m_body = buildCoinBody(physics::Quat(q.x, q.y, q.z, q.w), physics::Vec3(p.x, p.y, p.z),
                            m_plan->strength);
     m_body->addEventListener(
         "collide", physics::EventListener(this, kCoinCollideListener,

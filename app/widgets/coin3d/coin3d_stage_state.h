@@ -57,8 +57,8 @@ inline const QString kCoinRoomModel = QStringLiteral("coin3d/vaylo_coin_room_v14
 // What planning gets: copies of the gesture, release pose and ticket.
 struct CoinPlanRequest {
     GestureStrength gesture;
-    TactileQuat releaseOrientation;
-    TactileVec3 releasePosition;
+    physics::Quat releaseOrientation;
+    physics::Vec3 releasePosition;
     OutcomeTicket<bool> ticket;
 };
 
@@ -153,7 +153,7 @@ private:
                                 CoinPlanRequest request, PlanRunner runner, PlanFunction fallback,
                                 std::shared_ptr<PlanCancelToken> token);
     void acceptTrajectory(std::int64_t runId, CoinFlipTrajectory trajectory);
-    void releasePose(TactileQuat& orientation, TactileVec3& position);
+    void releasePose(physics::Quat& orientation, physics::Vec3& position);
 
     void animateIdle();
     void animateWindup(double dt);

@@ -33,8 +33,11 @@ Dice3dStageView* createDice3dStage(Dice3dStageSettings settings, QWidget* parent
 }
 
 bool Dice3dStage::headless() {
+    // A display-less platform has no surface at all; a display without a usable GL context
+    // cannot draw the room either (probed once by the view host).
     const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
+           !scene3d::ViewHost::glAvailable();
 }
 
 Dice3dStage::Dice3dStage(Dice3dStageSettings settings, QWidget* parent)

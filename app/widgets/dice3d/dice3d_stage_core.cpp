@@ -365,6 +365,15 @@ void Dice3dStageCore::setPhase(DicePhase phase) {
     notify();
 }
 
+void Dice3dStageCore::show(const DiceSpec& spec) {
+    if (m_phase == DicePhase::presim) {
+        // Switching now would swap the dice under the roll being planned for them.
+        m_specAfterReveal = spec;
+        return;
+    }
+    changeSpec(spec);
+}
+
 void Dice3dStageCore::changeSpec(const DiceSpec& spec) {
     if (spec == m_currentSpec)
         return;
@@ -457,9 +466,12 @@ bool Dice3dStageCore::updateSettings(Dice3dStageSettings settings) {
         if (m_settings.controller)
             m_settings.controller->attach(this);
     }
-    if (!(m_settings.spec == old.spec) && !(m_settings.spec == m_currentSpec) &&
-        (m_phase == DicePhase::idle || m_phase == DicePhase::revealed))
-        changeSpec(m_settings.spec);
+    if (!(m_settings.spec == old.spec) && !(m_settings.spec == m_currentSpec)) {
+        if (m_phase == DicePhase::idle || m_phase == DicePhase::revealed)
+            changeSpec(m_settings.spec);
+        else if (m_phase == DicePhase::presim)
+            m_specAfterReveal = m_settings.spec;
+    }
     if (old.centerFraming != m_settings.centerFraming ||
         old.cameraDistanceScale != m_settings.cameraDistanceScale ||
         old.cameraTargetHeight != m_settings.cameraTargetHeight ||
@@ -738,6 +750,8 @@ void Dice3dStageCore::reveal(std::int64_t runId) {
         return;
     m_lastOutcome = *value;
     setPhase(DicePhase::revealed);
+    if (auto next = std::exchange(m_specAfterReveal, std::nullopt))
+        changeSpec(*next);
     frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/true);
     completePending(*value);
     if (m_settings.onResult)

@@ -88,7 +88,9 @@ public:
     QCoro::Task<DiceRollOutcome> roll(const DiceSpec& spec, const GestureStrength& gesture,
                                       bool reducedMotion,
                                       OutcomeTicket<DiceRollOutcome> ticket) override;
-    void show(const DiceSpec& spec) override { changeSpec(spec); }
+    // While a roll is being planned the new set waits for the reveal; while the dice roll or
+    // settle it is dropped.
+    void show(const DiceSpec& spec) override;
     void resetView() override;
     void beginPickup(QPointF offset) override;
     void movePickup(QPointF offset) override;
@@ -206,6 +208,7 @@ private:
     std::shared_ptr<PlanCancelToken> m_planCancel;
 
     DiceSpec m_currentSpec = DiceSpec::d6();
+    std::optional<DiceSpec> m_specAfterReveal;
     std::optional<DiceSpec> m_meshSpec;
     std::vector<DiePose> m_dice;
     struct RestKey {
