@@ -13,13 +13,13 @@ namespace vaylo {
 
 DiceRollTrajectory planInteractiveDiceRoll(const InteractiveDicePlanPayload& payload,
                                            const PlanCancelToken* cancel) {
-    return planDiceRoll(payload.plan, payload.presentationSeed, payload.reducedMotion,
-                        payload.spec, payload.ticketOutcome, /*searchForTicketFace=*/false,
-                        cancel);
+    return planDiceRoll(payload.plan, payload.presentationSeed, payload.reducedMotion, payload.spec,
+                        payload.ticketOutcome, /*searchForTicketFace=*/false, cancel);
 }
 
 QCoro::Task<std::optional<DiceRollTrajectory>> planInteractiveDiceRollOnWorker(
-    Scheduler& scheduler, InteractiveDicePlanPayload payload, InteractiveDicePlanner planner) {
+    Scheduler& scheduler, InteractiveDicePlanPayload payload, InteractiveDicePlanner planner,
+    std::shared_ptr<PlanCancelToken> cancel) {
     std::function<DiceRollTrajectory(const PlanCancelToken&)> job =
         [payload = std::move(payload), planner = std::move(planner)](const PlanCancelToken& token) {
             return planner(payload, &token);
@@ -27,7 +27,7 @@ QCoro::Task<std::optional<DiceRollTrajectory>> planInteractiveDiceRollOnWorker(
     std::string failure;
     try {
         auto planning = runPlanOnWorker<DiceRollTrajectory>(scheduler, kDicePlanDeadlineMs,
-                                                            std::move(job));
+                                                            std::move(job), std::move(cancel));
         co_return co_await planning;
     } catch (const std::exception& error) {
         failure = error.what();

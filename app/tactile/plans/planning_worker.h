@@ -47,8 +47,11 @@ inline constexpr qint64 kCoinPlanDeadlineMs = 4000;
 
 template <class T>
 QCoro::Task<T> runPlanOnWorker(Scheduler& scheduler, qint64 deadlineMs,
-                               std::function<T(const PlanCancelToken&)> plan) {
-    auto token = std::make_shared<PlanCancelToken>();
+                               std::function<T(const PlanCancelToken&)> plan,
+                               std::shared_ptr<PlanCancelToken> token = nullptr) {
+    // A caller's token lets it stop the plan too (it walked away before the deadline).
+    if (!token)
+        token = std::make_shared<PlanCancelToken>();
     QFuture<T> future = QtConcurrent::run(QThreadPool::globalInstance(),
                                           [plan = std::move(plan), token] { return plan(*token); });
     try {

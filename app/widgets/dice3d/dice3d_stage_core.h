@@ -1,0 +1,261 @@
+// Everything the dice stage decides, without a window or GL: the roll entry, the phase machine,
+// the replay of a planned throw steered onto the ticket, settle and reveal, pickup, and the camera
+// framing and shake. The stage widget owns one core, drives it from its own timer (so a hidden
+// window still finishes its roll) and draws the die poses and the camera it holds; tests drive it
+// with a virtual clock and a scripted planner.
+//
+// The "meshes" of the core are die poses: one per die of the set they were placed for. A view
+// that draws them asks for the poses after each tick.
+//
+// Threading: UI thread only; the planner runs its work on a pool thread and is awaited here.
+// Lifetime: dispose() (idempotent, also run by the destructor) detaches from the controller,
+// cancels timers and the planning in flight, and fails a pending roll.
+#pragma once
+
+#include "app/physics/math/quat.h"
+#include "app/physics/math/vec3.h"
+#include "app/tactile/fixed_step_driver.h"
+#include "app/tactile/plans/dice_launch_plan.h"
+#include "app/tactile/plans/dice_roll_trajectory.h"
+#include "app/tactile/plans/interactive_dice_plan.h"
+#include "app/tactile/plans/plan_cancel_token.h"
+#include "app/tactile/tactile_run_controller.h"
+#include "app/widgets/dice3d/dice3d_controller.h"
+#include "toolkit/base/one_shot_event.h"
+#include "toolkit/base/scheduler.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vaylo {
+
+using DiceVec3 = physics::Vec3;
+using DiceQuat = physics::Quat;
+
+struct DiePose {
+    DiceVec3 position;
+    DiceQuat orientation;
+};
+
+// The camera the core frames; the view copies it into its 3D camera and back after the user
+// orbits.
+struct DiceCameraRig {
+    DiceVec3 position;
+    DiceVec3 target;
+    double fovDegrees = 52.0;
+    double aspect = 1.0;
+};
+
+struct DiceCameraFrame {
+    DiceVec3 center;
+    double distance = 0.0;
+};
+
+struct DiceTrajectoryBounds {
+    double minX, minY, minZ, maxX, maxY, maxZ;
+};
+
+// Plans one interactive throw off the UI thread; none when it failed (already logged). The token
+// is cancelled when the stage ends mid-roll.
+using Dice3dPlanner = std::function<QCoro::Task<std::optional<DiceRollTrajectory>>(
+    InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken> cancel)>;
+
+// Planning on the shared worker pool under the dice deadline.
+Dice3dPlanner workerDice3dPlanner(Scheduler& scheduler);
+
+class Dice3dStageCore final : public Dice3dStageBinding {
+public:
+    struct Options {
+        Scheduler* scheduler = nullptr;  // the system scheduler when none
+        Dice3dPlanner planner;           // workerDice3dPlanner when empty
+        bool renderFallback = false;     // flat view: rolls are planned here and revealed by timer
+    };
+
+    Dice3dStageCore(Dice3dStageSettings settings, Options options);
+    ~Dice3dStageCore() override;
+    Dice3dStageCore(const Dice3dStageCore&) = delete;
+    Dice3dStageCore& operator=(const Dice3dStageCore&) = delete;
+
+    // Dice3dStageBinding
+    QCoro::Task<DiceRollOutcome> roll(const DiceSpec& spec, const GestureStrength& gesture,
+                                      bool reducedMotion,
+                                      OutcomeTicket<DiceRollOutcome> ticket) override;
+    void show(const DiceSpec& spec) override { changeSpec(spec); }
+    void resetView() override;
+    void beginPickup(QPointF offset) override;
+    void movePickup(QPointF offset) override;
+    void releasePickupForRoll() override;
+    void cancelPickup() override;
+    bool sceneReady() const override { return m_sceneReady; }
+    DicePhase phase() const override { return m_phase; }
+    DiceSpec currentSpec() const override { return m_currentSpec; }
+    std::optional<DiceRollOutcome> lastOutcome() const override { return m_lastOutcome; }
+    bool pickupHolding() const override { return m_pickupHolding; }
+    bool pickupReleased() const override { return m_pickupReleased; }
+
+    // Owner rebuilt the stage. Returns true when the 3D view must be recreated (look changed).
+    bool updateSettings(Dice3dStageSettings settings);
+    const Dice3dStageSettings& settings() const { return m_settings; }
+
+    // The view's scene became ready (true) or a new one started loading (false). Readiness
+    // places the dice of the current set and frames the camera.
+    void setSceneReady(bool ready);
+    // A new 3D view: the camera is placed afresh at the next framing.
+    void resetCameraState();
+    bool hasCamera() const { return !m_renderFallback; }
+
+    // One step of the stage's clock: replay, settle, pickup, shadows' inputs, framing, shake.
+    void tick(double dt);
+
+    void dispose();
+    bool isDisposed() const { return m_disposed; }
+
+    // Read by the view and by tests.
+    const std::vector<DiePose>& diePoses() const { return m_dice; }
+    const std::optional<DiceSpec>& meshSpec() const { return m_meshSpec; }
+    DiceCameraRig& camera() { return m_camera; }
+    const DiceCameraRig& camera() const { return m_camera; }
+    double sceneClock() const { return m_sceneClock; }
+    double shakeEnergy() const { return m_shakeEnergy; }
+    int replayStep() const { return m_replayStep; }
+    int blendStartStep() const { return m_blendStartStep; }
+    int blendEndStep() const { return m_blendEndStep; }
+    bool hasTicketCorrections() const { return m_ticketCorrections.has_value(); }
+    const std::optional<DiceRollTrajectory>& trajectory() const { return m_trajectory; }
+    QPointF pickupOffset() const { return m_pickupOffset; }
+    bool renderFallback() const { return m_renderFallback; }
+    // Rest height of die i of spec (centre above the table), cached.
+    double restHeight(const DiceSpec& spec, int index);
+    DiceTableView tableView() const;
+    DiceCameraFrame cameraFrame() const;
+    double replayPlaybackRate() const;
+
+    // Rest pose of die i of spec showing face (face 1 when the die has no such face).
+    DiePose restPose(const DiceSpec& spec, int index, int face);
+
+    // Called after the dice were (re)placed for a set, so the view can rebuild its die objects.
+    std::function<void()> onMeshesChanged;
+    // Called when the camera must be written to the view's controls (reset or first placement).
+    std::function<void()> onCameraReset;
+
+private:
+    struct PendingRoll {
+        OneShotEvent done;
+        std::optional<DiceRollOutcome> value;
+        std::exception_ptr error;
+        DiceSpec spec;
+        explicit PendingRoll(DiceSpec s) : spec(std::move(s)) {}
+    };
+
+    static QCoro::Task<DiceRollOutcome> awaitPending(std::shared_ptr<PendingRoll> pending);
+    void completePending(const DiceRollOutcome& value);
+    void failPending(const std::string& message);
+
+    void setPhase(DicePhase phase);
+    void changeSpec(const DiceSpec& spec);
+    void spawnDice();
+    void syncMeshesToSpec();
+    bool meshesCurrent() const;
+    void launchGuarded(const char* label, std::function<QCoro::Task<>()> task);
+
+    QCoro::Task<> prepareRoll(DiceSpec spec, std::int64_t runId,
+                              InteractiveDicePlanPayload payload);
+    bool runIsPreparing(std::int64_t runId) const;
+    void finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& ticket, bool reducedMotion);
+    void beginReplay(DiceRollTrajectory trajectory);
+    void configureTicketBlend(const DiceRollTrajectory& trajectory);
+    void applyReplayBlend(int a, int b, double u);
+    void advanceReplay(double dt);
+    void advanceSettle(double dt);
+    void finishReplayAtRest();
+    void beginSettle();
+    void recoverEscapedDice();
+    void placeDiceAtRest(const std::vector<int>* faces);
+    void finishWithoutTrajectory();
+    void reveal(std::int64_t runId);
+
+    void animatePickup(double dt);
+    void frameCamera(double delta, bool immediate, bool preserveOrbit);
+    void animateCameraShake(double dt);
+    DiceVec3 cameraDirection() const;
+    void notify();
+    int poseCount() const;
+
+    Dice3dStageSettings m_settings;
+    Scheduler* m_scheduler;
+    Dice3dPlanner m_planner;
+    bool m_renderFallback;
+    bool m_disposed = false;
+    // Guards coroutines that resume after the core is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    DicePhase m_phase = DicePhase::idle;
+    TactileRunController<DiceRollOutcome> m_runController;
+    std::int64_t m_runId = 0;
+    std::shared_ptr<PendingRoll> m_pending;
+    std::optional<DiceRollOutcome> m_lastOutcome;
+    std::shared_ptr<PlanCancelToken> m_planCancel;
+
+    DiceSpec m_currentSpec = DiceSpec::d6();
+    std::optional<DiceSpec> m_meshSpec;
+    std::vector<DiePose> m_dice;
+    struct RestKey {
+        int index;
+        DiceSpec spec;
+        bool operator==(const RestKey&) const = default;
+    };
+    struct RestKeyHash {
+        std::size_t operator()(const RestKey& k) const {
+            return k.spec.hash() * 31u + static_cast<std::size_t>(k.index);
+        }
+    };
+    std::unordered_map<RestKey, double, RestKeyHash> m_restHeights;
+    bool m_sceneReady = false;
+
+    FixedStepDriver m_stepDriver;
+    std::optional<DiceLaunchPlan> m_launchPlan;
+    std::optional<DiceRollTrajectory> m_trajectory;
+    std::optional<DiceTrajectoryBounds> m_trajectoryBounds;
+    int m_replayStep = 0;
+    int m_lastAppliedStep = -1;
+    std::size_t m_nextImpactIndex = 0;
+    double m_replayElapsed = 0.0;
+    double m_settleElapsed = 0.0;
+    std::optional<std::vector<DiceQuat>> m_ticketCorrections;
+    int m_blendStartStep = 0;
+    int m_blendEndStep = 0;
+    Scheduler::TimerId m_replayWatchdog = 0;
+    Scheduler::TimerId m_fallbackTimer = 0;
+
+    DiceCameraRig m_camera;
+    double m_sceneClock = 0.0;
+    double m_shakeEnergy = 0.0;
+    DiceVec3 m_shakeOffset;
+    bool m_cameraFramed = false;
+
+    bool m_pickupHolding = false;
+    bool m_pickupReleased = false;
+    QPointF m_pickupOffset;
+    QPointF m_previousPickupOffset;
+};
+
+// Radius of the sphere around (cx, cy, cz) that holds the box.
+double diceCameraRadiusForBounds(double maxX, double maxY, double maxZ, double minX, double minY,
+                                 double minZ, double cx, double cy, double cz);
+// Share of the way the camera moves in one frame: never more than one 50 ms step would move it.
+double diceCameraFollowAlpha(double dt, double rate);
+// Largest visual radius over the set's dice.
+double dieVisualRadius(const DiceSpec& spec);
+// The die turned so face is up, then by yaw about the vertical. A face the kind does not have
+// counts as face 1.
+DiceQuat orientationForFace(DieKind kind, int face, double yaw);
+
+}  // namespace vaylo
