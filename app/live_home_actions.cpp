@@ -1,7 +1,10 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/dice/dice_roll_screen.h"
+#include "app/screens/dice/dice_setup_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
@@ -33,6 +36,26 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
+    actions.makeToolScreen = [&history, &cosmetics, &analytics,
+                              &shares](HomeTool tool) -> QWidget* {
+        switch (tool) {
+            case HomeTool::dice: {
+                auto makeRoller = [&history, &cosmetics, &analytics,
+                                   &shares](const DiceRollRequest& request) -> QWidget* {
+                    return new DiceRollScreen(request, {cosmetics,
+                                                        history,
+                                                        analytics,
+                                                        &AudioService::instance(),
+                                                        &shares,
+                                                        nullptr,
+                                                        {}});
+                };
+                return new DiceSetupScreen(cosmetics, makeRoller, {});
+            }
+            default:
+                return nullptr;
+        }
+    };
     actions.makeHistoryScreen = [&history, &cosmetics, &shares]() -> QWidget* {
         return new HistoryScreen(
             history, cosmetics,

@@ -614,7 +614,8 @@ QCoro::Task<> DiceSetupScreen::openCustomRoller() {
     QWidget* roller = m_makeRollScreen(request);
     if (!roller)
         co_return;
-    co_await nav->push(roller);  // the builder stays beneath with its state
+    QCoro::Task<QVariant> route = nav->push(roller);
+    co_await route;  // the builder stays beneath with its state
 }
 
 QCoro::Task<> DiceSetupScreen::openGame(DiceGameMode mode) {
@@ -624,7 +625,8 @@ QCoro::Task<> DiceSetupScreen::openGame(DiceGameMode mode) {
     QWidget* roller = m_makeRollScreen(gameRequest(mode));
     if (!roller)
         co_return;
-    co_await nav->push(roller);
+    QCoro::Task<QVariant> route = nav->push(roller);
+    co_await route;
 }
 
 }  // namespace vaylo
