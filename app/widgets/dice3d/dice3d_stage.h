@@ -9,6 +9,7 @@
 
 #include "app/widgets/dice3d/dice3d_controller.h"
 #include "app/widgets/dice3d/dice3d_stage_core.h"
+#include "app/widgets/dice3d/dice3d_view.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -26,6 +27,8 @@ public:
         Dice3dPlanner planner;
         // Force the flat view (tests, machines without GL); otherwise decided by the platform.
         std::optional<bool> renderFallback;
+        // Where the die models are read from; the packaged assets when empty.
+        DieTemplateCache::ModelPath modelPath;
     };
 
     Dice3dStage(Dice3dStageSettings settings, QWidget* parent = nullptr);
@@ -37,12 +40,17 @@ public:
 
     Dice3dStageCore& core() { return *m_core; }
     bool rendersFallback() const { return m_core->renderFallback(); }
+    Dice3dView* view() const { return m_view; }
+    // "Ready to roll" before the first reveal, then the last total.
+    QString accessibleValue() const;
 
     // Ends the stage now: detach, cancel, fail a pending roll, release the 3D view. Idempotent.
     void dispose();
 
     // True when this process cannot show a 3D surface (display-less platform or no GL).
     static bool headless();
+    // The flat view's text: "D20" for one die, the set's label in capitals otherwise.
+    static QString flatLabel(const DiceSpec& spec);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,10 +58,16 @@ protected:
 
 private:
     void onClock();
+    void createView();
+    void destroyView();
 
     std::unique_ptr<Dice3dStageCore> m_core;
+    QPointer<Dice3dView> m_view;
+    DieTemplateCache::ModelPath m_modelPath;
     QTimer m_clock;
     QElapsedTimer m_elapsed;
+    double m_badgeScale = 1.0;
+    DicePhase m_paintedPhase = DicePhase::idle;
     bool m_disposed = false;
 };
 

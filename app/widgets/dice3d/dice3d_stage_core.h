@@ -126,6 +126,7 @@ public:
     double sceneClock() const { return m_sceneClock; }
     double shakeEnergy() const { return m_shakeEnergy; }
     int replayStep() const { return m_replayStep; }
+    double settleElapsed() const { return m_settleElapsed; }
     int blendStartStep() const { return m_blendStartStep; }
     int blendEndStep() const { return m_blendEndStep; }
     bool hasTicketCorrections() const { return m_ticketCorrections.has_value(); }

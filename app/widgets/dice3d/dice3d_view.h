@@ -1,0 +1,64 @@
+// The 3D view of the dice stage: a scene3d view host with the room, the die objects and their
+// contact shadows, the camera and the user's orbit controls. It draws what the stage core holds
+// (die poses, camera) and hands the core the user's orbit; it makes no decisions of its own.
+//
+// Ownership: a child widget of the stage; the core outlives it. One view per look: the stage
+// makes a new one when the room's colours or look change. Lifetime: dispose() (idempotent, also
+// from the destructor) releases the GPU objects with the host's context current.
+#pragma once
+
+#include "app/widgets/dice3d/dice3d_models.h"
+#include "app/widgets/dice3d/dice3d_room.h"
+#include "app/widgets/dice3d/dice3d_stage_core.h"
+#include "scene3d/orbit_controls.h"
+#include "scene3d/view_host.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace vaylo {
+
+class Dice3dView final : public QWidget {
+    Q_OBJECT
+public:
+    Dice3dView(Dice3dStageCore& core, DieTemplateCache::ModelPath modelPath = {},
+               QWidget* parent = nullptr);
+    ~Dice3dView() override;
+
+    // Before the core's step: the camera as the user left it. After: the core's camera and dice.
+    void pullCamera();
+    void pushFrame();
+    // Rebuilds the die objects for the core's current poses and set.
+    void rebuildDice();
+
+    scene3d::ViewHost* host() const { return m_host; }
+    bool isSceneSetUp() const { return m_scene != nullptr; }
+    int dieObjectCount() const { return static_cast<int>(m_dieObjects.size()); }
+    void dispose();
+
+signals:
+    void ready();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> setUp(scene3d::ViewHost& host);
+    void paintOverlay(QPainter& painter, QSize size);
+
+    Dice3dStageCore& m_core;
+    QPointer<scene3d::ViewHost> m_host;
+    std::shared_ptr<scene3d::Scene> m_scene;
+    std::shared_ptr<scene3d::PerspectiveCamera> m_camera;
+    std::unique_ptr<scene3d::OrbitControls> m_controls;
+    DiceRoomParts m_room;
+    DieTemplateCache m_templates;
+    std::vector<std::shared_ptr<scene3d::Node>> m_dieObjects;
+    std::vector<std::shared_ptr<scene3d::Node>> m_shadows;
+    bool m_disposed = false;
+};
+
+}  // namespace vaylo

@@ -1,0 +1,444 @@
+// The stage's phase machine, roll entry, replay, settle, pickup and framing, in a host without
+// GL: virtual time for the stage's timers, a scripted planner, ticks driven by the test.
+#include "stage_support.h"
+
+#include "app/tactile/die_kind.h"
+#include "app/widgets/dice3d/dice3d_stage.h"
+#include "toolkit/base/virtual_clock.h"
+
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace vaylo;
+using namespace vaylo::test;
+
+namespace {
+
+struct Events {
+    std::vector<bool> ready;
+    std::vector<bool> rolling;
+    std::vector<DiceRollOutcome> results;
+    std::vector<DicePhase> phases;  // distinct phases seen by controller listeners
+    int impacts = 0;
+    int notifications = 0;
+};
+
+class StageCoreTest : public ::testing::Test {
+protected:
+    // The stage goes first: its end still tells the controller's listeners.
+    ~StageCoreTest() override { core.reset(); }
+
+    void make(Dice3dStageSettings settings = {}, bool fallback = false) {
+        settings.controller = &controller;
+        settings.onReadyChanged = [this](bool r) { events.ready.push_back(r); };
+        settings.onRollingChanged = [this](bool r) { events.rolling.push_back(r); };
+        settings.onResult = [this](const DiceRollOutcome& o) { events.results.push_back(o); };
+        settings.onImpact = [this](const DiceImpactEvent&) { ++events.impacts; };
+        Dice3dStageCore::Options options;
+        options.scheduler = &clock;
+        options.planner = scriptedPlanner(script);
+        options.renderFallback = fallback;
+        core = std::make_unique<Dice3dStageCore>(std::move(settings), std::move(options));
+        controller.addListener([this] {
+            ++events.notifications;
+            if (controller.phase() == DicePhase::idle)
+                return;
+            if (events.phases.empty() || events.phases.back() != controller.phase())
+                events.phases.push_back(controller.phase());
+        });
+    }
+
+    // Ticks at 60 frames a second (virtual time moves with them) until done or a bound.
+    void run(const std::function<bool()>& done, int maxFrames = 2000) {
+        for (int i = 0; i < maxFrames && !done(); ++i) {
+            clock.advance(16);
+            core->tick(1.0 / 60.0);
+        }
+    }
+
+    std::vector<int> facesAtRest() const {
+        std::vector<int> faces;
+        const DiceSpec spec = core->currentSpec();
+        for (int i = 0; i < static_cast<int>(core->diePoses().size()); ++i) {
+            const auto& q = core->diePoses()[static_cast<std::size_t>(i)].orientation;
+            faces.push_back(dieFaceUp(spec.dice()[static_cast<std::size_t>(i)],
+                                      TactileQuat(q.x, q.y, q.z, q.w)));
+        }
+        return faces;
+    }
+
+    VirtualClock clock;
+    Dice3dController controller;
+    std::shared_ptr<PlannerScript> script = std::make_shared<PlannerScript>();
+    std::unique_ptr<Dice3dStageCore> core;
+    Events events;
+};
+
+TEST(Dice3dController, WithoutAStageForwardsNothingAndRollFails) {
+    Dice3dController controller;
+    int notified = 0;
+    controller.addListener([&] { ++notified; });
+    controller.show(DiceSpec::twoD6());
+    controller.resetView();
+    controller.beginPickup({0.5, 0.5});
+    controller.releasePickupForRoll();
+    controller.cancelPickup();
+    EXPECT_FALSE(controller.isReady());
+    EXPECT_EQ(controller.phase(), DicePhase::idle);
+
+    auto result = capture(controller.roll(DiceSpec::d6()));
+    ASSERT_TRUE(result->done);
+    EXPECT_EQ(result->error, "3D dice are not mounted");
+    EXPECT_EQ(controller.entropy().counter(), 0);  // nothing drawn
+
+    // Detaching a stage that is not attached changes nothing and tells nobody.
+    auto script = std::make_shared<PlannerScript>();
+    Dice3dStageCore::Options options;
+    options.planner = scriptedPlanner(script);
+    Dice3dStageCore stranger(Dice3dStageSettings{}, std::move(options));
+    controller.detach(&stranger);
+    EXPECT_EQ(notified, 0);
+
+    controller.dispose();
+    controller.dispose();
+    auto afterDispose = capture(controller.roll(DiceSpec::d6()));
+    EXPECT_EQ(afterDispose->error, "3D dice are not mounted");
+}
+
+TEST_F(StageCoreTest, RollBeforeTheSceneIsReadyThrowsAtTheCall) {
+    make();
+    EXPECT_THROW(
+        {
+            try {
+                auto task = controller.roll(DiceSpec::d6());
+            } catch (const TactileStateError& e) {
+                EXPECT_STREQ(e.what(), "3D dice are still loading");
+                throw;
+            }
+        },
+        TactileStateError);
+    EXPECT_EQ(core->phase(), DicePhase::idle);
+}
+
+TEST_F(StageCoreTest, PlannedRollReplaysSettlesAndRevealsTheTicketOnce) {
+    make();
+    core->setSceneReady(true);
+    EXPECT_EQ(events.ready, std::vector<bool>{true});
+    ASSERT_EQ(core->diePoses().size(), 1u);
+
+    const DiceSpec spec = DiceSpec::mixed({DieKind::d6, DieKind::d20});
+    auto first = capture(controller.roll(spec));
+    EXPECT_EQ(core->phase(), DicePhase::presim);
+    EXPECT_EQ(core->currentSpec(), spec);
+    EXPECT_EQ(core->diePoses().size(), 2u);  // the new set is placed before the replay
+    auto joined = capture(controller.roll(spec));
+    EXPECT_EQ(script->calls, 1);  // joining starts nothing
+
+    script->answer = fallingTrajectory(2, 120, {40, 60});
+    script->gate.set();
+    EXPECT_EQ(core->phase(), DicePhase::rolling);
+    run([&] { return first->done; });
+
+    ASSERT_TRUE(first->value) << first->error;
+    ASSERT_TRUE(joined->value) << joined->error;
+    EXPECT_EQ(first->value->faces(), joined->value->faces());
+    EXPECT_EQ(facesAtRest(), first->value->faces());  // the replay ended on the ticket
+    EXPECT_EQ(events.results.size(), 1u);
+    EXPECT_EQ(events.impacts, 2);
+    EXPECT_EQ(events.rolling, (std::vector<bool>{true, false}));
+    EXPECT_EQ(events.phases, (std::vector<DicePhase>{DicePhase::presim, DicePhase::rolling,
+                                                     DicePhase::settling, DicePhase::revealed}));
+    EXPECT_EQ(controller.lastOutcome()->faces(), first->value->faces());
+
+    // The next roll starts from revealed.
+    auto second = capture(controller.roll(spec));
+    EXPECT_TRUE(isBusy(core->phase()));
+    EXPECT_FALSE(second->done);
+}
+
+TEST_F(StageCoreTest, JoiningWithAnotherSetIsRefused) {
+    make();
+    core->setSceneReady(true);
+    auto first = capture(controller.roll(DiceSpec::twoD6()));
+    auto other = capture(controller.roll(DiceSpec::d20()));
+    ASSERT_TRUE(other->done);
+    EXPECT_EQ(other->error, "3D dice are rolling another set");
+    EXPECT_FALSE(first->done);
+    EXPECT_EQ(core->currentSpec(), DiceSpec::twoD6());
+}
+
+TEST_F(StageCoreTest, WithoutATrajectoryTheDiceLieOnTheTicketAtOnce) {
+    make();
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::multi(DieKind::d8, 3)));
+    script->answer.reset();  // the worker failed or missed its deadline
+    script->gate.set();
+    ASSERT_TRUE(result->value) << result->error;
+    EXPECT_EQ(facesAtRest(), result->value->faces());
+    EXPECT_EQ(events.phases, (std::vector<DicePhase>{DicePhase::presim, DicePhase::revealed}));
+}
+
+TEST_F(StageCoreTest, AFaceTheDieDoesNotHaveRestsOnFaceOne) {
+    make();
+    core->setSceneReady(true);
+    // A stale ticket: face 9 for a d6 and 0 for a d8 (the set changed under it).
+    OutcomeTicket<DiceRollOutcome> ticket{"t", DiceRollOutcome({9, 0}), 5};
+    auto result = capture(core->roll(DiceSpec::mixed({DieKind::d6, DieKind::d8}),
+                                     GestureStrength::tap(), false, ticket));
+    script->gate.set();
+    ASSERT_TRUE(result->done);
+    EXPECT_EQ(facesAtRest(), (std::vector<int>{1, 1}));
+    const auto a = orientationForFace(DieKind::d6, 9, 0.3),
+               b = orientationForFace(DieKind::d6, 1, 0.3);
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(StageCoreTest, WatchdogEndsAReplayWhoseFramesStopComing) {
+    make();
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::d6()));
+    script->answer = fallingTrajectory(1, 301, {40});
+    script->gate.set();
+    ASSERT_EQ(core->phase(), DicePhase::rolling);
+    // n = 300 and a first impact at 40: the blend runs from step 30 to 58.
+    EXPECT_EQ(core->blendStartStep(), 30);
+    EXPECT_EQ(core->blendEndStep(), 58);
+    // A tap plans at strength 0.08: rate 0.82 - 0.12 * 0.08; watchdog min(301/60/rate, 5.5)+0.25.
+    const double rate = 0.82 - 0.12 * 0.08;
+    const auto due = std::llround((std::min(301 / 60.0 / rate, 5.5) + 0.25) * 1000);
+    clock.advance(due - 1);
+    EXPECT_EQ(core->phase(), DicePhase::rolling);
+    clock.advance(1);
+    EXPECT_EQ(core->phase(), DicePhase::settling);
+    EXPECT_EQ(core->replayStep(), 300);
+    run([&] { return result->done; });
+    ASSERT_TRUE(result->value);
+    EXPECT_EQ(facesAtRest(), result->value->faces());
+}
+
+TEST_F(StageCoreTest, BlendWithoutImpactsEndsAtStep144) {
+    make();
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::d6()));
+    script->answer = fallingTrajectory(1, 301, {});
+    script->gate.set();
+    EXPECT_EQ(core->blendEndStep(), 144);
+    EXPECT_TRUE(core->hasTicketCorrections());
+}
+
+TEST_F(StageCoreTest, TrajectoryThatMatchesTheTicketIsReplayedAsSimulated) {
+    make();
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::d6()));
+    auto t = fallingTrajectory(1, 90, {});
+    t.matchesTicket = true;
+    script->answer = t;
+    script->gate.set();
+    EXPECT_FALSE(core->hasTicketCorrections());
+    run([&] { return core->replayStep() >= 20; });
+    const auto& q = core->diePoses()[0].orientation;
+    const auto& simulated = t.frames[0][static_cast<std::size_t>(core->replayStep())].orientation;
+    // Between two frames the pose is interpolated; at a whole step it is the frame itself.
+    EXPECT_NEAR(
+        std::abs(q.x * simulated.x + q.y * simulated.y + q.z * simulated.z + q.w * simulated.w),
+        1.0, 0.01);
+}
+
+TEST_F(StageCoreTest, DieThatLeftTheTableIsPutBackOnTheTicketBeforeTheReveal) {
+    make();
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::twoD6()));
+    auto escaped = fallingTrajectory(2, 60, {});
+    for (auto& frame : escaped.frames[1])
+        frame.position = {19.0, 1.0, 0.0};  // beyond the rails
+    escaped.frames[0].back().position = {std::nan(""), 1.0, 0.0};
+    script->answer = escaped;
+    script->gate.set();
+    run([&] { return result->done; });
+    ASSERT_TRUE(result->value);
+    for (const auto& pose : core->diePoses()) {
+        EXPECT_TRUE(pose.position.isFinite());
+        EXPECT_LT(std::abs(pose.position.x), 12.4);
+    }
+    EXPECT_EQ(facesAtRest(), result->value->faces());
+}
+
+TEST_F(StageCoreTest, DisposalMidRollFailsTheResultCancelsThePlanAndIsIdempotent) {
+    make();
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::d12()));
+    ASSERT_TRUE(script->lastToken);
+    core->dispose();
+    core->dispose();
+    ASSERT_TRUE(result->done);
+    EXPECT_EQ(result->error, "3D dice disposed during roll");
+    EXPECT_TRUE(script->lastToken->cancelled());
+    EXPECT_FALSE(controller.isMounted());
+    script->answer = fallingTrajectory(1, 30, {});
+    script->gate.set();  // a late plan changes nothing
+    EXPECT_TRUE(events.results.empty());
+}
+
+TEST_F(StageCoreTest, SetChangesFollowThePhase) {
+    make();
+    core->setSceneReady(true);
+    const int before = events.notifications;
+    controller.show(DiceSpec::d6());  // equal: nothing
+    EXPECT_EQ(events.notifications, before);
+
+    const auto ab = DiceSpec::mixed({DieKind::d6, DieKind::d20});
+    const auto ba = DiceSpec::mixed({DieKind::d20, DieKind::d6});
+    controller.show(ab);
+    EXPECT_EQ(core->currentSpec(), ab);
+    controller.show(ba);  // another order is another set
+    EXPECT_EQ(core->currentSpec(), ba);
+
+    auto result = capture(controller.roll(ba));
+    script->answer = fallingTrajectory(2, 200, {});
+    script->gate.set();
+    ASSERT_EQ(core->phase(), DicePhase::rolling);
+    controller.show(DiceSpec::d8());  // dropped while the dice roll
+    auto settings = core->settings();
+    settings.spec = DiceSpec::d12();
+    core->updateSettings(settings);  // the owner's new set is dropped too
+    run([&] { return result->done; });
+    EXPECT_EQ(core->currentSpec(), ba);
+    EXPECT_EQ(core->diePoses().size(), 2u);
+}
+
+TEST_F(StageCoreTest, PickupHoldsClampsAndReleases) {
+    make();
+    int before = events.notifications;
+    controller.beginPickup({0, 0});  // still loading
+    EXPECT_FALSE(core->pickupHolding());
+    EXPECT_EQ(events.notifications, before);
+
+    core->setSceneReady(true);
+    before = events.notifications;
+    controller.releasePickupForRoll();  // no hold: nothing
+    controller.cancelPickup();
+    EXPECT_EQ(events.notifications, before);
+
+    controller.beginPickup({2, -3});
+    EXPECT_EQ(core->pickupOffset(), QPointF(1, -1));
+    run([] { return false; }, 120);
+    const double rest = core->restHeight(DiceSpec::d6(), 0);
+    const auto& p = core->diePoses()[0].position;
+    EXPECT_NEAR(p.x, 3.8, 1e-3);
+    EXPECT_NEAR(p.z, -1.35, 1e-3);
+    EXPECT_NEAR(p.y, rest + 2.2 + 1.55, 1e-3);
+
+    const auto turned = core->diePoses()[0].orientation;
+    controller.movePickup({1, -0.5});
+    const auto once = core->diePoses()[0].orientation;
+    controller.movePickup({1, -0.5});  // the same offset again turns nothing
+    EXPECT_FALSE(turned == once);
+    EXPECT_EQ(core->diePoses()[0].orientation, once);
+
+    // A roll asked for while held plans from the held offset.
+    auto result = capture(controller.roll(DiceSpec::d6()));
+    ASSERT_TRUE(script->lastPayload);
+    EXPECT_DOUBLE_EQ(script->lastPayload->plan.offsetX, 5.5 * 1.0);
+    EXPECT_DOUBLE_EQ(script->lastPayload->plan.offsetZ, 3.8 * -0.5);
+    EXPECT_FALSE(core->pickupHolding());
+    EXPECT_TRUE(core->pickupReleased());
+}
+
+TEST_F(StageCoreTest, FramingSkipsNonFinitePlacesAndKeepsItsFloor) {
+    make();
+    core->setSceneReady(true);
+    const auto frame = core->cameraFrame();
+    // A resting cluster: R is never below 6.
+    const double half = 52.0 * std::numbers::pi / 180.0 / 2.0;
+    EXPECT_GE(frame.distance, 6.0 / std::sin(half) * 1.0 * 1.1 - 1e-9);
+
+    const auto tall = [&] {
+        core->camera().aspect = 0.5;
+        return core->cameraFrame().distance;
+    }();
+    core->camera().aspect = 1.0;
+    EXPECT_GT(tall, frame.distance);
+
+    // diceCameraFollowAlpha: long frames count as 50 ms; none or negative move nothing.
+    EXPECT_DOUBLE_EQ(diceCameraFollowAlpha(0.5, 9.2), diceCameraFollowAlpha(0.05, 9.2));
+    EXPECT_EQ(diceCameraFollowAlpha(0.0, 9.2), 0.0);
+    EXPECT_EQ(diceCameraFollowAlpha(-1.0, 9.2), 0.0);
+    EXPECT_EQ(diceCameraFollowAlpha(std::nan(""), 9.2), 0.0);
+}
+
+TEST_F(StageCoreTest, ANonFiniteDieDoesNotThrowTheCameraOff) {
+    make();
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::twoD6()));
+    auto t = fallingTrajectory(2, 200, {});
+    for (auto& frame : t.frames[1])
+        frame.position = {std::nan(""), std::nan(""), 0};
+    script->answer = t;
+    script->gate.set();
+    for (int i = 0; i < 30; ++i)
+        core->tick(1.0 / 60.0);
+    EXPECT_TRUE(core->camera().position.isFinite());
+    EXPECT_TRUE(core->camera().target.isFinite());
+}
+
+TEST_F(StageCoreTest, FlatFallbackRevealsAfterItsTimer) {
+    make({}, /*fallback=*/true);
+    core->setSceneReady(true);
+    auto result = capture(controller.roll(DiceSpec::twoD6()));
+    clock.advance(239);
+    EXPECT_FALSE(result->done);
+    clock.advance(1);
+    ASSERT_TRUE(result->value);
+    EXPECT_EQ(events.results.size(), 1u);
+
+    auto reduced = capture(controller.roll(DiceSpec::twoD6(), std::nullopt, true));
+    clock.advance(60);
+    EXPECT_TRUE(reduced->done);
+}
+
+TEST_F(StageCoreTest, SettingChangesThatNeedANewViewAndThoseThatResetTheCamera) {
+    make();
+    core->setSceneReady(true);
+    auto s = core->settings();
+    EXPECT_FALSE(core->updateSettings(s));
+    s.dieColors[DieKind::d20] = 0xFF00FF00;
+    EXPECT_TRUE(core->updateSettings(s));
+    s.lookKey = "street_cash:classic:themed";
+    EXPECT_TRUE(core->updateSettings(s));
+    s.reducedMotion = true;
+    EXPECT_FALSE(core->updateSettings(s));
+
+    // Another controller: the stage moves to it.
+    Dice3dController other;
+    s.controller = &other;
+    core->updateSettings(s);
+    EXPECT_TRUE(other.isMounted());
+    EXPECT_FALSE(controller.isMounted());
+}
+
+// The stage widget drives its core from its own timer: a hidden stage still finishes a roll.
+TEST(Dice3dStageWidget, HiddenStageStillFinishesItsRoll) {
+    Dice3dController controller;
+    Dice3dStageSettings settings;
+    settings.controller = &controller;
+    bool ready = false;
+    settings.onReadyChanged = [&](bool r) { ready = r; };
+    Dice3dStage::Options options;
+    options.renderFallback = true;
+    Dice3dStage stage(settings, options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 2000));
+    EXPECT_EQ(stage.accessibleValue(), "Ready to roll");
+    auto result = capture(controller.roll(DiceSpec::twoD6()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 3000));
+    ASSERT_TRUE(result->value) << result->error;
+    EXPECT_EQ(stage.accessibleValue(), QString::number(result->value->total()));
+
+    EXPECT_EQ(Dice3dStage::flatLabel(DiceSpec::d20()), "D20");
+    EXPECT_EQ(Dice3dStage::flatLabel(DiceSpec::fromCounts({{DieKind::d6, 2}, {DieKind::d20, 1}})),
+              "2D6 + 1D20");
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// Shared pieces of the dice stage tests: a scripted planner, result capture and trajectories.
+#pragma once
+
+#include "app/tactile/die_kind.h"
+#include "app/tactile/plans/dice_roll_trajectory.h"
+#include "app/widgets/dice3d/dice3d_stage_core.h"
+#include "toolkit/base/one_shot_event.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vaylo::test {
+
+// Answers plans when the test opens the gate; records what it was asked.
+struct PlannerScript {
+    OneShotEvent gate;
+    std::optional<DiceRollTrajectory> answer;
+    int calls = 0;
+    std::optional<InteractiveDicePlanPayload> lastPayload;
+    std::shared_ptr<PlanCancelToken> lastToken;
+};
+
+inline QCoro::Task<std::optional<DiceRollTrajectory>> scriptedPlan(
+    std::shared_ptr<PlannerScript> script) {
+    co_await script->gate;
+    co_return script->answer;
+}
+
+inline Dice3dPlanner scriptedPlanner(std::shared_ptr<PlannerScript> script) {
+    return [script](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken> token) {
+        ++script->calls;
+        script->lastPayload = std::move(payload);
+        script->lastToken = std::move(token);
+        return scriptedPlan(script);
+    };
+}
+
+struct RollCapture {
+    bool done = false;
+    std::optional<DiceRollOutcome> value;
+    std::string error;
+};
+
+inline QCoro::Task<> captureRoll(QCoro::Task<DiceRollOutcome> task,
+                                 std::shared_ptr<RollCapture> into) {
+    try {
+        into->value = co_await task;
+    } catch (const std::exception& e) {
+        into->error = e.what();
+    }
+    into->done = true;
+}
+
+inline std::shared_ptr<RollCapture> capture(QCoro::Task<DiceRollOutcome> task) {
+    auto into = std::make_shared<RollCapture>();
+    captureRoll(std::move(task), into);
+    return into;
+}
+
+// A throw of `dice` dice over `frames` frames: a fall from height 6 onto the table near the
+// centre while turning about a tilted axis; impacts at the given steps.
+inline DiceRollTrajectory fallingTrajectory(int dice, int frames, std::vector<int> impactSteps) {
+    DiceRollTrajectory t;
+    for (int i = 0; i < dice; ++i) {
+        std::vector<DiceBodyFrame> die;
+        for (int f = 0; f < frames; ++f) {
+            const double u = frames > 1 ? double(f) / (frames - 1) : 1.0;
+            DiceBodyFrame frame;
+            frame.position = {-3.0 + 2.0 * i, 6.0 * (1 - u) + 1.2, 1.0};
+            const double angle = 5.0 * u + i;
+            const double s = std::sin(angle / 2);
+            frame.orientation = {0.6 * s, 0.8 * s, 0.0, std::cos(angle / 2)};
+            die.push_back(frame);
+        }
+        t.frames.push_back(std::move(die));
+    }
+    for (int step : impactSteps)
+        t.impacts.push_back({step, 6.0, 0.0, 1.0});
+    return t;
+}
+
+}  // namespace vaylo::test
