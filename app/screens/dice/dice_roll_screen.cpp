@@ -52,10 +52,7 @@ namespace {
 
 using dice_ui::argb;
 using dice_ui::plainLabel;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using dice_ui::qs;
 
 const CosmeticTheme& themeOf(const DiceRollServices& services) {
     return services.cosmetics.activeTheme();
@@ -291,6 +288,8 @@ public:
         m_detail->setObjectName(QStringLiteral("dice_game_status_detail"));
         m_detail->setWordWrap(true);
         m_detail->setFont(dice_ui::font(font(), 12, 500));
+        m_detail->setMaximumHeight(QFontMetrics(m_detail->font()).lineSpacing() * 2 + 2);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         layout->addWidget(m_title);
         layout->addWidget(m_detail);
     }
@@ -504,6 +503,7 @@ QWidget* DiceRollScreen::buildDeck(QWidget* parent) {
                        "rgba(255,255,255,36); border-radius: 22px; }"));
     auto* layout = new QVBoxLayout(m_deck);
     layout->setContentsMargins(16, 14, 16, 14);
+    layout->addStretch(1);
     layout->setSpacing(8);
 
     m_eyebrow = plainLabel({}, m_deck);
@@ -544,6 +544,7 @@ QWidget* DiceRollScreen::buildDeck(QWidget* parent) {
     connect(m_rulesButton, &QPushButton::clicked, this,
             [this] { fireAndForget(showCeeLoRules(), "DiceRoll"); });
     layout->addWidget(m_rulesButton, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
 
     m_setCard = new SetCard(m_deck);
     connect(m_setCard, &QAbstractButton::clicked, this,

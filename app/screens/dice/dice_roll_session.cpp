@@ -1,5 +1,6 @@
 #include "app/screens/dice/dice_roll_session.h"
 
+#include "app/screens/dice/dice_ui.h"
 #include "app/services/cosmetic_theme.h"
 
 #include <algorithm>
@@ -7,9 +8,7 @@
 namespace vaylo {
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using dice_ui::qs;
 
 QString joined(const std::vector<int>& faces, const QString& separator) {
     QStringList parts;

@@ -16,10 +16,7 @@ namespace vaylo {
 namespace {
 
 using dice_ui::plainLabel;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using dice_ui::qs;
 
 class RoomRow : public QAbstractButton {
 public:

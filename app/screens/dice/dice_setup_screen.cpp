@@ -28,10 +28,7 @@ namespace {
 
 using dice_ui::argb;
 using dice_ui::plainLabel;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using dice_ui::qs;
 
 // A room tile: backdrop, veil, emoji, check mark and name; the chosen one ringed in its accent.
 class EnvironmentTile : public QAbstractButton {
@@ -55,13 +52,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QPainterPath clip;
-        clip.addRoundedRect(r, 16, 16);
-        p.save();
-        p.setClipPath(clip);
-        dice_ui::paintRoomBackdrop(p, r, m_room);
-        p.fillRect(r, QColor(0, 0, 0, 77));
-        p.restore();
+        dice_ui::paintRoomBackdrop(p, r, m_room, 16, QBrush(QColor(0, 0, 0, 77)));
         const QColor accent = argb(m_room.accentColor);
         p.setPen(isChecked() ? QPen(accent, 2) : QPen(QColor(255, 255, 255, 40), 1));
         if (hasFocus())
@@ -111,16 +102,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QPainterPath clip;
-        clip.addRoundedRect(r, 20, 20);
-        p.save();
-        p.setClipPath(clip);
-        dice_ui::paintRoomBackdrop(p, r, m_room);
         QLinearGradient veil(r.topLeft(), r.bottomLeft());
         veil.setColorAt(0, QColor(0, 0, 0, 0));
         veil.setColorAt(1, QColor(0, 0, 0, 230));
-        p.fillRect(r, veil);
-        p.restore();
+        dice_ui::paintRoomBackdrop(p, r, m_room, 20, QBrush(veil));
         p.setPen(hasFocus() ? QPen(Qt::white, 2) : QPen(QColor(255, 255, 255, 40), 1));
         p.drawRoundedRect(r, 20, 20);
         const QRectF inner = r.adjusted(14, 12, -14, -12);
@@ -191,7 +176,13 @@ QScrollArea* scrollOf(QWidget* content, QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 3px; "
+        "min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 
 #include <map>
@@ -95,6 +96,17 @@ void paintRoomBackdrop(QPainter& painter, const QRectF& rect, const DiceEnvironm
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(rect, picture, source);
+    painter.restore();
+}
+
+void paintRoomBackdrop(QPainter& painter, const QRectF& rect, const DiceEnvironment& room,
+                       double radius, const QBrush& veil) {
+    QPainterPath clip;
+    clip.addRoundedRect(rect, radius, radius);
+    painter.save();
+    painter.setClipPath(clip);
+    paintRoomBackdrop(painter, rect, room);
+    painter.fillRect(rect, veil);
     painter.restore();
 }
 

@@ -33,6 +33,9 @@ inline constexpr char32_t autorenew = 0xE863;
 }  // namespace icon
 
 QColor argb(std::uint32_t value);
+inline QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // A label that never reads its text as markup, in `color`.
 QLabel* plainLabel(const QString& text, QWidget* parent, const QColor& color = Qt::white);
@@ -48,5 +51,8 @@ const QPixmap& roomBackdrop(const DiceEnvironment& room);
 // Paints the backdrop cropped to cover `rect`, anchored at the room's alignment; without a
 // picture, a gradient of the room's own colours stands in.
 void paintRoomBackdrop(QPainter& painter, const QRectF& rect, const DiceEnvironment& room);
+// The same inside a rounded rect, with `veil` laid over it.
+void paintRoomBackdrop(QPainter& painter, const QRectF& rect, const DiceEnvironment& room,
+                       double radius, const QBrush& veil);
 
 }  // namespace vaylo::dice_ui
