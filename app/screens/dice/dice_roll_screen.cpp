@@ -462,12 +462,22 @@ QWidget* DiceRollScreen::buildArena(QWidget* parent) {
                               std::chrono::milliseconds(760));
     m_guide = new TossGuide(this, m_sceneBox);
 
-    m_arenaBadge = plainLabel({}, m_sceneBox);
+    m_arenaBadge = new QWidget(m_sceneBox);
     m_arenaBadge->setObjectName(QStringLiteral("dice_arena_badge"));
-    m_arenaBadge->setFont(dice_ui::font(font(), 11, 900, 1.2));
-    m_arenaBadge->setStyleSheet(QStringLiteral(
-        "background: rgba(0,0,0,150); border: 1px solid rgba(255,255,255,40); border-radius: "
-        "13px; padding: 5px 12px; color: white;"));
+    m_arenaBadge->setAttribute(Qt::WA_StyledBackground);
+    m_arenaBadge->setStyleSheet(
+        QStringLiteral("#dice_arena_badge { background: rgba(0,0,0,150); border: 1px solid "
+                       "rgba(255,255,255,40); border-radius: 13px; }"));
+    auto* badgeLayout = new QHBoxLayout(m_arenaBadge);
+    badgeLayout->setContentsMargins(10, 4, 12, 4);
+    badgeLayout->setSpacing(6);
+    m_arenaBadgeIcon = plainLabel({}, m_arenaBadge);
+    m_arenaBadgeIcon->setFont(iconFont(14));
+    m_arenaBadgeText = plainLabel({}, m_arenaBadge);
+    m_arenaBadgeText->setObjectName(QStringLiteral("dice_arena_badge_text"));
+    m_arenaBadgeText->setFont(dice_ui::font(font(), 11, 900, 1.2));
+    badgeLayout->addWidget(m_arenaBadgeIcon);
+    badgeLayout->addWidget(m_arenaBadgeText);
     DecorativeOverlay::markDecorative(m_arenaBadge);
 
     m_resetButton =
@@ -715,7 +725,8 @@ void DiceRollScreen::refresh() {
 
     // Arena layers.
     m_burst->setColor(accent);
-    m_arenaBadge->setText(m_session.arenaBadgeText());
+    m_arenaBadgeIcon->setText(iconText(rolling ? dice_ui::icon::autorenew : dice_ui::icon::casino));
+    m_arenaBadgeText->setText(m_session.arenaBadgeText());
     m_arenaBadge->adjustSize();
     m_hintOpacity->animateTo(rolling ? 0.0 : 1.0);
     m_tint->update();
@@ -795,6 +806,9 @@ void DiceRollScreen::refresh() {
     m_share->setRequest(std::move(request));
     m_share->setShown(m_session.hasResult() && !rolling);
     m_resultConfetti->setColors({accent, argb(theme.secondary), argb(theme.tertiary), Qt::white});
+    ConfettiEmitterSettings celebration = m_celebration->simulation().settings();
+    celebration.colors = {argb(theme.accent), argb(theme.secondary), argb(theme.tertiary), accent};
+    m_celebration->setSettings(std::move(celebration));
     (void)reduced;
 }
 

@@ -151,7 +151,9 @@ private:
     QWidget* m_atmosphereLayer = nullptr;
     QWidget* m_vortexLayer = nullptr;
     TossGuide* m_guide = nullptr;
-    QLabel* m_arenaBadge = nullptr;
+    QWidget* m_arenaBadge = nullptr;
+    QLabel* m_arenaBadgeIcon = nullptr;
+    QLabel* m_arenaBadgeText = nullptr;
     QToolButton* m_resetButton = nullptr;
     QLabel* m_hint = nullptr;
     class AnimatedValue* m_hintOpacity = nullptr;
