@@ -367,3 +367,35 @@ TEST_F(DiceRollScreenTest, DeckFormAndSceneCapture) {
 
 }  // namespace
 }  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+// The real controller and stage (the flat view: this platform has no display), with the throw
+// planned on the worker: what the screen shows and records is the ticket the controller drew.
+TEST_F(DiceRollScreenTest, RealStageRevealsTheTicketItDrew) {
+    nav.window->resize(900, 700);
+    nav.navigator->setGeometry(0, 0, 900, 700);
+    const DiceSpec spec = DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d20});
+    auto* screen = new DiceRollScreen(
+        customRequest(spec), {cosmetics, history, analytics, nullptr, nullptr, nullptr, {}});
+    (void)nav.navigator->push(screen);
+    ASSERT_TRUE(nav.waitForDepth(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().stageReady(); }, 5000));
+    mainButton(screen)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().hasResult(); }, 15000));
+    const auto shown = screen->session().lastOutcome();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(spec.isValidOutcome(*shown));
+    EXPECT_EQ(screen->controller().lastOutcome(), shown);
+    QStringList faces;
+    for (int face : shown->faces())
+        faces << QString::number(face);
+    const auto stored = entries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(stored[0]["result"].get<std::string>()),
+              faces.join(" + ") + " = " + QString::number(shown->total()) + " (1d6 + 1d8 + 1d20)");
+}
+
+}  // namespace
+}  // namespace vaylo
