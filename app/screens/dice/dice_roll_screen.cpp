@@ -824,6 +824,11 @@ bool DiceRollScreen::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || m_closing || !m_sceneBox)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+        case QEvent::ChildAdded:
+            // A view the stage builds later (its 3D surface) is watched as well.
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                watchStageInput(child);
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease: {

@@ -107,8 +107,9 @@ CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
         QLabel* l = plainLabel(QString::fromUtf8(label), content);
-        l->setFont(dice_ui::font(font(), 14, 900, 0.7));
+        l->setFont(dice_ui::font(font(), 12, 900, 0.7));
         l->setFixedWidth(116);
+        l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel* t = plainLabel(QString::fromUtf8(text), content, QColor(255, 255, 255, 184));
         t->setFont(dice_ui::font(font(), 14, 500));
@@ -127,6 +128,9 @@ CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     layout->addWidget(note);
     layout->addStretch(1);
     scroll->setWidget(content);
+    // setWidget turns the content's own background on; the sheet's colour shows through.
+    content->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     outer->addWidget(scroll);
 }
 
