@@ -2,11 +2,15 @@
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
+#include "app/widgets/confetti_emitter.h"
+#include "app/widgets/impact_burst.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/share_fab.h"
+#include "app/widgets/themes_sheet.h"
 #include "tests/dice_screens/fake_dice_stage.h"
 #include "tests/screens/screen_fixture.h"
 #include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/ui/reduced_motion.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -395,6 +399,49 @@ TEST_F(DiceRollScreenTest, RealStageRevealsTheTicketItDrew) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(QString::fromStdString(stored[0]["result"].get<std::string>()),
               faces.join(" + ") + " = " + QString::number(shown->total()) + " (1d6 + 1d8 + 1d20)");
+}
+
+}  // namespace
+}  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+TEST_F(DiceRollScreenTest, ThemeFromTheSheetReachesTheStageLook) {
+    DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()));
+    stage->setReady(true);
+    auto themes = screen->showThemes();
+    ASSERT_TRUE(nav.waitForDepth(3));
+    auto* sheet = nav.navigator->currentRoute()->findChild<CosmeticSheet*>();
+    ASSERT_TRUE(sheet);
+    sheet->actionButton("neon")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stage->settings().lookKey == "table:neon:classicWhite"; }, 3000));
+    EXPECT_EQ(stage->settings().rimColor, cosmetics.activeTheme().secondary);
+    EXPECT_EQ(find<QToolButton>(screen, "dice_themes_button")->toolTip(),
+              "Theme pack: " + cosmetics.activeTheme().name);
+}
+
+TEST_F(DiceRollScreenTest, CelebrationAndBurstsStopUnderReducedMotion) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        setReducedMotionOverride(reduced);
+        DiceRollScreen* screen = open(customRequest(DiceSpec::d20()));
+        auto* celebration = screen->findChild<ConfettiEmitter*>();
+        auto* burst = screen->findChild<ImpactBurst*>();
+        stage->setReady(true);
+        EXPECT_EQ(stage->settings().reducedMotion, reduced);
+        pressRoll(screen);
+        EXPECT_EQ(stage->rolls.back().reducedMotion, reduced);
+        stage->impact(4, 2);
+        EXPECT_EQ(burst->trigger(), reduced ? 0 : 1);
+        stage->reveal({20});
+        EXPECT_EQ(eyebrow(screen), "MAX ROLL!");
+        EXPECT_EQ(celebration->isEmitting(), !reduced);
+        nav.navigator->pop();
+        ASSERT_TRUE(nav.waitForDepth(1));
+    }
+    setReducedMotionOverride(std::nullopt);
 }
 
 }  // namespace
