@@ -70,11 +70,12 @@ protected:
         QPainter p(this);
         const DiceEnvironment& room = m_screen->m_session.environment();
         dice_ui::paintRoomBackdrop(p, rect(), room);
-        const double radius = 1.25 * std::max(width(), height()) / 2.0 * 2.0;
+        // Alignment (-0.35, -0.45), radius 1.25 of the shorter side.
+        const double radius = 1.25 * std::min(width(), height());
         QRadialGradient veil(QPointF(width() * (1 - 0.35) / 2.0, height() * (1 - 0.45) / 2.0),
                              radius);
         veil.setColorAt(0, withOpacity(argb(room.accentColor), 0.18));
-        veil.setColorAt(0.55, withOpacity(argb(room.deepColor), 0.88));
+        veil.setColorAt(0.5, withOpacity(argb(room.deepColor), 0.88));
         veil.setColorAt(1, QColor::fromRgba(0xF206050A));
         p.fillRect(rect(), veil);
     }
