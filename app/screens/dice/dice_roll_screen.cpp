@@ -263,9 +263,16 @@ protected:
         p.drawText(QRectF(r.right() - 34, r.top(), 24, r.height()), Qt::AlignCenter,
                    iconText(dice_ui::icon::chevronRight));
         p.setOpacity(1.0);
-        p.setFont(dice_ui::font(font(), 12, 900, 1.0));
         p.setPen(Qt::white);
         const QRectF textRect(r.left() + 42, r.top(), r.width() - 84, r.height());
+        // One line: a smaller size before an ellipsis.
+        QFont textFont = dice_ui::font(font(), 12, 900, 1.0);
+        for (int size = 12; size > 9; --size) {
+            textFont = dice_ui::font(font(), size, 900, size >= 11 ? 1.0 : 0.4);
+            if (QFontMetricsF(textFont).horizontalAdvance(text()) <= textRect.width())
+                break;
+        }
+        p.setFont(textFont);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetricsF(p.font()).elidedText(text(), Qt::ElideRight, textRect.width()));
     }
