@@ -106,6 +106,11 @@ TEST(DiceRollSupport, EscapeAndTrayTests) {
         EXPECT_EQ(dieEscaped(c.p, still), c.escaped) << c.p.x << "," << c.p.y << "," << c.p.z;
         EXPECT_EQ(dieInTray(c.p), c.inTray) << c.p.x << "," << c.p.y << "," << c.p.z;
     }
+    // Between the inner walls' faces only: a die at 12 lies in the tray but on a wall.
+    EXPECT_TRUE(dieInsideInnerWalls({11.8, 1, -11.8}));
+    EXPECT_FALSE(dieInsideInnerWalls({12.0, 1, 0}));
+    EXPECT_FALSE(dieInsideInnerWalls({0, 1, -13.0}));
+    EXPECT_TRUE(dieInTray({12.0, 1, 0}));
     // A body whose orientation blew up counts as escaped too.
     EXPECT_TRUE(dieEscaped({0, 1, 0}, TactileQuat(nan, 0, 0, 1)));
     EXPECT_TRUE(dieQuiet(0.49, 0.49, 0.5, 0.5));

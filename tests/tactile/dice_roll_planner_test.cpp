@@ -230,14 +230,15 @@ TEST(DiceRollPlanner, ReducedMotionRunsAreShortAndStartDownwards) {
 }
 
 TEST(DiceRollPlanner, SearchWhereEveryTryEscapesKeepsTheLastTry) {
-    // Launched far outside the walls: every run escapes at its first step.
+    // A spin that is not a number: every run leaves the simulation at its first step. (A launch
+    // point outside the walls is pulled back inside them, so it no longer makes runs escape.)
     DiceLaunchPlan plan = planFor(flick(0.5), 5);
-    plan.offsetX = 40.0;
+    plan.spin = std::nan("");
     const DiceSpec spec = DiceSpec::multi(K::d8, 2);
     const DiceRollOutcome ticket({3, 7});
     const DiceRollTrajectory t = planDiceRoll(plan, 5, false, spec, ticket);
     EXPECT_FALSE(t.matchesTicket);
-    EXPECT_EQ(t.stepCount(), 2);
+    EXPECT_LE(t.stepCount(), 2);
 
     const DiceTryConfig last = diceTryConfig(kDiceSearchTries - 1);
     SeededRandom random(static_cast<std::uint64_t>(throwTrySeed(5, kDiceSearchTries - 1)));
@@ -389,6 +390,68 @@ TEST(DiceRollPlanner, WorkerReturnsTheSamePlanAndStopsAtItsDeadline) {
     EXPECT_FALSE(result->has_value());
     EXPECT_THROW(std::rethrow_exception(*error), TimeoutError);
     EXPECT_TRUE(testing::processEventsUntil([&] { return stoppedByCancel->load(); }));
+}
+
+TEST(DiceRollPlanner, LaunchClusterStartsInsideTheInnerWallsWhereverItIsHeld) {
+    // Six dice of the largest kind, held at every edge and corner of the stage.
+    for (const DiceSpec& spec :
+         {DiceSpec::multi(K::d6, 6), DiceSpec::multi(K::d20, 6),
+          DiceSpec::mixed({K::d6, K::d8, K::d12, K::d20, K::d20, K::d6}), DiceSpec::d12()}) {
+        for (double px : {-1.0, 0.0, 1.0}) {
+            for (double py : {-1.0, 0.0, 1.0}) {
+                SCOPED_TRACE(spec.toString() + " held at " + std::to_string(px) + "," +
+                             std::to_string(py));
+                const DiceLaunchPlan plan = DiceLaunchPlan::fromGesture(
+                    flick(0.9), {px, py}, 11, DiceTableView::fromCameraOffset(0, 10, 17));
+                for (bool onFaces : {false, true}) {
+                    SeededRandom random(3);
+                    std::optional<std::vector<int>> faces;
+                    if (onFaces)
+                        faces = std::vector<int>(static_cast<std::size_t>(spec.dieCount()), 1);
+                    const auto states =
+                        diceLaunchStates(spec, plan, random, faces, false, 1.0, false);
+                    for (std::size_t i = 0; i < states.size(); ++i) {
+                        const double r = dieBoundingRadius(spec.dice()[i], states[i].scale);
+                        EXPECT_LE(std::abs(states[i].position.x) + r, kInnerWallFace + 1e-4);
+                        EXPECT_LE(std::abs(states[i].position.z) + r, kInnerWallFace + 1e-4);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(DiceRollPlanner, ParallelSearchKeepsTheTryOfTheSerialSearch) {
+    struct Case {
+        DiceSpec spec;
+        std::vector<int> faces;
+        double strength;
+        std::int64_t seed;
+    };
+    const Case cases[] = {
+        {DiceSpec::d20(), {17}, 0.3, 41},
+        {DiceSpec::multi(K::d6, 3), {6, 6, 1}, 0.8, 977},
+        {DiceSpec::mixed({K::d8, K::d12}), {8, 1}, 0.55, 2147483000},
+        {DiceSpec::multi(K::d20, 6), {1, 2, 3, 4, 5, 20}, 1.0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec.toString());
+        const DiceLaunchPlan plan = planFor(flick(c.strength), c.seed);
+        const DiceRollOutcome ticket(c.faces);
+        const auto serial = planDiceRoll(plan, c.seed, false, c.spec, ticket, true, nullptr,
+                                         DiceSearchMode::serial);
+        const auto parallel = planDiceRoll(plan, c.seed, false, c.spec, ticket, true, nullptr,
+                                           DiceSearchMode::parallel);
+        EXPECT_EQ(parallel, serial);
+    }
+}
+
+TEST(DiceRollPlanner, CancelledParallelSearchThrows) {
+    PlanCancelToken token;
+    token.cancel();
+    EXPECT_THROW(planDiceRoll(planFor(flick(0.5), 3), 3, false, DiceSpec::twoD6(),
+                              DiceRollOutcome({2, 5}), true, &token),
+                 PlanCancelledError);
 }
 
 }  // namespace

@@ -11,8 +11,15 @@
 #include "app/tactile/plans/dice_world.h"
 #include "app/tactile/plans/throw_search.h"
 
+#include <QRunnable>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 
 namespace vaylo {
 
@@ -103,6 +110,62 @@ private:
     std::vector<SupportContact> m_contacts;
     std::vector<double> m_centreY;
 };
+
+// Runs tries 0..count-1 on the calling thread and on as many pool threads as are free now.
+// Each thread takes the next index in turn; an index after the first match (as the tries
+// report it through firstMatch) is skipped. Returns when every started try has finished; the
+// first exception of a try (a cancelled plan) is rethrown here.
+void runDiceSearchTries(int count, const std::function<void(int, std::atomic<int>&)>& work) {
+    struct Shared {
+        std::atomic<int> next{0};
+        std::atomic<int> firstMatch;
+        std::mutex mutex;
+        std::condition_variable finished;
+        int helpersRunning = 0;
+        std::exception_ptr error;
+    };
+    Shared shared;
+    shared.firstMatch = count;
+    const auto drain = [&shared, &work, count] {
+        for (int i = shared.next++; i < count; i = shared.next++) {
+            if (i > shared.firstMatch.load())
+                continue;
+            try {
+                work(i, shared.firstMatch);
+            } catch (...) {
+                std::lock_guard lock(shared.mutex);
+                if (!shared.error)
+                    shared.error = std::current_exception();
+                shared.next = count;  // nobody starts another try
+            }
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min(count - 1, std::max(0, pool->maxThreadCount() - 1));
+    for (int h = 0; h < helpers; ++h) {
+        {
+            std::lock_guard lock(shared.mutex);
+            ++shared.helpersRunning;
+        }
+        // Only threads that are free now: a busy pool never makes this wait for a slot.
+        const bool started = pool->tryStart([&shared, drain] {
+            drain();
+            std::lock_guard lock(shared.mutex);
+            if (--shared.helpersRunning == 0)
+                shared.finished.notify_all();
+        });
+        if (!started) {
+            std::lock_guard lock(shared.mutex);
+            --shared.helpersRunning;
+            break;
+        }
+    }
+    drain();
+    std::unique_lock lock(shared.mutex);
+    shared.finished.wait(lock, [&shared] { return shared.helpersRunning == 0; });
+    if (shared.error)
+        std::rethrow_exception(shared.error);
+}
 
 }  // namespace
 
@@ -314,7 +377,8 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
     for (std::size_t i = 0; i < count; ++i) {
         const TactileQuat orientation = toTactile(dice[i]->quaternion);
         run.finalFaces.push_back(dieFaceUp(kinds[i], orientation));
-        inTray = inTray && dieInTray(toTactile(dice[i]->position));
+        inTray = inTray && dieInTray(toTactile(dice[i]->position)) &&
+                 dieInsideInnerWalls(toTactile(dice[i]->position));
         quiet = quiet && bodyQuiet(*dice[i], 0.5, 0.5);
         flat = flat && dieFlatness(kinds[i], orientation) > 0.94;
     }
@@ -328,7 +392,7 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
 DiceRollTrajectory planDiceRoll(const DiceLaunchPlan& plan, std::int64_t presentationSeed,
                                 bool reducedMotion, const DiceSpec& spec,
                                 const DiceRollOutcome& ticketOutcome, bool searchForTicketFace,
-                                const PlanCancelToken* cancel) {
+                                const PlanCancelToken* cancel, DiceSearchMode mode) {
     const DiceLaunchPlan launch = reducedMotion ? reducedMotionPlan(plan) : plan;
     const auto trajectoryOf = [&](DiceRollRun&& run) {
         DiceRollTrajectory trajectory;
@@ -346,15 +410,41 @@ DiceRollTrajectory planDiceRoll(const DiceLaunchPlan& plan, std::int64_t present
     }
 
     const std::optional<std::vector<int>> ticketFaces = ticketOutcome.faces();
-    DiceTrySelection selection;
-    for (int i = 0; i < kDiceSearchTries && !selection.done(); ++i) {
+    const auto runTry = [&](int i) {
         const DiceTryConfig config = diceTryConfig(i);
         SeededRandom random(static_cast<std::uint64_t>(throwTrySeed(presentationSeed, i)));
         DiceRollRun run = simulateRoll(
             false, config.gentleDrop, config.startOnTicketFaces ? ticketFaces : std::nullopt,
             launch, random, reducedMotion, config.spinScale, spec, cancel);
         const bool landed = run.landed;
-        selection.offer(landed, trajectoryOf(std::move(run)));
+        return std::make_pair(landed, trajectoryOf(std::move(run)));
+    };
+
+    DiceTrySelection selection;
+    if (mode == DiceSearchMode::serial) {
+        for (int i = 0; i < kDiceSearchTries && !selection.done(); ++i) {
+            auto [landed, trajectory] = runTry(i);
+            selection.offer(landed, std::move(trajectory));
+        }
+        return selection.take();
+    }
+
+    // Every try builds its own world from its own seed, so a try gives the same run on any
+    // thread. Tries after the first match are skipped when they have not started; the runs are
+    // then offered in try order, which keeps the try the serial loop would keep.
+    std::vector<std::optional<std::pair<bool, DiceRollTrajectory>>> results(kDiceSearchTries);
+    runDiceSearchTries(kDiceSearchTries, [&](int i, std::atomic<int>& firstMatch) {
+        auto result = runTry(i);
+        if (result.second.matchesTicket) {
+            int current = firstMatch.load();
+            while (i < current && !firstMatch.compare_exchange_weak(current, i)) {
+            }
+        }
+        results[static_cast<std::size_t>(i)] = std::move(result);
+    });
+    for (int i = 0; i < kDiceSearchTries && !selection.done(); ++i) {
+        auto& result = results[static_cast<std::size_t>(i)];
+        selection.offer(result->first, std::move(result->second));
     }
     return selection.take();
 }

@@ -24,7 +24,7 @@ namespace vaylo {
 
 // What one simulated run ended with.
 struct DiceRollRun {
-    bool landed = false;          // nothing escaped and every die lies inside the tray
+    bool landed = false;          // nothing escaped and every die lies inside the inner walls
     std::vector<int> finalFaces;  // the up face of each die, in die order
     std::vector<std::vector<DiceBodyFrame>> frames;
     std::vector<DiceImpactEvent> impacts;
@@ -42,10 +42,16 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
 // ticketOutcome must be a valid outcome of spec. With searchForTicketFace false, one free throw
 // from presentationSeed; otherwise the first try that settles on the ticket's faces, else the
 // first that landed, else the last try.
+//
+// The search runs its tries side by side on the shared thread pool (the calling thread takes
+// part) and keeps the very try the serial order would keep; SearchMode::serial runs them one
+// after another on the calling thread (the reference for tests and benchmarks).
+enum class DiceSearchMode { parallel, serial };
 DiceRollTrajectory planDiceRoll(const DiceLaunchPlan& plan, std::int64_t presentationSeed,
                                 bool reducedMotion, const DiceSpec& spec,
                                 const DiceRollOutcome& ticketOutcome,
                                 bool searchForTicketFace = true,
-                                const PlanCancelToken* cancel = nullptr);
+                                const PlanCancelToken* cancel = nullptr,
+                                DiceSearchMode mode = DiceSearchMode::parallel);
 
 }  // namespace vaylo

@@ -1,5 +1,6 @@
 #include "app/tactile/plans/dice_roll_support.h"
 
+#include "app/tactile/plans/die_shape_data.h"
 #include "app/tactile/tactile_errors.h"
 
 #include <algorithm>
@@ -16,6 +17,20 @@ bool dieEscaped(const TactileVec3& position, const TactileQuat& orientation) {
 
 bool dieInTray(const TactileVec3& position) {
     return position.y >= -0.25 && std::abs(position.x) < 20.0 && std::abs(position.z) < 20.0;
+}
+
+bool dieInsideInnerWalls(const TactileVec3& position) {
+    return std::abs(position.x) < kInnerWallFace && std::abs(position.z) < kInnerWallFace;
+}
+
+double dieBoundingRadius(DieKind kind, double scale) {
+    const DieShapeData shape = dieShapeData(kind, scale);
+    if (shape.type == DieShapeData::Type::box)
+        return shape.halfExtent * std::sqrt(3.0);
+    double r = 0.0;
+    for (const auto& v : shape.vertices)
+        r = std::max(r, std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z));
+    return r;
 }
 
 bool dieQuiet(double speed, double angularSpeed, double linearLimit, double angularLimit) {

@@ -18,6 +18,14 @@ namespace vaylo {
 bool dieEscaped(const TactileVec3& position, const TactileQuat& orientation);
 // Inside the tray: y >= -0.25, |x| < 20 and |z| < 20.
 bool dieInTray(const TactileVec3& position);
+
+// The inner walls stand at +-12.4 and are 1 thick: their faces are 11.9 from the centre.
+inline constexpr double kInnerWallFace = 11.9;
+// The die's centre lies between the inner walls' faces; a die beyond them lies on or past a
+// wall and never counts as landed.
+bool dieInsideInnerWalls(const TactileVec3& position);
+// Radius of the ball around the die's centre that holds the whole die at that scale.
+double dieBoundingRadius(DieKind kind, double scale);
 // Both speeds strictly below their limits.
 bool dieQuiet(double speed, double angularSpeed, double linearLimit, double angularLimit);
 

@@ -18,6 +18,28 @@ int stepsFor(double seconds) {
     return static_cast<int>(std::ceil(seconds * 60.0));
 }
 
+// Moves the whole launch cluster, unchanged in shape, so that no die starts in or beyond an
+// inner wall, wherever the held offset put it and however large the set. A cluster already
+// inside is left exactly as it is.
+void keepLaunchInsideInnerWalls(const DiceSpec& spec, std::vector<DieLaunchState>& states) {
+    double minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const double r = dieBoundingRadius(spec.dice()[i], states[i].scale);
+        const auto& p = states[i].position;
+        minX = std::min(minX, p.x - r + kInnerWallFace);
+        maxX = std::max(maxX, p.x + r - kInnerWallFace);
+        minZ = std::min(minZ, p.z - r + kInnerWallFace);
+        maxZ = std::max(maxZ, p.z + r - kInnerWallFace);
+    }
+    // Overshoot past a wall on one side is taken back; the cluster is narrower than the table.
+    const double shiftX = maxX > 0 ? -maxX : (minX < 0 ? -minX : 0.0);
+    const double shiftZ = maxZ > 0 ? -maxZ : (minZ < 0 ? -minZ : 0.0);
+    if (shiftX == 0.0 && shiftZ == 0.0)
+        return;
+    for (auto& state : states)
+        state.position = {state.position.x + shiftX, state.position.y, state.position.z + shiftZ};
+}
+
 }  // namespace
 
 std::vector<DieLaunchState> diceLaunchStates(const DiceSpec& spec, const DiceLaunchPlan& plan,
@@ -80,6 +102,7 @@ std::vector<DieLaunchState> diceLaunchStates(const DiceSpec& spec, const DiceLau
         state.angularVelocity = {ax, ay, az};
         states.push_back(state);
     }
+    keepLaunchInsideInnerWalls(spec, states);
     return states;
 }
 
