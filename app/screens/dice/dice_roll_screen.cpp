@@ -598,8 +598,8 @@ void DiceRollScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void DiceRollScreen::applyLayout() {
-    if (!m_main)
-        return;
+    if (!m_main || !m_share || !m_celebration || !m_resultConfetti)
+        return;  // still being built
     const QSize body = m_body->size();
     const bool side = usesSideDeck(body);
     const bool compact = side && height() < kCompactHeight;
