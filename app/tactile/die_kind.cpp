@@ -50,7 +50,7 @@ std::vector<DiceFaceTopology> d20Faces() {
 }
 
 // Index of the face pointing most upward; only a strictly larger y replaces the current best.
-int upFaceIndex(const std::vector<DiceFaceTopology>& faces, const TactileQuat& orientation) {
+int upFaceIndex(const std::vector<DiceFaceTopology>& faces, const physics::Quat& orientation) {
     int best = -1;
     double bestY = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < faces.size(); ++i) {
@@ -107,7 +107,7 @@ std::string toString(DieKind kind) {
 
 DiceFaceTopology DiceFaceTopology::make(int value, double x, double y, double z) {
     const double length = std::sqrt(x * x + y * y + z * z);
-    return {value, TactileVec3(x / length, y / length, z / length)};
+    return {value, physics::Vec3(x / length, y / length, z / length)};
 }
 
 const std::vector<DiceFaceTopology>& dieTopology(DieKind kind) {
@@ -117,11 +117,11 @@ const std::vector<DiceFaceTopology>& dieTopology(DieKind kind) {
     return tables[static_cast<std::size_t>(kind)];
 }
 
-TactileVec3 localToWorld(const TactileQuat& orientation, const DiceFaceTopology& face) {
+physics::Vec3 localToWorld(const physics::Quat& orientation, const DiceFaceTopology& face) {
     return rotate(orientation, face.normal);
 }
 
-double dieFlatness(DieKind kind, const TactileQuat& orientation) {
+double dieFlatness(DieKind kind, const physics::Quat& orientation) {
     double best = -std::numeric_limits<double>::infinity();
     for (const DiceFaceTopology& face : dieTopology(kind)) {
         const double y = localToWorld(orientation, face).y;
@@ -131,12 +131,12 @@ double dieFlatness(DieKind kind, const TactileQuat& orientation) {
     return best;
 }
 
-int dieFaceUp(DieKind kind, const TactileQuat& orientation) {
+int dieFaceUp(DieKind kind, const physics::Quat& orientation) {
     const auto& faces = dieTopology(kind);
     return faces[static_cast<std::size_t>(upFaceIndex(faces, orientation))].value;
 }
 
-TactileVec3 dieUpFaceNormal(DieKind kind, const TactileQuat& orientation) {
+physics::Vec3 dieUpFaceNormal(DieKind kind, const physics::Quat& orientation) {
     const auto& faces = dieTopology(kind);
     return localToWorld(orientation,
                         faces[static_cast<std::size_t>(upFaceIndex(faces, orientation))]);

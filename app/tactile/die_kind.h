@@ -27,7 +27,7 @@ std::string toString(DieKind kind);  // "DieKind.d6"
 // One face of a die kind: its printed number and outward unit normal in die space.
 struct DiceFaceTopology {
     int value = 0;
-    TactileVec3 normal;
+    physics::Vec3 normal;
 
     // Normalises the given direction.
     static DiceFaceTopology make(int value, double x, double y, double z);
@@ -37,12 +37,12 @@ struct DiceFaceTopology {
 const std::vector<DiceFaceTopology>& dieTopology(DieKind kind);
 
 // The face's normal turned into the world by an orientation.
-TactileVec3 localToWorld(const TactileQuat& orientation, const DiceFaceTopology& face);
+physics::Vec3 localToWorld(const physics::Quat& orientation, const DiceFaceTopology& face);
 // Largest world y of the kind's face normals (1 when a face points straight up).
-double dieFlatness(DieKind kind, const TactileQuat& orientation);
+double dieFlatness(DieKind kind, const physics::Quat& orientation);
 // The value of the face pointing most upward (ties keep the earlier entry).
-int dieFaceUp(DieKind kind, const TactileQuat& orientation);
+int dieFaceUp(DieKind kind, const physics::Quat& orientation);
 // World normal of that face.
-TactileVec3 dieUpFaceNormal(DieKind kind, const TactileQuat& orientation);
+physics::Vec3 dieUpFaceNormal(DieKind kind, const physics::Quat& orientation);
 
 }  // namespace vaylo

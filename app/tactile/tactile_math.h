@@ -1,45 +1,19 @@
-// Plain vector and quaternion values of the tactile layer (die faces, poses in trajectories).
-// Like the physics engine's, they store floats and compute in doubles, rounding once on store, so
-// a pose copied from a body is exact and face tests agree with the engine's rotations.
+// Rotation helpers of the tactile layer over the physics engine's vector and quaternion (die
+// faces, poses in trajectories). The engine's types store floats and compute in doubles,
+// rounding once on store, so a pose copied from a body is exact and face tests agree with the
+// engine's rotations.
 #pragma once
+
+#include "app/physics/math/quat.h"
+#include "app/physics/math/vec3.h"
 
 namespace vaylo {
 
-struct TactileVec3 {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-
-    TactileVec3() = default;
-    TactileVec3(double ax, double ay, double az)
-        : x(static_cast<float>(ax)), y(static_cast<float>(ay)), z(static_cast<float>(az)) {}
-
-    bool isFinite() const;
-    bool operator==(const TactileVec3&) const = default;
-};
-
-struct TactileQuat {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float w = 1.0f;
-
-    TactileQuat() = default;
-    TactileQuat(double ax, double ay, double az, double aw)
-        : x(static_cast<float>(ax)),
-          y(static_cast<float>(ay)),
-          z(static_cast<float>(az)),
-          w(static_cast<float>(aw)) {}
-
-    bool isFinite() const;
-    bool operator==(const TactileQuat&) const = default;
-};
-
 // q v q*.
-TactileVec3 rotate(const TactileQuat& q, const TactileVec3& v);
+physics::Vec3 rotate(const physics::Quat& q, const physics::Vec3& v);
 // a * b: b applied first, then a.
-TactileQuat multiply(const TactileQuat& a, const TactileQuat& b);
+physics::Quat multiply(const physics::Quat& a, const physics::Quat& b);
 // Rotation by angle radians about axis (expected unit length).
-TactileQuat axisAngle(const TactileVec3& axis, double angle);
+physics::Quat axisAngle(const physics::Vec3& axis, double angle);
 
 }  // namespace vaylo

@@ -151,7 +151,7 @@ void diceArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_DicePlan)->Apply(diceArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // On top of the launcher, face up: where the coin stage releases the coin.
-const TactileVec3 kRelease(0.0, 1.4965, 0.0);
+const physics::Vec3 kRelease(0.0, 1.4965, 0.0);
 
 void BM_CoinPlan(benchmark::State& state) {
     const double strength = kCoinStrengths[state.range(0)];
@@ -170,9 +170,9 @@ void BM_CoinPlan(benchmark::State& state) {
                 static_cast<std::int64_t>(random.nextBelow(2147483647ULL))};
             const GestureStrength gesture = gestureOf(strength, random.nextDouble() - 0.5);
             const auto start = std::chrono::steady_clock::now();
-            const CoinFlipTrajectory t = planCoinFlip(gesture, TactileQuat(), kRelease, ticket);
+            const CoinFlipTrajectory t = planCoinFlip(gesture, physics::Quat(), kRelease, ticket);
             millis.push_back(millisSince(start));
-            const TactileQuat last = t.frames.back().orientation;
+            const physics::Quat last = t.frames.back().orientation;
             const bool flat = std::abs(rotate(last, {0.0, 1.0, 0.0}).y) > 0.94;
             onTicket += flat && coinFaceIsHeads(last) == ticket.value ? 1 : 0;
         }
@@ -197,10 +197,10 @@ void BM_CoinFullSearch(benchmark::State& state) {
             for (int i = 0; i < kCoinSearchTries; ++i) {
                 const CoinTryConfig config = coinTryConfig(seed, i);
                 const CoinLaunchPlan plan = CoinLaunchPlan::fromGesture(gesture, config.seed);
-                CoinFlipRun run =
-                    simulateFlip(plan, TactileQuat(), kRelease, config.spinSign, config.spinScale);
+                CoinFlipRun run = simulateFlip(plan, physics::Quat(), kRelease, config.spinSign,
+                                               config.spinScale);
                 if (run.frames.back().position.y <= 0.6f) {
-                    run = simulateFlip(plan, TactileQuat(), kRelease, config.spinSign,
+                    run = simulateFlip(plan, physics::Quat(), kRelease, config.spinSign,
                                        config.spinScale, 15);
                 }
                 benchmark::DoNotOptimize(run.frames.data());

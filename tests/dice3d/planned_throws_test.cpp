@@ -89,7 +89,7 @@ Verdict replay(int index) {
     for (int i = 0; i < t.spec.dieCount(); ++i) {
         const DieKind kind = t.spec.dice()[static_cast<std::size_t>(i)];
         const auto& p = poses[static_cast<std::size_t>(i)];
-        const TactileQuat q(p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w);
+        const physics::Quat q(p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w);
         const int up = dieFaceUp(kind, q);
         if (up != t.ticket.value.faces()[static_cast<std::size_t>(i)])
             return {index, "die " + std::to_string(i) + " shows " + std::to_string(up)};

@@ -65,7 +65,7 @@ protected:
         for (int i = 0; i < static_cast<int>(core->diePoses().size()); ++i) {
             const auto& q = core->diePoses()[static_cast<std::size_t>(i)].orientation;
             faces.push_back(dieFaceUp(spec.dice()[static_cast<std::size_t>(i)],
-                                      TactileQuat(q.x, q.y, q.z, q.w)));
+                                      physics::Quat(q.x, q.y, q.z, q.w)));
         }
         return faces;
     }

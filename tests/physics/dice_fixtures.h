@@ -57,7 +57,7 @@ struct HullTable {
 inline HullTable tableOf(DieKind kind) {
     const DieShapeData data = dieShapeData(kind, 1.0);
     HullTable table;
-    for (const TactileVec3& v : data.vertices) {
+    for (const physics::Vec3& v : data.vertices) {
         table.vertices.emplace_back(v.x, v.y, v.z);
     }
     table.faces = data.faces;
@@ -157,8 +157,9 @@ inline std::unique_ptr<World> buildDiceTable() {
 
 // A die of mass 1 with the planners' damping.
 inline std::shared_ptr<Body> makeDie(Die die, double scale, Vec3 position) {
-    return std::make_shared<Body>(position, dieShape(die, scale),
-                                  BodyOptions{.mass = 1, .linearDamping = 0.4, .angularDamping = 0.5});
+    return std::make_shared<Body>(
+        position, dieShape(die, scale),
+        BodyOptions{.mass = 1, .linearDamping = 0.4, .angularDamping = 0.5});
 }
 
 }  // namespace vaylo::physics::fixtures

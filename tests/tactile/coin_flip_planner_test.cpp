@@ -24,7 +24,7 @@ namespace {
 using testing::kSanitized;
 
 // On top of the launcher's thumb rest, face up.
-const TactileVec3 kRelease(0.0, 1.4965, 0.0);
+const physics::Vec3 kRelease(0.0, 1.4965, 0.0);
 
 GestureStrength gestureOf(double strength) {
     if (strength < 0.0)
@@ -42,9 +42,9 @@ CoinFlipRun runTry(const GestureStrength& gesture, const OutcomeTicket<bool>& ti
     const CoinTryConfig config = coinTryConfig(ticket.presentationSeed, i);
     const CoinLaunchPlan plan = CoinLaunchPlan::fromGesture(gesture, config.seed);
     CoinFlipRun run =
-        simulateFlip(plan, TactileQuat(), kRelease, config.spinSign, config.spinScale);
+        simulateFlip(plan, physics::Quat(), kRelease, config.spinSign, config.spinScale);
     if (run.frames.back().position.y <= 0.6f)
-        run = simulateFlip(plan, TactileQuat(), kRelease, config.spinSign, config.spinScale, 15);
+        run = simulateFlip(plan, physics::Quat(), kRelease, config.spinSign, config.spinScale, 15);
     return run;
 }
 
@@ -53,7 +53,7 @@ void expectWellFormed(const CoinFlipTrajectory& t) {
     EXPECT_GE(count, 2);
     EXPECT_LE(count, coinStepLimit(t.plan.strength) + 1);
     EXPECT_EQ(t.frames.front().position, kRelease);
-    EXPECT_EQ(t.frames.front().orientation, TactileQuat());
+    EXPECT_EQ(t.frames.front().orientation, physics::Quat());
     for (const CoinFlipFrame& f : t.frames)
         ASSERT_TRUE(f.position.isFinite() && f.orientation.isFinite());
     int previous = -100;
@@ -67,7 +67,7 @@ void expectWellFormed(const CoinFlipTrajectory& t) {
 }
 
 bool endsOnTicket(const CoinFlipTrajectory& t, const OutcomeTicket<bool>& ticket) {
-    const TactileQuat last = t.frames.back().orientation;
+    const physics::Quat last = t.frames.back().orientation;
     const bool flat = std::abs(rotate(last, {0.0, 1.0, 0.0}).y) > 0.94;
     return flat && coinFaceIsHeads(last) == ticket.value;
 }
@@ -101,7 +101,7 @@ TEST(CoinWorld, RoomLauncherAndCoinBody) {
     expectBoxes(launcher, coinLauncherColliders());
     EXPECT_EQ(world->bodies.size(), 10u);
 
-    const TactileQuat tilted = axisAngle({1.0, 0.0, 0.0}, 0.3);
+    const physics::Quat tilted = axisAngle({1.0, 0.0, 0.0}, 0.3);
     for (const auto& [strength, damping] : std::vector<std::pair<double, double>>{
              {0.0, 0.09}, {1.0, 0.055}, {3.0, 0.055}, {0.5, 0.0725}}) {
         const auto coin = buildCoinBody(tilted, kRelease, strength);
@@ -140,7 +140,7 @@ TEST(CoinFlipPlanner, SeedTableEndsOnTheTicketOrFallsBackToTryZero) {
             SCOPED_TRACE("strength " + std::to_string(strength) + " seed " +
                          std::to_string(ticket.presentationSeed));
             const GestureStrength gesture = gestureOf(strength);
-            const CoinFlipTrajectory t = planCoinFlip(gesture, TactileQuat(), kRelease, ticket);
+            const CoinFlipTrajectory t = planCoinFlip(gesture, physics::Quat(), kRelease, ticket);
             expectWellFormed(t);
             ++plans;
             if (endsOnTicket(t, ticket)) {
@@ -162,7 +162,7 @@ TEST(CoinFlipPlanner, FirstMatchingTryWins) {
     const GestureStrength gesture = gestureOf(0.7);
     for (bool heads : {true, false}) {
         const OutcomeTicket<bool> ticket{"t", heads, 91};
-        const CoinFlipTrajectory t = planCoinFlip(gesture, TactileQuat(), kRelease, ticket);
+        const CoinFlipTrajectory t = planCoinFlip(gesture, physics::Quat(), kRelease, ticket);
         int winner = -1;
         for (int i = 0; i < kCoinSearchTries && winner < 0; ++i) {
             const CoinFlipRun run = runTry(gesture, ticket, i);
@@ -182,7 +182,7 @@ TEST(CoinFlipPlanner, CoinAsleepOnItsEdgeIsNudgedThenGivenUp) {
     // rock it without tipping it over, and after the third the run stops, long before its limit.
     CoinLaunchPlan still;
     still.bounces = 1;
-    const TactileQuat onEdge = axisAngle({1.0, 0.0, 0.0}, std::numbers::pi / 2);
+    const physics::Quat onEdge = axisAngle({1.0, 0.0, 0.0}, std::numbers::pi / 2);
     const CoinFlipRun run = simulateFlip(still, onEdge, {-2.0, 0.47, 0.0}, 1, 1.0);
     EXPECT_FALSE(run.flat);
     EXPECT_LT(static_cast<int>(run.frames.size()), coinStepLimit(0.0) / 2);
@@ -196,8 +196,8 @@ TEST(CoinFlipPlanner, CoinAsleepOnItsEdgeIsNudgedThenGivenUp) {
 TEST(CoinFlipPlanner, SameSeedGivesBitIdenticalFlipsOnAnyThread) {
     const GestureStrength gesture = gestureOf(0.5);
     const OutcomeTicket<bool> ticket{"t", false, 4242};
-    const CoinFlipTrajectory first = planCoinFlip(gesture, TactileQuat(), kRelease, ticket);
-    const CoinFlipTrajectory again = planCoinFlip(gesture, TactileQuat(), kRelease, ticket);
+    const CoinFlipTrajectory first = planCoinFlip(gesture, physics::Quat(), kRelease, ticket);
+    const CoinFlipTrajectory again = planCoinFlip(gesture, physics::Quat(), kRelease, ticket);
     EXPECT_TRUE(sameFrames(first.frames, again.frames));
     EXPECT_EQ(first.impacts, again.impacts);
 
@@ -207,7 +207,7 @@ TEST(CoinFlipPlanner, SameSeedGivesBitIdenticalFlipsOnAnyThread) {
     for (int k = 0; k < kThreads; ++k) {
         threads.emplace_back([&, k] {
             results[static_cast<std::size_t>(k)] =
-                planCoinFlip(gesture, TactileQuat(), kRelease, ticket);
+                planCoinFlip(gesture, physics::Quat(), kRelease, ticket);
         });
     }
     for (auto& thread : threads)
@@ -222,7 +222,7 @@ TEST(CoinFlipPlanner, SameSeedGivesBitIdenticalFlipsOnAnyThread) {
 TEST(CoinFlipPlanner, CancelledTokenStopsThePlan) {
     PlanCancelToken token;
     token.cancel();
-    EXPECT_THROW(planCoinFlip(gestureOf(0.5), TactileQuat(), kRelease, {"t", true, 1}, &token),
+    EXPECT_THROW(planCoinFlip(gestureOf(0.5), physics::Quat(), kRelease, {"t", true, 1}, &token),
                  PlanCancelledError);
 }
 

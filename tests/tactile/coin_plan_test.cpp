@@ -46,8 +46,8 @@ TEST(CoinLaunchPlan, LaunchVelocitiesFollowSpinSignAndScale) {
     plan.vz = 2;
     plan.spin = 10;
     const auto v = coinLaunchVelocities(plan, -1, 1.15);
-    EXPECT_EQ(v.linear, (TactileVec3{0.5, 8, -2}));
-    EXPECT_EQ(v.angular, (TactileVec3{0.35 * 10 * 1.15, 1.7 * 0.5, 10 * 1.15}));
+    EXPECT_EQ(v.linear, (physics::Vec3{0.5, 8, -2}));
+    EXPECT_EQ(v.angular, (physics::Vec3{0.35 * 10 * 1.15, 1.7 * 0.5, 10 * 1.15}));
 }
 
 TEST(CoinTries, SeedsSignsAndScales) {
@@ -65,11 +65,11 @@ TEST(CoinTries, SeedsSignsAndScales) {
 TEST(CoinFlip, LimitsFaceAndImpacts) {
     EXPECT_EQ(coinStepLimit(0.0), 309);
     EXPECT_EQ(coinStepLimit(1.0), 474);
-    EXPECT_TRUE(coinFaceIsHeads(TactileQuat()));
-    EXPECT_FALSE(coinFaceIsHeads(TactileQuat(1, 0, 0, 0)));  // half turn about x
+    EXPECT_TRUE(coinFaceIsHeads(physics::Quat()));
+    EXPECT_FALSE(coinFaceIsHeads(physics::Quat(1, 0, 0, 0)));  // half turn about x
     // On its edge (local +y horizontal) counts as heads.
     const double h = std::sqrt(0.5);
-    EXPECT_TRUE(coinFaceIsHeads(TactileQuat(0, 0, h, h)));
+    EXPECT_TRUE(coinFaceIsHeads(physics::Quat(0, 0, h, h)));
 
     CoinImpactRecorder recorder;
     EXPECT_TRUE(recorder.offer(-1.0, 0));
@@ -92,12 +92,12 @@ TEST(CoinFlip, SandboxTossDirections) {
 
 TEST(CoinRoom, ColliderTables) {
     const auto& room = coinRoomColliders();
-    EXPECT_EQ(room[5].position, (TactileVec3{0, 9.5, 0}));
+    EXPECT_EQ(room[5].position, (physics::Vec3{0, 9.5, 0}));
     // Inner faces bound the room: x to ±3.4, z to ±2.9, floor top at 0.
     EXPECT_NEAR(room[2].position.x - room[2].halfExtents.x, 3.4, 1e-6);
     EXPECT_NEAR(room[4].position.z - room[4].halfExtents.z, 2.9, 1e-6);
     EXPECT_NEAR(room[0].position.y + room[0].halfExtents.y, 0.0, 1e-6);
-    EXPECT_EQ(coinLauncherColliders()[3].halfExtents, (TactileVec3{0.36, 0.03625, 0.36}));
+    EXPECT_EQ(coinLauncherColliders()[3].halfExtents, (physics::Vec3{0.36, 0.03625, 0.36}));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 using K = DieKind;
 
-void expectVec(const TactileVec3& v, double x, double y, double z, double tol = 1e-4) {
+void expectVec(const physics::Vec3& v, double x, double y, double z, double tol = 1e-4) {
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
     EXPECT_NEAR(v.z, z, tol);
@@ -90,10 +90,10 @@ TEST(DieShapeData, FacesMatchTheFaceTablesAndVerticesLieOnASphere) {
 }
 
 TEST(DiceRollSupport, EscapeAndTrayTests) {
-    const TactileQuat still;
+    const physics::Quat still;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
-        TactileVec3 p;
+        physics::Vec3 p;
         bool escaped;
         bool inTray;
     };
@@ -112,7 +112,7 @@ TEST(DiceRollSupport, EscapeAndTrayTests) {
     EXPECT_FALSE(dieInsideInnerWalls({0, 1, -13.0}));
     EXPECT_TRUE(dieInTray({12.0, 1, 0}));
     // A body whose orientation blew up counts as escaped too.
-    EXPECT_TRUE(dieEscaped({0, 1, 0}, TactileQuat(nan, 0, 0, 1)));
+    EXPECT_TRUE(dieEscaped({0, 1, 0}, physics::Quat(nan, 0, 0, 1)));
     EXPECT_TRUE(dieQuiet(0.49, 0.49, 0.5, 0.5));
     EXPECT_FALSE(dieQuiet(0.5, 0.1, 0.5, 0.5));
 }

@@ -179,8 +179,9 @@ TEST(DiceWorld, DieShapesFaceTheirTablesAndRestOnTheFloor) {
     for (int i = 0; i < 240; ++i)
         world->step(1.0 / 120.0);
     EXPECT_NEAR(die->position.y, half, 0.05);
-    const TactileQuat q(die->quaternion.x, die->quaternion.y, die->quaternion.z, die->quaternion.w);
-    EXPECT_EQ(dieFaceUp(K::d6, q), dieFaceUp(K::d6, TactileQuat()));
+    const physics::Quat q(die->quaternion.x, die->quaternion.y, die->quaternion.z,
+                          die->quaternion.w);
+    EXPECT_EQ(dieFaceUp(K::d6, q), dieFaceUp(K::d6, physics::Quat()));
 }
 
 TEST(DiceRollPlanner, SeedTableEndsOnTheTicketOrSaysItDoesNot) {

@@ -1,7 +1,7 @@
+#include "app/game/cee_lo_roll.h"
 #include "app/game/craps_game_state.h"
 #include "app/game/dice_environment.h"
 #include "app/game/dice_finish.h"
-#include "app/game/cee_lo_roll.h"
 #include "app/tactile/tactile_errors.h"
 
 #include <gtest/gtest.h>

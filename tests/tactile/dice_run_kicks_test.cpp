@@ -105,7 +105,7 @@ TEST(DiceRunLimits, StepsBySecondsAndMotion) {
 
 TEST(DieKicks, TiltFixTurnsTheUpFaceLevelAndHopsAway) {
     const double a = 0.3;
-    const TactileVec3 up{std::sin(a), std::cos(a), 0.0};
+    const physics::Vec3 up{std::sin(a), std::cos(a), 0.0};
     const auto fix = tiltFix(up, {3, 1, 0}, {}, 0.0);
     EXPECT_NEAR(fix.velocity.x, -2.5, 1e-6);
     EXPECT_EQ(fix.velocity.y, 7.0f);

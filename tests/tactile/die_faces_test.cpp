@@ -10,14 +10,14 @@ namespace vaylo {
 namespace {
 
 // The rotation that turns unit vector from onto unit vector to.
-TactileQuat turnOnto(const TactileVec3& from, const TactileVec3& to) {
+physics::Quat turnOnto(const physics::Vec3& from, const physics::Vec3& to) {
     const double cx = double(from.y) * to.z - double(from.z) * to.y;
     const double cy = double(from.z) * to.x - double(from.x) * to.z;
     const double cz = double(from.x) * to.y - double(from.y) * to.x;
     const double len = std::sqrt(cx * cx + cy * cy + cz * cz);
     const double dot = double(from.x) * to.x + double(from.y) * to.y + double(from.z) * to.z;
     if (len < 1e-9)
-        return dot > 0 ? TactileQuat() : axisAngle({1, 0, 0}, std::numbers::pi);
+        return dot > 0 ? physics::Quat() : axisAngle({1, 0, 0}, std::numbers::pi);
     return axisAngle({cx / len, cy / len, cz / len}, std::atan2(len, dot));
 }
 
@@ -71,11 +71,11 @@ TEST(DieKind, FaceTablesAreCompleteUnitAndOpposed) {
         EXPECT_EQ(*values.rbegin(), sides);
     }
     EXPECT_EQ(dieTopology(DieKind::d6)[2].value, 3);
-    EXPECT_EQ(dieTopology(DieKind::d6)[2].normal, (TactileVec3{1, 0, 0}));
+    EXPECT_EQ(dieTopology(DieKind::d6)[2].normal, (physics::Vec3{1, 0, 0}));
 }
 
 TEST(DieKind, TheFaceTurnedUpIsTheFaceUp) {
-    const TactileVec3 up{0, 1, 0};
+    const physics::Vec3 up{0, 1, 0};
     for (DieKind kind : kDieKinds) {
         for (const auto& face : dieTopology(kind)) {
             // Turned up, then spun about the vertical: still that face, perfectly flat.
@@ -89,7 +89,7 @@ TEST(DieKind, TheFaceTurnedUpIsTheFaceUp) {
     // A d6 balanced on an edge at 45 degrees.
     const auto edge = axisAngle({0, 0, 1}, std::numbers::pi / 4);
     EXPECT_NEAR(dieFlatness(DieKind::d6, edge), std::sqrt(0.5), 1e-6);
-    EXPECT_EQ(dieFaceUp(DieKind::d6, TactileQuat()), 1);
+    EXPECT_EQ(dieFaceUp(DieKind::d6, physics::Quat()), 1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The stage's interactive planning on the worker: the same trajectory as planning in place, and
 // every failure (a planner error, the deadline) logged and turned into "no trajectory".
+#include "app/tactile/plans/interactive_dice_plan.h"
 #include "app/tactile/plans/dice_roll_planner.h"
 #include "app/tactile/plans/dice_table_view.h"
-#include "app/tactile/plans/interactive_dice_plan.h"
 #include "app/tactile/plans/planning_worker.h"
 #include "tests/tactile/planner_test_support.h"
 #include "toolkit/base/virtual_clock.h"

@@ -65,7 +65,7 @@ CoinTossImpulse sandboxCoinToss(const GestureStrength& gesture, SeededRandom& ra
             {4.0 + 14.0 * s + 1.4 * j, 2.4 * side, (2.2 + 7.0 * s) * k}};
 }
 
-bool coinFaceIsHeads(const TactileQuat& orientation) {
+bool coinFaceIsHeads(const physics::Quat& orientation) {
     return rotate(orientation, {0.0, 1.0, 0.0}).y >= 0.0f;
 }
 

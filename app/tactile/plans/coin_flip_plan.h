@@ -29,8 +29,8 @@ struct CoinLaunchPlan {
 };
 
 struct CoinFlipFrame {
-    TactileVec3 position;
-    TactileQuat orientation;
+    physics::Vec3 position;
+    physics::Quat orientation;
     bool operator==(const CoinFlipFrame&) const = default;
 };
 
@@ -48,8 +48,8 @@ struct CoinFlipTrajectory {
 
 // Linear and angular velocity of a coin body.
 struct CoinTossImpulse {
-    TactileVec3 linear;
-    TactileVec3 angular;
+    physics::Vec3 linear;
+    physics::Vec3 angular;
     bool operator==(const CoinTossImpulse&) const = default;
 };
 
@@ -60,7 +60,7 @@ CoinTossImpulse coinLaunchVelocities(const CoinLaunchPlan& plan, int spinSign, d
 CoinTossImpulse sandboxCoinToss(const GestureStrength& gesture, SeededRandom& random);
 
 // Heads when the coin's local +y, rotated into the world, has a y of 0 or more.
-bool coinFaceIsHeads(const TactileQuat& orientation);
+bool coinFaceIsHeads(const physics::Quat& orientation);
 
 // Simulation limits of one flip, in 1/60 s steps.
 int coinStepLimit(double strength);  // ceil((2.75 s + 5.15) * 60): 309 at 0, 474 at 1
@@ -81,8 +81,8 @@ private:
 
 // A static box: half extents and centre.
 struct CoinColliderBox {
-    TactileVec3 halfExtents;
-    TactileVec3 position;
+    physics::Vec3 halfExtents;
+    physics::Vec3 position;
 };
 // Floor, walls at -x, +x, -z, +z, ceiling.
 const std::array<CoinColliderBox, 6>& coinRoomColliders();

@@ -25,8 +25,8 @@ CoinFlipFrame captureFrame(const physics::Body& body) {
 
 }  // namespace
 
-CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseOrientation,
-                         const TactileVec3& releasePosition, int spinSign, double spinScale,
+CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const physics::Quat& releaseOrientation,
+                         const physics::Vec3& releasePosition, int spinSign, double spinScale,
                          std::optional<int> launcherExitStep, const PlanCancelToken* cancel) {
     // Declared before the world: the coin's listener refers to them.
     int step = 0;
@@ -95,8 +95,8 @@ CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseO
         }
     }
 
-    const TactileQuat finalOrientation(coin->quaternion.x, coin->quaternion.y, coin->quaternion.z,
-                                       coin->quaternion.w);
+    const physics::Quat finalOrientation(coin->quaternion.x, coin->quaternion.y, coin->quaternion.z,
+                                         coin->quaternion.w);
     run.heads = coinFaceIsHeads(finalOrientation);
     run.flat = std::abs(upAxis().y) > 0.94;
     run.impacts = recorder.takeImpacts();
@@ -104,8 +104,8 @@ CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseO
 }
 
 CoinFlipTrajectory planCoinFlip(const GestureStrength& gesture,
-                                const TactileQuat& releaseOrientation,
-                                const TactileVec3& releasePosition,
+                                const physics::Quat& releaseOrientation,
+                                const physics::Vec3& releasePosition,
                                 const OutcomeTicket<bool>& ticket, const PlanCancelToken* cancel) {
     std::optional<CoinFlipTrajectory> firstTry;
     for (int i = 0; i < kCoinSearchTries; ++i) {

@@ -26,15 +26,15 @@ struct CoinFlipRun {
 };
 
 // One simulation. launcherExitStep, when given, takes the launcher out of the room at that step.
-CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseOrientation,
-                         const TactileVec3& releasePosition, int spinSign, double spinScale,
+CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const physics::Quat& releaseOrientation,
+                         const physics::Vec3& releasePosition, int spinSign, double spinScale,
                          std::optional<int> launcherExitStep = std::nullopt,
                          const PlanCancelToken* cancel = nullptr);
 
 // ticket.value is true for heads.
 CoinFlipTrajectory planCoinFlip(const GestureStrength& gesture,
-                                const TactileQuat& releaseOrientation,
-                                const TactileVec3& releasePosition,
+                                const physics::Quat& releaseOrientation,
+                                const physics::Vec3& releasePosition,
                                 const OutcomeTicket<bool>& ticket,
                                 const PlanCancelToken* cancel = nullptr);
 

@@ -56,8 +56,8 @@ std::vector<std::shared_ptr<physics::Body>> addCoinLauncherColliders(physics::Wo
     return added;
 }
 
-std::shared_ptr<physics::Body> buildCoinBody(const TactileQuat& orientation,
-                                             const TactileVec3& position, double strength) {
+std::shared_ptr<physics::Body> buildCoinBody(const physics::Quat& orientation,
+                                             const physics::Vec3& position, double strength) {
     const double s = std::isnan(strength) ? 0.0 : std::clamp(strength, 0.0, 1.0);
     auto coin = std::make_shared<physics::Body>(
         physics::Vec3(position.x, position.y, position.z),

@@ -29,8 +29,8 @@ std::vector<std::shared_ptr<physics::Body>> addCoinLauncherColliders(physics::Wo
 
 // The coin: a 20-sided cylinder of radius 0.47 and height 0.168 about its local y, mass 0.18,
 // damped more the weaker the throw. Not added to any world.
-std::shared_ptr<physics::Body> buildCoinBody(const TactileQuat& orientation,
-                                             const TactileVec3& position, double strength);
+std::shared_ptr<physics::Body> buildCoinBody(const physics::Quat& orientation,
+                                             const physics::Vec3& position, double strength);
 
 // Sets the coin's velocities for a plan (coinLaunchVelocities).
 void applyCoinLaunch(physics::Body& body, const CoinLaunchPlan& plan, int spinSign,

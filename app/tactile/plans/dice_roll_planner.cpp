@@ -30,16 +30,8 @@ using physics::Body;
 constexpr double kEngineStep = 1.0 / 120.0;
 constexpr int kNoStep = -120;
 
-TactileVec3 toTactile(const physics::Vec3& v) {
-    return {v.x, v.y, v.z};
-}
-
-TactileQuat toTactile(const physics::Quat& q) {
-    return {q.x, q.y, q.z, q.w};
-}
-
 DiceBodyFrame captureFrame(const Body& body) {
-    return {toTactile(body.position), toTactile(body.quaternion)};
+    return {body.position, body.quaternion};
 }
 
 void applyKickVelocities(Body& body, const DieKick& kick) {
@@ -231,12 +223,12 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
     bool escaped = false;
 
     const auto flatnessOf = [&](std::size_t i) {
-        return dieFlatness(kinds[i], toTactile(dice[i]->quaternion));
+        return dieFlatness(kinds[i], dice[i]->quaternion);
     };
     // An undefined flatness counts as flat.
     const auto isTilted = [&](std::size_t i) { return flatnessOf(i) <= 0.94; };
 
-    std::vector<TactileVec3> others;
+    std::vector<physics::Vec3> others;
     others.reserve(count);
 
     while (true) {
@@ -262,7 +254,7 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
                 if (r > 0.55 && body.position.y > 6.0f && std::abs(body.velocity.y) < 3.0f &&
                     c.nudgeCount < 3 && step - c.lastNudgeStep > 44 &&
                     !support.supported(static_cast<int>(i))) {
-                    const DieKick kick = landingNudge(toTactile(body.position), plan.angle, random);
+                    const DieKick kick = landingNudge(body.position, plan.angle, random);
                     ++c.nudgeCount;
                     c.lastNudgeStep = step;
                     applyKickVelocities(body, kick);
@@ -290,10 +282,10 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
                 others.clear();
                 for (std::size_t k = 0; k < count; ++k) {
                     if (k != i)
-                        others.push_back(toTactile(dice[k]->position));
+                        others.push_back(dice[k]->position);
                 }
-                const DieKick kick = tiltFix(dieUpFaceNormal(kinds[i], toTactile(body.quaternion)),
-                                             toTactile(body.position), others, plan.angle);
+                const DieKick kick = tiltFix(dieUpFaceNormal(kinds[i], body.quaternion),
+                                             body.position, others, plan.angle);
                 body.position.set(double(body.position.x) + kick.positionDelta.x,
                                   double(body.position.y) + kick.positionDelta.y,
                                   double(body.position.z) + kick.positionDelta.z);
@@ -312,8 +304,7 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
         // A body whose state stopped being finite has left the simulation as surely as one that
         // fell off the table; its non-finite pose is not kept as a frame.
         escaped = std::any_of(dice.begin(), dice.end(), [](const std::shared_ptr<Body>& d) {
-            return dieEscaped(toTactile(d->position), toTactile(d->quaternion)) ||
-                   !d->hasFiniteState();
+            return dieEscaped(d->position, d->quaternion) || !d->hasFiniteState();
         });
         if (escaped) {
             const bool lastFrameFinite =
@@ -351,8 +342,7 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
                     continue;
                 ++c.rescueCount;
                 c.lastKickStep = step;
-                applyKickVelocities(*dice[i],
-                                    tiltRescue(toTactile(dice[i]->position), plan.angle, random));
+                applyKickVelocities(*dice[i], tiltRescue(dice[i]->position, plan.angle, random));
                 rescued = true;
             }
             if (!rescued)
@@ -375,10 +365,9 @@ DiceRollRun simulateRoll(bool singleRun, bool gentleDrop,
     bool quiet = true;
     bool flat = true;
     for (std::size_t i = 0; i < count; ++i) {
-        const TactileQuat orientation = toTactile(dice[i]->quaternion);
+        const physics::Quat orientation = dice[i]->quaternion;
         run.finalFaces.push_back(dieFaceUp(kinds[i], orientation));
-        inTray = inTray && dieInTray(toTactile(dice[i]->position)) &&
-                 dieInsideInnerWalls(toTactile(dice[i]->position));
+        inTray = inTray && dieInTray(dice[i]->position) && dieInsideInnerWalls(dice[i]->position);
         quiet = quiet && bodyQuiet(*dice[i], 0.5, 0.5);
         flat = flat && dieFlatness(kinds[i], orientation) > 0.94;
     }

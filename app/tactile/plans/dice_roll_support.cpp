@@ -9,17 +9,17 @@
 
 namespace vaylo {
 
-bool dieEscaped(const TactileVec3& position, const TactileQuat& orientation) {
+bool dieEscaped(const physics::Vec3& position, const physics::Quat& orientation) {
     if (!position.isFinite() || !orientation.isFinite())
         return true;
     return position.y < -1.5 || std::abs(position.x) > 21.0 || std::abs(position.z) > 21.0;
 }
 
-bool dieInTray(const TactileVec3& position) {
+bool dieInTray(const physics::Vec3& position) {
     return position.y >= -0.25 && std::abs(position.x) < 20.0 && std::abs(position.z) < 20.0;
 }
 
-bool dieInsideInnerWalls(const TactileVec3& position) {
+bool dieInsideInnerWalls(const physics::Vec3& position) {
     return std::abs(position.x) < kInnerWallFace && std::abs(position.z) < kInnerWallFace;
 }
 
@@ -71,7 +71,7 @@ bool DiceImpactRecorder::offer(int die, double impactVelocityAlongNormal, int fr
     return true;
 }
 
-TactileVec3 horizontalDirectionToCentre(const TactileVec3& position, double throwAngle) {
+physics::Vec3 horizontalDirectionToCentre(const physics::Vec3& position, double throwAngle) {
     const double x = -static_cast<double>(position.x);
     const double z = -static_cast<double>(position.z);
     const double length = std::sqrt(x * x + z * z);
@@ -82,7 +82,7 @@ TactileVec3 horizontalDirectionToCentre(const TactileVec3& position, double thro
     return {x / length, 0.0, z / length};
 }
 
-TactileQuat eulerOrientation(double yaw, double pitch, double roll) {
+physics::Quat eulerOrientation(double yaw, double pitch, double roll) {
     const double cy = std::cos(yaw / 2), sy = std::sin(yaw / 2);
     const double cp = std::cos(pitch / 2), sp = std::sin(pitch / 2);
     const double cr = std::cos(roll / 2), sr = std::sin(roll / 2);
@@ -90,7 +90,7 @@ TactileQuat eulerOrientation(double yaw, double pitch, double roll) {
             cr * cp * cy + sr * sp * sy};
 }
 
-TactileQuat orientationWithFaceUp(DieKind kind, int face, SeededRandom& random, double tilt) {
+physics::Quat orientationWithFaceUp(DieKind kind, int face, SeededRandom& random, double tilt) {
     const auto& faces = dieTopology(kind);
     const auto it = std::find_if(faces.begin(), faces.end(),
                                  [face](const DiceFaceTopology& f) { return f.value == face; });
@@ -111,19 +111,19 @@ TactileQuat orientationWithFaceUp(DieKind kind, int face, SeededRandom& random, 
     const double az = mx * ty - my * tx;
     const double axisLengthSq = ax * ax + ay * ay + az * az;
     const double d = std::clamp(mx * tx + my * ty + mz * tz, -1.0, 1.0);
-    TactileQuat q1;
+    physics::Quat q1;
     if (axisLengthSq >= 1e-12) {
         const double len = std::sqrt(axisLengthSq);
         const double s = std::sin(std::acos(d) / 2);
-        q1 = TactileQuat(ax / len * s, ay / len * s, az / len * s, std::cos(std::acos(d) / 2));
+        q1 = physics::Quat(ax / len * s, ay / len * s, az / len * s, std::cos(std::acos(d) / 2));
     } else if (d < 0.0) {
-        q1 = TactileQuat(1.0, 0.0, 0.0, 0.0);  // half turn about x
+        q1 = physics::Quat(1.0, 0.0, 0.0, 0.0);  // half turn about x
     }
     // q2 spins about t.
     const double c = random.nextDouble();
     const double half = std::numbers::pi * c;
-    const TactileQuat q2(tx * std::sin(half), ty * std::sin(half), tz * std::sin(half),
-                         std::cos(half));
+    const physics::Quat q2(tx * std::sin(half), ty * std::sin(half), tz * std::sin(half),
+                           std::cos(half));
     return multiply(q2, q1);
 }
 

@@ -15,15 +15,15 @@ namespace vaylo {
 
 // Off the table for good: below -1.5, beyond 21 on x or z, or no longer a finite pose (a
 // non-finite body must never reach a replay or a camera).
-bool dieEscaped(const TactileVec3& position, const TactileQuat& orientation);
+bool dieEscaped(const physics::Vec3& position, const physics::Quat& orientation);
 // Inside the tray: y >= -0.25, |x| < 20 and |z| < 20.
-bool dieInTray(const TactileVec3& position);
+bool dieInTray(const physics::Vec3& position);
 
 // The inner walls stand at +-12.4 and are 1 thick: their faces are 11.9 from the centre.
 inline constexpr double kInnerWallFace = 11.9;
 // The die's centre lies between the inner walls' faces; a die beyond them lies on or past a
 // wall and never counts as landed.
-bool dieInsideInnerWalls(const TactileVec3& position);
+bool dieInsideInnerWalls(const physics::Vec3& position);
 // Radius of the ball around the die's centre that holds the whole die at that scale.
 double dieBoundingRadius(DieKind kind, double scale);
 // Both speeds strictly below their limits.
@@ -62,13 +62,13 @@ private:
 
 // Unit horizontal direction from a position to the table centre; when the die stands over the
 // centre (shorter than 0.001), the direction back against the throw.
-TactileVec3 horizontalDirectionToCentre(const TactileVec3& position, double throwAngle);
+physics::Vec3 horizontalDirectionToCentre(const physics::Vec3& position, double throwAngle);
 
 // Orientation from yaw, pitch and roll (radians).
-TactileQuat eulerOrientation(double yaw, double pitch, double roll);
+physics::Quat eulerOrientation(double yaw, double pitch, double roll);
 
 // An orientation that shows `face` up, tipped by less than `tilt` radians toward a random heading
 // and spun randomly about it. Draws exactly three doubles. A face the kind lacks is a state error.
-TactileQuat orientationWithFaceUp(DieKind kind, int face, SeededRandom& random, double tilt);
+physics::Quat orientationWithFaceUp(DieKind kind, int face, SeededRandom& random, double tilt);
 
 }  // namespace vaylo

@@ -10,8 +10,8 @@
 namespace vaylo {
 
 struct DiceBodyFrame {
-    TactileVec3 position;
-    TactileQuat orientation;
+    physics::Vec3 position;
+    physics::Quat orientation;
     bool operator==(const DiceBodyFrame&) const = default;
 };
 

@@ -69,7 +69,7 @@ std::vector<DieLaunchState> diceLaunchStates(const DiceSpec& spec, const DiceLau
         if (n == 1) {
             a = (o - 0.5) * 2.4;
         } else {
-            const TactileVec3 offset = diceClusterOffset(spec, i);
+            const physics::Vec3 offset = diceClusterOffset(spec, i);
             a = offset.x, f = offset.z, jitter = 0.18;
         }
         state.scale = diceScaleForSpecAt(spec, i);
@@ -112,8 +112,8 @@ DiceRunLimits diceRunLimits(double strength, bool reducedMotion) {
     return {stepsFor(strength * 3.0 + 4.5), stepsFor(0.6), stepsFor(strength * 0.7 + 2.35)};
 }
 
-DieKick landingNudge(const TactileVec3& position, double throwAngle, SeededRandom& random) {
-    const TactileVec3 dir = horizontalDirectionToCentre(position, throwAngle);
+DieKick landingNudge(const physics::Vec3& position, double throwAngle, SeededRandom& random) {
+    const physics::Vec3 dir = horizontalDirectionToCentre(position, throwAngle);
     DieKick kick;
     kick.velocity = {5.2 * dir.x, -5.5, 5.2 * dir.z};
     const double ax = (random.nextDouble() - 0.5) * 4.0;
@@ -123,8 +123,8 @@ DieKick landingNudge(const TactileVec3& position, double throwAngle, SeededRando
     return kick;
 }
 
-DieKick tiltFix(const TactileVec3& upFaceNormal, const TactileVec3& position,
-                const std::vector<TactileVec3>& otherDice, double throwAngle) {
+DieKick tiltFix(const physics::Vec3& upFaceNormal, const physics::Vec3& position,
+                const std::vector<physics::Vec3>& otherDice, double throwAngle) {
     // axis = up-face normal x (0, 1, 0)
     double axisX = -static_cast<double>(upFaceNormal.z);
     double axisY = 0.0;
@@ -137,9 +137,9 @@ DieKick tiltFix(const TactileVec3& upFaceNormal, const TactileVec3& position,
     }
 
     // Toward the centre (against the throw when over it), and away from dice close by.
-    const TactileVec3 centre = horizontalDirectionToCentre(position, throwAngle);
+    const physics::Vec3 centre = horizontalDirectionToCentre(position, throwAngle);
     double dirX = centre.x, dirZ = centre.z;
-    for (const TactileVec3& other : otherDice) {
+    for (const physics::Vec3& other : otherDice) {
         const double ox = static_cast<double>(position.x) - other.x;
         const double oz = static_cast<double>(position.z) - other.z;
         const double distance = std::sqrt(ox * ox + oz * oz);
@@ -160,8 +160,8 @@ DieKick tiltFix(const TactileVec3& upFaceNormal, const TactileVec3& position,
             {axisX * turn, axisY * turn, axisZ * turn}};
 }
 
-DieKick tiltRescue(const TactileVec3& position, double throwAngle, SeededRandom& random) {
-    const TactileVec3 dir = horizontalDirectionToCentre(position, throwAngle);
+DieKick tiltRescue(const physics::Vec3& position, double throwAngle, SeededRandom& random) {
+    const physics::Vec3 dir = horizontalDirectionToCentre(position, throwAngle);
     DieKick kick;
     const double jx = random.nextDouble() - 0.5;
     const double jz = random.nextDouble() - 0.5;

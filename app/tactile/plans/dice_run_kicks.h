@@ -16,10 +16,10 @@
 namespace vaylo {
 
 struct DieLaunchState {
-    TactileVec3 position;
-    TactileQuat orientation;
-    TactileVec3 velocity;
-    TactileVec3 angularVelocity;
+    physics::Vec3 position;
+    physics::Quat orientation;
+    physics::Vec3 velocity;
+    physics::Vec3 angularVelocity;
     double scale = 1.0;  // diceScaleForSpecAt: sizes the collision shape
     double linearDamping = 0.4;
     double angularDamping = 0.5;
@@ -42,21 +42,21 @@ DiceRunLimits diceRunLimits(double strength, bool reducedMotion);
 
 // A velocity change for one die.
 struct DieKick {
-    TactileVec3 positionDelta;
-    TactileVec3 velocity;
-    TactileVec3 angularVelocity;
+    physics::Vec3 positionDelta;
+    physics::Vec3 velocity;
+    physics::Vec3 angularVelocity;
 };
 
 // Landing nudge of a die hanging high without support: toward the table centre and down.
 // Draws three doubles.
-DieKick landingNudge(const TactileVec3& position, double throwAngle, SeededRandom& random);
+DieKick landingNudge(const physics::Vec3& position, double throwAngle, SeededRandom& random);
 
 // Tilt fix of a die resting tilted: a small hop toward the centre and away from near dice, and a
 // turn about the axis that brings its up face level. Draws nothing.
-DieKick tiltFix(const TactileVec3& upFaceNormal, const TactileVec3& position,
-                const std::vector<TactileVec3>& otherDice, double throwAngle);
+DieKick tiltFix(const physics::Vec3& upFaceNormal, const physics::Vec3& position,
+                const std::vector<physics::Vec3>& otherDice, double throwAngle);
 
 // Rescue of a die left tilted once everything is quiet. Draws five doubles.
-DieKick tiltRescue(const TactileVec3& position, double throwAngle, SeededRandom& random);
+DieKick tiltRescue(const physics::Vec3& position, double throwAngle, SeededRandom& random);
 
 }  // namespace vaylo

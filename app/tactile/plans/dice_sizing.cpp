@@ -25,7 +25,7 @@ double diceScaleForSpec(const DiceSpec& spec) {
     return largest;
 }
 
-TactileVec3 diceClusterOffset(const DiceSpec& spec, int index) {
+physics::Vec3 diceClusterOffset(const DiceSpec& spec, int index) {
     const int n = spec.dieCount();
     const double c = diceScaleForSpec(spec) * 0.92;
     if (n <= 1)

@@ -14,6 +14,6 @@ double diceScaleForSpecAt(const DiceSpec& spec, int index);
 // The largest of diceScaleForSpecAt over the set.
 double diceScaleForSpec(const DiceSpec& spec);
 // Offset of die i from the set's centre on the table (y is 0).
-TactileVec3 diceClusterOffset(const DiceSpec& spec, int index);
+physics::Vec3 diceClusterOffset(const DiceSpec& spec, int index);
 
 }  // namespace vaylo

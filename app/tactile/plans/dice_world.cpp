@@ -71,7 +71,7 @@ std::shared_ptr<physics::Shape> buildDieShape(DieKind kind, double scale) {
     }
     std::vector<Vec3> vertices;
     vertices.reserve(data.vertices.size());
-    for (const TactileVec3& v : data.vertices)
+    for (const physics::Vec3& v : data.vertices)
         vertices.emplace_back(v.x, v.y, v.z);
     return std::make_shared<physics::ConvexPolyhedron>(std::move(vertices), data.faces);
 }

@@ -14,7 +14,7 @@ struct DieShapeData {
     enum class Type { box, convexPolyhedron };
     Type type = Type::box;
     double halfExtent = 0.0;              // box: on all three axes
-    std::vector<TactileVec3> vertices;    // polyhedron: already multiplied by the scale
+    std::vector<physics::Vec3> vertices;  // polyhedron: already multiplied by the scale
     std::vector<std::vector<int>> faces;  // vertex indices, counter-clockwise seen from outside
 };
 
