@@ -1,0 +1,291 @@
+#include "app/widgets/dice3d/dice_glyph_storm.h"
+
+#include "app/widgets/dice3d/dice_room_atmosphere.h"
+#include "toolkit/ui/reduced_motion.h"
+
+#include <vaylo/seeded_random.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+namespace vaylo {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr std::size_t kCacheCap = 512;
+
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlphaF(std::clamp(opacity, 0.0, 1.0));
+    return c;
+}
+
+QColor lerpColor(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(
+        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+// A soft copy of a picture: scaled down and back up smoothly, roughly a blur of `radius`.
+QImage softened(const QImage& image, double radius) {
+    const double factor = std::max(1.0, radius / 2.0);
+    const QSize small(std::max(1, int(image.width() / factor)),
+                      std::max(1, int(image.height() / factor)));
+    return image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage tinted(const QImage& mask, const QColor& color) {
+    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(color);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+    return out;
+}
+
+using GlyphKey = std::tuple<QString, int, QRgb>;
+
+struct GlyphCache {
+    std::list<GlyphKey> order;  // oldest first
+    std::map<GlyphKey, QPixmap> pictures;
+};
+
+GlyphCache& glyphCache() {
+    static GlyphCache cache;
+    return cache;
+}
+
+// The glyph's picture: heaviest weight, with a glow of its own colour and a dark edge.
+const QPixmap& glyph(const QString& text, const QColor& color, double size) {
+    const int quantSize = 2 * static_cast<int>(std::round(size / 2));
+    QColor quant = color;
+    quant.setAlpha(static_cast<int>(std::round(color.alphaF() * 15)) * 17);
+    const GlyphKey key{text, quantSize, quant.rgba()};
+    auto& cache = glyphCache();
+    if (auto it = cache.pictures.find(key); it != cache.pictures.end())
+        return it->second;
+    if (cache.pictures.size() >= kCacheCap) {
+        cache.pictures.erase(cache.order.front());
+        cache.order.pop_front();
+    }
+    QFont font;
+    font.setPixelSize(std::max(2, quantSize));
+    font.setWeight(QFont::Black);
+    const QFontMetrics metrics(font);
+    const int pad = 16;
+    const QSize box(metrics.horizontalAdvance(text) + 2 * pad, metrics.height() + 2 * pad);
+    QImage mask(box, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(pad, pad + metrics.ascent()), text);
+    }
+    QImage picture(box, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.drawImage(0, 0, tinted(softened(mask, 14), withOpacity(quant, quant.alphaF() * 0.85)));
+        p.drawImage(0, 0, tinted(softened(mask, 4), QColor(0, 0, 0, 0xDD)));
+        p.drawImage(0, 0, tinted(mask, quant));
+    }
+    cache.order.push_back(key);
+    return cache.pictures.emplace(key, QPixmap::fromImage(picture)).first->second;
+}
+
+void drawCentred(QPainter& p, const QPixmap& picture) {
+    p.drawPixmap(QPointF(-picture.width() / 2.0, -picture.height() / 2.0), picture);
+}
+
+const QStringList& glyphSet(const QString& room) {
+    static const QStringList street{"$", "$", "+", "$"};
+    static const QStringList cyber{"0", "1", "<", ">", "{", "}", "/", "#", "+", ";"};
+    static const QStringList faces{"\u2680", "\u2681", "\u2682", "\u2683", "\u2684", "\u2685"};
+    if (room == QLatin1String("street_cash"))
+        return street;
+    if (room == QLatin1String("cyber_rolls"))
+        return cyber;
+    return faces;
+}
+
+}  // namespace
+
+int diceGlyphCacheSize() {
+    return static_cast<int>(glyphCache().pictures.size());
+}
+
+int DiceGlyphStormPainter::glyphCount() const {
+    if (!(intensity > 0.001))
+        return 0;
+    return 12 + static_cast<int>(std::round(14 * std::min(intensity, 1.0)));
+}
+
+void DiceGlyphStormPainter::paint(QPainter& p, QSizeF size) const {
+    const double W = size.width(), H = size.height();
+    const double a = std::clamp(intensity, 0.0, 1.0);
+    if (!(W > 0) || !(H > 0) || (!(a > 0.001) && !jackpotActive))
+        return;
+    const std::vector<QColor> L = colors.empty() ? std::vector<QColor>{Qt::white} : colors;
+
+    if (a > 0.001) {
+        SeededRandom random(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed)));
+        const int n = glyphCount();
+        const double t = kPi * rollPhase;
+        const QStringList& set = glyphSet(environmentId);
+        const bool street = environmentId == QLatin1String("street_cash");
+        for (int i = 0; i < n; ++i) {
+            const double r1 = random.nextDouble(), r2 = random.nextDouble(),
+                         r3 = random.nextDouble(), r4 = random.nextDouble(),
+                         r5 = random.nextDouble();
+            const double o = 2 * kPi * r3, u = 0.65 + 1.8 * r4;
+            const double k = 0.72 + 0.42 * std::abs(std::sin(2 * t * u + o));
+            const double glyphSize = (13 + 31 * r5) * (0.62 + 0.58 * a) * k;
+            const double w = 3 + 12 * a;
+            const double x = r1 * W + w * std::sin(8 * t + o);
+            const double y = r2 * H + w * std::cos(6 * t * u + o);
+            const QColor color = withOpacity(L[static_cast<std::size_t>(i) % L.size()],
+                                             (0.72 + 0.22 * k) * (0.12 + 0.46 * a));
+            const double angle = o + (i % 2 == 0 ? 1 : -1) * 2 * t * u;
+            p.save();
+            p.translate(x, y);
+            p.rotate(angle * 180 / kPi);
+            if (street && i % 3 == 0)
+                paintDiceBanknote(p, color, 1.5 * glyphSize);
+            else
+                drawCentred(p, glyph(set[i % set.size()], color, glyphSize));
+            p.restore();
+        }
+    }
+
+    if (jackpotActive) {
+        const double v = std::clamp(jackpotPhase, 0.0, 1.0);
+        const double c = kPi * v;
+        const double q = std::clamp(std::sin(c), 0.0, 1.0);
+        const QPointF C(W / 2, 0.45 * H);
+        const QColor K = lerpColor(L.front(), QColor::fromRgba(0xFFFFE274), 0.62);
+        const double m = std::min(W, H);
+        const double R = m * (0.06 + 0.58 * v);
+        static const QStringList ring{"4", "5", "6", "\u2726"};
+        for (int i = 0; i < 28; ++i) {
+            const double g = 2 * kPi * i / 28 + 0.7 * v;
+            const double f = std::sin(2.3 * i + 8 * c);
+            const double x = W / 2 + std::cos(g) * (R + 16 * f);
+            const double y = 0.45 * H + std::sin(g) * (0.64 * R + 7.2 * f);
+            const double glyphSize = (22 + 6 * (i % 5)) * (0.72 + 0.72 * q);
+            const QColor color = withOpacity(i % 4 == 3 ? QColor(Qt::white) : K, 0.88 * q);
+            p.save();
+            p.translate(x, y);
+            p.rotate((g + (i % 2 == 0 ? 2 * c : -2 * c)) * 180 / kPi);
+            drawCentred(p, glyph(ring[i % 4], color, glyphSize));
+            p.restore();
+        }
+        const double grow = 0.42 + 0.78 * v;
+        const double ow = std::min(0.74 * W, 680.0) * grow, oh = std::min(0.48 * H, 360.0) * grow;
+        const double width = 3 + 5 * q;
+        p.save();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withOpacity(K, 0.72 * q * 0.3), width + 12));  // the glow around it
+        p.drawEllipse(C, ow / 2, oh / 2);
+        p.setPen(QPen(withOpacity(K, 0.72 * q), width));
+        p.drawEllipse(C, ow / 2, oh / 2);
+        p.restore();
+    }
+}
+
+DiceGlyphStorm::DiceGlyphStorm(QWidget* parent)
+    : QWidget(parent),
+      m_roll(this, std::chrono::milliseconds(1500)),
+      m_jackpot(this, std::chrono::milliseconds(1750)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    connect(&m_roll, &AnimationController::valueChanged, this, [this] { update(); });
+    connect(&m_jackpot, &AnimationController::valueChanged, this, [this] { update(); });
+}
+
+DiceGlyphStorm::~DiceGlyphStorm() {
+    m_roll.stop();
+    m_jackpot.stop();
+}
+
+bool DiceGlyphStorm::motionAllowed() const {
+    return !reducedMotion();
+}
+
+void DiceGlyphStorm::syncRolling() {
+    if (motionAllowed() && m_intensity > 0.001) {
+        if (!m_roll.isAnimating())
+            m_roll.repeat();
+    } else {
+        m_roll.setValue(0.0);
+    }
+    if (!motionAllowed())
+        m_jackpot.setValue(0.0);
+}
+
+void DiceGlyphStorm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    syncRolling();
+}
+
+void DiceGlyphStorm::setIntensity(double intensity) {
+    m_intensity = std::isnan(intensity) ? 0.0 : intensity;
+    syncRolling();
+    update();
+}
+
+void DiceGlyphStorm::setJackpotCount(int count) {
+    const int previous = std::exchange(m_jackpotCount, count);
+    syncRolling();
+    if (motionAllowed() && count != previous && count > 0)
+        m_jackpot.forward(0.0);
+    update();
+}
+
+void DiceGlyphStorm::setColors(std::vector<QColor> colors) {
+    m_colors = std::move(colors);
+    update();
+}
+
+void DiceGlyphStorm::setSeed(int seed) {
+    m_seed = seed;
+    update();
+}
+
+void DiceGlyphStorm::setEnvironmentId(const QString& id) {
+    m_environmentId = id;
+    update();
+}
+
+DiceGlyphStormPainter DiceGlyphStorm::painter() const {
+    DiceGlyphStormPainter p;
+    p.rollPhase = m_roll.value();
+    p.intensity = std::clamp(m_intensity, 0.0, 1.0);
+    p.jackpotPhase = m_jackpot.value();
+    p.jackpotActive =
+        m_jackpot.isAnimating() || (m_jackpot.value() > 0.0 && m_jackpot.value() < 1.0);
+    p.colors = m_colors;
+    p.seed = m_seed;
+    p.environmentId = m_environmentId;
+    return p;
+}
+
+void DiceGlyphStorm::paintEvent(QPaintEvent*) {
+    if (reducedMotion())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    painter().paint(p, size());
+}
+
+}  // namespace vaylo
