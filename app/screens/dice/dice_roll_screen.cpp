@@ -11,6 +11,8 @@
 #include "app/widgets/animated_value.h"
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/decorative_overlay.h"
+#include "app/widgets/dice3d/dice_glyph_storm.h"
+#include "app/widgets/dice3d/dice_room_atmosphere.h"
 #include "app/widgets/emoji_text.h"
 #include "app/widgets/haptic_feedback.h"
 #include "app/widgets/impact_burst.h"
@@ -18,6 +20,7 @@
 #include "app/widgets/juice_confetti.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/juicy_result_text.h"
+#include "app/widgets/matrix_vortex.h"
 #include "app/widgets/share_fab.h"
 #include "app/widgets/themes_sheet.h"
 #include "toolkit/base/clock.h"
@@ -466,8 +469,16 @@ QWidget* DiceRollScreen::buildArena(QWidget* parent) {
     watchStageInput(m_stage);
 
     m_tint = new RoomTint(m_session, m_sceneBox);
+    m_atmosphere = new DiceRoomAtmosphere(m_sceneBox);
+    DecorativeOverlay::markDecorative(m_atmosphere);
     m_burst = new ImpactBurst(m_sceneBox, 0, argb(m_session.environment().accentColor), {0, 0},
                               std::chrono::milliseconds(760));
+    m_storm = new DiceGlyphStorm(m_sceneBox);
+    DecorativeOverlay::markDecorative(m_storm);
+    m_vortex = new MatrixVortex(m_sceneBox);
+    m_vortex->setDirection(1);
+    m_vortex->hide();
+    DecorativeOverlay::markDecorative(m_vortex);
     m_guide = new TossGuide(this, m_sceneBox);
 
     m_arenaBadge = new QWidget(m_sceneBox);
@@ -630,8 +641,9 @@ void DiceRollScreen::applyLayout() {
 void DiceRollScreen::layoutSceneOverlays() {
     const QRect box = m_sceneBox->rect();
     m_stage->setGeometry(box);
-    for (QWidget* layer : {m_tint, m_atmosphereLayer, static_cast<QWidget*>(m_burst), m_stormLayer,
-                           m_vortexLayer, static_cast<QWidget*>(m_guide)}) {
+    const QWidget* layers[] = {m_tint, m_atmosphere, m_burst, m_storm, m_vortex, m_guide};
+    for (const QWidget* constLayer : layers) {
+        auto* layer = const_cast<QWidget*>(constLayer);
         if (layer) {
             layer->setGeometry(box);
             layer->raise();
@@ -732,7 +744,18 @@ void DiceRollScreen::refresh() {
     }
 
     // Arena layers.
+    m_atmosphere->setEnvironmentId(qs(room.id));
     m_burst->setColor(accent);
+    m_storm->setColors(m_session.glyphStormColors(theme));
+    m_storm->setSeed(static_cast<int>(m_session.glyphStormSeed()));
+    m_storm->setEnvironmentId(qs(room.id));
+    m_storm->setIntensity(m_session.glyphStormIntensity(reduced, m_toss.holding(), m_toss.power()));
+    m_storm->setJackpotCount(m_session.jackpotCount());
+    const bool vortex = m_session.showsVortex(theme.id);
+    m_vortex->setColor(argb(theme.accent));
+    m_vortex->setSeed(static_cast<int>(m_session.vortexSeed()));
+    m_vortex->setIntensity(vortex && !reduced ? 0.24 : 0.0);
+    m_vortex->setVisible(vortex);
     m_arenaBadgeIcon->setText(iconText(rolling ? dice_ui::icon::autorenew : dice_ui::icon::casino));
     m_arenaBadgeText->setText(m_session.arenaBadgeText());
     m_arenaBadge->adjustSize();
@@ -817,7 +840,6 @@ void DiceRollScreen::refresh() {
     ConfettiEmitterSettings celebration = m_celebration->simulation().settings();
     celebration.colors = {argb(theme.accent), argb(theme.secondary), argb(theme.tertiary), accent};
     m_celebration->setSettings(std::move(celebration));
-    (void)reduced;
 }
 
 void DiceRollScreen::watchStageInput(QWidget* widget) {
