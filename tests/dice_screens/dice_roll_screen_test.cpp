@@ -5,6 +5,7 @@
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/impact_burst.h"
 #include "app/widgets/juice_button.h"
+#include "app/widgets/matrix_vortex.h"
 #include "app/widgets/share_fab.h"
 #include "app/widgets/themes_sheet.h"
 #include "tests/dice_screens/fake_dice_stage.h"
@@ -420,6 +421,18 @@ TEST_F(DiceRollScreenTest, ThemeFromTheSheetReachesTheStageLook) {
     EXPECT_EQ(stage->settings().rimColor, cosmetics.activeTheme().secondary);
     EXPECT_EQ(find<QToolButton>(screen, "dice_themes_button")->toolTip(),
               "Theme pack: " + cosmetics.activeTheme().name);
+    // The neon theme lays the vortex over the stage while the dice fly, and only then.
+    nav.navigator->pop();
+    ASSERT_TRUE(nav.waitForDepth(2));
+    auto* vortex = screen->findChild<MatrixVortex*>();
+    ASSERT_TRUE(vortex);
+    EXPECT_FALSE(vortex->isVisibleTo(screen));
+    pressRoll(screen);
+    EXPECT_TRUE(vortex->isVisibleTo(screen));
+    EXPECT_DOUBLE_EQ(vortex->intensity(), 0.24);
+    EXPECT_EQ(vortex->painter().color, QColor::fromRgba(cosmetics.activeTheme().accent));
+    stage->reveal({1, 1});
+    EXPECT_FALSE(vortex->isVisibleTo(screen));
 }
 
 TEST_F(DiceRollScreenTest, CelebrationAndBurstsStopUnderReducedMotion) {
