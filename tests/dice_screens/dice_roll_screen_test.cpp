@@ -9,6 +9,7 @@
 #include "app/widgets/share_fab.h"
 #include "app/widgets/themes_sheet.h"
 #include "tests/dice_screens/fake_dice_stage.h"
+#include "tests/screens/recording_analytics_sink.h"
 #include "tests/screens/screen_fixture.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -26,18 +27,7 @@ namespace {
 using test::FakeDiceStage;
 using namespace std::chrono_literals;
 
-class RecordingSink : public AnalyticsSink {
-public:
-    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
-    std::vector<AnalyticsEvent> named(const QString& name) const {
-        std::vector<AnalyticsEvent> out;
-        for (const AnalyticsEvent& e : events)
-            if (e.name == name)
-                out.push_back(e);
-        return out;
-    }
-    std::vector<AnalyticsEvent> events;
-};
+using test::RecordingSink;
 
 class DiceRollScreenTest : public ::testing::Test {
 protected:
