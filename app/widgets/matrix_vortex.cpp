@@ -1,5 +1,6 @@
 #include "app/widgets/matrix_vortex.h"
 
+#include "app/shell/app_theme.h"
 #include "toolkit/ui/reduced_motion.h"
 
 #include <vaylo/seeded_random.h>
@@ -25,17 +26,6 @@ const QString kAlphabet = QStringLiteral(
     "\u30A2\u30AB\u30B5\u30BF\u30CA\u30CF\u30DE\u30E4\u30E9\u30EF\u30A4\u30AD\u30B7\u30C1\u30CB"
     "\u30D2\u30DF\u30EA\u30A6"
     "0123456789\u03A6\u03A8\u03A9\u03A3#$");
-
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlphaF(std::clamp(opacity, 0.0, 1.0));
-    return c;
-}
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(
-        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
 
 // A soft round glow: a radial gradient standing in for a blurred disc of the given sigma.
 void glowDisc(QPainter& p, QPointF centre, double radius, double sigma, const QColor& color) {
@@ -75,7 +65,7 @@ const QPixmap& glyphPixmap(const GlyphKey& key) {
         p.setFont(font);
         QColor base = QColor::fromRgba(key.color);
         if (key.head)
-            base = mix(QColor(Qt::white), base, 0.3);
+            base = lerpColor(QColor(Qt::white), base, 0.3);
         p.setPen(withOpacity(base, (key.level + 1) / 8.0));
         p.drawText(QRectF(QPointF(1, 1), size), Qt::AlignCenter, text);
     }

@@ -150,6 +150,49 @@ void diceArguments(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_DicePlan)->Apply(diceArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The full search with its tries side by side on the thread pool against the same search run
+// one try after another: six d20 (free runs rarely end on the ticket, so most searches run many
+// tries), the same seeds for both. Counters as BM_DicePlan, plus same_result (1 when every
+// parallel plan equalled the serial one).
+void BM_DiceFullSearch(benchmark::State& state) {
+    const bool parallel = state.range(0) != 0;
+    const DiceSpec spec = DiceSpec::multi(DieKind::d20, 6);
+    constexpr int kSeeds = 10;
+    state.SetLabel(parallel ? "parallel tries" : "serial tries");
+    std::vector<double> millis;
+    int onTicket = 0;
+    bool same = true;
+    for (auto _ : state) {
+        millis.clear();
+        onTicket = 0;
+        for (int k = 0; k < kSeeds; ++k) {
+            const std::int64_t seed = 7'000'001LL * (k + 1);
+            SeededRandom random(static_cast<std::uint64_t>(seed));
+            std::vector<int> faces;
+            for (DieKind kind : spec.dice())
+                faces.push_back(1 + static_cast<int>(random.nextBelow(
+                                        static_cast<std::uint64_t>(dieSides(kind)))));
+            const DiceLaunchPlan plan =
+                DiceLaunchPlan::fromGesture(gestureOf(0.95, random.nextDouble() - 0.5), {0, 0},
+                                            seed, DiceTableView::fromCameraOffset(0.0, 14.0, 18.0));
+            const DiceRollOutcome ticket(faces);
+            const auto start = std::chrono::steady_clock::now();
+            const DiceRollTrajectory t =
+                planDiceRoll(plan, seed, false, spec, ticket, true, nullptr,
+                             parallel ? DiceSearchMode::parallel : DiceSearchMode::serial);
+            millis.push_back(millisSince(start));
+            onTicket += t.matchesTicket ? 1 : 0;
+            if (parallel) {
+                same = same && t == planDiceRoll(plan, seed, false, spec, ticket, true, nullptr,
+                                                 DiceSearchMode::serial);
+            }
+        }
+    }
+    reportTimes(state, millis, onTicket, static_cast<double>(kDicePlanDeadlineMs));
+    state.counters["same_result"] = same ? 1 : 0;
+}
+BENCHMARK(BM_DiceFullSearch)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // On top of the launcher, face up: where the coin stage releases the coin.
 const physics::Vec3 kRelease(0.0, 1.4965, 0.0);
 

@@ -104,13 +104,17 @@ private:
 };
 
 // Runs tries 0..count-1 on the calling thread and on as many pool threads as are free now.
-// Each thread takes the next index in turn; an index after the first match (as the tries
-// report it through firstMatch) is skipped. Returns when every started try has finished; the
-// first exception of a try (a cancelled plan) is rethrown here.
-void runDiceSearchTries(int count, const std::function<void(int, std::atomic<int>&)>& work) {
+// Each thread takes the next index in turn. Once try m reports a match, tries after m are not
+// started and those running are stopped at their next step (their tokens are cancelled), since
+// the search keeps the first match in try order. Returns when every started try has ended; the
+// first failure of a try that was still wanted (the caller's cancel) is rethrown here.
+void runDiceSearchTries(int count, const PlanCancelToken* cancel,
+                        const std::function<void(int, const PlanCancelToken&)>& work,
+                        const std::function<bool(int)>& matched) {
     struct Shared {
         std::atomic<int> next{0};
-        std::atomic<int> firstMatch;
+        std::atomic<int> firstMatch{0};
+        std::vector<std::unique_ptr<PlanCancelToken>> tokens;
         std::mutex mutex;
         std::condition_variable finished;
         int helpersRunning = 0;
@@ -118,12 +122,30 @@ void runDiceSearchTries(int count, const std::function<void(int, std::atomic<int
     };
     Shared shared;
     shared.firstMatch = count;
-    const auto drain = [&shared, &work, count] {
+    for (int i = 0; i < count; ++i)
+        shared.tokens.push_back(std::make_unique<PlanCancelToken>(cancel));
+    const auto drain = [&shared, &work, &matched, cancel, count] {
         for (int i = shared.next++; i < count; i = shared.next++) {
             if (i > shared.firstMatch.load())
                 continue;
             try {
-                work(i, shared.firstMatch);
+                work(i, *shared.tokens[static_cast<std::size_t>(i)]);
+                if (matched(i)) {
+                    int current = shared.firstMatch.load();
+                    while (i < current && !shared.firstMatch.compare_exchange_weak(current, i)) {
+                    }
+                    for (int j = i + 1; j < count; ++j)
+                        shared.tokens[static_cast<std::size_t>(j)]->cancel();
+                }
+            } catch (const PlanCancelledError&) {
+                // Stopped because an earlier try matched its run is not needed; stopped by the
+                // caller, the whole search ends.
+                if (cancel && cancel->cancelled()) {
+                    std::lock_guard lock(shared.mutex);
+                    if (!shared.error)
+                        shared.error = std::current_exception();
+                    shared.next = count;
+                }
             } catch (...) {
                 std::lock_guard lock(shared.mutex);
                 if (!shared.error)
@@ -399,12 +421,12 @@ DiceRollTrajectory planDiceRoll(const DiceLaunchPlan& plan, std::int64_t present
     }
 
     const std::optional<std::vector<int>> ticketFaces = ticketOutcome.faces();
-    const auto runTry = [&](int i) {
+    const auto runTry = [&](int i, const PlanCancelToken* token) {
         const DiceTryConfig config = diceTryConfig(i);
         SeededRandom random(static_cast<std::uint64_t>(throwTrySeed(presentationSeed, i)));
         DiceRollRun run = simulateRoll(
             false, config.gentleDrop, config.startOnTicketFaces ? ticketFaces : std::nullopt,
-            launch, random, reducedMotion, config.spinScale, spec, cancel);
+            launch, random, reducedMotion, config.spinScale, spec, token);
         const bool landed = run.landed;
         return std::make_pair(landed, trajectoryOf(std::move(run)));
     };
@@ -412,7 +434,7 @@ DiceRollTrajectory planDiceRoll(const DiceLaunchPlan& plan, std::int64_t present
     DiceTrySelection selection;
     if (mode == DiceSearchMode::serial) {
         for (int i = 0; i < kDiceSearchTries && !selection.done(); ++i) {
-            auto [landed, trajectory] = runTry(i);
+            auto [landed, trajectory] = runTry(i, cancel);
             selection.offer(landed, std::move(trajectory));
         }
         return selection.take();
@@ -422,15 +444,12 @@ DiceRollTrajectory planDiceRoll(const DiceLaunchPlan& plan, std::int64_t present
     // thread. Tries after the first match are skipped when they have not started; the runs are
     // then offered in try order, which keeps the try the serial loop would keep.
     std::vector<std::optional<std::pair<bool, DiceRollTrajectory>>> results(kDiceSearchTries);
-    runDiceSearchTries(kDiceSearchTries, [&](int i, std::atomic<int>& firstMatch) {
-        auto result = runTry(i);
-        if (result.second.matchesTicket) {
-            int current = firstMatch.load();
-            while (i < current && !firstMatch.compare_exchange_weak(current, i)) {
-            }
-        }
-        results[static_cast<std::size_t>(i)] = std::move(result);
-    });
+    runDiceSearchTries(
+        kDiceSearchTries, cancel,
+        [&](int i, const PlanCancelToken& token) {
+            results[static_cast<std::size_t>(i)] = runTry(i, &token);
+        },
+        [&](int i) { return results[static_cast<std::size_t>(i)]->second.matchesTicket; });
     for (int i = 0; i < kDiceSearchTries && !selection.done(); ++i) {
         auto& result = results[static_cast<std::size_t>(i)];
         selection.offer(result->first, std::move(result->second));

@@ -9,11 +9,18 @@ namespace vaylo {
 
 class PlanCancelToken {
 public:
-    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    PlanCancelToken() = default;
+    // Also cancelled whenever parent is (parent, when given, must outlive this token).
+    explicit PlanCancelToken(const PlanCancelToken* parent) : m_parent(parent) {}
+
+    bool cancelled() const {
+        return m_cancelled.load(std::memory_order_relaxed) || (m_parent && m_parent->cancelled());
+    }
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> m_cancelled{false};
+    const PlanCancelToken* m_parent = nullptr;
 };
 
 // Thrown by a planner that found its token cancelled; nobody waits for its result any more.

@@ -1,5 +1,6 @@
 #include "app/widgets/dice3d/dice_glyph_storm.h"
 
+#include "app/shell/app_theme.h"
 #include "app/widgets/dice3d/dice_room_atmosphere.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -22,17 +23,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr std::size_t kCacheCap = 512;
-
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlphaF(std::clamp(opacity, 0.0, 1.0));
-    return c;
-}
-
-QColor lerpColor(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(
-        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
 
 // A soft copy of a picture: scaled down and back up smoothly, roughly a blur of `radius`.
 QImage softened(const QImage& image, double radius) {

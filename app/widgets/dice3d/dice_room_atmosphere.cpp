@@ -1,5 +1,6 @@
 #include "app/widgets/dice3d/dice_room_atmosphere.h"
 
+#include "app/shell/app_theme.h"
 #include "toolkit/ui/reduced_motion.h"
 
 #include <vaylo/seeded_random.h>
@@ -15,19 +16,13 @@ namespace {
 
 const QString kRainAlphabet = QStringLiteral("01<>[]{}:;/+=*#XYZ");
 
-QColor mixColor(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(
-        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 }  // namespace
 
 void paintDiceBanknote(QPainter& p, const QColor& color, double s) {
     p.save();
     QColor opaque = color;
     opaque.setAlphaF(1.0);
-    QColor fill = mixColor(QColor(0x17, 0x37, 0x2B), opaque, 0.55);
+    QColor fill = lerpColor(QColor(0x17, 0x37, 0x2B), opaque, 0.55);
     fill.setAlphaF(color.alphaF());
     const QRectF note(-s / 2, -0.23 * s, s, 0.46 * s);
     p.setPen(Qt::NoPen);
