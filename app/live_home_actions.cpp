@@ -1,6 +1,8 @@
 #include "app/live_home_actions.h"
 
 #include "app/screens/coin/coin_flip_screen.h"
+#include "app/screens/dice/dice_roll_screen.h"
+#include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
@@ -66,6 +68,19 @@ HomeActions makeHomeActions(const HomeServices& services) {
                 };
                 // Rizoz Azaz arrives with its own screen; until then its tile opens nothing.
                 return new TimeWastersScreen(cosmetics, std::move(factories));
+            }
+            case HomeTool::dice: {
+                auto makeRoller = [&history, &cosmetics, &analytics,
+                                   &shares](const DiceRollRequest& request) -> QWidget* {
+                    return new DiceRollScreen(request, {cosmetics,
+                                                        history,
+                                                        analytics,
+                                                        &AudioService::instance(),
+                                                        &shares,
+                                                        nullptr,
+                                                        {}});
+                };
+                return new DiceSetupScreen(cosmetics, makeRoller, {});
             }
             default:
                 return nullptr;

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
+#include "tests/screens/recording_analytics_sink.h"
 #include "tests/screens/screen_fixture.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/bottom_sheet.h"
@@ -18,18 +19,7 @@
 namespace vaylo {
 namespace {
 
-class RecordingSink : public AnalyticsSink {
-public:
-    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
-    std::vector<AnalyticsEvent> named(const QString& name) const {
-        std::vector<AnalyticsEvent> out;
-        for (const AnalyticsEvent& e : events)
-            if (e.name == name)
-                out.push_back(e);
-        return out;
-    }
-    std::vector<AnalyticsEvent> events;
-};
+using test::RecordingSink;
 
 class ThemesSheetTest : public ::testing::Test {
 protected:
