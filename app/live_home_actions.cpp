@@ -1,5 +1,7 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/bracket/bracket_screen.h"
+#include "app/screens/duel/duel_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
@@ -9,6 +11,7 @@
 #include "app/widgets/share_request.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
+#include "app/widgets/tool_screen_services.h"
 #include "toolkit/base/fire_and_forget.h"
 
 namespace vaylo {
@@ -33,6 +36,16 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
+    actions.makeToolScreen = [](HomeTool tool) -> QWidget* {
+        switch (tool) {
+            case HomeTool::duel:
+                return new DuelScreen(ToolScreenServices::app());
+            case HomeTool::bracket:
+                return new BracketScreen(ToolScreenServices::app());
+            default:
+                return nullptr;  // the other tools arrive with their own screens
+        }
+    };
     actions.makeHistoryScreen = [&history, &cosmetics, &shares]() -> QWidget* {
         return new HistoryScreen(
             history, cosmetics,

@@ -2,8 +2,10 @@
 
 namespace vaylo::haptics {
 
-void selectionClick() {
-    // No haptic device on desktop platforms.
-}
+// No haptic device on desktop platforms.
+void selectionClick() {}
+void lightImpact() {}
+void mediumImpact() {}
+void heavyImpact() {}
 
 }  // namespace vaylo::haptics

@@ -6,5 +6,9 @@ namespace vaylo::haptics {
 
 // The light tick given when the user picks something (a share button tap).
 void selectionClick();
+// Impacts of three strengths (a miss, a strike, a goal).
+void lightImpact();
+void mediumImpact();
+void heavyImpact();
 
 }  // namespace vaylo::haptics

@@ -1,0 +1,29 @@
+// Small building blocks that tool screens share: plain-text labels in a given colour, the
+// transparent icon buttons of a top bar, and the solid call-to-action button.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace vaylo {
+
+// A label that never reads its text as markup (user text is shown as typed).
+QLabel* plainLabel(const QString& text, QWidget* parent, const QColor& color = Qt::white,
+                   int pixelSize = 0, int weight = 0);
+
+// A 48 by 48 transparent bar button with a white Material icon; the tooltip is its accessible
+// name.
+QToolButton* barIconButton(QWidget* parent, char32_t icon, const QString& tooltip);
+
+// A full-width solid button: `fill` background, white heavy text, optional leading icon.
+QPushButton* solidButton(const QString& text, const QColor& fill, int height, QWidget* parent,
+                         char32_t icon = 0);
+
+}  // namespace vaylo
