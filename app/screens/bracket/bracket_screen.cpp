@@ -638,6 +638,7 @@ QWidget* BracketScreen::buildChampion() {
     request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
     auto* share = new ShareResultButton(std::move(request), QStringLiteral("SHARE"),
                                         /*compact=*/false, column, &m_services.shares);
+    share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(share, 1);
     v->addLayout(buttons);
     v->addStretch(1);
