@@ -127,8 +127,8 @@ TEST(BracketModel, SixteenEntrantsByFateInVirtualTime) {
         ++picks;
         // The pick is one of the two contestants of the match.
         const QString picked = model.phase() == BracketPhase::complete ? *model.champion()
-                               : model.winners().isEmpty()              ? model.contestants().last()
-                                                                        : model.winners().last();
+                               : model.winners().isEmpty()             ? model.contestants().last()
+                                                                       : model.winners().last();
         EXPECT_TRUE(picked == left || picked == right) << picked.toStdString();
     }
     EXPECT_EQ(picks, 15);
