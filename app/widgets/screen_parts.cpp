@@ -4,18 +4,21 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace vaylo {
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QColor& color, int pixelSize,
+QLabel* plainLabel(const QString& text, QWidget* parent, std::optional<QColor> color, int pixelSize,
                    int weight) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    if (color) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, *color);
+        label->setPalette(palette);
+    }
     if (pixelSize > 0 || weight > 0) {
         QFont font = label->font();
         if (pixelSize > 0)
@@ -57,6 +60,16 @@ QPushButton* solidButton(const QString& text, const QColor& fill, int height, QW
                                     "QPushButton:disabled { background: %3; color: #BBFFFFFF; }")
                          .arg(fill.name(), fill.lighter(112).name(), fill.darker(150).name()));
     return b;
+}
+
+QScrollArea* transparentScrollArea(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                       "{ background: transparent; }"));
+    return scroll;
 }
 
 }  // namespace vaylo

@@ -7,15 +7,19 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
 namespace vaylo {
 
-// A label that never reads its text as markup (user text is shown as typed).
-QLabel* plainLabel(const QString& text, QWidget* parent, const QColor& color = Qt::white,
+// A label that never reads its text as markup (user text is shown as typed). Without a colour
+// it keeps the palette's; a zero size or weight keeps the font's.
+QLabel* plainLabel(const QString& text, QWidget* parent, std::optional<QColor> color = std::nullopt,
                    int pixelSize = 0, int weight = 0);
 
 // A 48 by 48 transparent bar button with a white Material icon; the tooltip is its accessible
@@ -25,5 +29,8 @@ QToolButton* barIconButton(QWidget* parent, char32_t icon, const QString& toolti
 // A full-width solid button: `fill` background, white heavy text, optional leading icon.
 QPushButton* solidButton(const QString& text, const QColor& fill, int height, QWidget* parent,
                          char32_t icon = 0);
+
+// A frameless scroll area whose content is resized to its width and shows the page beneath.
+QScrollArea* transparentScrollArea(QWidget* parent);
 
 }  // namespace vaylo

@@ -175,16 +175,6 @@ private:
     BusySpinner* m_spinner;
 };
 
-QScrollArea* transparentScroll(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                       "{ background: transparent; }"));
-    return scroll;
-}
-
 }  // namespace
 
 BracketScreen::BracketScreen(ToolScreenServices services, std::optional<std::uint64_t> seed,
@@ -453,7 +443,7 @@ void BracketScreen::updateBattling() {
 }
 
 QWidget* BracketScreen::buildSetup() {
-    auto* scroll = transparentScroll(this);
+    auto* scroll = transparentScrollArea(this);
     auto* holder = new QWidget();
     auto* outer = new QHBoxLayout(holder);
     outer->setContentsMargins(18, 8, 18, 18);
@@ -532,7 +522,7 @@ QWidget* BracketScreen::buildSetup() {
 
 QWidget* BracketScreen::buildBattle() {
     const bool tight = height() - kBarHeight < 720;
-    auto* scroll = transparentScroll(this);
+    auto* scroll = transparentScrollArea(this);
     auto* view = new QWidget();
     auto* v = new QVBoxLayout(view);
     const int margin = tight ? 14 : 18;
@@ -580,7 +570,7 @@ QWidget* BracketScreen::buildBattle() {
 }
 
 QWidget* BracketScreen::buildChampion() {
-    auto* scroll = transparentScroll(this);
+    auto* scroll = transparentScrollArea(this);
     auto* view = new QWidget();
     auto* outer = new QHBoxLayout(view);
     outer->setContentsMargins(18, 8, 18, 18);

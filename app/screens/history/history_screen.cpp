@@ -1,9 +1,11 @@
 #include "app/screens/history/history_screen.h"
 
-#include "app/shell/app_fonts.h"
-#include "app/shell/app_theme.h"
+#include "app/widgets/screen_parts.h"
+
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/dialog.h"
@@ -27,29 +29,10 @@ namespace {
 constexpr char32_t kArrowBackIcon = 0xE5C4;
 constexpr char32_t kDeleteSweepIcon = 0xE16C;
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);  // stored text is never markup
-    label->setText(text);
-    return label;
-}
-
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
-}
-
-QToolButton* barButton(QWidget* parent, char32_t icon, const QString& tooltip) {
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    b->setIcon(glyphIcon(icon, 24, Qt::white));
-    b->setIconSize(QSize(24, 24));
-    b->setFixedSize(48, 48);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
-    return b;
 }
 
 // The type's icon in a circle of its colour at 20 %.
@@ -103,8 +86,8 @@ HistoryScreen::HistoryScreen(HistoryService& history, CosmeticService& cosmetics
       m_cosmetics(cosmetics),
       m_makeShareButton(std::move(makeShareButton)),
       m_clock(clock ? *clock : Clock::system()),
-      m_back(barButton(this, kArrowBackIcon, QStringLiteral("Back"))),
-      m_clear(barButton(this, kDeleteSweepIcon, QStringLiteral("Clear All"))),
+      m_back(barIconButton(this, kArrowBackIcon, QStringLiteral("Back"))),
+      m_clear(barIconButton(this, kDeleteSweepIcon, QStringLiteral("Clear All"))),
       m_pages(new QStackedLayout()),
       m_loading(new QWidget(this)),
       m_empty(new QWidget(this)),
