@@ -12,6 +12,7 @@
 #include "app/widgets/animated_value.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/confetti_emitter.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/screen_parts.h"
@@ -444,6 +445,7 @@ void BracketScreen::updateBattling() {
 
 QWidget* BracketScreen::buildSetup() {
     auto* scroll = transparentScrollArea(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* holder = new QWidget();
     auto* outer = new QHBoxLayout(holder);
     outer->setContentsMargins(18, 8, 18, 18);
@@ -479,19 +481,15 @@ QWidget* BracketScreen::buildSetup() {
     v->addWidget(m_field);
     m_field->show();
 
-    auto* sizes = new QHBoxLayout();
-    sizes->setSpacing(8);
+    auto* chipRow = new QWidget(column);
+    auto* chips = new FlowLayout(chipRow, 8);
     for (int size : {4, 8, 16}) {
         QPushButton* b =
             chip(QStringLiteral("%1 choices").arg(size), 0, size == m_targetSize, column);
         connect(b, &QPushButton::clicked, this, [this, size] { setTargetSize(size); });
         m_sizeChips.emplace_back(b);
-        sizes->addWidget(b);
+        chips->addWidget(b);
     }
-    sizes->addStretch(1);
-    v->addLayout(sizes);
-    auto* actions = new QHBoxLayout();
-    actions->setSpacing(8);
     const struct {
         const char* text;
         char32_t icon;
@@ -506,10 +504,9 @@ QWidget* BracketScreen::buildSetup() {
     for (const auto& e : entries) {
         QPushButton* b = chip(QString::fromLatin1(e.text), e.icon, false, column);
         connect(b, &QPushButton::clicked, this, e.action);
-        actions->addWidget(b);
+        chips->addWidget(b);
     }
-    actions->addStretch(1);
-    v->addLayout(actions);
+    v->addWidget(chipRow);
     auto* start =
         solidButton(QStringLiteral("START BRACKET"), color(deepOrange600), 56, column, kTreeIcon);
     connect(start, &QPushButton::clicked, this, &BracketScreen::startBracket);

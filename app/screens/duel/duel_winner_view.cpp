@@ -55,22 +55,39 @@ protected:
     }
 };
 
-QWidget* statChip(char32_t icon, const QString& text, QWidget* parent) {
-    auto* chip = new QFrame(parent);
-    chip->setObjectName(QStringLiteral("statChip"));
-    chip->setStyleSheet(
-        QStringLiteral("#statChip { background: rgba(0,0,0,110);"
-                       " border-radius: 16px; }"));
-    auto* h = new QHBoxLayout(chip);
-    h->setContentsMargins(12, 6, 14, 6);
-    h->setSpacing(6);
-    auto* glyph = plainLabel(iconText(icon), chip, color(amber300));
-    glyph->setFont(iconFont(18));
-    h->addWidget(glyph);
-    h->addWidget(plainLabel(text, chip, Qt::white, 14, QFont::ExtraBold));
-    chip->setAccessibleName(text);
-    return chip;
-}
+// A dark pill with an amber icon and white text.
+class StatChip : public QWidget {
+public:
+    StatChip(char32_t icon, QString text, QWidget* parent)
+        : QWidget(parent), m_icon(icon), m_text(std::move(text)) {
+        setAccessibleName(m_text);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::ExtraBold);
+        setFont(f);
+        setFixedSize(fontMetrics().horizontalAdvance(m_text) + 12 + 18 + 6 + 14, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 110));
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.setPen(color(amber300));
+        p.setFont(iconFont(18));
+        p.drawText(QRectF(12, 0, 18, height()), Qt::AlignCenter, iconText(m_icon));
+        p.setFont(font());
+        p.setPen(Qt::white);
+        p.drawText(QRectF(36, 0, width() - 36 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   m_text);
+    }
+
+private:
+    char32_t m_icon;
+    QString m_text;
+};
 
 }  // namespace
 
@@ -135,8 +152,8 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
     auto* chips = new QHBoxLayout();
     chips->setSpacing(10);
     chips->addStretch(1);
-    chips->addWidget(statChip(kHockeyIcon, hitsText(m_result.hits), column));
-    chips->addWidget(statChip(kTimerIcon, durationText(m_result.duration), column));
+    chips->addWidget(new StatChip(kHockeyIcon, hitsText(m_result.hits), column));
+    chips->addWidget(new StatChip(kTimerIcon, durationText(m_result.duration), column));
     chips->addStretch(1);
     v->addLayout(chips);
     v->addSpacing(compact ? 4 : 12);
