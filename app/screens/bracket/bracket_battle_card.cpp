@@ -26,7 +26,7 @@ BracketBattleCard::BracketBattleCard(QString name, QColor light, QColor dark, in
     setToolTip(m_name);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
         if (!m_battling && onTap)
             onTap();
@@ -53,6 +53,10 @@ void BracketBattleCard::setBattling(bool battling) {
 
 QSize BracketBattleCard::sizeHint() const {
     return QSize(200, 150);
+}
+
+QSize BracketBattleCard::minimumSizeHint() const {
+    return QSize(96, 120);
 }
 
 void BracketBattleCard::paintEvent(QPaintEvent*) {

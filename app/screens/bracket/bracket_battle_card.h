@@ -31,6 +31,7 @@ public:
     static double lungeTurn(int side, double v);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -520,6 +520,7 @@ QWidget* BracketScreen::buildSetup() {
 QWidget* BracketScreen::buildBattle() {
     const bool tight = height() - kBarHeight < 720;
     auto* scroll = transparentScrollArea(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* view = new QWidget();
     auto* v = new QVBoxLayout(view);
     const int margin = tight ? 14 : 18;
