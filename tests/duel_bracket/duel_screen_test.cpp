@@ -135,6 +135,21 @@ TEST_F(DuelScreenTest, WinnerSideComesFromTheScorerEvenWithIdenticalNames) {
     EXPECT_TRUE(sink.named("decision_abandoned").empty());
 }
 
+TEST_F(DuelScreenTest, NameFieldsSurviveQuickPhaseChanges) {
+    DuelScreen* screen = open();
+    // Setup, game, winner and setup again before the event loop drops the old views.
+    screen->startDuel();
+    screen->gameView()->rallyForTesting().setPuck(0.5, 0.979, 0, 1.0);
+    clock.advance(DuelGameView::kFrameMs);
+    screen->playAgain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old views go
+    ASSERT_TRUE(screen->setupView());
+    for (QLineEdit* field : {screen->firstField(), screen->secondField()}) {
+        EXPECT_TRUE(screen->setupView()->isAncestorOf(field));
+        EXPECT_TRUE(field->isVisible());
+    }
+}
+
 TEST_F(DuelScreenTest, ClosingMidGameIsAbandonedOnlyThere) {
     const struct {
         DuelScreen::Phase closeIn;

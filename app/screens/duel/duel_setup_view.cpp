@@ -207,12 +207,13 @@ DuelSetupView::DuelSetupView(QLineEdit* first, QLineEdit* second, std::function<
 }
 
 DuelSetupView::~DuelSetupView() {
-    // The fields belong to the screen: hand them back before the layout's widgets go.
+    // The fields belong to the screen: hand back the ones still placed here (a newer setup view
+    // may already hold them) before the layout's widgets go.
     for (QLineEdit* field : {m_first.data(), m_second.data()}) {
-        if (field && parentWidget())
-            field->setParent(parentWidget());
-        if (field)
+        if (field && isAncestorOf(field)) {
             field->hide();
+            field->setParent(parentWidget());
+        }
     }
 }
 
