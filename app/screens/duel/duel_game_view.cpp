@@ -1,5 +1,6 @@
 #include "app/screens/duel/duel_game_view.h"
 
+#include "app/screens/duel/duel_icons.h"
 #include "app/services/audio_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
@@ -26,8 +27,6 @@ namespace {
 
 using namespace material;
 
-constexpr char32_t kShieldIcon = 0xE9E0;
-constexpr char32_t kFlashOffIcon = 0xE3E6;
 constexpr std::chrono::milliseconds kBurstDuration{420};
 
 QColor burstColor(DuelBurstKind kind) {
@@ -256,7 +255,8 @@ void DuelGameView::paintBanner(QPainter& p, DuelSide side) {
     p.setPen(accent);
     p.setFont(iconFont(static_cast<int>(iconSize)));
     const QRectF iconBox(pill.left() + 14, pill.top(), iconSize, pillHeight);
-    p.drawText(iconBox, Qt::AlignCenter, iconText(stunned ? kFlashOffIcon : kShieldIcon));
+    p.drawText(iconBox, Qt::AlignCenter,
+               iconText(stunned ? duel_icons::flashOff : duel_icons::shield));
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(QRectF(iconBox.right() + 8, pill.top(), textRoom, pillHeight),

@@ -1,5 +1,6 @@
 #include "app/screens/duel/duel_setup_view.h"
 
+#include "app/screens/duel/duel_icons.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/material_colors.h"
@@ -25,14 +26,6 @@ namespace {
 
 using namespace material;
 
-constexpr char32_t kArrowBackIcon = 0xE5C4;
-constexpr char32_t kBoltIcon = 0xEA0B;
-constexpr char32_t kAdsClickIcon = 0xE762;
-constexpr char32_t kFireIcon = 0xEA4B;
-constexpr char32_t kFlashOffIcon = 0xE3E6;
-constexpr char32_t kDoubleArrowDown = 0xE313;  // expand more
-constexpr char32_t kDoubleArrowUp = 0xE316;    // expand less
-
 // A circle with a light-blue-to-pink gradient and a lightning icon.
 class Emblem : public QWidget {
 public:
@@ -50,7 +43,7 @@ protected:
         p.drawEllipse(rect());
         p.setPen(Qt::white);
         p.setFont(iconFont(width() / 2));
-        p.drawText(rect(), Qt::AlignCenter, iconText(kBoltIcon));
+        p.drawText(rect(), Qt::AlignCenter, iconText(duel_icons::bolt));
     }
 };
 
@@ -124,13 +117,13 @@ QWidget* howToPlay(bool compact, QWidget* parent) {
     v->setSpacing(compact ? 6 : 8);
     v->addWidget(plainLabel(QStringLiteral("HOW TO PLAY"), panel, color(0xFFFFFFFF, 0.7),
                             compact ? 12 : 13, QFont::Black));
-    v->addWidget(tipRow(kAdsClickIcon, lightBlueAccent,
+    v->addWidget(tipRow(duel_icons::adsClick, lightBlueAccent,
                         QStringLiteral("Hit the puck through any part of the glowing edge behind "
                                        "your opponent. First goal decides."),
                         compact, panel));
-    v->addWidget(tipRow(kFireIcon, orangeAccent,
+    v->addWidget(tipRow(duel_icons::fire, orangeAccent,
                         QStringLiteral("Every clean hit turns up the speed."), compact, panel));
-    v->addWidget(tipRow(kFlashOffIcon, pinkAccent,
+    v->addWidget(tipRow(duel_icons::flashOff, pinkAccent,
                         QStringLiteral("Miss the puck and you are briefly stunned."), compact,
                         panel));
     return panel;
@@ -199,7 +192,7 @@ DuelSetupView::DuelSetupView(QLineEdit* first, QLineEdit* second, std::function<
     m_bar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(4, 4, 4, 4);
-    auto* back = barIconButton(m_bar, kArrowBackIcon, QStringLiteral("Back"));
+    auto* back = barIconButton(m_bar, duel_icons::arrowBack, QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
     bar->addWidget(back);
     bar->addWidget(new JuiceTitle(QStringLiteral("Decision Duel"), color(pinkAccent), m_bar), 1);
@@ -315,7 +308,7 @@ QWidget* DuelSetupView::buildWide() {
     sv->addWidget(sub);
     sv->addWidget(howToPlay(true, side));
     sv->addStretch(1);
-    auto* duel = solidButton(QStringLiteral("DUEL"), color(pink700), 52, side, kBoltIcon);
+    auto* duel = solidButton(QStringLiteral("DUEL"), color(pink700), 52, side, duel_icons::bolt);
     connect(duel, &QPushButton::clicked, this, [this] { m_onStart(); });
     sv->addWidget(duel);
     h->addWidget(side);
@@ -334,8 +327,8 @@ QWidget* DuelSetupView::buildWide() {
         v->setContentsMargins(20, 24, 20, 24);
         v->setSpacing(14);
         v->addStretch(1);
-        auto* icon = plainLabel(iconText(blue ? kDoubleArrowDown : kDoubleArrowUp), frame,
-                                color(blue ? blue200 : red200));
+        auto* icon = plainLabel(iconText(blue ? duel_icons::expandMore : duel_icons::expandLess),
+                                frame, color(blue ? blue200 : red200));
         icon->setFont(iconFont(40));
         icon->setAlignment(Qt::AlignCenter);
         v->addWidget(icon);

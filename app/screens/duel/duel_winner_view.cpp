@@ -1,5 +1,6 @@
 #include "app/screens/duel/duel_winner_view.h"
 
+#include "app/screens/duel/duel_icons.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/material_colors.h"
 #include "app/widgets/confetti_emitter.h"
@@ -23,12 +24,6 @@ namespace {
 
 using namespace material;
 
-constexpr char32_t kTrophyIcon = 0xEA23;
-constexpr char32_t kReplayIcon = 0xE042;
-constexpr char32_t kHomeIcon = 0xE88A;
-constexpr char32_t kHockeyIcon = 0xEA2C;
-constexpr char32_t kTimerIcon = 0xE425;
-
 // Wraps a name in a first-strong isolate so right-to-left names do not reorder the text around
 // them.
 QString isolated(const QString& name) {
@@ -51,7 +46,7 @@ protected:
         p.drawEllipse(box);
         p.setPen(color(amber300));
         p.setFont(iconFont(width() / 2));
-        p.drawText(rect(), Qt::AlignCenter, iconText(kTrophyIcon));
+        p.drawText(rect(), Qt::AlignCenter, iconText(duel_icons::trophy));
     }
 };
 
@@ -152,16 +147,17 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
     auto* chips = new QHBoxLayout();
     chips->setSpacing(10);
     chips->addStretch(1);
-    chips->addWidget(new StatChip(kHockeyIcon, hitsText(m_result.hits), column));
-    chips->addWidget(new StatChip(kTimerIcon, durationText(m_result.duration), column));
+    chips->addWidget(new StatChip(duel_icons::hockey, hitsText(m_result.hits), column));
+    chips->addWidget(new StatChip(duel_icons::timer, durationText(m_result.duration), column));
     chips->addStretch(1);
     v->addLayout(chips);
     v->addSpacing(compact ? 4 : 12);
-    auto* again = new JuiceButton(std::move(onPlayAgain), kReplayIcon, QStringLiteral("PLAY AGAIN"),
-                                  {shade300, color(amberAccent)}, column);
+    auto* again =
+        new JuiceButton(std::move(onPlayAgain), duel_icons::replay, QStringLiteral("PLAY AGAIN"),
+                        {shade300, color(amberAccent)}, column);
     again->setAccessibleName(QStringLiteral("PLAY AGAIN"));
     v->addWidget(again, 0, Qt::AlignHCenter);
-    auto* back = new QPushButton(glyphIcon(kHomeIcon, 20, color(0xFFFFFFFF, 0.6)),
+    auto* back = new QPushButton(glyphIcon(duel_icons::home, 20, color(0xFFFFFFFF, 0.6)),
                                  QStringLiteral("BACK TO CHOICES"), column);
     back->setAccessibleName(QStringLiteral("BACK TO CHOICES"));
     back->setFlat(true);
