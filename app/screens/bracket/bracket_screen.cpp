@@ -12,6 +12,7 @@
 #include "app/widgets/animated_value.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/confetti_emitter.h"
+#include "app/widgets/decorative_overlay.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/juicy_result_text.h"
@@ -24,7 +25,6 @@
 #include "toolkit/ui/snack_bar_host.h"
 
 #include <QClipboard>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +37,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <memory>
 #include <numbers>
 
 namespace vaylo {
@@ -174,6 +173,39 @@ protected:
 
 private:
     BusySpinner* m_spinner;
+};
+
+// A picture of the view that was replaced, fading out over 250 ms above the new one; deletes
+// itself at the end. Decorative: it never takes input.
+class FadingSnapshot : public DecorativeOverlay {
+public:
+    // `at`: where the picture stood in the parent (the overlay covers the whole parent).
+    FadingSnapshot(QPixmap picture, QPoint at, QWidget* parent)
+        : DecorativeOverlay(parent),
+          m_picture(std::move(picture)),
+          m_at(at),
+          m_opacity(new AnimatedValue(this, 1.0, std::chrono::milliseconds(250), Curve::easeOut,
+                                      [this] { onStep(); })) {
+        m_opacity->animateTo(0.0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(m_opacity->value());
+        p.drawPixmap(m_at, m_picture);
+    }
+
+private:
+    void onStep() {
+        update();
+        if (m_opacity->value() <= 0.0)
+            deleteLater();
+    }
+
+    QPixmap m_picture;
+    QPoint m_at;
+    AnimatedValue* m_opacity;
 };
 
 }  // namespace
@@ -379,7 +411,10 @@ void BracketScreen::showView() {
         return;
     }
     m_shownKey = key;
+    QPixmap outgoing;
     if (m_view) {
+        if (!reducedMotion() && m_view->isVisible())
+            outgoing = m_view->grab();
         m_field->setParent(this);  // the field outlives every view
         m_field->hide();
         m_view->hide();
@@ -405,27 +440,11 @@ void BracketScreen::showView() {
     m_newBracket->setVisible(m_model.phase() != BracketPhase::setup);
     layoutChildren();
     m_view->show();
-    if (!reducedMotion()) {
-        // Each new view fades in over 250 ms.
-        auto* effect = new QGraphicsOpacityEffect(m_view);
-        effect->setOpacity(0);
-        m_view->setGraphicsEffect(effect);
-        QPointer<QWidget> view = m_view;
-        auto slot = std::make_shared<AnimatedValue*>(nullptr);
-        *slot = new AnimatedValue(
-            m_view, 0.0, std::chrono::milliseconds(250), Curve::easeOut, [view, slot] {
-                if (!view || !*slot)
-                    return;
-                const double value = (*slot)->value();
-                auto* e = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-                if (!e)
-                    return;
-                if (value >= 1.0)
-                    view->setGraphicsEffect(nullptr);
-                else
-                    e->setOpacity(value);
-            });
-        (*slot)->animateTo(1.0);
+    if (!outgoing.isNull()) {
+        // Cross-fade: the last picture of the old view fades out over the new one.
+        auto* fade = new FadingSnapshot(std::move(outgoing), m_view->pos(), this);
+        fade->show();
+        fade->raise();
     }
     m_confetti->raise();
     updateBattling();
