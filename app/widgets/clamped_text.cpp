@@ -23,6 +23,11 @@ void ClampedText::setText(const QString& text) {
     update();
 }
 
+void ClampedText::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
 QStringList ClampedText::clampLines(const QString& text, const QFont& font, double width,
                                     int maxLines) {
     QStringList lines;
@@ -76,7 +81,7 @@ void ClampedText::paintEvent(QPaintEvent*) {
     double y = 0;
     for (const QString& line : linesFor(width())) {
         p.drawText(QRectF(0, y, width(), fm.lineSpacing()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+                   m_alignment | Qt::AlignVCenter | Qt::TextSingleLine, line);
         y += fm.lineSpacing();
     }
 }

@@ -17,6 +17,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    // Horizontal placement of each line (left by default).
+    void setAlignment(Qt::Alignment alignment);
     // The lines drawn at `width`.
     QStringList linesFor(double width) const;
 
@@ -36,6 +38,7 @@ private:
     QString m_text;
     int m_maxLines;
     QColor m_color;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 
 }  // namespace vaylo

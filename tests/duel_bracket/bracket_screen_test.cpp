@@ -164,6 +164,32 @@ TEST_F(BracketScreenTest, FourEntrantsToTheChampionByTaps) {
     EXPECT_EQ(screen->mapView()->slotName(2, 0), QString());
 }
 
+TEST_F(BracketScreenTest, LongNamesNeverWidenTheViews) {
+    BracketScreen* screen = open();
+    QStringList names;
+    for (const char* start : {"🦄", "א", "<b>", "x"})
+        names.append(QString::fromUtf8(start) + QString(199, QLatin1Char('w')));
+    type(screen, names.join('\n'));
+    screen->setTargetSize(4);
+    screen->startBracket();
+    ASSERT_EQ(screen->model().entries().size(), 4);
+    auto fits = [&] {
+        QApplication::processEvents();
+        for (QWidget* w : screen->phaseView()->findChildren<QWidget*>()) {
+            if (w->isVisible() && !w->inherits("QScrollBar") &&
+                !w->inherits("vaylo::BracketMapView")) {  // the map scrolls inside its box
+                EXPECT_LE(w->minimumSizeHint().width(), screen->width())
+                    << w->metaObject()->className();
+            }
+        }
+    };
+    fits();
+    for (int match = 0; match < 3; ++match)
+        screen->advance(true);
+    ASSERT_EQ(screen->model().phase(), BracketPhase::complete);
+    fits();
+}
+
 TEST_F(BracketScreenTest, FatePickLocksTheCardsAndNewBracketDropsIt) {
     BracketScreen* screen = open(5);
     screen->startBracket();  // the eight sampled foods

@@ -150,6 +150,26 @@ TEST_F(DuelScreenTest, NameFieldsSurviveQuickPhaseChanges) {
     }
 }
 
+TEST_F(DuelScreenTest, LongNamesNeverWidenTheViews) {
+    const QString longName = QString::fromUtf8("🦄") + QString(199, QLatin1Char('w'));
+    DuelScreen* screen = open();
+    screen->firstField()->setText(longName);
+    screen->secondField()->setText(QString::fromUtf8("مرحبا ") + longName);
+    screen->startDuel();
+    ASSERT_EQ(screen->gameView()->firstName(), longName);  // kept whole, only drawn shorter
+    screen->gameView()->rallyForTesting().setPuck(0.5, 0.979, 0, 1.0);
+    clock.advance(DuelGameView::kFrameMs);
+    ASSERT_TRUE(screen->winnerView());
+    QApplication::processEvents();
+    for (QWidget* w : screen->winnerView()->findChildren<QWidget*>()) {
+        if (w->isVisible() && !w->inherits("QScrollBar")) {
+            EXPECT_LE(w->minimumSizeHint().width(), screen->width())
+                << w->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(historyEntries()[0]["result"], longName.toStdString());
+}
+
 TEST_F(DuelScreenTest, ClosingMidGameIsAbandonedOnlyThere) {
     const struct {
         DuelScreen::Phase closeIn;

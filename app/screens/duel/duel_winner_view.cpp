@@ -3,6 +3,7 @@
 #include "app/screens/duel/duel_icons.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/material_colors.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
@@ -138,11 +139,15 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
         new JuicyResultText(m_result.winner, color(amber300), compact ? 30 : 42, 2, column);
     name->setAccessibleName(m_result.winner);
     v->addWidget(name);
-    auto* pairing = plainLabel(
-        isolated(m_result.firstName) + QStringLiteral("  VS  ") + isolated(m_result.secondName),
-        column, color(0xFFFFFFFF, 0.55), 15, QFont::Bold);
-    pairing->setAlignment(Qt::AlignCenter);
-    pairing->setWordWrap(true);
+    // Two lines at most, cut at a character boundary: a long name never widens the view.
+    auto* pairing = new ClampedText(
+        isolated(m_result.firstName) + QStringLiteral("  VS  ") + isolated(m_result.secondName), 2,
+        color(0xFFFFFFFF, 0.55), column);
+    QFont pairingFont = pairing->font();
+    pairingFont.setPixelSize(15);
+    pairingFont.setWeight(QFont::Bold);
+    pairing->setFont(pairingFont);
+    pairing->setAlignment(Qt::AlignHCenter);
     v->addWidget(pairing);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(10);
