@@ -5,6 +5,7 @@
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/material_colors.h"
+#include "app/widgets/animated_value.h"
 #include "app/widgets/haptic_feedback.h"
 #include "app/widgets/impact_burst.h"
 #include "toolkit/base/clock.h"
@@ -63,7 +64,11 @@ DuelGameView::DuelGameView(QString firstName, QString secondName, const Clock& c
       m_random(seed),
       m_rally(m_random, clock.monotonicMs()),
       m_onGameOver(std::move(onGameOver)),
-      m_burst(new ImpactBurst(this, 0, Qt::white, {0, 0}, kBurstDuration)) {
+      m_burst(new ImpactBurst(this, 0, Qt::white, {0, 0}, kBurstDuration)),
+      m_stunA(new AnimatedValue(this, 0.0, std::chrono::milliseconds(140), Curve::easeOut,
+                                [this] { update(); })),
+      m_stunB(new AnimatedValue(this, 0.0, std::chrono::milliseconds(140), Curve::easeOut,
+                                [this] { update(); })) {
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Duel arena"));
@@ -122,6 +127,9 @@ void DuelGameView::afterChange(std::int64_t burstsBefore) {
         m_burst->setAlignment({burst.alignX, burst.alignY});
         m_burst->setTrigger(burst.count);
     }
+    const std::int64_t now = m_clock.monotonicMs();
+    m_stunA->animateTo(m_rally.isStunned(DuelSide::a, now) ? 1.0 : 0.0);
+    m_stunB->animateTo(m_rally.isStunned(DuelSide::b, now) ? 1.0 : 0.0);
     // The puck's size follows strikes over about 90 ms.
     const double target = m_rally.puckSize();
     m_shownPuckSize += (target - m_shownPuckSize) * 0.5;
@@ -235,7 +243,9 @@ void DuelGameView::paintArena(QPainter& p, double intensity) {
 void DuelGameView::paintBanner(QPainter& p, DuelSide side) {
     const bool top = side == DuelSide::a;
     const bool stunned = m_rally.isStunned(side, m_clock.monotonicMs());
-    const QColor accent = stunned ? color(amberAccent) : color(top ? lightBlueAccent : pinkAccent);
+    const double stun = (top ? m_stunA : m_stunB)->value();
+    const QColor accent =
+        lerpColor(color(top ? lightBlueAccent : pinkAccent), color(amberAccent), stun);
     QFont font = p.font();
     font.setPixelSize(15);
     font.setWeight(QFont::Black);

@@ -23,6 +23,7 @@ namespace vaylo {
 
 class AudioService;
 class Clock;
+class AnimatedValue;
 class ImpactBurst;
 class Scheduler;
 
@@ -75,6 +76,8 @@ private:
     bool m_reported = false;
     double m_shownPuckSize = DuelRally::kBasePuckSize;
     ImpactBurst* m_burst;
+    AnimatedValue* m_stunA;  // 0: the side's colour, 1: amber (140 ms)
+    AnimatedValue* m_stunB;
     QPixmap m_arenaCache;
     double m_cachedIntensity = -1;
 };
