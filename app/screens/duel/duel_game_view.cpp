@@ -246,9 +246,10 @@ void DuelGameView::paintBanner(QPainter& p, DuelSide side) {
     const double stun = (top ? m_stunA : m_stunB)->value();
     const QColor accent =
         lerpColor(color(top ? lightBlueAccent : pinkAccent), color(amberAccent), stun);
-    QFont font = p.font();
+    QFont font = this->font();
     font.setPixelSize(15);
     font.setWeight(QFont::Black);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     const QFontMetricsF fm(font);
     const double maxWidth = std::min(420.0, width() - 36.0);
     const double iconSize = 18;
@@ -290,6 +291,9 @@ void DuelGameView::paintEvent(QPaintEvent*) {
     bottomZone.setColorAt(1, color(red900, 0.5));
     p.fillRect(QRectF(0, h / 2, w, h / 2), bottomZone);
 
+    // The banners belong to the halves: the puck passes over them.
+    paintBanner(p, DuelSide::a);
+    paintBanner(p, DuelSide::b);
     paintArena(p, intensity);
 
     // Trail, pink in the lower half, cyan in the upper.
@@ -380,9 +384,6 @@ void DuelGameView::paintEvent(QPaintEvent*) {
         p.setPen(white(0.75));
         p.drawText(hintPill, Qt::AlignCenter, hint);
     }
-
-    paintBanner(p, DuelSide::a);
-    paintBanner(p, DuelSide::b);
 }
 
 }  // namespace vaylo
