@@ -1,9 +1,11 @@
 #include "app/live_home_actions.h"
 
 #include "app/screens/bracket/bracket_screen.h"
+#include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/duel/duel_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
@@ -12,7 +14,9 @@
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
 #include "app/widgets/tool_screen_services.h"
+#include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
+#include "toolkit/base/scheduler.h"
 
 namespace vaylo {
 namespace {
@@ -36,14 +40,25 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
-    actions.makeToolScreen = [](HomeTool tool) -> QWidget* {
+    actions.makeToolScreen = [&history, &cosmetics, &analytics,
+                              &shares](HomeTool tool) -> QWidget* {
         switch (tool) {
+            case HomeTool::coinFlip: {
+                CoinFlipScreenServices coin;
+                coin.history = &history;
+                coin.cosmetics = &cosmetics;
+                coin.analytics = &analytics;
+                coin.shares = &shares;
+                return new CoinFlipScreen(std::move(coin));
+            }
             case HomeTool::duel:
-                return new DuelScreen(ToolScreenServices::app());
+                return new DuelScreen({history, analytics, AudioService::instance(), cosmetics,
+                                       shares, Clock::system(), Scheduler::system()});
             case HomeTool::bracket:
-                return new BracketScreen(ToolScreenServices::app());
+                return new BracketScreen({history, analytics, AudioService::instance(), cosmetics,
+                                          shares, Clock::system(), Scheduler::system()});
             default:
-                return nullptr;  // the other tools arrive with their own screens
+                return nullptr;
         }
     };
     actions.makeHistoryScreen = [&history, &cosmetics, &shares]() -> QWidget* {

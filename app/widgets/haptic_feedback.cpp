@@ -4,8 +4,11 @@ namespace vaylo::haptics {
 
 // No haptic device on desktop platforms.
 void selectionClick() {}
+
 void lightImpact() {}
+
 void mediumImpact() {}
+
 void heavyImpact() {}
 
 }  // namespace vaylo::haptics

@@ -6,7 +6,8 @@ namespace vaylo::haptics {
 
 // The light tick given when the user picks something (a share button tap).
 void selectionClick();
-// Impacts of three strengths (a miss, a strike, a goal).
+// Impacts of three weights: a coin landing or a missed strike, a flip starting or a strike, a
+// hard hit or a goal.
 void lightImpact();
 void mediumImpact();
 void heavyImpact();

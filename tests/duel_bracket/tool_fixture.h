@@ -43,15 +43,15 @@ public:
 
 class RecordingShareSheet : public ShareSheet {
 public:
-    QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile> files, QString subject, QString text,
-                                        QRectF) override {
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject,
+                                         QString text, QRectF) override {
         for (const ShareFile& f : files)
             cards.push_back(QImage::fromData(f.bytes, "PNG"));
         texts.push_back(text);
         subjects.push_back(subject);
         co_return ShareStatus::success;
     }
-    QCoro::Task<ShareStatus> shareText(QString text, QString subject, QRectF) override {
+    QCoro::Task<ShareReceipt> shareText(QString text, QString subject, QRectF) override {
         texts.push_back(text);
         subjects.push_back(subject);
         co_return ShareStatus::success;
