@@ -1,8 +1,10 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/bracket/bracket_screen.h"
 #include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/dice/dice_setup_screen.h"
+#include "app/screens/duel/duel_screen.h"
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
@@ -18,6 +20,7 @@
 #include "app/widgets/share_request.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
+#include "app/widgets/tool_screen_services.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/scheduler.h"
@@ -82,6 +85,12 @@ HomeActions makeHomeActions(const HomeServices& services) {
                 };
                 return new DiceSetupScreen(cosmetics, makeRoller, {});
             }
+            case HomeTool::duel:
+                return new DuelScreen({history, analytics, AudioService::instance(), cosmetics,
+                                       shares, Clock::system(), Scheduler::system()});
+            case HomeTool::bracket:
+                return new BracketScreen({history, analytics, AudioService::instance(), cosmetics,
+                                          shares, Clock::system(), Scheduler::system()});
             default:
                 return nullptr;
         }

@@ -2,9 +2,8 @@
 
 namespace vaylo::haptics {
 
-void selectionClick() {
-    // No haptic device on desktop platforms.
-}
+// No haptic device on desktop platforms.
+void selectionClick() {}
 
 // No haptic device on desktop platforms.
 void lightImpact() {}

@@ -6,11 +6,8 @@ namespace vaylo::haptics {
 
 // The light tick given when the user picks something (a share button tap).
 void selectionClick();
-// The light and the medium bump of an impact (a die hitting the table).
-void lightImpact();
-void mediumImpact();
-
-// Impacts of three weights: a coin landing, a flip starting, a hard hit.
+// Impacts of three weights: a coin landing or a missed strike, a flip starting or a strike, a
+// hard hit or a goal.
 void lightImpact();
 void mediumImpact();
 void heavyImpact();

@@ -5,6 +5,7 @@
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/bar_icon_button.h"
+#include "app/widgets/screen_parts.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/dialog.h"
@@ -27,13 +28,6 @@ namespace {
 
 constexpr char32_t kArrowBackIcon = 0xE5C4;
 constexpr char32_t kDeleteSweepIcon = 0xE16C;
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);  // stored text is never markup
-    label->setText(text);
-    return label;
-}
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();

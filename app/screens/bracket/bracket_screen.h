@@ -1,0 +1,123 @@
+// The bracket tool: settles a choice among 4, 8 or 16 options by a single-elimination
+// tournament. Setup (the choices, the size, the presets), the battles match by match (a tap on a
+// card, or a fate pick after a short battle) with the bracket map, and the champion with
+// confetti, a fanfare and sharing.
+//
+// Records: decision_started ("bracket", entrants) on start, decision_completed with the
+// milliseconds since the start and one history entry {"bracket", champion, entries} when the
+// champion is decided, decision_abandoned at stage "round_" + round when the screen closes
+// during a battle.
+//
+// Ownership: the services must outlive the screen. Threading: UI thread only.
+#pragma once
+
+#include "app/screens/bracket/bracket_battle_card.h"
+#include "app/screens/bracket/bracket_map_view.h"
+#include "app/screens/bracket/bracket_model.h"
+#include "app/screens/bracket/bracket_presets.h"
+#include "app/widgets/tool_screen_services.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <vaylo/seeded_random.h>
+
+#include <optional>
+#include <vector>
+
+class QPlainTextEdit;
+class QToolButton;
+
+namespace vaylo {
+
+class ConfettiEmitter;
+
+class BracketScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kNothingToPasteMessage =
+        QStringLiteral("Nothing to paste from clipboard");
+
+    // `seed` null: a fresh random seed for the screen's generator.
+    explicit BracketScreen(ToolScreenServices services,
+                           std::optional<std::uint64_t> seed = std::nullopt,
+                           QWidget* parent = nullptr);
+    ~BracketScreen() override;
+
+    const BracketModel& model() const { return m_model; }
+    QPlainTextEdit* choicesField() const { return m_field; }
+    int targetSize() const { return m_targetSize; }
+    std::optional<BracketPreset> activePreset() const { return m_activePreset; }
+    std::optional<QDateTime> startedAt() const { return m_startedAt; }
+    QWidget* phaseView() const { return m_view; }
+    BracketMapView* mapView() const { return m_map; }
+    BracketBattleCard* card(bool right) const { return right ? m_right : m_left; }
+    QPushButton* fateButton() const { return m_fate; }
+    QToolButton* newBracketButton() const { return m_newBracket; }
+    ConfettiEmitter* confetti() const { return m_confetti; }
+    // The current match's heading, or an empty text outside a battle.
+    QString heading() const;
+
+    // Setup actions.
+    QStringList parseOptions() const;
+    QString sampleFromPool(BracketPreset preset);
+    void loadPreset(BracketPreset preset);
+    void setTargetSize(int size);
+    void pasteOptions();
+    void shuffleEntries();
+    void startBracket();
+    // Battle actions.
+    void advance(bool right);
+    void letFatePick();
+    void reset();
+    void leave();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct ViewKey {
+        BracketPhase phase;
+        int round;
+        int match;
+        quint64 generation;
+        bool operator==(const ViewKey&) const = default;
+    };
+    void setFieldText(const QString& text);
+    void onModelChanged();
+    void onModelEvent(BracketEvent event);
+    void recordChampion();
+    void showView();
+    QWidget* buildSetup();
+    QWidget* buildBattle();
+    QWidget* buildChampion();
+    void updateBattling();
+    void layoutChildren();
+    void showMessage(const QString& message);
+
+    ToolScreenServices m_services;
+    SeededRandom m_random;
+    BracketModel m_model;
+    int m_targetSize = 8;
+    std::optional<BracketPreset> m_activePreset;
+    std::optional<QDateTime> m_startedAt;
+    bool m_settingText = false;
+    std::optional<ViewKey> m_shownKey;
+
+    QPlainTextEdit* m_field;
+    QWidget* m_bar;
+    QToolButton* m_newBracket;
+    QPointer<QWidget> m_view;
+    QPointer<BracketMapView> m_map;
+    QPointer<BracketBattleCard> m_left;
+    QPointer<BracketBattleCard> m_right;
+    QPointer<QPushButton> m_fate;
+    QPointer<QWidget> m_vs;
+    std::vector<QPointer<QPushButton>> m_sizeChips;
+    ConfettiEmitter* m_confetti;
+};
+
+}  // namespace vaylo
