@@ -1,7 +1,10 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/adventure/adventure_screen.h"
+#include "app/screens/snap/snap_decide_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
@@ -24,6 +27,18 @@ ShareRequest homeShareRequest(const HomeShareContent& content) {
     return request;
 }
 
+// The wheel pages that the snap entry and the scout open.
+QWidget* makeWheelScreen(const QStringList& options, const QString& decisionType) {
+    (void)options;
+    (void)decisionType;
+    return nullptr;  // the wheel screen is wired in when it lands
+}
+
+QWidget* makeAdventureWheelScreen(const AdventureWheelRequest& request) {
+    (void)request;
+    return nullptr;
+}
+
 }  // namespace
 
 HomeActions makeHomeActions(const HomeServices& services) {
@@ -33,6 +48,23 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
+    actions.makeToolScreen = [&cosmetics](HomeTool tool) -> QWidget* {
+        switch (tool) {
+            case HomeTool::snapDecide:
+                return new SnapDecideScreen([](const QStringList& options) {
+                    return makeWheelScreen(options, QStringLiteral("snap"));
+                });
+            case HomeTool::adventure: {
+                AdventureScreen::Services scout{cosmetics, [](const AdventureWheelRequest& r) {
+                                                    return makeAdventureWheelScreen(r);
+                                                }};
+                scout.audio = &AudioService::instance();
+                return new AdventureScreen(std::move(scout));
+            }
+            default:
+                return nullptr;
+        }
+    };
     actions.makeHistoryScreen = [&history, &cosmetics, &shares]() -> QWidget* {
         return new HistoryScreen(
             history, cosmetics,
