@@ -1,7 +1,9 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/wheel/wheel_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
@@ -33,6 +35,19 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
+    actions.makeToolScreen = [&history, &cosmetics, &analytics,
+                              &shares](HomeTool tool) -> QWidget* {
+        switch (tool) {
+            case HomeTool::wheel:
+                // An empty list: the wheel starts with random options of its own.
+                return new WheelScreen(
+                    {}, QStringLiteral("wheel"),
+                    WheelScreenServices{history, analytics, AudioService::instance(), shares,
+                                        cosmetics});
+            default:
+                return nullptr;
+        }
+    };
     actions.makeHistoryScreen = [&history, &cosmetics, &shares]() -> QWidget* {
         return new HistoryScreen(
             history, cosmetics,
