@@ -249,16 +249,21 @@ int Wheel3dScene::sliceUnderPointer() {
     if (radius < kWheel3dSliceInnerRadius || radius > kWheel3dSliceOuterRadius + 0.2)
         return -1;
     const double polar = std::atan2(local.y, local.x);
-    const int n = m_sliceCount;
-    const double a = 2 * kPiValue / n;
-    const double gap = wheel3dSliceGap(n);
-    for (int i = 0; i < n; ++i) {
-        const double start = i * a + (kHalfPi - a / 2) + gap / 2;
-        double offset = std::fmod(polar - start, 2 * kPiValue);
-        if (offset < 0)
-            offset += 2 * kPiValue;
-        if (offset <= a - gap)
-            return i;
+    // Read the sectors' own vertices: the arc each one really covers.
+    for (std::size_t i = 0; i < m_slices.size(); ++i) {
+        const std::vector<float>& p = m_slices[i]->geometry->positions;
+        if (p.size() < 3)
+            continue;
+        const double first = std::atan2(p[1], p[0]);
+        double lo = 0, hi = 0;
+        for (std::size_t v = 0; v + 2 < p.size(); v += 3) {
+            const double d = std::remainder(std::atan2(p[v + 1], p[v]) - first, 2 * kPiValue);
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+        const double offset = std::remainder(polar - first, 2 * kPiValue);
+        if (offset >= lo && offset <= hi)
+            return static_cast<int>(i);
     }
     return -1;
 }
