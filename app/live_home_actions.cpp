@@ -2,6 +2,8 @@
 
 #include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/snap/snap_decide_screen.h"
+#include "app/screens/wheel/option_workshop.h"
+#include "app/screens/wheel/wheel_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
@@ -27,16 +29,19 @@ ShareRequest homeShareRequest(const HomeShareContent& content) {
     return request;
 }
 
-// The wheel pages that the snap entry and the scout open.
-QWidget* makeWheelScreen(const QStringList& options, const QString& decisionType) {
-    (void)options;
-    (void)decisionType;
-    return nullptr;  // the wheel screen is wired in when it lands
-}
-
-QWidget* makeAdventureWheelScreen(const AdventureWheelRequest& request) {
-    (void)request;
-    return nullptr;
+// The decision wheel as the wheel card, the snap entry and the scout open it, with the option
+// workshop behind its "Add Option".
+WheelScreen* makeWheelScreen(const HomeServices& services, QStringList options,
+                             QString decisionType, WheelScreenSettings settings = {}) {
+    CosmeticService& cosmetics = services.cosmetics;
+    settings.optionWorkshop = [&cosmetics](WheelScreen& screen) {
+        return runOptionWorkshop(screen, QColor::fromRgba(cosmetics.activeTheme().tertiary));
+    };
+    return new WheelScreen(
+        std::move(options), std::move(decisionType),
+        WheelScreenServices{services.history, services.analytics, AudioService::instance(),
+                            services.shares, cosmetics},
+        std::move(settings));
 }
 
 }  // namespace
@@ -48,17 +53,27 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
-    actions.makeToolScreen = [&cosmetics](HomeTool tool) -> QWidget* {
+    actions.makeToolScreen = [services, &cosmetics](HomeTool tool) -> QWidget* {
         switch (tool) {
+            case HomeTool::wheel:
+                // An empty list: the wheel starts with random options of its own.
+                return makeWheelScreen(services, {}, QStringLiteral("wheel"));
             case HomeTool::snapDecide:
-                return new SnapDecideScreen([](const QStringList& options) {
-                    return makeWheelScreen(options, QStringLiteral("snap"));
+                return new SnapDecideScreen([services](const QStringList& options) -> QWidget* {
+                    return makeWheelScreen(services, options, QStringLiteral("snap"));
                 });
             case HomeTool::adventure: {
-                AdventureScreen::Services scout{cosmetics, [](const AdventureWheelRequest& r) {
-                                                    return makeAdventureWheelScreen(r);
-                                                }};
+                AdventureScreen::Services scout{
+                    cosmetics, [services](const AdventureWheelRequest& request) -> QWidget* {
+                        WheelScreenSettings settings;
+                        settings.onAcceptWinner = request.onAcceptWinner;
+                        settings.title = request.title;
+                        settings.shareSubtitle = request.shareSubtitle;
+                        return makeWheelScreen(services, request.options, request.decisionType,
+                                               std::move(settings));
+                    }};
                 scout.audio = &AudioService::instance();
+                scout.shares = &services.shares;
                 return new AdventureScreen(std::move(scout));
             }
             default:

@@ -1,9 +1,12 @@
 #include "app/screens/wheel/option_workshop.h"
 
+#include "app/screens/wheel/wheel_screen.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "toolkit/base/scheduler.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/snack_bar_host.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -336,6 +339,34 @@ QCoro::Task<std::optional<WheelWorkshopChoice>> showOptionWorkshop(QWidget* cont
     auto shown = showDialog(context, workshop, options);
     const QVariant result = co_await shown;
     co_return OptionWorkshop::decode(result);
+}
+
+QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, Scheduler* scheduler) {
+    Scheduler& timers = scheduler ? *scheduler : Scheduler::system();
+    QPointer<WheelScreen> self(&screen);
+    screen.setWorkshopOpen(true);
+    // The stage leaves first; the dialog follows once the backdrop has been drawn.
+    co_await sleepFor(timers, 16 + 100);
+    if (!self)
+        co_return;
+    auto shown = showOptionWorkshop(self, accent,
+                                    kMaxWheelOptions - static_cast<int>(self->options().size()));
+    const std::optional<WheelWorkshopChoice> choice = co_await shown;
+    if (!self)
+        co_return;
+    if (choice) {
+        const QStringList texts = textsForChoice(*choice, self->options(), self->random());
+        AppendOutcome outcome;
+        const bool edited = self->editOptions(
+            [&](QStringList& options) { outcome = appendOptions(options, texts); });
+        if (edited) {
+            if (SnackBarHost* bars = SnackBarHost::of(self))
+                bars->showMessage(outcome.message);
+        }
+    }
+    co_await sleepFor(timers, 300);
+    if (self)
+        self->setWorkshopOpen(false);
 }
 
 }  // namespace vaylo

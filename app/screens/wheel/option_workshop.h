@@ -16,10 +16,14 @@
 #include <optional>
 
 class QGridLayout;
+class QWidget;
 class QLineEdit;
 class QToolButton;
 
 namespace vaylo {
+
+class Scheduler;
+class WheelScreen;
 
 class OptionWorkshop : public QWidget {
     Q_OBJECT
@@ -67,5 +71,11 @@ private:
 // nullopt when it was closed without one.
 QCoro::Task<std::optional<WheelWorkshopChoice>> showOptionWorkshop(QWidget* context, QColor accent,
                                                                    int freeSlots);
+
+// "Add Option" on the wheel: the stage gives way to its backdrop, the workshop opens a moment
+// later (accent: the theme's tertiary colour), what the user chose is appended and announced,
+// and the stage comes back 300 ms after the dialog closed. Nothing happens after the screen has
+// gone. `scheduler` null: the system one.
+QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, Scheduler* scheduler = nullptr);
 
 }  // namespace vaylo

@@ -1,0 +1,341 @@
+#include "app/widgets/wheel3d/wheel3d_face.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vaylo {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+const QString kEllipsis = QStringLiteral("\u2026");
+
+struct Wrapped {
+    QStringList lines;
+    double width = 0;
+    double height = 0;
+};
+
+// Wraps at word boundaries, or anywhere (between characters) inside a word wider than the line.
+Wrapped wrapText(const QString& text, const QFont& font, double maxWidth, int maxLines) {
+    Wrapped out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    int count = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(maxWidth);
+        line.setPosition(QPointF(0, y));
+        ++count;
+        if (maxLines <= 0 || count <= maxLines) {
+            out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+            out.width = std::max(out.width, line.naturalTextWidth());
+            out.height = y + line.height();
+        }
+        y += line.height();
+    }
+    layout.endLayout();
+    if (maxLines <= 0)
+        out.height = y;
+    return out;
+}
+
+int lineCount(const QString& text, const QFont& font, double maxWidth, double* height) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    int count = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(maxWidth);
+        y += line.height();
+        ++count;
+    }
+    layout.endLayout();
+    *height = y;
+    return count;
+}
+
+QString longestWord(const QString& label) {
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    QString best;
+    for (const QString& word : label.split(spaces, Qt::SkipEmptyParts))
+        if (word.size() > best.size())
+            best = word;
+    return best;
+}
+
+}  // namespace
+
+WheelFaceLayout wheelFaceLayoutFor(int n) {
+    WheelFaceLayout l;
+    l.radial = n > 6;
+    l.labelBaseSize = n <= 8 ? 56 : n <= 12 ? 46 : n <= 16 ? 37 : 29;
+    l.maxLines = n <= 12 ? 2 : 1;
+    l.chordFactor = n <= 8 ? 0.84 : 0.72;
+    l.badgeRadius = n <= 8 ? 24 : n <= 12 ? 19 : n <= 20 ? 15 : 12;
+    l.badgeDistance = n <= 12 ? 0.255 : 0.275;
+    l.labelLimit = n <= 6 ? 16 : n <= 8 ? 13 : n <= 12 ? 10 : 8;
+    return l;
+}
+
+int graphemeCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString graphemePrefix(const QString& text, int count) {
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            break;
+        end = static_cast<int>(next);
+    }
+    return text.left(end);
+}
+
+QString conciseWheelLabel(const QString& text) {
+    const QString s = text.trimmed();
+    if (graphemeCount(s) <= 14)
+        return s;
+    static const QRegularExpression prefixes[] = {
+        QRegularExpression(QStringLiteral("^visit an? "),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^visit the "),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^go to an? "),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^go to the "),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^take an? "), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^attend an? "),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^try an? "), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^check out "),
+                           QRegularExpression::CaseInsensitiveOption),
+    };
+    for (const QRegularExpression& prefix : prefixes) {
+        const QRegularExpressionMatch match = prefix.match(s);
+        if (!match.hasMatch())
+            continue;
+        QString rest = s.mid(match.capturedLength());
+        // The first character in upper case; the rest is at least 5 characters long.
+        const QString first = graphemePrefix(rest, 1);
+        return first.toUpper() + rest.mid(first.size());
+    }
+    return s;
+}
+
+QString wheelFaceLabel(const QString& text, int optionCount) {
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    QString s = conciseWheelLabel(text);
+    s.replace(QLatin1Char('/'), QLatin1Char(' '));
+    s.replace(spaces, QStringLiteral(" "));
+    s = s.trimmed();
+    const int limit = wheelFaceLayoutFor(optionCount).labelLimit;
+    if (graphemeCount(s) <= limit)
+        return s;
+    QStringList taken;
+    int length = 0;
+    for (const QString& word : s.split(QLatin1Char(' '))) {
+        const int wordLength = graphemeCount(word);
+        const int next = taken.isEmpty() ? wordLength : length + 1 + wordLength;
+        if (next > limit)
+            break;
+        taken << word;
+        length = next;
+    }
+    if (taken.isEmpty())
+        return graphemePrefix(s, limit - 1) + kEllipsis;
+    return taken.join(QLatin1Char(' ')) + kEllipsis;
+}
+
+QFont wheelFaceLabelFont(double pixelSize) {
+    QFont font;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+    font.setWeight(QFont::Black);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    return font;
+}
+
+WheelFaceLabelFit fitWheelFaceLabel(const QString& label, int n, int side) {
+    const WheelFaceLayout layout = wheelFaceLayoutFor(n);
+    const double R = side / 2.0;
+    const double b = 2 * kPi / std::max(n, 1);
+    const double chord = 2 * 0.61 * R * std::sin(b / 2) * layout.chordFactor;
+    WheelFaceLabelFit fit;
+    fit.maxWidth = layout.radial ? 0.54 * R : std::min(0.52 * R, chord);
+    fit.maxHeight = layout.radial ? 0.8 * chord : 0.29 * R;
+
+    const double w0 = layout.labelBaseSize * side / 1024.0;
+    const double floor = 0.22 * w0;
+    double w = w0;
+    const QString word = longestWord(label);
+    bool kept = false;
+    while (w > floor) {
+        const QFont font = wheelFaceLabelFont(w);
+        if (QFontMetricsF(font).horizontalAdvance(word) > fit.maxWidth) {
+            w *= 0.92;
+            continue;
+        }
+        double height = 0;
+        const int lines = lineCount(label, font, fit.maxWidth, &height);
+        if (lines <= layout.maxLines && height <= fit.maxHeight) {
+            kept = true;
+            break;
+        }
+        w *= 0.92;
+    }
+    (void)kept;  // without a kept size, w is the first value at or below the floor
+    fit.fontSize = w;
+    const Wrapped wrapped = wrapText(label, wheelFaceLabelFont(w), fit.maxWidth, layout.maxLines);
+    fit.lines = wrapped.lines;
+    fit.width = wrapped.width;
+    fit.height = wrapped.height;
+    return fit;
+}
+
+int wheelFaceTextureSide(double devicePixelRatio, double shorterSideLogical) {
+    return devicePixelRatio >= 1.5 && shorterSideLogical >= 700 ? 2048 : 1024;
+}
+
+QColor wheelFaceSliceFill(const QColor& color) {
+    float h, s, l, a;
+    color.getHslF(&h, &s, &l, &a);
+    const float s2 = std::clamp(s * 1.45f + 0.1f, 0.0f, 1.0f);
+    const float l2 = std::clamp(l * 0.92f, 0.0f, 1.0f);
+    return QColor::fromHslF(h < 0 ? 0 : h, s2, l2, a);
+}
+
+QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labels, int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const int n = static_cast<int>(labels.size());
+    if (n <= 0 || side <= 0)
+        return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double R = side / 2.0;
+    const QPointF centre(R, R);
+    const double b = 2 * kPi / n;
+    const double c = kPi / 2 - b / 2;
+    const WheelFaceLayout layout = wheelFaceLayoutFor(n);
+    auto colorAt = [&](int j) {
+        return colors.empty() ? QColor(0xFF808890)
+                              : colors[static_cast<std::size_t>(j) % colors.size()];
+    };
+
+    // Slices. Angles in degrees for Qt: counter-clockwise positive with y up, so our downward-y
+    // angle -x becomes +x degrees.
+    const QRectF disc(0, 0, side, side);
+    QPen gold(QColor::fromRgba(0xFFE9C463));
+    gold.setWidthF(5);
+    gold.setJoinStyle(Qt::RoundJoin);
+    QColor goldColor = gold.color();
+    goldColor.setAlphaF(0.9f);
+    gold.setColor(goldColor);
+    for (int i = 0; i < n; ++i) {
+        const double from = i * b + c;  // degrees counter-clockwise as seen (y up)
+        QPainterPath wedge;
+        wedge.moveTo(centre);
+        wedge.arcTo(disc, from * 180 / kPi, b * 180 / kPi);
+        wedge.closeSubpath();
+        p.fillPath(wedge, wheelFaceSliceFill(colorAt(i)));
+        p.strokePath(wedge, gold);
+    }
+
+    // Labels.
+    for (int j = 0; j < n; ++j) {
+        const QString& label = labels[j];
+        if (label.isEmpty())
+            continue;
+        const WheelFaceLabelFit fit = fitWheelFaceLabel(label, n, side);
+        const QFont font = wheelFaceLabelFont(fit.fontSize);
+        const QFontMetricsF metrics(font);
+        const double lineHeight = metrics.height();
+        const double blockHeight = lineHeight * fit.lines.size();
+        const double theta = -(kPi / 2 + j * b);
+        QPainterPath text;
+        for (int k = 0; k < fit.lines.size(); ++k) {
+            const double lineWidth = metrics.horizontalAdvance(fit.lines[k]);
+            double x;
+            if (layout.radial)
+                x = (fit.width - lineWidth) / 2;  // centred within the block that starts at 0
+            else
+                x = -lineWidth / 2;
+            const double y = -blockHeight / 2 + k * lineHeight + metrics.ascent();
+            text.addText(QPointF(x, y), font, fit.lines[k]);
+        }
+        p.save();
+        if (!layout.radial) {
+            p.translate(centre + QPointF(std::cos(theta), std::sin(theta)) * 0.61 * R);
+        } else if (std::cos(theta) < 0) {
+            p.translate(centre + QPointF(std::cos(theta), std::sin(theta)) * 0.86 * R);
+            p.rotate((theta + kPi) * 180 / kPi);
+        } else {
+            p.translate(centre + QPointF(std::cos(theta), std::sin(theta)) * 0.3 * R);
+            p.rotate(theta * 180 / kPi);
+        }
+        QPen outline(QColor(0, 0, 0, static_cast<int>(std::lround(0.82 * 255))));
+        outline.setWidthF(0.16 * fit.fontSize);
+        outline.setJoinStyle(Qt::RoundJoin);
+        p.strokePath(text, outline);
+        p.fillPath(text, Qt::white);
+        p.restore();
+    }
+
+    // Badges.
+    const double t = layout.badgeRadius * side / 1024.0;
+    for (int k = 0; k < n; ++k) {
+        const double theta = -(kPi / 2 + k * b);
+        const QPointF at =
+            centre + QPointF(std::cos(theta), std::sin(theta)) * layout.badgeDistance * R;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(0.35 * 255))));
+        p.drawEllipse(at + QPointF(0, 0.14 * t), 1.08 * t, 1.08 * t);
+        p.setBrush(QColor::fromRgba(0xE617101E));
+        p.drawEllipse(at, t, t);
+        QPen ring(QColor::fromRgba(0xFFFFE998));
+        ring.setWidthF(std::max(0.16 * t, 2.0));
+        p.setPen(ring);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(at, t, t);
+        QFont number;
+        number.setPixelSize(
+            std::max(1, static_cast<int>(std::lround((k + 1 < 10 ? 1.08 : 0.92) * t))));
+        number.setWeight(QFont::Black);
+        p.setFont(number);
+        p.setPen(QColor::fromRgba(0xFFFFF6D1));
+        p.drawText(QRectF(at.x() - t, at.y() - t, 2 * t, 2 * t), Qt::AlignCenter,
+                   QString::number(k + 1));
+    }
+    p.end();
+    return image;
+}
+
+}  // namespace vaylo
