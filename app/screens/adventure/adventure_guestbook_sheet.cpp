@@ -70,6 +70,11 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
       m_listHost(new QWidget(this)) {
     setAccessibleName(QStringLiteral("VAYLO GUESTBOOK"));
     const ScoutColors colors = ScoutColors::fromTheme(theme);
+    setStyleSheet(QStringLiteral("QLineEdit, QPlainTextEdit { color: white; background:"
+                                 " rgba(255,255,255,16); border: 1px solid rgba(255,255,255,60);"
+                                 " border-radius: 12px; padding: 8px; font-size: 14px; }"
+                                 "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }")
+                      .arg(colors.accent.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 12, 20, 16);
     layout->setSpacing(10);
@@ -168,6 +173,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(8);
     scroll->setWidget(m_listHost);
+    m_listHost->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setMinimumHeight(160);
     layout->addWidget(scroll, 1);

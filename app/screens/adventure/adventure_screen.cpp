@@ -127,6 +127,7 @@ public:
         }
         list->addStretch(1);
         scroll->setWidget(host);
+        host->setAutoFillBackground(false);
         layout->addWidget(scroll, 1);
         m_cards = static_cast<int>(places.size());
     }
@@ -274,6 +275,7 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
     fieldCaption->setObjectName(QStringLiteral("fieldCaption"));
     column->addWidget(fieldCaption);
     column->addWidget(m_field);
+    setFocusProxy(m_field);  // the page's focus lands in the destination field
     connect(m_field, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_controller->onLocationChanged(text); });
     connect(m_field, &QLineEdit::returnPressed, this,

@@ -2,6 +2,8 @@
 
 #include "app/platform/snap_feature_policy.h"
 #include "app/screens/snap/edit_items_view.h"
+
+#include <QLineEdit>
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
 
@@ -21,6 +23,7 @@ SnapDecideScreen::SnapDecideScreen(WheelFactory makeWheel, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_entry);
+    setFocusProxy(m_entry->field());  // typing starts in the new-item field
     connect(m_entry, &EditItemsView::backRequested, this, [this] {
         if (Navigator* nav = Navigator::of(this))
             nav->close(this);

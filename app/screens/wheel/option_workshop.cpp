@@ -293,6 +293,15 @@ void OptionWorkshop::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void OptionWorkshop::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Typing goes straight to the entry; the tiles stay a Tab away.
+    QTimer::singleShot(0, m_entry, [entry = QPointer<QLineEdit>(m_entry)] {
+        if (entry)
+            entry->setFocus();
+    });
+}
+
 void OptionWorkshop::closeWith(const QVariant& result) {
     if (Navigator* nav = Navigator::of(this))
         nav->close(this, result);
