@@ -59,9 +59,11 @@ HomeActions makeHomeActions(const HomeServices& services) {
                 // An empty list: the wheel starts with random options of its own.
                 return makeWheelScreen(services, {}, QStringLiteral("wheel"));
             case HomeTool::snapDecide:
-                return new SnapDecideScreen([services](const QStringList& options) -> QWidget* {
-                    return makeWheelScreen(services, options, QStringLiteral("snap"));
-                });
+                return new SnapDecideScreen(
+                    [services](const QStringList& options) -> QWidget* {
+                        return makeWheelScreen(services, options, QStringLiteral("snap"));
+                    },
+                    cosmetics);
             case HomeTool::adventure: {
                 AdventureScreen::Services scout{
                     cosmetics, [services](const AdventureWheelRequest& request) -> QWidget* {

@@ -1,8 +1,10 @@
 #include "app/platform/snap_feature_policy.h"
 #include "app/screens/snap/edit_items_view.h"
 #include "app/screens/snap/snap_decide_screen.h"
+#include "app/services/cosmetic_service.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/toolkit_base/coro_harness.h"
+#include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/snack_bar_host.h"
 
 #include <QLabel>
@@ -19,12 +21,14 @@ using test::runTask;
 class SnapEntryTest : public ::testing::Test {
 protected:
     SnapDecideScreen* open() {
-        auto* screen = new SnapDecideScreen([this](const QStringList& options) -> QWidget* {
-            wheels.push_back(options);
-            auto* page = new QWidget();
-            page->setObjectName("wheel");
-            return page;
-        });
+        auto* screen = new SnapDecideScreen(
+            [this](const QStringList& options) -> QWidget* {
+                wheels.push_back(options);
+                auto* page = new QWidget();
+                page->setObjectName("wheel");
+                return page;
+            },
+            cosmetics);
         test::runTask([&]() -> QCoro::Task<> {
             nav.navigator->push(screen);
             co_return;
@@ -37,6 +41,8 @@ protected:
     }
 
     test::NavigatorWindow nav;
+    MemoryPreferencesStore store;
+    CosmeticService cosmetics{&store};
     std::vector<QStringList> wheels;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/platform/snap_feature_policy.h"
 #include "app/screens/snap/edit_items_view.h"
+#include "app/services/cosmetic_service.h"
 
 #include <QLineEdit>
 #include "toolkit/base/fire_and_forget.h"
@@ -12,8 +13,9 @@
 
 namespace vaylo {
 
-SnapDecideScreen::SnapDecideScreen(WheelFactory makeWheel, QWidget* parent)
-    : QWidget(parent), m_makeWheel(std::move(makeWheel)) {
+SnapDecideScreen::SnapDecideScreen(WheelFactory makeWheel, CosmeticService& cosmetics,
+                                   QWidget* parent)
+    : QWidget(parent), m_makeWheel(std::move(makeWheel)), m_cosmetics(cosmetics) {
     setAccessibleName(QStringLiteral("Snap & Decide"));
     EditItemsView::Settings settings;
     settings.beforeStart = []() -> QCoro::Task<> { co_return; };
@@ -30,6 +32,7 @@ SnapDecideScreen::SnapDecideScreen(WheelFactory makeWheel, QWidget* parent)
     });
 
     // Whatever the flag says, the manual entry stays as it is; the readiness is only followed.
+    connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { update(); });
     m_readinessListener = SnapFeaturePolicy::readiness().addListener([this] { update(); });
     AppLifecycle::instance().addObserver(this);
     refreshPhotoReadiness();
@@ -64,7 +67,11 @@ void SnapDecideScreen::openWheel(const QStringList& items) {
 
 void SnapDecideScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
+    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, QColor::fromRgba(theme.background));
+    fill.setColorAt(1, QColor::fromRgba(theme.deepBackground));
+    p.fillRect(rect(), fill);
 }
 
 }  // namespace vaylo

@@ -15,6 +15,7 @@
 
 namespace vaylo {
 
+class CosmeticService;
 class EditItemsView;
 
 inline const QString kSnapNotice = QStringLiteral(
@@ -27,7 +28,8 @@ public:
     // Builds the wheel page for the items with the decision type "snap".
     using WheelFactory = std::function<QWidget*(const QStringList& options)>;
 
-    explicit SnapDecideScreen(WheelFactory makeWheel, QWidget* parent = nullptr);
+    // The page is painted in the active colour theme's background.
+    SnapDecideScreen(WheelFactory makeWheel, CosmeticService& cosmetics, QWidget* parent = nullptr);
     ~SnapDecideScreen() override;
 
     EditItemsView* entry() const { return m_entry; }
@@ -41,6 +43,7 @@ private:
     void openWheel(const QStringList& items);
 
     WheelFactory m_makeWheel;
+    CosmeticService& m_cosmetics;
     EditItemsView* m_entry;
     ChangeNotifier::ListenerId m_readinessListener = 0;
 };
