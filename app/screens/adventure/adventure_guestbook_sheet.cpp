@@ -2,6 +2,7 @@
 
 #include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/share_result_button.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -30,21 +31,6 @@ constexpr char32_t kStarBorderIcon = 0xE83A;
 constexpr char32_t kBookmarkIcon = 0xE866;
 constexpr char32_t kHourglassIcon = 0xE88B;
 constexpr char32_t kDeleteIcon = 0xE872;
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const QColor& color, int size,
-                   int weight) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont f = label->font();
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
 
 QString stars(int rating) {
     return QString(std::clamp(rating, 0, 5), QChar(0x2605));
@@ -81,18 +67,19 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
 
     // 1. Header.
     auto* header = new QHBoxLayout();
-    auto* book = plainLabel(iconText(kBookIcon), this, colors.accent, 22, 400);
+    auto* book = styledLabel(iconText(kBookIcon), this, colors.accent, 22, 400);
     book->setFont(iconFont(22));
     book->setFixedSize(44, 44);
     book->setAlignment(Qt::AlignCenter);
-    book->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
-                            .arg(withOpacity(colors.accent, 0.18).name(QColor::HexArgb)));
+    book->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 12px;")
+            .arg(colors.accent.name(), withOpacity(colors.accent, 0.18).name(QColor::HexArgb)));
     header->addWidget(book);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     titles->addWidget(
-        plainLabel(QStringLiteral("VAYLO GUESTBOOK"), this, colors.tertiary, 11, 900));
-    auto* place = plainLabel(m_placeName, this, Qt::white, 20, 800);
+        styledLabel(QStringLiteral("VAYLO GUESTBOOK"), this, colors.tertiary, 11, 900));
+    auto* place = styledLabel(m_placeName, this, Qt::white, 20, 800);
     place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     place->setText(QFontMetrics(place->font()).elidedText(m_placeName, Qt::ElideRight, 420));
     titles->addWidget(place);
@@ -101,8 +88,8 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
 
     // 2. The promise.
     layout->addWidget(
-        plainLabel(QStringLiteral("Your private travel memories \u00B7 saved only on this device"),
-                   this, withOpacity(Qt::white, 0.7), 13, 400));
+        styledLabel(QStringLiteral("Your private travel memories \u00B7 saved only on this device"),
+                    this, withOpacity(Qt::white, 0.7), 13, 400));
 
     // 3. Name; 4. memory with its counter.
     m_name->setPlaceholderText(QStringLiteral("Name or nickname (optional)"));
@@ -119,7 +106,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     m_note->setMinimumHeight(2 * line + 30);
     m_note->setMaximumHeight(4 * line + 30);
     layout->addWidget(m_note);
-    m_counter = plainLabel(QStringLiteral("0/240"), this, withOpacity(Qt::white, 0.55), 11, 400);
+    m_counter = styledLabel(QStringLiteral("0/240"), this, withOpacity(Qt::white, 0.55), 11, 400);
     m_counter->setAlignment(Qt::AlignRight);
     layout->addWidget(m_counter);
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
@@ -135,7 +122,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
 
     // 5. Rating.
     auto* rating = new QHBoxLayout();
-    rating->addWidget(plainLabel(QStringLiteral("VIBE"), this, colors.tertiary, 11, 900));
+    rating->addWidget(styledLabel(QStringLiteral("VIBE"), this, colors.tertiary, 11, 900));
     rating->addStretch(1);
     for (int n = 1; n <= 5; ++n) {
         auto* star = new QToolButton(this);
@@ -266,8 +253,8 @@ void AdventureGuestbookSheet::showEntries() {
         busy->setAccessibleName(QStringLiteral("Loading memories"));
         m_list->addWidget(busy, 0, Qt::AlignHCenter);
     } else if (m_entries.empty()) {
-        auto* empty = plainLabel(QStringLiteral("First adventure here? Leave future-you a clue."),
-                                 m_listHost, withOpacity(Qt::white, 0.6), 14, 500);
+        auto* empty = styledLabel(QStringLiteral("First adventure here? Leave future-you a clue."),
+                                  m_listHost, withOpacity(Qt::white, 0.6), 14, 500);
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
         m_list->addWidget(empty);
@@ -290,10 +277,10 @@ QWidget* AdventureGuestbookSheet::buildCard(const AdventureGuestbookEntry& entry
     row->setContentsMargins(14, 10, 8, 10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    auto* who = plainLabel(entry.displayName + QStringLiteral("  ") + stars(entry.rating), card,
-                           Qt::white, 14, 800);
+    auto* who = styledLabel(entry.displayName + QStringLiteral("  ") + stars(entry.rating), card,
+                            Qt::white, 14, 800);
     texts->addWidget(who);
-    auto* note = plainLabel(entry.note, card, withOpacity(Qt::white, 0.85), 14, 400);
+    auto* note = styledLabel(entry.note, card, withOpacity(Qt::white, 0.85), 14, 400);
     note->setWordWrap(true);
     texts->addWidget(note);
     row->addLayout(texts, 1);

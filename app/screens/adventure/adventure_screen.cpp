@@ -6,6 +6,7 @@
 #include "app/shell/app_fonts.h"
 #include "app/widgets/external_link.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
@@ -37,31 +38,8 @@ constexpr char32_t kHistoryIcon = 0xE889;
 constexpr char32_t kPlaceIcon = 0xE55F;
 constexpr char32_t kExploreIcon = 0xE87A;
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-void styleText(QLabel* label, const QColor& color, int size, int weight, double spacing = 0) {
-    QFont f = label->font();
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
-    f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-}
-
 QToolButton* barButton(char32_t icon, const QString& tip, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setIcon(glyphIcon(icon, 24, Qt::white));
-    b->setIconSize(QSize(24, 24));
+    QToolButton* b = iconToolButton(icon, tip, Qt::white, 24, parent);
     b->setFixedSize(48, 48);
     b->setStyleSheet(
         QStringLiteral("QToolButton { background: transparent; border: none; }"
@@ -99,13 +77,13 @@ public:
         heart->setPalette(hp);
         header->addWidget(heart);
         auto* title = plainLabel(QStringLiteral("SAVED ADVENTURES"), this);
-        styleText(title, Qt::white, 16, 900, 1.2);
+        styleLabel(title, Qt::white, 16, 900, 1.2);
         header->addWidget(title, 1);
         layout->addLayout(header);
         if (places.empty()) {
             auto* empty = plainLabel(
                 QStringLiteral("Tap a heart while scouting to build your adventure stash."), this);
-            styleText(empty, withOpacity(Qt::white, 0.55), 14, 500);
+            styleLabel(empty, withOpacity(Qt::white, 0.55), 14, 500);
             empty->setAlignment(Qt::AlignCenter);
             empty->setWordWrap(true);
             empty->setMinimumHeight(120);
@@ -371,7 +349,7 @@ void AdventureScreen::applyTheme() {
                        " border-radius: 16px; }")
             .arg(m_colors.surface.name()));
     if (auto* caption = m_content->findChild<QLabel*>(QStringLiteral("fieldCaption")))
-        styleText(caption, m_colors.accent, 12, 700, 0.6);
+        styleLabel(caption, m_colors.accent, 12, 700, 0.6);
     update();
 }
 
@@ -381,8 +359,8 @@ void AdventureScreen::applyLayoutMode() {
     const int side = mode.compact ? 16 : 24;
     const int vertical = mode.compact ? 8 : 24;
     m_content->layout()->setContentsMargins(side, vertical, side, vertical);
-    styleText(m_heading, Qt::white, mode.compact ? 27 : 32, 900);
-    styleText(m_subline, withOpacity(Qt::white, 0.68), mode.compact ? 14 : 16, 400);
+    styleLabel(m_heading, Qt::white, mode.compact ? 27 : 32, 900);
+    styleLabel(m_subline, withOpacity(Qt::white, 0.68), mode.compact ? 14 : 16, 400);
     QFont ff = m_field->font();
     ff.setPixelSize(mode.compact ? 16 : 18);
     ff.setWeight(QFont::DemiBold);
@@ -441,7 +419,7 @@ void AdventureScreen::renderRecents() {
     if (recents.empty())
         return;
     auto* caption = plainLabel(QStringLiteral("RECENT"), m_recents);
-    styleText(caption, m_colors.tertiary, 11, 900, 1.4);
+    styleLabel(caption, m_colors.tertiary, 11, 900, 1.4);
     m_recentsLayout->addWidget(caption);
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
@@ -486,7 +464,7 @@ void AdventureScreen::renderSuggestions() {
         m_suggestionsLayout->addWidget(row);
     }
     auto* powered = plainLabel(QStringLiteral("Powered by Google"), m_suggestions);
-    styleText(powered, withOpacity(Qt::white, 0.4), 10, 400);
+    styleLabel(powered, withOpacity(Qt::white, 0.4), 10, 400);
     powered->setAlignment(Qt::AlignRight);
     m_suggestionsLayout->addWidget(powered);
 }

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/plain_label.h"
 #include "toolkit/ui/animation_controller.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -42,32 +43,9 @@ QString rgba(const QColor& c) {
         .arg(c.alpha());
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-// Colours go through the label's own style sheet, so a styled parent cannot turn them black.
-void setLabelColor(QLabel* label, const QColor& color) {
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
-                             .arg(color.name(QColor::HexArgb)));
-}
-
-void styleText(QLabel* label, const QColor& color, int size, int weight, double spacing = 0) {
-    QFont f = label->font();
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
-    if (spacing > 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    label->setFont(f);
-    setLabelColor(label, color);
-}
-
 QLabel* controlLabel(const QString& text, const QColor& color, QWidget* parent) {
     auto* label = plainLabel(text, parent);
-    styleText(label, color, 10, 900, 1.4);
+    styleLabel(label, color, 10, 900, 1.4);
     return label;
 }
 
@@ -119,7 +97,6 @@ private:
 
 QPushButton* chip(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setFont(emojiFont(14, b->font()));
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAccessibleName(text);
@@ -315,7 +292,7 @@ LocationSearchNotice::LocationSearchNotice(QWidget* parent)
     m_icon->setFont(iconFont(20));
     layout->addWidget(m_icon, 0, Qt::AlignTop);
     m_message->setWordWrap(true);
-    styleText(m_message, withOpacity(Qt::white, 0.82), 13, 600);
+    styleLabel(m_message, withOpacity(Qt::white, 0.82), 13, 600);
     layout->addWidget(m_message, 1);
     layout->addWidget(m_pill, 0, Qt::AlignVCenter);
 }
@@ -376,7 +353,7 @@ TuningDisclosure::TuningDisclosure(Callbacks callbacks, QWidget* parent)
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* title = plainLabel(QStringLiteral("TUNE THE ADVENTURE"), m_header);
-    styleText(title, Qt::white, 13, 900, 1.2);
+    styleLabel(title, Qt::white, 13, 900, 1.2);
     texts->addWidget(title);
     m_summary->setParent(m_header);
     QFont summaryFont = m_summary->font();
@@ -388,7 +365,7 @@ TuningDisclosure::TuningDisclosure(Callbacks callbacks, QWidget* parent)
     auto* chevron = plainLabel(iconText(kExpandIcon), m_header);
     chevron->setObjectName(QStringLiteral("chevron"));
     chevron->setFont(iconFont(24));
-    styleText(chevron, withOpacity(Qt::white, 0.7), 24, 400);
+    styleLabel(chevron, withOpacity(Qt::white, 0.7), 24, 400);
     chevron->setFont(iconFont(24));
     headerLayout->addWidget(chevron);
     for (QLabel* l : {tune, title, m_summary, chevron})
@@ -594,18 +571,18 @@ NearbyPlaceCard::NearbyPlaceCard(const NearbyAdventurePlace& place, bool saved,
     auto* label = plainLabel(place.label, this);
     label->setWordWrap(true);
     label->setMaximumHeight(44);
-    styleText(label, Qt::white, 15, 800);
+    styleLabel(label, Qt::white, 15, 800);
     texts->addWidget(label);
     const QString facts = placeFactsLine(place);
     if (!facts.isEmpty()) {
         auto* f = plainLabel(facts, this);
-        styleText(f, colors.tertiary, 12, 600);
+        styleLabel(f, colors.tertiary, 12, 600);
         f->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(f);
     }
     if (!place.address.isEmpty()) {
         auto* a = plainLabel(place.address, this);
-        styleText(a, withOpacity(Qt::white, 0.55), 11, 400);
+        styleLabel(a, withOpacity(Qt::white, 0.55), 11, 400);
         a->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(a);
     }
@@ -675,18 +652,18 @@ LocalScoutCard::LocalScoutCard(std::function<void(const NearbyAdventurePlace&)> 
     radar->setObjectName(QStringLiteral("radar"));
     header->addWidget(radar);
     auto* title = plainLabel(QStringLiteral("LOCAL SCOUT"), this);
-    styleText(title, Qt::white, 13, 900, 1.2);
+    styleLabel(title, Qt::white, 13, 900, 1.2);
     header->addWidget(title, 1);
     header->addWidget(m_spinner);
     layout->addLayout(header);
     m_message->setWordWrap(true);
-    styleText(m_message, withOpacity(Qt::white, 0.78), 13, 500);
+    styleLabel(m_message, withOpacity(Qt::white, 0.78), 13, 500);
     layout->addWidget(m_message);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(10);
     layout->addWidget(m_gridHost);
     auto* footer = plainLabel(QStringLiteral("Place details \u00B7 Google"), this);
-    styleText(footer, withOpacity(Qt::white, 0.4), 10, 400);
+    styleLabel(footer, withOpacity(Qt::white, 0.4), 10, 400);
     layout->addWidget(footer);
     m_spinner->setRunning(false);
 }

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
@@ -35,25 +36,6 @@ constexpr char32_t kHourglassIcon = 0xE88B;
 
 const QString kNeedTwo = QStringLiteral("Need at least 2 items to spin");
 const QString kCouldNotStart = QStringLiteral("Could not start the wheel. Try again.");
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-QToolButton* iconButton(char32_t icon, const QString& tip, const QColor& color, QWidget* parent,
-                        int size = 22) {
-    auto* b = new QToolButton(parent);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setIcon(glyphIcon(icon, size, color));
-    b->setIconSize(QSize(size, size));
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
-}
 
 void showSnack(QWidget* context, const QString& message) {
     if (SnackBarHost* bars = SnackBarHost::of(context))
@@ -122,7 +104,7 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
       m_title(plainLabel(QString(), this)),
       m_done(new QPushButton(this)),
       m_field(new QLineEdit(this)),
-      m_add(iconButton(kAddIcon, QStringLiteral("Add item"), Qt::white, this, 26)),
+      m_add(iconToolButton(kAddIcon, QStringLiteral("Add item"), Qt::white, 26, this)),
       m_list(new QListWidget(this)),
       m_empty(plainLabel(QStringLiteral("No items. Add some above."), this)),
       m_spin(new QPushButton(QStringLiteral("Spin the Wheel"), this)) {
@@ -132,7 +114,7 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
 
     // 1. Title bar.
     auto* bar = new QHBoxLayout();
-    auto* back = iconButton(kArrowBackIcon, QStringLiteral("Back"), Qt::white, this, 24);
+    auto* back = iconToolButton(kArrowBackIcon, QStringLiteral("Back"), Qt::white, 24, this);
     connect(back, &QToolButton::clicked, this, &EditItemsView::backRequested);
     bar->addWidget(back);
     m_title->setFont(AppTheme::appBarTitleFont(font()));
@@ -240,9 +222,9 @@ void EditItemsView::rebuildRows() {
         text->setMinimumWidth(0);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(text, 1);
-        auto* edit = iconButton(kEditIcon, QStringLiteral("Edit"), Qt::white, row, 20);
+        auto* edit = iconToolButton(kEditIcon, QStringLiteral("Edit"), Qt::white, 20, row);
         auto* remove =
-            iconButton(kDeleteIcon, QStringLiteral("Remove"), QColor(0xFFEF5350), row, 20);
+            iconToolButton(kDeleteIcon, QStringLiteral("Remove"), QColor(0xFFEF5350), 20, row);
         layout->addWidget(edit);
         layout->addWidget(remove);
         connect(edit, &QToolButton::clicked, this,

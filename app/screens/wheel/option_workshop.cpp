@@ -3,6 +3,7 @@
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/plain_label.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
@@ -34,21 +35,6 @@ constexpr char32_t kAddCircleIcon = 0xE147;
 constexpr char32_t kBoltIcon = 0xEA0B;
 constexpr char32_t kArrowForwardIcon = 0xE5C8;
 constexpr char32_t kEditIcon = 0xE3C9;
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const QColor& color, int size,
-                   int weight) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont f = label->font();
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
 
 // A rounded, tappable tile: a circular badge with its icon, a kicker above a title, and a
 // trailing icon.
@@ -132,18 +118,19 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
 
     // 1. Header.
     auto* header = new QHBoxLayout();
-    auto* badge = plainLabel(iconText(kSparkleIcon), this, m_accent, 24, 400);
+    auto* badge = styledLabel(iconText(kSparkleIcon), this, m_accent, 24, 400);
     badge->setFont(iconFont(24));
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;")
-                             .arg(withOpacity(m_accent, 0.22).name(QColor::HexArgb)));
+    badge->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 22px;")
+            .arg(m_accent.name(), withOpacity(m_accent, 0.22).name(QColor::HexArgb)));
     header->addWidget(badge, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
-    titles->addWidget(plainLabel(QStringLiteral("BUILD YOUR WHEEL"), this, Qt::white, 22, 900));
+    titles->addWidget(styledLabel(QStringLiteral("BUILD YOUR WHEEL"), this, Qt::white, 22, 900));
     auto* subtitle =
-        plainLabel(QStringLiteral("Add a spark, choose a category, or build an instant mix."), this,
-                   withOpacity(Qt::white, 0.7), 14, 400);
+        styledLabel(QStringLiteral("Add a spark, choose a category, or build an instant mix."),
+                    this, withOpacity(Qt::white, 0.7), 14, 400);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -200,8 +187,8 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
         return l;
     };
     divider->addWidget(line(), 1);
-    divider->addWidget(
-        plainLabel(QStringLiteral("OR TYPE YOUR OWN"), this, withOpacity(Qt::white, 0.6), 11, 800));
+    divider->addWidget(styledLabel(QStringLiteral("OR TYPE YOUR OWN"), this,
+                                   withOpacity(Qt::white, 0.6), 11, 800));
     divider->addWidget(line(), 1);
     layout->addLayout(divider);
 
@@ -237,7 +224,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
     connect(m_send, &QToolButton::clicked, this, [this] { submitManual(); });
 
     // 6. Free slots.
-    auto* free = plainLabel(freeSlotLine(freeSlots), this, withOpacity(Qt::white, 0.7), 13, 600);
+    auto* free = styledLabel(freeSlotLine(freeSlots), this, withOpacity(Qt::white, 0.7), 13, 600);
     free->setAlignment(Qt::AlignCenter);
     layout->addWidget(free);
 }
