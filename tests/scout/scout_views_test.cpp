@@ -7,9 +7,11 @@
 #include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace vaylo {
 namespace {
@@ -142,6 +144,35 @@ TEST_F(ScoutScreenTest, GuestbookNeedsADestinationAndSavesFromTheSheet) {
 
     runTask(sheet->removeEntry(sheet->entries()[0]));
     EXPECT_TRUE(sheet->entries().empty());
+    nav.navigator->pop();
+    runTask(std::move(shown));
+}
+
+TEST_F(ScoutScreenTest, RemovingTheLastSavedPlaceReopensTheSheetEmpty) {
+    NearbyAdventurePlace place;
+    place.placeId = "p1";
+    place.label = "Nishiki Market";
+    ASSERT_TRUE(runTask(library.toggleFavorite(place)));
+    AdventureScreen* screen = open();
+    auto shown = screen->showSavedPlaces();
+    ASSERT_TRUE(nav.waitForDepth(3));
+    QWidget* sheet = nav.navigator->currentRoute();
+    QToolButton* heart = nullptr;
+    for (QToolButton* b : sheet->findChildren<QToolButton*>()) {
+        if (b->toolTip() == "Remove favorite")
+            heart = b;
+    }
+    ASSERT_TRUE(heart) << "saved places show as saved";
+    QPointer<QWidget> first(sheet);
+    heart->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first && nav.navigator->depth() == 3; }, 3000))
+        << "the sheet closes and opens again";
+    bool emptyShown = false;
+    for (QLabel* l : nav.navigator->currentRoute()->findChildren<QLabel*>())
+        emptyShown |= l->text() == "Tap a heart while scouting to build your adventure stash.";
+    EXPECT_TRUE(emptyShown);
+    EXPECT_TRUE(runTask(library.favorites()).empty());
+    EXPECT_FALSE(screen->controller().favoriteIds().contains("p1"));
     nav.navigator->pop();
     runTask(std::move(shown));
 }
