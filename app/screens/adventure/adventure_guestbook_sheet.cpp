@@ -5,9 +5,11 @@
 #include "app/widgets/plain_label.h"
 #include "app/widgets/share_result_button.h"
 #include "toolkit/base/fire_and_forget.h"
+#include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -166,6 +169,11 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     layout->addWidget(scroll, 1);
     showEntries();
     fireAndForget(reload(), "GuestbookLoad");
+    // Typing starts in the name field (and Escape reaches the sheet).
+    QTimer::singleShot(0, m_name, [name = QPointer<QLineEdit>(m_name)] {
+        if (name)
+            name->setFocus();
+    });
 }
 
 void AdventureGuestbookSheet::setRating(int rating) {
@@ -305,6 +313,15 @@ QWidget* AdventureGuestbookSheet::buildCard(const AdventureGuestbookEntry& entry
             [this, entry] { fireAndForget(removeEntry(entry), "GuestbookDelete"); });
     row->addWidget(remove, 0, Qt::AlignTop);
     return card;
+}
+
+void AdventureGuestbookSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (Navigator* nav = Navigator::of(this))
+            nav->close(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AdventureGuestbookSheet::paintEvent(QPaintEvent*) {

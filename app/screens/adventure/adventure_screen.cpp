@@ -117,6 +117,14 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), m_colors.surface);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            if (Navigator* nav = Navigator::of(this))
+                nav->close(this);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
 
 private:
     ScoutColors m_colors;
@@ -325,7 +333,8 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
 AdventureScreen::~AdventureScreen() = default;
 
 void AdventureScreen::goBack() {
-    if (Navigator* nav = Navigator::of(this))
+    // Only from the top: Escape meant for a sheet or the wheel above never closes the scout.
+    if (Navigator* nav = Navigator::of(this); nav && nav->isCurrent(this))
         nav->close(this);
 }
 

@@ -27,7 +27,7 @@ SnapDecideScreen::SnapDecideScreen(WheelFactory makeWheel, CosmeticService& cosm
     layout->addWidget(m_entry);
     setFocusProxy(m_entry->field());  // typing starts in the new-item field
     connect(m_entry, &EditItemsView::backRequested, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
+        if (Navigator* nav = Navigator::of(this); nav && nav->isCurrent(this))
             nav->close(this);
     });
 
