@@ -1,6 +1,7 @@
 #include "app/live_home_actions.h"
 
 #include "app/screens/adventure/adventure_screen.h"
+#include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/snap/snap_decide_screen.h"
 #include "app/screens/wheel/option_workshop.h"
 #include "app/screens/wheel/wheel_screen.h"
@@ -53,8 +54,17 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
-    actions.makeToolScreen = [services, &cosmetics](HomeTool tool) -> QWidget* {
+    actions.makeToolScreen = [services, &history, &cosmetics, &analytics,
+                              &shares](HomeTool tool) -> QWidget* {
         switch (tool) {
+            case HomeTool::coinFlip: {
+                CoinFlipScreenServices coin;
+                coin.history = &history;
+                coin.cosmetics = &cosmetics;
+                coin.analytics = &analytics;
+                coin.shares = &shares;
+                return new CoinFlipScreen(std::move(coin));
+            }
             case HomeTool::wheel:
                 // An empty list: the wheel starts with random options of its own.
                 return makeWheelScreen(services, {}, QStringLiteral("wheel"));

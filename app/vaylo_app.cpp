@@ -1,5 +1,8 @@
 #include "app/vaylo_app.h"
 
+#include "toolkit/ui/focus_ring.h"
+#include "toolkit/ui/snack_bar_host.h"
+
 #include "toolkit/ui/navigator.h"
 
 #include <QCoreApplication>
@@ -82,6 +85,9 @@ void VayloApp::apply(const AppTheme& theme) {
             shadow->setColor(theme.cardShadowColor);
     }
     m_home->setAppTheme(theme);
+    m_navigator->focusRing()->setColor(theme.primary);
+    m_navigator->snackBars()->setColors(theme.surface, withOpacity(theme.primary, 0.45),
+                                        theme.onSurface);
 }
 
 }  // namespace vaylo

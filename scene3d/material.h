@@ -21,9 +21,26 @@ enum class ShadingModel {
 
 enum class Side { Front, Back, Double };
 
+// A number given to each material when it is made (a copy is a new material with a new number).
+// Materials are made in the same order on every run, so ordering draws by it is repeatable,
+// unlike ordering by address.
+class MaterialId {
+public:
+    MaterialId() : m_value(next()) {}
+    MaterialId(const MaterialId&) : m_value(next()) {}
+    MaterialId& operator=(const MaterialId&) { return *this; }
+    std::uint64_t value() const { return m_value; }
+
+private:
+    static std::uint64_t next();
+    std::uint64_t m_value;
+};
+
 class Material {
 public:
     explicit Material(ShadingModel m = ShadingModel::Standard) : model(m) {}
+
+    std::uint64_t id() const { return m_id.value(); }
 
     static std::shared_ptr<Material> unlit(Color c) { return make(ShadingModel::Unlit, c); }
     static std::shared_ptr<Material> lambert(Color c) { return make(ShadingModel::Lambert, c); }
@@ -65,6 +82,8 @@ public:
     std::shared_ptr<Texture> metalRoughnessMap;  // linear; roughness in G, metalness in B
 
 private:
+    MaterialId m_id;
+
     static std::shared_ptr<Material> make(ShadingModel m, Color c) {
         auto mat = std::make_shared<Material>(m);
         mat->color = c;

@@ -1,5 +1,7 @@
 #include "scene3d/renderer.h"
 
+#include <bit>
+
 #include <QOpenGLContext>
 #include <QtGlobal>
 #include <algorithm>
@@ -140,13 +142,54 @@ void setMat4(QOpenGLExtraFunctions* f, GLint loc, const Mat4& m) {
 
 }  // namespace
 
-struct Renderer::Program {
+namespace {
+
+// A render order as an unsigned number that sorts as the signed one does.
+std::uint64_t orderBits(int order) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(order) + (std::int64_t(1) << 31));
+}
+
+// A depth as an unsigned number that sorts as the double does (negative ones included).
+std::uint64_t depthBits(double depth) {
+    const auto bits = std::bit_cast<std::uint64_t>(depth == 0.0 ? 0.0 : depth);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+}  // namespace
+
+// Every GPU object below owns its GL names and hands them to the renderer's deletion queue when it
+// goes (erased from a cache, replaced, or at dispose()), so there is one path by which names are
+// deleted: the queue, drained with the context current. They are held by unique_ptr and are
+// neither copied nor moved.
+struct Renderer::GpuObject {
+    explicit GpuObject(std::shared_ptr<DeletionQueue> queue) : queue(std::move(queue)) {}
+    GpuObject(const GpuObject&) = delete;
+    GpuObject& operator=(const GpuObject&) = delete;
+
+    void release(DeletionQueue::Kind kind, GLuint name) const {
+        if (name)
+            queue->push(kind, name);
+    }
+
+    std::shared_ptr<DeletionQueue> queue;
+};
+
+struct Renderer::Program : GpuObject {
+    using GpuObject::GpuObject;
+    ~Program() { release(DeletionQueue::Kind::Program, id); }
     GLuint id = 0;
     std::array<GLint, kUniformCount> loc{};
     std::uint64_t passStamp = 0;
 };
 
-struct Renderer::GpuGeometry {
+struct Renderer::GpuGeometry : GpuObject {
+    using GpuObject::GpuObject;
+    ~GpuGeometry() {
+        release(DeletionQueue::Kind::VertexArray, vao);
+        for (GLuint buffer : vbo)
+            release(DeletionQueue::Kind::Buffer, buffer);
+        release(DeletionQueue::Kind::Buffer, ebo);
+    }
     std::weak_ptr<Geometry> owner;
     std::uint64_t version = 0;
     GLuint vao = 0;
@@ -156,13 +199,20 @@ struct Renderer::GpuGeometry {
     bool indexed = false;
 };
 
-struct Renderer::GpuTexture {
+struct Renderer::GpuTexture : GpuObject {
+    using GpuObject::GpuObject;
+    ~GpuTexture() { release(DeletionQueue::Kind::Texture, id); }
     std::weak_ptr<Texture> owner;
     std::uint64_t version = 0;
     GLuint id = 0;
 };
 
-struct Renderer::ShadowMap {
+struct Renderer::ShadowMap : GpuObject {
+    using GpuObject::GpuObject;
+    ~ShadowMap() {
+        release(DeletionQueue::Kind::Framebuffer, fbo);
+        release(DeletionQueue::Kind::Texture, texture);
+    }
     GLuint texture = 0;
     GLuint fbo = 0;
     int width = 0;
@@ -178,6 +228,7 @@ struct Renderer::DrawItem {
     std::uint32_t start = 0;
     std::uint32_t count = 0;
     double depth = 0;
+    std::array<std::uint64_t, 3> key{};  // the draw order, compared as integers
 };
 
 struct Renderer::FrameLights {
@@ -281,33 +332,14 @@ void Renderer::dispose() {
         return;
     m_disposed = true;
     auto* f = m_f;
-    for (auto& [key, p] : m_programs)
-        f->glDeleteProgram(p->id);
+    // The caches' objects queue their names as they go.
     m_programs.clear();
-    for (auto& [key, g] : m_geometries) {
-        f->glDeleteVertexArrays(1, &g->vao);
-        f->glDeleteBuffers(4, g->vbo.data());
-        if (g->ebo)
-            f->glDeleteBuffers(1, &g->ebo);
-    }
     m_geometries.clear();
-    for (auto& [key, t] : m_textures)
-        f->glDeleteTextures(1, &t->id);
     m_textures.clear();
-    for (auto& s : m_shadowMaps) {
-        if (!s)
-            continue;
-        f->glDeleteFramebuffers(1, &s->fbo);
-        f->glDeleteTextures(1, &s->texture);
-    }
     m_shadowMaps.clear();
-    if (m_gradientProgram)
-        f->glDeleteProgram(m_gradientProgram);
-    if (m_prefilterProgram)
-        f->glDeleteProgram(m_prefilterProgram);
-    m_gradientProgram = m_prefilterProgram = 0;
-    f->glDeleteVertexArrays(1, &m_emptyVao);
-    m_emptyVao = 0;
+    m_queue->push(DeletionQueue::Kind::Program, std::exchange(m_gradientProgram, 0));
+    m_queue->push(DeletionQueue::Kind::Program, std::exchange(m_prefilterProgram, 0));
+    m_queue->push(DeletionQueue::Kind::VertexArray, std::exchange(m_emptyVao, 0));
     m_queue->drain(f);
     m_queue->close();
     m_opaque.clear();
@@ -316,30 +348,19 @@ void Renderer::dispose() {
     m_state->reset();
 }
 
+int Renderer::gpuObjectCount() const {
+    const auto maps = std::count_if(m_shadowMaps.begin(), m_shadowMaps.end(),
+                                    [](const auto& map) { return map != nullptr; });
+    return static_cast<int>(m_programs.size() + m_geometries.size() + m_textures.size()) +
+           static_cast<int>(maps);
+}
+
 void Renderer::releaseUnused() {
     if (m_disposed)
         return;
+    std::erase_if(m_geometries, [](const auto& entry) { return entry.second->owner.expired(); });
+    std::erase_if(m_textures, [](const auto& entry) { return entry.second->owner.expired(); });
     m_queue->drain(m_f);
-    for (auto it = m_geometries.begin(); it != m_geometries.end();) {
-        if (it->second->owner.expired()) {
-            auto& g = *it->second;
-            m_f->glDeleteVertexArrays(1, &g.vao);
-            m_f->glDeleteBuffers(4, g.vbo.data());
-            if (g.ebo)
-                m_f->glDeleteBuffers(1, &g.ebo);
-            it = m_geometries.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_textures.begin(); it != m_textures.end();) {
-        if (it->second->owner.expired()) {
-            m_f->glDeleteTextures(1, &it->second->id);
-            it = m_textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
     // Deleted names may be reused by GL: forget the cached bindings.
     m_state->reset();
 }
@@ -393,7 +414,7 @@ Renderer::Program* Renderer::program(std::uint32_t variant) {
     auto& slot = m_programs[variant];
     if (slot)
         return slot.get();
-    slot = std::make_unique<Program>();
+    slot = std::make_unique<Program>(m_queue);
     slot->id = compile(shaders::sceneVertex(variant, m_es), shaders::sceneFragment(variant, m_es));
     if (slot->id) {
         for (int i = 0; i < kUniformCount; ++i) {
@@ -421,7 +442,7 @@ Renderer::GpuGeometry* Renderer::gpuGeometry(const std::shared_ptr<Geometry>& g)
         return slot.get();
     auto* f = m_f;
     if (!slot) {
-        slot = std::make_unique<GpuGeometry>();
+        slot = std::make_unique<GpuGeometry>(m_queue);
         slot->owner = g;
         f->glGenVertexArrays(1, &slot->vao);
         f->glGenBuffers(4, slot->vbo.data());
@@ -467,7 +488,7 @@ GLuint Renderer::gpuTexture(const std::shared_ptr<Texture>& t) {
         return slot->id;
     auto* f = m_f;
     if (!slot) {
-        slot = std::make_unique<GpuTexture>();
+        slot = std::make_unique<GpuTexture>(m_queue);
         slot->owner = t;
         f->glGenTextures(1, &slot->id);
     }
@@ -513,11 +534,7 @@ Renderer::ShadowMap* Renderer::shadowMap(int slot, int width, int height) {
     if (s && s->width == width && s->height == height)
         return s.get();
     auto* f = m_f;
-    if (s) {
-        f->glDeleteFramebuffers(1, &s->fbo);
-        f->glDeleteTextures(1, &s->texture);
-    }
-    s = std::make_unique<ShadowMap>();
+    s = std::make_unique<ShadowMap>(m_queue);  // the old map's names go to the queue
     s->width = width;
     s->height = height;
     f->glGenTextures(1, &s->texture);
@@ -813,21 +830,16 @@ void Renderer::renderInto(Scene& scene, Camera& camera, GLuint fbo, int width, i
         variantOf(i);
     for (auto& i : m_transparent)
         variantOf(i);
-    std::stable_sort(m_opaque.begin(), m_opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.mesh->renderOrder != b.mesh->renderOrder)
-            return a.mesh->renderOrder < b.mesh->renderOrder;
-        if (a.program != b.program)
-            return a.program < b.program;
-        if (a.material != b.material)
-            return a.material < b.material;
-        return a.depth < b.depth;
-    });
-    std::stable_sort(m_transparent.begin(), m_transparent.end(),
-                     [](const DrawItem& a, const DrawItem& b) {
-                         if (a.mesh->renderOrder != b.mesh->renderOrder)
-                             return a.mesh->renderOrder < b.mesh->renderOrder;
-                         return a.depth > b.depth;
-                     });
+    // Integer keys, the same on every run: opaque draws by render order, program, material and
+    // front to back; transparent ones by render order and back to front.
+    for (auto& i : m_opaque)
+        i.key = {orderBits(i.mesh->renderOrder) << 32 | i.variant, i.material->id(),
+                 depthBits(i.depth)};
+    for (auto& i : m_transparent)
+        i.key = {orderBits(i.mesh->renderOrder) << 32, ~depthBits(i.depth), 0};
+    const auto byKey = [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; };
+    std::stable_sort(m_opaque.begin(), m_opaque.end(), byKey);
+    std::stable_sort(m_transparent.begin(), m_transparent.end(), byKey);
     for (const auto& i : m_opaque)
         drawItem(i, camera, lights, scene, linear);
     for (const auto& i : m_transparent)

@@ -105,8 +105,12 @@ public:
     void dispose();
     // Frees GPU copies whose scene objects are gone; render() calls it.
     void releaseUnused();
+    // GPU objects this renderer holds now (programs, geometry and texture copies, shadow maps):
+    // what a screen opened and closed many times must not grow.
+    int gpuObjectCount() const;
 
 private:
+    struct GpuObject;
     struct Program;
     struct GpuGeometry;
     struct GpuTexture;

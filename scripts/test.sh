@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The layers of the tree hold before anything is built.
+python3 scripts/check-layers.py
 jobs=$(nproc)
 preset=default
 if [ -n "${CI:-}" ]; then preset=ci; fi

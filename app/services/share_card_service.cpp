@@ -83,6 +83,26 @@ QImage ShareCardService::logo() {
     return m_logo;
 }
 
+QString ShareCardService::receiptMessage(const ShareReceipt& receipt) {
+    QStringList parts;
+    if (!receipt.savedTo.isEmpty())
+        parts << QStringLiteral("Saved to ") + QDir::toNativeSeparators(receipt.savedTo);
+    if (receipt.textCopied)
+        parts << (parts.isEmpty() ? QStringLiteral("Text copied") : QStringLiteral("text copied"));
+    return parts.join(QStringLiteral("; "));
+}
+
+namespace {
+
+// Without a share sheet the platform did the sharing itself; the user sees what it did.
+void tell(const ShareContext& context, const ShareReceipt& receipt) {
+    const QString message = ShareCardService::receiptMessage(receipt);
+    if (!message.isEmpty() && context.showSnackBar)
+        context.showSnackBar(message);
+}
+
+}  // namespace
+
 QCoro::Task<bool> ShareCardService::shareResult(ShareContext context, std::vector<QColor> colors,
                                                 QString result, std::optional<QString> detail,
                                                 std::optional<QString> label, QString title,
@@ -117,11 +137,12 @@ QCoro::Task<bool> ShareCardService::shareResult(ShareContext context, std::vecto
         std::vector<ShareFile> files;
         files.push_back({png, QStringLiteral("image/png"), share_card::shareFileName(cardType)});
         auto shared = m_sheet->shareFiles(std::move(files), subject, text, anchor);
-        const ShareStatus status = co_await std::move(shared);
-        if (status == ShareStatus::unavailable)
+        const ShareReceipt receipt = co_await std::move(shared);
+        if (receipt.status == ShareStatus::unavailable)
             throw std::runtime_error("the share sheet is unavailable");
-        if (status == ShareStatus::dismissed)
+        if (receipt.status == ShareStatus::dismissed)
             co_return false;
+        tell(context, receipt);
         co_await analytics.logShare();
         co_return true;
     } catch (...) {
@@ -131,11 +152,12 @@ QCoro::Task<bool> ShareCardService::shareResult(ShareContext context, std::vecto
     debugPrint("Share card failed, using text fallback: " + describe(cardError));
     try {
         auto shared = m_sheet->shareText(text, subject, anchor);
-        const ShareStatus status = co_await std::move(shared);
-        if (status == ShareStatus::unavailable)
+        const ShareReceipt receipt = co_await std::move(shared);
+        if (receipt.status == ShareStatus::unavailable)
             throw std::runtime_error("the share sheet is unavailable");
-        if (status == ShareStatus::dismissed)
+        if (receipt.status == ShareStatus::dismissed)
             co_return false;
+        tell(context, receipt);
         co_await analytics.logShare();
         co_return true;
     } catch (...) {

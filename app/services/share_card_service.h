@@ -68,6 +68,10 @@ public:
     // rectangle centred on the screen.
     static QRectF anchorRect(const ShareContext& context);
 
+    // What the user is told after a share that the platform carried out itself: "Saved to
+    // <file>; text copied", "Saved to <file>", "Text copied", or nothing when it says nothing.
+    static QString receiptMessage(const ShareReceipt& receipt);
+
     const QString& siteAddress() const { return m_siteAddress; }
 
 private:

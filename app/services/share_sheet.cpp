@@ -26,17 +26,42 @@ ChannelClient& ChannelShareSheet::client() {
     return m_client ? *m_client : ChannelClient::instance();
 }
 
-ShareStatus ChannelShareSheet::parseStatus(const nlohmann::json& reply) {
-    if (reply == "success")
+namespace {
+
+ShareStatus parseStatus(const nlohmann::json& status, const nlohmann::json& reply) {
+    if (status == "success")
         return ShareStatus::success;
-    if (reply == "dismissed")
+    if (status == "dismissed")
         return ShareStatus::dismissed;
-    if (reply == "unavailable")
+    if (status == "unavailable")
         return ShareStatus::unavailable;
     throw ChannelError(std::string(kInvalidReplyCode), "unknown share status: " + reply.dump());
 }
 
-QCoro::Task<ShareStatus> ChannelShareSheet::shareFiles(std::vector<ShareFile> files,
+}  // namespace
+
+ShareReceipt ChannelShareSheet::parseReceipt(const nlohmann::json& reply) {
+    if (!reply.is_object())
+        return ShareReceipt(parseStatus(reply, reply));
+    const auto status = reply.find("status");
+    if (status == reply.end())
+        throw ChannelError(std::string(kInvalidReplyCode), "share answer without a status");
+    ShareReceipt receipt(parseStatus(*status, reply));
+    if (const auto saved = reply.find("savedTo"); saved != reply.end() && !saved->is_null()) {
+        if (!saved->is_string())
+            throw ChannelError(std::string(kInvalidReplyCode), "share answer: savedTo is not text");
+        receipt.savedTo = QString::fromStdString(saved->get<std::string>());
+    }
+    if (const auto copied = reply.find("textCopied"); copied != reply.end()) {
+        if (!copied->is_boolean())
+            throw ChannelError(std::string(kInvalidReplyCode),
+                               "share answer: textCopied is not a flag");
+        receipt.textCopied = copied->get<bool>();
+    }
+    return receipt;
+}
+
+QCoro::Task<ShareReceipt> ChannelShareSheet::shareFiles(std::vector<ShareFile> files,
                                                        QString subject, QString text,
                                                        QRectF origin) {
     nlohmann::json list = nlohmann::json::array();
@@ -55,10 +80,10 @@ QCoro::Task<ShareStatus> ChannelShareSheet::shareFiles(std::vector<ShareFile> fi
     args["origin"] = originArgs(origin);
     auto call = client().invoke(kChannel, kShareFiles, std::move(args));
     const nlohmann::json reply = co_await std::move(call);
-    co_return parseStatus(reply);
+    co_return parseReceipt(reply);
 }
 
-QCoro::Task<ShareStatus> ChannelShareSheet::shareText(QString text, QString subject,
+QCoro::Task<ShareReceipt> ChannelShareSheet::shareText(QString text, QString subject,
                                                       QRectF origin) {
     nlohmann::json args = nlohmann::json::object();
     args["text"] = text.toStdString();
@@ -66,7 +91,7 @@ QCoro::Task<ShareStatus> ChannelShareSheet::shareText(QString text, QString subj
     args["origin"] = originArgs(origin);
     auto call = client().invoke(kChannel, kShareText, std::move(args));
     const nlohmann::json reply = co_await std::move(call);
-    co_return parseStatus(reply);
+    co_return parseReceipt(reply);
 }
 
 }  // namespace vaylo

@@ -3,8 +3,10 @@
 //
 // Methods: shareFiles {files: [{bytes (byte string), mimeType, name}], subject, text, origin}
 // and shareText {text, subject, origin}, where origin is {x, y, width, height} in global
-// coordinates; each answers "success", "dismissed" or "unavailable". A failure is an error reply,
-// which the client throws as ChannelError: it is never reported as "unavailable".
+// coordinates; each answers "success", "dismissed" or "unavailable", or (where the platform has
+// no share sheet and does the sharing itself, as on a Linux desktop) a map {status, savedTo,
+// textCopied} that says what it did. A failure is an error reply, which the client throws as
+// ChannelError: it is never reported as "unavailable".
 //
 // Threading: UI thread only.
 #pragma once
@@ -23,6 +25,15 @@ namespace vaylo {
 
 enum class ShareStatus { success, dismissed, unavailable };
 
+// What a share did: its status and, where the platform says so, the file it saved and whether
+// it put the text on the clipboard.
+struct ShareReceipt {
+    ShareReceipt(ShareStatus status = ShareStatus::success) : status(status) {}  // NOLINT: a bare status is a receipt
+    ShareStatus status;
+    QString savedTo;
+    bool textCopied = false;
+};
+
 struct ShareFile {
     QByteArray bytes;
     QString mimeType;
@@ -32,9 +43,9 @@ struct ShareFile {
 class ShareSheet {
 public:
     virtual ~ShareSheet() = default;
-    virtual QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile> files, QString subject,
-                                                QString text, QRectF origin) = 0;
-    virtual QCoro::Task<ShareStatus> shareText(QString text, QString subject, QRectF origin) = 0;
+    virtual QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject,
+                                                 QString text, QRectF origin) = 0;
+    virtual QCoro::Task<ShareReceipt> shareText(QString text, QString subject, QRectF origin) = 0;
 };
 
 class ChannelShareSheet final : public ShareSheet {
@@ -42,12 +53,13 @@ public:
     // client null: the process-wide channel client.
     explicit ChannelShareSheet(ChannelClient* client = nullptr) : m_client(client) {}
 
-    QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile> files, QString subject, QString text,
-                                        QRectF origin) override;
-    QCoro::Task<ShareStatus> shareText(QString text, QString subject, QRectF origin) override;
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject,
+                                         QString text, QRectF origin) override;
+    QCoro::Task<ShareReceipt> shareText(QString text, QString subject, QRectF origin) override;
 
-    // "success" | "dismissed" | "unavailable"; anything else throws ChannelError.
-    static ShareStatus parseStatus(const nlohmann::json& reply);
+    // "success" | "dismissed" | "unavailable", or {status, savedTo (text), textCopied (bool)};
+    // anything else throws ChannelError.
+    static ShareReceipt parseReceipt(const nlohmann::json& reply);
 
 private:
     ChannelClient& client();

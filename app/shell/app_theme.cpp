@@ -114,11 +114,20 @@ QString AppTheme::styleSheet() const {
                "800; }\n"
                "QToolTip { background-color: %5; color: %6; border: none; }\n"
                "QMenu { background-color: %5; color: %6; }\n"
-               "QMenu::item:selected { background-color: %12; }\n")
+               "QMenu::item:selected { background-color: %12; }\n"
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
+               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
+               "QScrollBar::handle { background: %13; border-radius: 3px; }\n"
+               "QScrollBar::handle:vertical { min-height: 32px; }\n"
+               "QScrollBar::handle:horizontal { min-width: 32px; }\n"
+               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %14; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
         .arg(css(buttonBackground), css(buttonForeground), QString::number(kButtonRadius),
              css(primary), css(inputFill), css(onSurface), QString::number(kInputFocusBorderWidth),
              QString::number(kInputRadius), css(inputFocusBorder))
-        .arg(css(cardColor), QString::number(kCardRadius), css(withOpacity(primary, 0.16)));
+        .arg(css(cardColor), QString::number(kCardRadius), css(withOpacity(primary, 0.16)),
+             css(withOpacity(primary, 0.45)), css(withOpacity(primary, 0.75)));
 }
 
 QFont AppTheme::appBarTitleFont(const QFont& base) {

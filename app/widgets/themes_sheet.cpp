@@ -8,12 +8,14 @@
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -228,6 +230,7 @@ CosmeticSheet::CosmeticSheet(CosmeticService& cosmetics, AnalyticsService& analy
     layout->addLayout(header);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -268,18 +271,45 @@ QPushButton* CosmeticSheet::actionButton(const QString& themeId) const {
 }
 
 void CosmeticSheet::rebuild() {
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+    // A pick rebuilds every row: keep the list where it was and keyboard focus on the row that
+    // had it, instead of letting focus fall to whatever comes next and scroll the list there.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    QString focusedId;
+    for (const auto& [id, button] : m_actions) {
+        // The window's focus widget, whether or not the window is active right now.
+        if (button && button == window()->focusWidget())
+            focusedId = id;
     }
+    if (!focusedId.isEmpty())
+        m_scroll->setFocus(Qt::OtherFocusReason);
+    // Each row is swapped in place for its new build, so the list never empties in between
+    // (which would reset the scroll range) and every row keeps its place.
     m_actions.clear();
     const QString activeId = m_cosmetics.selectedThemeId();
-    for (const CosmeticTheme& theme : CosmeticService::themes())
-        m_list->addWidget(buildTile(theme, theme.id == activeId));
-    m_list->addStretch(1);
+    const auto& themes = CosmeticService::themes();
+    for (int i = 0; i < static_cast<int>(themes.size()); ++i) {
+        QWidget* tile = buildTile(themes[i], themes[i].id == activeId);
+        QLayoutItem* item = m_list->itemAt(i);
+        QWidget* old = item ? item->widget() : nullptr;
+        if (old) {
+            delete m_list->replaceWidget(old, tile);
+            old->hide();
+            old->deleteLater();
+        } else {
+            m_list->insertWidget(i, tile);
+        }
+        // Shown now, not on the layout's queued show: a hidden row takes no room, and the list
+        // would shrink (and lose its offset) until then.
+        tile->show();
+    }
+    if (m_list->count() == static_cast<int>(themes.size()))
+        m_list->addStretch(1);
+    // Lay the new rows out now, so the scroll range is in place before the offset is restored.
+    m_list->activate();
+    QCoreApplication::sendPostedEvents(m_listHost, QEvent::LayoutRequest);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (QPushButton* button = actionButton(focusedId); button && button->isEnabled())
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* CosmeticSheet::buildTile(const CosmeticTheme& theme, bool active) {
@@ -347,8 +377,12 @@ QCoro::Task<> CosmeticSheet::useTheme(QString themeId) {
     CosmeticService& cosmetics = m_cosmetics;
     AnalyticsService& analytics = m_analytics;
     bool selected = false;
+    bool lasting = false;
     try {
         selected = co_await cosmetics.selectTheme(id);
+    } catch (const PreferencesError& error) {
+        lasting = error.isLasting();
+        debugPrint(std::string("CosmeticSheet: saving the theme failed: ") + error.what());
     } catch (const std::exception& error) {
         debugPrint(std::string("CosmeticSheet: saving the theme failed: ") + error.what());
     }
@@ -361,7 +395,9 @@ QCoro::Task<> CosmeticSheet::useTheme(QString themeId) {
     if (nav && !nav->stillShown(self))
         co_return;
     self->rebuild();
-    self->showSnackBar(selected ? name + QStringLiteral(" selected.") : kSaveFailedMessage);
+    self->showSnackBar(selected  ? name + QStringLiteral(" selected.")
+                       : lasting ? kSaveImpossibleMessage
+                                 : kSaveFailedMessage);
 }
 
 void CosmeticSheet::showSnackBar(const QString& message) {

@@ -16,6 +16,7 @@
 #include <map>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vaylo {
@@ -29,6 +30,9 @@ class CosmeticSheet : public QWidget {
 public:
     static inline const QString kSaveFailedMessage =
         QStringLiteral("Couldn't save the theme. Try again.");
+    // When trying again cannot help (the preferences file or its folder is read-only).
+    static inline const QString kSaveImpossibleMessage =
+        QStringLiteral("Couldn't save the theme: the preferences file can't be written.");
 
     CosmeticSheet(CosmeticService& cosmetics, AnalyticsService& analytics,
                   QWidget* parent = nullptr);
@@ -55,6 +59,7 @@ private:
     QVBoxLayout* m_list;
     std::map<QString, QPointer<QPushButton>> m_actions;  // of the current build, by theme id
     QWidget* m_listHost;
+    QScrollArea* m_scroll = nullptr;
 };
 
 }  // namespace vaylo

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace vaylo::plugins {
@@ -34,7 +35,10 @@ double numberArg(const nlohmann::json& args, const char* key) {
     const auto it = args.find(key);
     if (it == args.end() || !it->is_number())
         throw CallError("bad-arguments", std::string("missing number argument \"") + key + "\"");
-    return it->get<double>();
+    const double value = it->get<double>();
+    if (!std::isfinite(value))
+        throw CallError("bad-arguments", std::string("argument \"") + key + "\" is not finite");
+    return value;
 }
 
 // Qt 6.4's FFmpeg back end crashes in its render thread when it starts playback without an

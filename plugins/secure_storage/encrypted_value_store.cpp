@@ -4,11 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <qt6keychain/keychain.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
@@ -22,6 +29,43 @@ constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
 const QByteArray kMagic = "VSS1";
 const QString kKeyName = QStringLiteral("master_key_v1");
+const char* const kLockName = "/.key.lock";
+// Another process holding the key lock is between two keychain calls; it is asked again every
+// 25 ms, for at most 10 s, before the keychain counts as unavailable.
+constexpr int kLockRetryMs = 25;
+constexpr int kLockAttempts = 400;
+
+// What stands at a value's path: nothing, a plain file, or something else (a link, a folder, a
+// pipe), which is never followed or opened.
+enum class Entry { absent, file, other };
+
+Entry entryAt(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Entry::absent : Entry::other;
+    return S_ISREG(info.st_mode) ? Entry::file : Entry::other;
+}
+
+// The folder's key lock, taken without waiting: the descriptor, or -1 when another process
+// holds it (or it cannot be made).
+int tryLockKey(const QString& directory) {
+    const QByteArray path = QFile::encodeName(directory + QLatin1String(kLockName));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void unlockKey(int fd) {
+    if (fd < 0)
+        return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
 
 struct CipherDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -159,6 +203,16 @@ void KeychainKeySource::load(Done done) {
 EncryptedValueStore::EncryptedValueStore(QString directory, std::unique_ptr<KeySource> keys)
     : m_directory(std::move(directory)), m_keys(std::move(keys)) {}
 
+EncryptedValueStore::~EncryptedValueStore() {
+    unlockKey(m_lockFd);
+}
+
+bool EncryptedValueStore::ensureDirectory() const {
+    if (!QDir().mkpath(m_directory))
+        return false;
+    return ::chmod(QFile::encodeName(m_directory).constData(), 0700) == 0;
+}
+
 QString EncryptedValueStore::fileFor(const std::string& key) const {
     // Hashed names: a key is any text, a file name must not be steered by it.
     const QByteArray digest =
@@ -189,17 +243,45 @@ void EncryptedValueStore::handle(const std::string& method, const nlohmann::json
     if (m_loading)
         return;
     m_loading = true;
-    m_keys->load([this](std::optional<QByteArray> key, std::string code) {
-        m_loading = false;
-        m_key = std::move(key);
-        auto waiting = std::exchange(m_waiting, {});
-        for (const auto& call : waiting) {
-            if (m_key)
-                run(call);
-            else
-                call.reply(failure(code, "The system keychain is not available"));
+    loadKey(0);
+}
+
+void EncryptedValueStore::loadKey(int attempt) {
+    if (!ensureDirectory()) {
+        keyLoaded(std::nullopt, "io-error");
+        return;
+    }
+    m_lockFd = tryLockKey(m_directory);
+    if (m_lockFd < 0) {
+        if (attempt + 1 >= kLockAttempts) {
+            keyLoaded(std::nullopt, "keychain-unavailable");
+            return;
         }
+        QTimer::singleShot(kLockRetryMs, [this, alive = std::weak_ptr<int>(m_alive), attempt] {
+            if (alive.lock())
+                loadKey(attempt + 1);
+        });
+        return;
+    }
+    m_keys->load([this](std::optional<QByteArray> key, std::string code) {
+        keyLoaded(std::move(key), code);
     });
+}
+
+void EncryptedValueStore::keyLoaded(std::optional<QByteArray> key, const std::string& code) {
+    // The key is in the keychain now (or there is none to be had): others may look it up.
+    unlockKey(std::exchange(m_lockFd, -1));
+    m_loading = false;
+    m_key = std::move(key);
+    auto waiting = std::exchange(m_waiting, {});
+    for (const auto& call : waiting) {
+        if (m_key)
+            run(call);
+        else if (code == "io-error")
+            call.reply(failure(code, "Secure storage could not create its folder"));
+        else
+            call.reply(failure(code, "The system keychain is not available"));
+    }
 }
 
 void EncryptedValueStore::run(const Pending& call) {
@@ -218,8 +300,14 @@ void EncryptedValueStore::run(const Pending& call) {
 
 StoreReply EncryptedValueStore::read(const std::string& key) {
     QFile file(fileFor(key));
-    if (!file.exists())
+    switch (entryAt(file.fileName())) {
+    case Entry::absent:
         return success();
+    case Entry::other:
+        return failure("io-error", "Secure storage found something other than a value file");
+    case Entry::file:
+        break;
+    }
     if (!file.open(QIODevice::ReadOnly))
         return failure("io-error", "Secure storage could not read the value");
     const QByteArray data = file.readAll();
@@ -227,16 +315,23 @@ StoreReply EncryptedValueStore::read(const std::string& key) {
     const auto plain = decryptValue(*m_key, data, aadFor(key));
     if (!plain) {
         // Sealed under another key (the keychain entry was reset) or damaged: it can never be
-        // read again, so it is dropped and reads as absent.
-        QFile::remove(fileFor(key));
+        // read again, so it is dropped and reads as absent. Only while no other process is
+        // making a key, though: then it may be a value sealed under the key about to win.
+        const int lock = tryLockKey(m_directory);
+        if (lock >= 0) {
+            QFile::remove(fileFor(key));
+            unlockKey(lock);
+        }
         return success();
     }
     return success(plain->toStdString());
 }
 
 StoreReply EncryptedValueStore::write(const std::string& key, const std::string& value) {
-    if (!QDir().mkpath(m_directory))
+    if (!ensureDirectory())
         return failure("io-error", "Secure storage could not create its folder");
+    if (entryAt(fileFor(key)) == Entry::other)
+        return failure("io-error", "Secure storage found something other than a value file");
     QSaveFile file(fileFor(key));
     if (!file.open(QIODevice::WriteOnly))
         return failure("io-error", "Secure storage could not write the value");
@@ -249,7 +344,10 @@ StoreReply EncryptedValueStore::write(const std::string& key, const std::string&
 
 StoreReply EncryptedValueStore::remove(const std::string& key) {
     QFile file(fileFor(key));
-    if (file.exists() && !file.remove())
+    const Entry entry = entryAt(file.fileName());
+    if (entry == Entry::other)
+        return failure("io-error", "Secure storage found something other than a value file");
+    if (entry == Entry::file && !file.remove())
         return failure("io-error", "Secure storage could not delete the value");
     return success();
 }

@@ -6,6 +6,13 @@
 // File format: "VSS1", a 12-byte nonce, the ciphertext, the 16-byte tag; the authenticated data
 // binds the file to its key name, so a file copied under another name does not decrypt.
 //
+// Several processes may share the folder and the keychain. The key is looked up (and made when
+// there is none) under a lock file in the folder, one process at a time, so two first starts
+// never seal values under two different keys; a value that does not decrypt is only dropped
+// while that lock can be taken, never while another process may be making the key. The folder
+// is private to the user (0700, files 0600), and anything but a plain file in place of a value
+// (a link, a folder, a pipe) is refused, never followed or opened.
+//
 // Threading: UI thread only (keychain jobs report through the event loop).
 #pragma once
 
@@ -55,6 +62,9 @@ public:
     using Reply = std::function<void(StoreReply)>;
 
     EncryptedValueStore(QString directory, std::unique_ptr<KeySource> keys);
+    ~EncryptedValueStore();
+    EncryptedValueStore(const EncryptedValueStore&) = delete;
+    EncryptedValueStore& operator=(const EncryptedValueStore&) = delete;
 
     // Methods "read" {key}, "write" {key, value} and "delete" {key}.
     void handle(const std::string& method, const nlohmann::json& args, Reply reply);
@@ -68,6 +78,9 @@ private:
         Reply reply;
     };
     void run(const Pending& call);
+    void loadKey(int attempt);
+    void keyLoaded(std::optional<QByteArray> key, const std::string& code);
+    bool ensureDirectory() const;
     StoreReply read(const std::string& key);
     StoreReply write(const std::string& key, const std::string& value);
     StoreReply remove(const std::string& key);
@@ -77,6 +90,8 @@ private:
     std::optional<QByteArray> m_key;
     bool m_loading = false;
     std::vector<Pending> m_waiting;
+    int m_lockFd = -1;  // the key lock while the key is looked up
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // seen by retries that outlive us
 };
 
 // AES-256-GCM with the format above; decrypt gives none when the data does not authenticate.

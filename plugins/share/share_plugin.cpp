@@ -6,10 +6,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace vaylo::plugins {
 namespace {
@@ -42,16 +45,49 @@ bool realClipboard(const QString& text) {
     return true;
 }
 
-// "name.png", "name (2).png", "name (3).png", ... : the first that does not exist yet.
-QString freePath(const QDir& folder, const QString& fileName) {
+// Writes the bytes to a new file of the folder: "name.png", else "name (2).png", "name (3).png",
+// ... . Each name is created exclusively and without following links, so a file, a directory or
+// a link (dangling or not) of that name is never written through or over; it just takes the
+// next name. Returns the path written; throws CallError when nothing could be written.
+QString writeNewFile(const QDir& folder, const QString& fileName, const QByteArray& bytes) {
     const QFileInfo info(fileName);
     const QString base = info.completeBaseName();
     const QString suffix =
         info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    QString candidate = folder.filePath(fileName);
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
-    return candidate;
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate =
+            n == 1 ? folder.filePath(fileName)
+                   : folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+        const QByteArray native = QFile::encodeName(candidate);
+        const int fd =
+            ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw CallError("save-failed", "cannot write " + candidate.toStdString() + ": " +
+                                               std::strerror(errno));
+        }
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t step = ::write(fd, bytes.constData() + written,
+                                         static_cast<size_t>(bytes.size() - written));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                break;
+            written += step;
+        }
+        const bool complete = written == bytes.size() && ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        if (!complete) {
+            ::unlink(native.constData());
+            throw CallError("save-failed", "cannot write " + candidate.toStdString() + ": " +
+                                               std::strerror(error));
+        }
+        return candidate;
+    }
+    throw CallError("save-failed", "no free file name for " + fileName.toStdString());
 }
 
 }  // namespace
@@ -90,6 +126,10 @@ QString SharePlugin::sanitizeFileName(const QString& name) {
 void SharePlugin::handleMessage(std::span<const std::uint8_t> message, Reply reply) {
     try {
         const MethodCall call = decodeMethodCall(message);
+        // Where a share sheet would anchor; unused on the desktop, but it must be what it says.
+        if (const auto origin = call.args.find("origin");
+            origin != call.args.end() && !origin->is_null() && !origin->is_object())
+            throw CallError("bad-arguments", "argument \"origin\" is not a map");
         if (call.method == "shareFiles")
             reply(shareFiles(call.args));
         else if (call.method == "shareText")
@@ -123,27 +163,25 @@ MethodBytes SharePlugin::shareFiles(const nlohmann::json& args) {
         throw CallError("save-failed", "cannot create " + m_desktop.saveFolder.toStdString());
     QStringList saved;
     for (const auto& [name, data] : pending) {
-        const QString path = freePath(folder, name);
-        QSaveFile out(path);
-        const qint64 size = static_cast<qint64>(data->size());
-        if (!out.open(QIODevice::WriteOnly) ||
-            out.write(reinterpret_cast<const char*>(data->data()), size) != size || !out.commit())
-            throw CallError("save-failed", "cannot write " + path.toStdString() + ": " +
-                                               out.errorString().toStdString());
-        saved.push_back(path);
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data->data()),
+                                                         static_cast<qsizetype>(data->size()));
+        saved.push_back(writeNewFile(folder, name, bytes));
     }
 
-    if (!text.trimmed().isEmpty())
-        m_desktop.setClipboardText(text);
+    const bool copied = !text.trimmed().isEmpty() && m_desktop.setClipboardText(text);
     // One file opens in its handler; several open their folder.
-    const QUrl target =
-        QUrl::fromLocalFile(saved.size() == 1 ? saved.front() : folder.absolutePath());
-    return encodeSuccessReply(m_desktop.openUrl(target) ? "success" : "unavailable");
+    const QString shown = saved.size() == 1 ? saved.front() : folder.absolutePath();
+    const bool opened = m_desktop.openUrl(QUrl::fromLocalFile(shown));
+    return encodeSuccessReply({{"status", opened ? "success" : "unavailable"},
+                               {"savedTo", shown.toStdString()},
+                               {"textCopied", copied}});
 }
 
 MethodBytes SharePlugin::shareText(const nlohmann::json& args) {
     const QString text = textArg(args, "text", true);
-    return encodeSuccessReply(m_desktop.setClipboardText(text) ? "success" : "unavailable");
+    const bool copied = m_desktop.setClipboardText(text);
+    return encodeSuccessReply(
+        {{"status", copied ? "success" : "unavailable"}, {"textCopied", copied}});
 }
 
 }  // namespace vaylo::plugins

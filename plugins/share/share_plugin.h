@@ -6,13 +6,16 @@
 // Calls:
 //   shareFiles {files: [{bytes (byte string), mimeType, name}], subject, text, origin}
 //   shareText {text, subject, origin}
-// Answers: "success" (the file was handed to a handler / the text is on the clipboard) or
-// "unavailable" (no handler took the file, or there is no clipboard). Nothing here can be
-// dismissed. Failures (a file that cannot be saved, bad arguments) are error replies, never
-// "unavailable".
+// Answers say what was done, so the app can tell the user: {status, savedTo, textCopied}, where
+// status is "success" (the file was handed to a handler / the text is on the clipboard) or
+// "unavailable" (no handler took the file, or there is no clipboard), savedTo the file saved (the
+// folder when there were several) and textCopied whether the text went on the clipboard. Nothing
+// here can be dismissed. Failures (a file that cannot be saved, bad arguments) are error replies,
+// never "unavailable".
 //
 // File names are reduced to letters, digits, ".", "_" and "-", so a name cannot leave the save
-// folder; an existing file is never overwritten.
+// folder; nothing that already has the name (a file, a folder, a link, even a dangling one) is
+// written over or through: the card takes the next free name.
 //
 // Threading: UI thread only.
 #pragma once

@@ -1,9 +1,12 @@
 #include "runner/linux/engine_window.h"
 
 #include "runner/linux/native_plugins.h"
+#include "runner/linux/window_placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace vaylo::runner {
@@ -27,8 +30,13 @@ bool EngineWindow::open(const QString& title, QPoint origin, QSize size) {
     // Truncated toward zero, as the Windows program does.
     const auto scaled = [scale](int logical) { return static_cast<int>(logical * scale); };
     setWindowTitle(title);
-    move(scaled(origin.x()), scaled(origin.y()));
-    resize(scaled(size.width()), scaled(size.height()));
+    QRect geometry(QPoint(scaled(origin.x()), scaled(origin.y())),
+                   QSize(scaled(size.width()), scaled(size.height())));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        geometry = fitFirstWindow(geometry, screen->availableGeometry());
+    setMinimumSize(kMinimumWindowSize);
+    move(geometry.topLeft());
+    resize(geometry.size());
     return onWindowCreated();
 }
 

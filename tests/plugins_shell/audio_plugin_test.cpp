@@ -1,6 +1,8 @@
 #include "plugins/audio/audio_plugin.h"
 #include "plugin_call.h"
 
+#include <cmath>
+
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +54,10 @@ TEST_F(AudioPluginTest, PlayersAndTheirErrors) {
     nlohmann::json args = id;
     args["volume"] = 3.0;
     EXPECT_TRUE(test::callPlugin(plugin, "setVolume", args).isOk());
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        args["volume"] = bad;
+        EXPECT_EQ(test::callPlugin(plugin, "setVolume", args).error().code, "bad-arguments");
+    }
     args = id;
     args["mode"] = "stop";
     EXPECT_TRUE(test::callPlugin(plugin, "setReleaseMode", args).isOk());

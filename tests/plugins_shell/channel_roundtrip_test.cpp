@@ -72,16 +72,33 @@ TEST_F(ChannelRoundTripTest, AudioPlayerSpeaksThePluginsProtocol) {
 TEST_F(ChannelRoundTripTest, ShareSheetSpeaksThePluginsProtocol) {
     ChannelShareSheet sheet(&client);
     std::vector<ShareFile> files{{QByteArray("png-bytes"), "image/png", "vaylo-coin_flip.png"}};
-    EXPECT_EQ(runTask(sheet.shareFiles(files, "Coin Flip · Vaylo", "Coin Flip: HEADS",
-                                       QRectF(1, 2, 3, 4))),
-              ShareStatus::success);
+    const ShareReceipt receipt = runTask(
+        sheet.shareFiles(files, "Coin Flip · Vaylo", "Coin Flip: HEADS", QRectF(1, 2, 3, 4)));
+    EXPECT_EQ(receipt.status, ShareStatus::success);
+    EXPECT_EQ(receipt.savedTo, QDir(folder.path()).filePath("Vaylo/vaylo-coin_flip.png"));
+    EXPECT_TRUE(receipt.textCopied);
     QFile saved(QDir(folder.path()).filePath("Vaylo/vaylo-coin_flip.png"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "png-bytes");
-    EXPECT_EQ(runTask(sheet.shareText("just text", "s", QRectF())), ShareStatus::success);
+    const ShareReceipt text = runTask(sheet.shareText("just text", "s", QRectF()));
+    EXPECT_EQ(text.status, ShareStatus::success);
+    EXPECT_TRUE(text.savedTo.isEmpty());
+    EXPECT_TRUE(text.textCopied);
     EXPECT_EQ(clipboard, (std::vector<QString>{"Coin Flip: HEADS", "just text"}));
+}
 
-    EXPECT_THROW(ChannelShareSheet::parseStatus("shared"), ChannelError);
+TEST(ShareReceipts, PlainStatusesAndMapsAreReadStrictly) {
+    EXPECT_EQ(ChannelShareSheet::parseReceipt("dismissed").status, ShareStatus::dismissed);
+    const ShareReceipt full = ChannelShareSheet::parseReceipt(
+        {{"status", "success"}, {"savedTo", "/home/u/Pictures/Vaylo/a.png"}, {"textCopied", true}});
+    EXPECT_EQ(full.status, ShareStatus::success);
+    EXPECT_EQ(full.savedTo, "/home/u/Pictures/Vaylo/a.png");
+    EXPECT_TRUE(full.textCopied);
+    for (const nlohmann::json& bad :
+         {nlohmann::json("shared"), nlohmann::json(3), nlohmann::json::object(),
+          nlohmann::json{{"status", "success"}, {"savedTo", 5}},
+          nlohmann::json{{"status", "success"}, {"textCopied", "yes"}}})
+        EXPECT_THROW(ChannelShareSheet::parseReceipt(bad), ChannelError) << bad.dump();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace vaylo::plugins {
@@ -45,8 +46,11 @@ TEST_F(SharePluginTest, SavesHandsOverAndCopiesTheText) {
     const MethodReply first =
         test::callPlugin(plugin, "shareFiles", fileArgs("vaylo-coin_flip.png", {1, 2, 3}));
     ASSERT_TRUE(first.isOk()) << first.error().message;
-    EXPECT_EQ(first.value(), "success");
     const QString saved = QDir(folder.path()).filePath("Pictures/Vaylo/vaylo-coin_flip.png");
+    // The answer says what was done, for the app to tell the user.
+    EXPECT_EQ(first.value(), (nlohmann::json{{"status", "success"},
+                                             {"savedTo", saved.toStdString()},
+                                             {"textCopied", true}}));
     ASSERT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(saved)});
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -61,17 +65,18 @@ TEST_F(SharePluginTest, SavesHandsOverAndCopiesTheText) {
 
     // No handler: the honest answer is "unavailable", not success.
     handlerExists = false;
-    EXPECT_EQ(test::callPlugin(plugin, "shareFiles", fileArgs("a.png", {1})).value(),
+    EXPECT_EQ(test::callPlugin(plugin, "shareFiles", fileArgs("a.png", {1})).value()["status"],
               "unavailable");
 }
 
 TEST_F(SharePluginTest, TextGoesToTheClipboard) {
     SharePlugin plugin = makePlugin();
     EXPECT_EQ(test::callPlugin(plugin, "shareText", {{"text", "hello"}, {"subject", "s"}}).value(),
-              "success");
+              (nlohmann::json{{"status", "success"}, {"textCopied", true}}));
     EXPECT_EQ(clipboard, std::vector<QString>{"hello"});
     clipboardExists = false;
-    EXPECT_EQ(test::callPlugin(plugin, "shareText", {{"text", "hello"}}).value(), "unavailable");
+    EXPECT_EQ(test::callPlugin(plugin, "shareText", {{"text", "hello"}}).value(),
+              (nlohmann::json{{"status", "unavailable"}, {"textCopied", false}}));
 }
 
 TEST_F(SharePluginTest, FailuresAreErrorsNotUnavailable) {
@@ -97,6 +102,71 @@ TEST_F(SharePluginTest, FailuresAreErrorsNotUnavailable) {
               "bad-arguments");
     EXPECT_EQ(test::callPlugin(plugin, "share", nlohmann::json::object()).error().code,
               "unimplemented");
+}
+
+TEST_F(SharePluginTest, NothingOfTheCardsNameIsWrittenThrough) {
+    SharePlugin plugin = makePlugin();
+    const QDir saveFolder(QDir(folder.path()).filePath("Pictures/Vaylo"));
+    ASSERT_TRUE(saveFolder.mkpath("."));
+    const QString outside = QDir(folder.path()).filePath("outside.png");
+    // A dangling link, a link to an existing file and a folder, each named like a card.
+    ASSERT_TRUE(QFile::link(outside, saveFolder.filePath("a.png")));
+    QFile target(QDir(folder.path()).filePath("kept.png"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("kept");
+    target.close();
+    ASSERT_TRUE(QFile::link(target.fileName(), saveFolder.filePath("b.png")));
+    ASSERT_TRUE(saveFolder.mkpath("c.png"));
+
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        SCOPED_TRACE(name);
+        const MethodReply reply = test::callPlugin(plugin, "shareFiles", fileArgs(name, {9, 9}));
+        ASSERT_TRUE(reply.isOk()) << reply.error().message;
+        const QString expected = saveFolder.filePath(QString(name).replace(".png", " (2).png"));
+        EXPECT_EQ(opened.back(), QUrl::fromLocalFile(expected));
+        QFile written(expected);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), QByteArray("\x09\x09"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("kept"));
+}
+
+TEST_F(SharePluginTest, ArgumentsAreWhatTheirTypesSay) {
+    SharePlugin plugin = makePlugin();
+    for (const nlohmann::json& origin : {nlohmann::json("here"), nlohmann::json(3),
+                                         nlohmann::json::array({1, 2})}) {
+        auto args = fileArgs("a.png", {1});
+        args["origin"] = origin;
+        EXPECT_EQ(test::callPlugin(plugin, "shareFiles", args).error().code, "bad-arguments");
+        EXPECT_EQ(test::callPlugin(plugin, "shareText", {{"text", "t"}, {"origin", origin}})
+                      .error()
+                      .code,
+                  "bad-arguments");
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(clipboard.empty());
+}
+
+TEST_F(SharePluginTest, DeeplyNestedCallGetsOneErrorReply) {
+    SharePlugin plugin = makePlugin();
+    // {"method": "shareText", "args": {"text": [[[... 100,000 levels ...]]]}}
+    MethodBytes call{0xa2, 0x66, 'm', 'e', 't', 'h', 'o', 'd', 0x69, 's', 'h', 'a', 'r', 'e',
+                     'T',  'e',  'x', 't', 0x64, 'a', 'r', 'g', 's', 0xa1, 0x64, 't', 'e', 'x',
+                     't'};
+    call.insert(call.end(), 100000, 0x81);
+    call.push_back(0xf6);
+    int answers = 0;
+    std::optional<MethodReply> answer;
+    plugin.handleMessage(call, [&](const MethodBytes& reply) {
+        ++answers;
+        answer = decodeReply(reply);
+    });
+    EXPECT_EQ(answers, 1);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->isOk());
+    EXPECT_TRUE(clipboard.empty());
 }
 
 TEST(SharePluginNamesTest, FileNamesStayInTheSaveFolder) {

@@ -1,3 +1,7 @@
+#include "runner/linux/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include "runner/linux/engine_project.h"
 #include "runner/linux/engine_window.h"
 #include "runner/linux/native_plugins.h"
@@ -61,9 +65,14 @@ TEST(EngineWindow, HiddenUntilTheFirstFrameThenShownOnce) {
     ASSERT_TRUE(window.open("Vaylo", QPoint(10, 10), QSize(1280, 720)));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), "Vaylo");
+    // The DPI-scaled request, fitted to the screen's available area.
     const double scale = VayloDesktopGetDpiForMonitor(nullptr) / 96.0;
-    EXPECT_EQ(window.pos(), QPoint(int(10 * scale), int(10 * scale)));
-    EXPECT_EQ(window.size(), QSize(int(1280 * scale), int(720 * scale)));
+    const QRect expected =
+        fitFirstWindow(QRect(int(10 * scale), int(10 * scale), int(1280 * scale), int(720 * scale)),
+                       QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_EQ(window.pos(), expected.topLeft());
+    EXPECT_EQ(window.size(), expected.size());
+    EXPECT_EQ(window.minimumSize(), kMinimumWindowSize);
 
     drainEvents();
     EXPECT_TRUE(window.isVisible());
@@ -150,6 +159,48 @@ TEST(NativePlugins, RegisteredInTheFixedOrderWithTheIdleAnalyticsCore) {
         &result);
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(size, 0u);
+}
+
+}  // namespace
+}  // namespace vaylo::runner
+
+namespace vaylo::runner {
+namespace {
+
+TEST(WindowPlacement, FirstWindowFitsTheScreenAtEveryScale) {
+    struct Row {
+        QSize screen;  // physical pixels
+        double scale;  // the window system's scale factor
+        QRect expected;
+    };
+    // 1280x720 at (10, 10) asked; a 30 px panel at the top of each screen.
+    const Row rows[] = {
+        {{1920, 1080}, 1.0, QRect(10, 30, 1280, 720)},
+        {{1920, 1080}, 1.5, QRect(10, 30, 1152, 648)},
+        {{1920, 1080}, 2.0, QRect(10, 30, 832, 468)},
+        {{1366, 768}, 1.0, QRect(10, 30, 1237, 696)},
+        {{1366, 768}, 1.5, QRect(10, 30, 782, 440)},
+        {{1366, 768}, 2.0, QRect(10, 30, 554, 312)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.screen.width()) + "@" + std::to_string(row.scale));
+        const QSize logical(static_cast<int>(row.screen.width() / row.scale),
+                            static_cast<int>(row.screen.height() / row.scale));
+        const QRect available(0, 30, logical.width(), logical.height() - 30);
+        const QRect fitted = fitFirstWindow(QRect(10, 10, 1280, 720), available);
+        EXPECT_EQ(fitted, row.expected);
+        // Inside the area with room for the frame, with the aspect kept, and never below the
+        // designed minimum where the area has room for it.
+        EXPECT_TRUE(available.contains(fitted.adjusted(0, 0, 0, kFrameAllowance)));
+        EXPECT_NEAR(double(fitted.width()) / fitted.height(), 1280.0 / 720.0, 0.01);
+        EXPECT_GE(fitted.width(), std::min(kMinimumWindowSize.width(), available.width() - 20));
+        EXPECT_GE(fitted.height(),
+                  std::min(kMinimumWindowSize.height(), available.height() - 20 - kFrameAllowance));
+    }
+    // A tiny area: the window takes what there is; an unknown area changes nothing.
+    const QRect tiny = fitFirstWindow(QRect(10, 10, 1280, 720), QRect(0, 0, 400, 300));
+    EXPECT_TRUE(QRect(0, 0, 400, 300).contains(tiny));
+    EXPECT_EQ(fitFirstWindow(QRect(10, 10, 1280, 720), QRect()), QRect(10, 10, 1280, 720));
 }
 
 }  // namespace

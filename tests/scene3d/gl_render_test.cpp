@@ -310,4 +310,21 @@ TEST_F(GlRender, ReleasesGpuCopiesOfDroppedGeometry) {
     EXPECT_LT(renderer->stats().drawCalls, before);
 }
 
+TEST_F(GlRender, GpuObjectsDoNotGrowOverRepeatedScenesAndDisposeFreesAll) {
+    int steady = 0;
+    for (int round = 0; round < 5; ++round) {
+        DemoScene demo(double(kW) / kH);  // a new scene each time, as a reopened screen makes
+        draw(*demo.scene, *demo.camera);
+        draw(*demo.scene, *demo.camera);
+        if (round == 1)
+            steady = renderer->gpuObjectCount();
+    }
+    DemoScene last(double(kW) / kH);
+    draw(*last.scene, *last.camera);
+    EXPECT_GT(steady, 0);
+    EXPECT_LE(renderer->gpuObjectCount(), steady);
+    renderer->dispose();
+    EXPECT_EQ(renderer->gpuObjectCount(), 0);
+}
+
 }  // namespace

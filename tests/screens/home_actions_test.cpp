@@ -30,14 +30,14 @@ namespace {
 
 class RecordingShareSheet : public ShareSheet {
 public:
-    QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile> files, QString subject, QString,
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject, QString,
                                         QRectF) override {
         for (const ShareFile& f : files)
             shared.push_back(QImage::fromData(f.bytes, "PNG"));
         subjects.push_back(subject);
         co_return ShareStatus::success;
     }
-    QCoro::Task<ShareStatus> shareText(QString, QString subject, QRectF) override {
+    QCoro::Task<ShareReceipt> shareText(QString, QString subject, QRectF) override {
         subjects.push_back(subject);
         co_return ShareStatus::success;
     }

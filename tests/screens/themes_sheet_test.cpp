@@ -1,4 +1,8 @@
 #include "app/widgets/themes_sheet.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "tests/screens/screen_fixture.h"
@@ -105,6 +109,40 @@ TEST_F(ThemesSheetTest, AFailedSaveKeepsTheOldThemeAndSaysSo) {
     EXPECT_EQ(sheet->actionButton("neon")->text(), "Use");
     EXPECT_EQ(sheet->actionButton("classic")->text(), "Active");
     EXPECT_TRUE(sink.named("cosmetic_selected").empty());
+}
+
+TEST_F(ThemesSheetTest, APickedRowStaysWhereItWas) {
+    CosmeticSheet* sheet = open();
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list should not fit the sheet";
+    const QString lastId = CosmeticService::themes().back().id;
+    QPushButton* use = sheet->actionButton(lastId);
+    use->setFocus(Qt::TabFocusReason);
+    scroll->ensureWidgetVisible(use);
+    const int before = bar->value();
+    ASSERT_GT(before, 0);
+    QTest::keyClick(use, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->actionButton(lastId)->text() == "Active"; },
+                                3000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), before);
+    // Focus is still in the list, not sent to the first row or out of the sheet.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(sheet->isAncestorOf(focused));
+    const QString firstId = CosmeticService::themes().front().id;
+    EXPECT_NE(focused, sheet->actionButton(firstId));
+}
+
+TEST_F(ThemesSheetTest, AReadOnlyStoreIsNotAskedToTryAgain) {
+    CosmeticSheet* sheet = open();
+    store.setFailWrites(true, /*lasting=*/true);
+    sheet->actionButton("neon")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return snack() == CosmeticSheet::kSaveImpossibleMessage; }, 3000));
+    EXPECT_EQ(cosmetics.selectedThemeId(), "classic");
 }
 
 TEST_F(ThemesSheetTest, OnlyTheCloseButtonClosesIt) {

@@ -2,6 +2,7 @@
 // real keychain path is exercised without touching the user's keyring. When either cannot be
 // started, the keychain tests are skipped with the reason (the others still run).
 #include "tests/secure_storage/keychain_session.h"
+#include "plugins/secure_storage/encrypted_value_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,6 +65,24 @@ void startKeyringDaemon(const QString& home) {
 
 }  // namespace
 
+// A second process of the suite: writes one value into a store over the shared keychain and
+// exits 0 once the store has answered success. Used to start several stores at once.
+int storeOne(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    securestorage::EncryptedValueStore store(
+        QString::fromLocal8Bit(argv[2]),
+        std::make_unique<securestorage::KeychainKeySource>(QString::fromLocal8Bit(argv[3])));
+    int code = 3;
+    store.handle("write", nlohmann::json{{"key", argv[4]}, {"value", argv[5]}},
+                 [&](securestorage::StoreReply reply) {
+                     code = reply.ok ? 0 : 2;
+                     QCoreApplication::exit(code);
+                 });
+    if (code == 3)
+        app.exec();
+    return code;
+}
+
 }  // namespace vaylo::test
 
 int main(int argc, char** argv) {
@@ -77,6 +97,8 @@ int main(int argc, char** argv) {
         execvp("dbus-run-session", args.data());
         unsetenv(kSessionMarker);  // exec failed: run here, keychain tests skip
     }
+    if (argc == 6 && std::string(argv[1]) == vaylo::test::kStoreOneFlag)
+        return vaylo::test::storeOne(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("VayloTests"));
     QCoreApplication::setApplicationName(QStringLiteral("secure_storage_tests"));

@@ -6,7 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +123,93 @@ TEST(SecureStorageStore, ValuesAreEncryptedAtRestAndArgumentsChecked) {
     EXPECT_EQ(replies[0].code, "invalid-args");
     EXPECT_EQ(replies[1].code, "invalid-args");
     EXPECT_EQ(replies[2].code, "unknown-method");
+}
+
+TEST(SecureStorageStore, FolderAndFilesArePrivate) {
+    QTemporaryDir parent;
+    const QString dir = parent.path() + QStringLiteral("/secure_storage");
+    EncryptedValueStore store(dir, std::make_unique<FixedKeySource>(QByteArray(32, 'k')));
+    ChannelClient client(transportTo(store));
+    ChannelSecureStorage storage(client);
+    test::run(storage.write("k", "v"));
+    struct stat folder {};
+    struct stat file {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &folder), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(store.fileFor("k")).constData(), &file), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+}
+
+TEST(SecureStorageStore, OnlyPlainFilesAreValues) {
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    EncryptedValueStore store(dir.path(), std::make_unique<FixedKeySource>(QByteArray(32, 'k')));
+    ChannelClient client(transportTo(store));
+    ChannelSecureStorage storage(client);
+    const QString outside = elsewhere.path() + QStringLiteral("/target");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store.fileFor("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(store.fileFor("folder")));
+    ASSERT_TRUE(QFile::link(outside, store.fileFor("link")));
+    for (const char* key : {"fifo", "folder", "link"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(test::failureOf(storage.read(key)).empty());  // a pipe is never opened
+        EXPECT_FALSE(test::failureOf(storage.write(key, "v")).empty());
+        EXPECT_FALSE(test::failureOf(storage.remove(key)).empty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(outside));
+}
+
+TEST(SecureStorageStore, UnreadableValueIsKeptWhileAnotherProcessMakesTheKey) {
+    QTemporaryDir dir;
+    {
+        EncryptedValueStore first(dir.path(),
+                                  std::make_unique<FixedKeySource>(QByteArray(32, 'a')));
+        ChannelClient client(transportTo(first));
+        ChannelSecureStorage storage(client);
+        test::run(storage.write("k", "v"));
+    }
+    EncryptedValueStore second(dir.path(), std::make_unique<FixedKeySource>(QByteArray(32, 'b')));
+    ChannelClient client(transportTo(second));
+    ChannelSecureStorage storage(client);
+    test::run(storage.read("other"));  // second has its key now
+    // Another process holds the key lock: it may be about to store the key "k" was sealed with.
+    const int held = ::open(QFile::encodeName(dir.path() + "/.key.lock").constData(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(test::run(storage.read("k")), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(second.fileFor("k")));
+    ::flock(held, LOCK_UN);
+    ::close(held);
+    EXPECT_EQ(test::run(storage.read("k")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(second.fileFor("k")));
+}
+
+TEST(SecureStorageKeychain, FirstStartsOfSeveralProcessesShareOneKey) {
+    if (!test::g_keychainSkipReason.empty())
+        GTEST_SKIP() << "keychain not available: " << test::g_keychainSkipReason;
+    QTemporaryDir dir;
+    // A service nobody has used: the keychain has no key yet, as on a fresh machine.
+    const QString service = QStringLiteral("com.brindlesoftware.vaylo.secure_storage.race.") +
+                            QString::number(QCoreApplication::applicationPid());
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < 3; ++i) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QString::fromLatin1(test::kStoreOneFlag), dir.path(), service,
+                        QStringLiteral("key-%1").arg(i), QStringLiteral("value-%1").arg(i)});
+        writers.push_back(std::move(process));
+    }
+    for (auto& process : writers) {
+        ASSERT_TRUE(process->waitForFinished(30000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    EncryptedValueStore reader(dir.path(),
+                               std::make_unique<securestorage::KeychainKeySource>(service));
+    ChannelClient client(transportTo(reader));
+    ChannelSecureStorage storage(client);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(test::run(storage.read("key-" + std::to_string(i)), 15000),
+                  "value-" + std::to_string(i));
 }
 
 TEST(SecureStorageKeychain, KeyLivesInTheKeychainAndSurvivesANewStore) {

@@ -178,18 +178,19 @@ public:
         QRectF origin;
     };
 
-    QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile> files, QString subject, QString text,
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject, QString text,
                                         QRectF origin) override {
         calls.push_back({"files", std::move(files), subject, text, origin});
-        return answer(next());
+        return answer(next(), receipt);
     }
-    QCoro::Task<ShareStatus> shareText(QString text, QString subject, QRectF origin) override {
+    QCoro::Task<ShareReceipt> shareText(QString text, QString subject, QRectF origin) override {
         calls.push_back({"text", {}, subject, text, origin});
-        return answer(next());
+        return answer(next(), receipt);
     }
 
     std::deque<Outcome> outcomes;
     std::vector<Call> calls;
+    ShareReceipt receipt;  // what a successful share reports having done
 
 private:
     Outcome next() {
@@ -198,12 +199,13 @@ private:
             outcomes.pop_front();
         return outcome;
     }
-    static QCoro::Task<ShareStatus> answer(Outcome outcome) {
+    static QCoro::Task<ShareReceipt> answer(Outcome outcome, ShareReceipt receipt) {
         if (outcome == Outcome::error)
             throw ChannelError("share-failed", "boom");
-        co_return outcome == Outcome::success ? ShareStatus::success
-        : outcome == Outcome::dismissed       ? ShareStatus::dismissed
-                                              : ShareStatus::unavailable;
+        if (outcome != Outcome::success)
+            receipt = ShareReceipt(outcome == Outcome::dismissed ? ShareStatus::dismissed
+                                                                 : ShareStatus::unavailable);
+        co_return receipt;
     }
 };
 
@@ -294,6 +296,31 @@ TEST_F(ShareCardServiceTest, OutcomesOfTheSheet) {
             EXPECT_EQ(sheet.calls[1].subject, "Coin Flip · Vaylo");
         }
         EXPECT_EQ(log.contains("Text share fallback failed: "), row.snackBar);
+    }
+}
+
+TEST_F(ShareCardServiceTest, WhatThePlatformDidIsToldInASnackBar) {
+    struct Row {
+        QString savedTo;
+        bool textCopied;
+        QString message;
+    };
+    const std::vector<Row> rows = {
+        {"/home/u/Pictures/Vaylo/vaylo-coin_flip.png", true,
+         "Saved to /home/u/Pictures/Vaylo/vaylo-coin_flip.png; text copied"},
+        {"/home/u/Pictures/Vaylo/vaylo-coin_flip.png", false,
+         "Saved to /home/u/Pictures/Vaylo/vaylo-coin_flip.png"},
+        {"", true, "Text copied"},
+        {"", false, ""},  // a share sheet that says nothing more: nothing to tell
+    };
+    for (const Row& row : rows) {
+        snackBars.clear();
+        sheet.receipt = ShareReceipt(ShareStatus::success);
+        sheet.receipt.savedTo = row.savedTo;
+        sheet.receipt.textCopied = row.textCopied;
+        EXPECT_TRUE(runTask(share()));
+        EXPECT_EQ(snackBars, row.message.isEmpty() ? std::vector<QString>{}
+                                                   : std::vector<QString>{row.message});
     }
 }
 

@@ -5,10 +5,13 @@
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/app_lifecycle.h"
 #include "toolkit/ui/dialog.h"
+#include "toolkit/ui/focus_ring.h"
+#include "toolkit/ui/snack_bar_host.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/ticker.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -284,6 +288,64 @@ TEST_F(HomeFixture, ThemeChangeBlendsOver200msAndFixedColoursStay) {
     EXPECT_EQ(app->shownTheme(), to);
     EXPECT_EQ(app->palette().color(QPalette::Highlight), QColor::fromRgba(0xFF25F4EE));
     EXPECT_EQ(app->home()->shareContent().label, "Neon Arcade");
+}
+
+TEST_F(HomeFixture, ThemeChangeRepaintsTheAccountLabelAndTheFocusRing) {
+    start();
+    QCoro::waitFor(cosmetics.selectTheme("neon"));
+    FrameClock::instance().advance(250ms);
+    const AppTheme neon = AppTheme::fromCosmetic(CosmeticService::themeById("neon"));
+    EXPECT_EQ(accountButton()->palette().color(QPalette::ButtonText), neon.primary);
+    EXPECT_TRUE(accountButton()->styleSheet().contains(neon.primary.name()));
+    EXPECT_EQ(app->navigator()->focusRing()->color(), neon.primary);
+    EXPECT_EQ(app->navigator()->snackBars()->textColor(), neon.onSurface);
+}
+
+TEST_F(HomeFixture, InfoDialogTitlesAreLightOnTheDarkPanel) {
+    start();
+    for (HomeCardView* card : app->home()->cards()) {
+        QTest::mouseClick(card->infoButton(), Qt::LeftButton);
+        QWidget* dialog = app->navigator()->currentRoute();
+        QLabel* title = nullptr;
+        for (auto* label : dialog->findChildren<QLabel*>())
+            if (label->text() == card->spec().title)
+                title = label;
+        ASSERT_NE(title, nullptr) << card->spec().title.toStdString();
+        EXPECT_GT(title->palette().color(QPalette::WindowText).lightness(), 180)
+            << card->spec().title.toStdString();
+        app->navigator()->pop();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(HomeFixture, TabFollowsReadingOrderAndAmpersandsShowAsWritten) {
+    start();
+    HomeScreen* home = app->home();
+    std::vector<QWidget*> expected;
+    for (const QString name : {"Share Vaylo", "More", "History", "About and legal", "Themes"})
+        if (QToolButton* b = button(name))
+            expected.push_back(b);
+    expected.push_back(accountButton());
+    for (HomeCardView* card : home->cards()) {
+        expected.push_back(card);
+        expected.push_back(card->infoButton());
+    }
+    ASSERT_GE(expected.size(), 18u);
+    // Walk the focus chain from the first and keep the hub's controls in the order met.
+    std::vector<QWidget*> met{expected.front()};
+    for (QWidget* w = expected.front()->nextInFocusChain(); w != expected.front();
+         w = w->nextInFocusChain())
+        if (std::find(expected.begin(), expected.end(), w) != expected.end())
+            met.push_back(w);
+    EXPECT_EQ(met, expected);
+
+    bool aboutFound = false;
+    for (QAction* action : home->findChildren<QAction*>())
+        if (action->data() == QStringLiteral("about")) {
+            aboutFound = true;
+            EXPECT_EQ(action->iconText(), QStringLiteral("About & Legal"));
+        }
+    EXPECT_TRUE(aboutFound);
 }
 
 TEST_F(HomeFixture, PagesGetCardAndRaisedButtonElevationFromTheTheme) {

@@ -1,9 +1,11 @@
 #include "app/tactile/plans/coin_flip_plan.h"
+#include "app/tactile/plans/coin_flip_planner.h"
 #include "app/tactile/plans/throw_search.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace vaylo {
@@ -98,6 +100,50 @@ TEST(CoinRoom, ColliderTables) {
     EXPECT_NEAR(room[4].position.z - room[4].halfExtents.z, 2.9, 1e-6);
     EXPECT_NEAR(room[0].position.y + room[0].halfExtents.y, 0.0, 1e-6);
     EXPECT_EQ(coinLauncherColliders()[3].halfExtents, (TactileVec3{0.36, 0.03625, 0.36}));
+}
+
+}  // namespace
+}  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+TEST(CoinFlip, UnusableGestureValuesPlanAsClampedStrengthAndStraightUp) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const GestureStrength up{GestureKind::flick, GestureTier::hard, 1.0, 0.0, {0.0, -1.0}};
+    const struct {
+        double strength;
+        GesturePoint direction;
+        double expectedStrength;
+    } cases[] = {{nan, {nan, nan}, 0.0},
+                 {1e300, {inf, -inf}, 1.0},
+                 {inf, {0.0, nan}, 1.0},
+                 {-inf, {nan, -1.0}, 0.0}};
+    for (const auto& c : cases) {
+        const GestureStrength g{GestureKind::flick, GestureTier::hard, c.strength, inf,
+                                c.direction};
+        GestureStrength same = up;
+        same.strength = c.expectedStrength;
+        const CoinLaunchPlan plan = CoinLaunchPlan::fromGesture(g, 42);
+        EXPECT_EQ(plan, CoinLaunchPlan::fromGesture(same, 42)) << c.strength;
+        for (double v : {plan.vx, plan.vy, plan.vz, plan.spin, plan.energy})
+            EXPECT_TRUE(std::isfinite(v));
+        SeededRandom a(7), b(7);
+        EXPECT_EQ(sandboxCoinToss(g, a), sandboxCoinToss(same, b));
+    }
+}
+
+TEST(CoinFlip, TheRoomsInsideIsWhereACoinMayBe) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        TactileVec3 at;
+        bool inside;
+    } cases[] = {{{0, 0.088, 0}, true}, {{3.3, 5, -2.8}, true}, {{0, -0.01, 0}, false},
+                 {{0, -3.0, 0}, false}, {{3.45, 1, 0}, false},  {{0, 1, -2.95}, false},
+                 {{0, 9.5, 0}, false},  {{nan, 1, 0}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(coinInsideRoom(c.at), c.inside) << c.at.x << " " << c.at.y << " " << c.at.z;
 }
 
 }  // namespace

@@ -89,6 +89,28 @@ TEST(PlanningWorker, DeadlineCancelsThePlanAtItsNextStep) {
     EXPECT_TRUE(waitUntil([&] { return stoppedByCancel.load(); }));
 }
 
+TEST(PlanningWorker, CallersTokenStopsThePlanBeforeTheDeadline) {
+    VirtualClock clock;
+    auto cancel = std::make_shared<PlanCancelToken>();
+    std::atomic<bool> started{false};
+    auto task = runPlanOnWorker<int>(
+        clock, kDicePlanDeadlineMs,
+        [&](const PlanCancelToken& token) {
+            started = true;
+            for (int step = 0; step < 20000; ++step) {
+                throwIfCancelled(&token);
+                QThread::msleep(1);
+            }
+            return -1;
+        },
+        cancel);
+    const auto outcome = awaitPlan(std::move(task));
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    cancel->cancel();  // the stage closed; no virtual time passes
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    EXPECT_THROW(std::rethrow_exception(outcome->error), PlanCancelledError);
+}
+
 TEST(PlanningWorker, PassesThePlannersOwnError) {
     VirtualClock clock;
     auto task = runPlanOnWorker<int>(clock, kDicePlanDeadlineMs, [](const PlanCancelToken&) -> int {

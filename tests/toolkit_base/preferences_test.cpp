@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -84,22 +85,58 @@ TEST_F(JsonFilePreferencesTest, FileKeepsInsertionOrderAndForeignTypesReadAsAbse
     EXPECT_TRUE(text.contains("18446744073709551615")) << "foreign values are kept as they were";
 }
 
-TEST_F(JsonFilePreferencesTest, CorruptFileIsReportedAndLeftAlone) {
+TEST_F(JsonFilePreferencesTest, DamagedFileIsSetAsideAndTheNextWriteSucceeds) {
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     const QByteArray cases[] = {
-        "not json at all",       "[1, 2, 3]", "",
-        "{\"theme\": \"ocean\"", "\"text\"",  "{\"bad\": \"\xff\xfe\"}",
+        "",           "not json at all", QByteArray("\x00\x01\xff\xfe binary", 12),
+        "[1, 2, 3]",  "\"text\"",        "{\"theme\": \"ocean\"",
+        "{\"bad\": \"\xff\xfe\"}", deep,
     };
     for (const QByteArray& content : cases) {
-        SCOPED_TRACE(content.toStdString());
-        writeFile(path(), content);
-        JsonFilePreferencesStore store(path());
-        EXPECT_THROW(store.getString(QStringLiteral("theme")), PreferencesError);
-        EXPECT_THROW(store.containsKey(QStringLiteral("theme")), PreferencesError);
-        EXPECT_THROW(store.setString(QStringLiteral("theme"), QStringLiteral("x")),
-                     PreferencesError);
-        EXPECT_THROW(store.remove(QStringLiteral("theme")), PreferencesError);
-        EXPECT_EQ(readFile(path()), content);
+        SCOPED_TRACE(content.left(40).toStdString());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.json"));
+        writeFile(file, content);
+        JsonFilePreferencesStore store(file);
+        EXPECT_EQ(store.getString(QStringLiteral("theme")), std::nullopt);
+        store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+        EXPECT_EQ(JsonFilePreferencesStore(file).getString(QStringLiteral("theme")),
+                  QStringLiteral("ocean"));
+        // The damaged file is kept beside it, byte for byte.
+        const QStringList aside =
+            QDir(dir.path()).entryList({QStringLiteral("prefs.json.damaged-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFile(dir.filePath(aside.front())), content);
     }
+    // A valid file is read, not set aside.
+    writeFile(path(), R"({"theme":"forest"})");
+    EXPECT_EQ(JsonFilePreferencesStore(path()).getString(QStringLiteral("theme")),
+              QStringLiteral("forest"));
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+}
+
+TEST_F(JsonFilePreferencesTest, ReadOnlyFolderKeepsFailingAndSaysItLasts) {
+    const QString folder = path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/prefs.json");
+    writeFile(file, "junk");
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(folder).isWritable())
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    JsonFilePreferencesStore store(file);
+    // It cannot be set aside: reported, never silently replaced.
+    EXPECT_THROW(store.getString(QStringLiteral("theme")), PreferencesError);
+    QFile::remove(file);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            JsonFilePreferencesStore(file).setString(QStringLiteral("theme"), QStringLiteral("x"));
+            ADD_FAILURE() << "a write into a read-only folder succeeded";
+        } catch (const PreferencesError& error) {
+            EXPECT_TRUE(error.isLasting());
+        }
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
 }
 
 TEST_F(JsonFilePreferencesTest, FailedWriteThrowsAndKeepsThePreviousValue) {

@@ -25,7 +25,7 @@ public:
     QString lastSubject;
     std::shared_ptr<OneShotEvent> gate = std::make_shared<OneShotEvent>();
 
-    QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile>, QString subject, QString text,
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile>, QString subject, QString text,
                                         QRectF) override {
         ++fileShares;
         lastText = text;
@@ -34,7 +34,7 @@ public:
         co_await *held;
         co_return ShareStatus::success;
     }
-    QCoro::Task<ShareStatus> shareText(QString text, QString subject, QRectF) override {
+    QCoro::Task<ShareReceipt> shareText(QString text, QString subject, QRectF) override {
         ++textShares;
         lastText = text;
         lastSubject = subject;

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QDateTime>
 #include <QStandardPaths>
+
+#include <vaylo/bounded_json.h>
+#include <vaylo/debug_log.h>
 
 namespace vaylo {
 namespace {
@@ -14,6 +18,24 @@ std::string describe(const QString& path, const char* what, const QString& detai
     if (!detail.isEmpty())
         text += " (" + detail.toStdString() + ")";
     return text;
+}
+
+// "prefs.json.damaged-20261214T203000Z", or with " (2)", " (3)" ... when that name is taken.
+QString asidePath(const QString& path) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = path + QStringLiteral(".damaged-") + stamp;
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QStringLiteral(" (%1)").arg(n);
+    return candidate;
+}
+
+// A write that cannot work until someone changes the folder's or file's permissions.
+bool lastingWriteFailure(const QString& filePath) {
+    const QFileInfo file(filePath);
+    const QFileInfo folder(file.absolutePath());
+    return (folder.exists() && !folder.isWritable()) || (file.exists() && !file.isWritable());
 }
 
 }  // namespace
@@ -46,12 +68,17 @@ const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
         throw PreferencesError(
             describe(m_filePath, "Cannot read the preferences file", file.errorString()));
     }
-    auto parsed = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr,
-                                                /*allow_exceptions=*/false);
+    file.close();
+    auto parsed = parseBoundedOrderedJson(std::string_view(bytes.constData(), bytes.size()));
     if (parsed.is_discarded() || !parsed.is_object()) {
-        // Keep the file as it is: it may still be recovered by hand, and a later start may read
-        // it again.
-        throw PreferencesError(describe(m_filePath, "The preferences file is corrupt"));
+        // Damaged (a crash during a write can leave an empty file): set it aside for whoever
+        // wants to look at it and start afresh, so the history and the theme can be saved again.
+        const QString aside = asidePath(m_filePath);
+        if (!QFile::rename(m_filePath, aside))
+            throw PreferencesError(describe(m_filePath, "The preferences file is corrupt"));
+        debugPrint("[Preferences] The preferences file was damaged; set aside as " +
+                   QDir::toNativeSeparators(aside).toStdString() + ", starting afresh.");
+        parsed = nlohmann::ordered_json::object();
     }
     m_document = std::move(parsed);
     return *m_document;
@@ -67,17 +94,20 @@ void JsonFilePreferencesStore::commit(nlohmann::ordered_json next) {
 
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(dir)) {
-        throw PreferencesError(describe(dir, "Cannot create the preferences folder"));
+        throw PreferencesError(describe(dir, "Cannot create the preferences folder"),
+                               lastingWriteFailure(m_filePath));
     }
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         throw PreferencesError(
-            describe(m_filePath, "Cannot write the preferences file", file.errorString()));
+            describe(m_filePath, "Cannot write the preferences file", file.errorString()),
+            lastingWriteFailure(m_filePath));
     }
     const auto size = static_cast<qint64>(text.size());
     if (file.write(text.data(), size) != size || !file.commit()) {
         throw PreferencesError(
-            describe(m_filePath, "Cannot write the preferences file", file.errorString()));
+            describe(m_filePath, "Cannot write the preferences file", file.errorString()),
+            lastingWriteFailure(m_filePath));
     }
     m_document = std::move(next);
 }

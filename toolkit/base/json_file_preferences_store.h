@@ -1,7 +1,10 @@
 // The preferences store of the app: one JSON object in a file, read on first use and rewritten
 // whole and atomically (QSaveFile) on every change, so a crash leaves either the old or the new
-// file. A file that exists but cannot be read or is not a JSON object is reported: every read and
-// write throws PreferencesError while it stays so (it is never silently replaced).
+// file. A file whose content is not a JSON object (empty, junk, binary, cut short, a list, nested
+// past the reading cap) is set aside beside it as "<name>.damaged-<UTC time stamp>" (never
+// deleted, one log line) and the store carries on with fresh preferences, so the next write
+// succeeds. A file that cannot be read, or a damaged one that cannot be set aside, is reported:
+// every read and write throws PreferencesError while it stays so.
 //
 // Threading: UI thread only. Ownership: the caller owns the store; one store per file.
 #pragma once

@@ -1,14 +1,24 @@
-// "Check after co_await" for code whose owner may go away, or start a newer run, while a task is
-// suspended. Before the wait take a token; after it, go on only if the token is still valid.
+// "Is this still alive after the wait?" The house has one idiom for each kind of case:
 //
-//     const auto run = m_guard.beginRun();
-//     auto value = co_await fetch();
-//     if (!run) co_return;  // the owner was destroyed, or a newer run began
+// - A newer run may have started (a reload, a second spin, a new board), or the owner may have
+//   gone: take a token of this guard before the wait and go on only while it is valid.
+//
+//       const auto run = m_runs.beginRun();
+//       auto value = co_await fetch();
+//       if (!run) co_return;  // the owner was destroyed, or a newer run began
+//
+// - Only the widget or QObject may have gone (a dialog awaited once, a share started by a
+//   button): a QPointer to it taken before the wait.
+//
+//       QPointer self(this);
+//       const QVariant choice = co_await showDialog(this, dialog);
+//       if (!self) co_return;
+//
+// Plain integer counters compared by hand are not used for either case.
 //
 // A token becomes invalid when its guard is destroyed, when a newer run begins (beginRun) or on
 // invalidate(). Tokens hold no reference to the owner, so checking one after the owner's
-// destruction is safe. For QObject owners, a QPointer taken before the wait does the same job
-// for destruction alone.
+// destruction is safe.
 //
 // Threading: the owner's thread.
 #pragma once

@@ -17,13 +17,13 @@ const nlohmann::ordered_json& MemoryPreferencesStore::documentForRead() {
 
 const nlohmann::ordered_json& MemoryPreferencesStore::documentForWrite() {
     if (m_failWrites)
-        throw PreferencesError("Preferences write failed");
+        throw PreferencesError("Preferences write failed", m_failLasting);
     return m_document;
 }
 
 void MemoryPreferencesStore::commit(nlohmann::ordered_json next) {
     if (m_failWrites)
-        throw PreferencesError("Preferences write failed");
+        throw PreferencesError("Preferences write failed", m_failLasting);
     m_document = std::move(next);
 }
 

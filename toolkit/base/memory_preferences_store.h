@@ -15,7 +15,11 @@ public:
     MemoryPreferencesStore() = default;
 
     void setFailReads(bool fail) { m_failReads = fail; }
-    void setFailWrites(bool fail) { m_failWrites = fail; }
+    // lasting: the failures say that trying again will not help (a read-only file).
+    void setFailWrites(bool fail, bool lasting = false) {
+        m_failWrites = fail;
+        m_failLasting = lasting;
+    }
 
     // The stored object as it would be written to the file; settable to seed raw values.
     const nlohmann::ordered_json& contents() const { return m_document; }
@@ -30,6 +34,7 @@ private:
     nlohmann::ordered_json m_document = nlohmann::ordered_json::object();
     bool m_failReads = false;
     bool m_failWrites = false;
+    bool m_failLasting = false;
 };
 
 }  // namespace vaylo

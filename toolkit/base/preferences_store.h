@@ -16,7 +16,15 @@ namespace vaylo {
 
 class PreferencesError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // lasting: trying again will not help until the user changes something (a read-only folder
+    // or file), so a message should not ask for another try.
+    explicit PreferencesError(const std::string& what, bool lasting = false)
+        : std::runtime_error(what), m_lasting(lasting) {}
+
+    bool isLasting() const { return m_lasting; }
+
+private:
+    bool m_lasting = false;
 };
 
 class PreferencesStore {

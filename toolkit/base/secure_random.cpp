@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <vaylo/seeded_random.h>
+
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -40,7 +42,7 @@ std::uint64_t SecureRandom::nextBelow(std::uint64_t bound) {
     // 2^64 mod bound are rejected.
     const std::uint64_t threshold = (0 - bound) % bound;
     while (true) {
-        const auto m = static_cast<unsigned __int128>(nextU64()) * bound;
+        const auto m = static_cast<Uint128>(nextU64()) * bound;
         if (static_cast<std::uint64_t>(m) >= threshold)
             return static_cast<std::uint64_t>(m >> 64);
     }

@@ -1,16 +1,18 @@
 #include "vaylo/method_codec.h"
 
+#include "vaylo/bounded_json.h"
+
 namespace vaylo {
 namespace {
 
 using nlohmann::json;
 
-// Strict CBOR: no trailing bytes, no tags. Failure is reported as a discarded value.
+// Strict CBOR: no trailing bytes, no tags, no nesting past the cap (no method needs more than a
+// few levels, and the reader would otherwise descend as deep as a hostile caller nests).
 json parseCbor(std::span<const std::uint8_t> bytes, const char* what) {
-    json value = json::from_cbor(bytes.begin(), bytes.end(), /*strict=*/true,
-                                 /*allow_exceptions=*/false);
+    json value = parseBoundedCbor(bytes);
     if (value.is_discarded()) {
-        throw MethodCodecError(std::string(what) + " is not well-formed CBOR");
+        throw MethodCodecError(std::string(what) + " is not well-formed CBOR or nests too deeply");
     }
     return value;
 }

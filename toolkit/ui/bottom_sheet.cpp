@@ -18,6 +18,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
+        setFocusProxy(content);
         setAccessibleName("Bottom sheet");
     }
 

@@ -20,6 +20,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
         setAccessibleName("Dialog");
+        setFocusProxy(content);
     }
 
 protected:
@@ -79,8 +80,11 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
         label->setPalette(pal);
     };
     if (title) {
+        // A title may be a row of labels (an emoji beside the text): each label of it is tinted.
         if (qobject_cast<QLabel*>(title))
             tint(title, QColor(0xFFE6E1E5));
+        for (QLabel* label : title->findChildren<QLabel*>())
+            tint(label, QColor(0xFFE6E1E5));
         layout->addWidget(title);
     }
     auto* text = new QLabel(content, this);
@@ -93,6 +97,10 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
     row->addStretch(1);
     for (const Action& action : actions) {
         auto* button = new QPushButton(action.label, this);
+        // The last action is the dialog's default: it has focus when the dialog opens, so Enter
+        // answers it and Escape cancels.
+        setFocusProxy(button);
+        button->setDefault(true);
         button->setFlat(true);
         button->setObjectName("dialogAction");
         button->setAccessibleName(action.label);
@@ -103,6 +111,8 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
         });
         row->addWidget(button);
     }
+    for (QPushButton* button : findChildren<QPushButton*>(QStringLiteral("dialogAction")))
+        button->setDefault(button == focusProxy());
     layout->addLayout(row);
 }
 

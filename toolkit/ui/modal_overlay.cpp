@@ -12,6 +12,8 @@ ModalOverlay::ModalOverlay(QWidget* panel, bool barrierDismissible,
                            std::chrono::milliseconds enterDuration)
     : m_panel(panel), m_barrierDismissible(barrierDismissible), m_entrance(this, enterDuration) {
     m_panel->setParent(this);
+    // Opening the route focuses the panel's own first choice (a dialog's default button).
+    setFocusProxy(m_panel);
     m_entrance.setCurve(Curve::easeOutCubic);
     connect(&m_entrance, &AnimationController::valueChanged, this, [this] {
         layoutPanel();

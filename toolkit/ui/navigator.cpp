@@ -1,13 +1,73 @@
 #include "toolkit/ui/navigator.h"
 
+#include "toolkit/ui/focus_ring.h"
+#include "toolkit/ui/modal_overlay.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 
 namespace vaylo {
 
 Navigator::Navigator(QWidget* parent, Scheduler* scheduler) : QWidget(parent) {
     m_snackBars = new SnackBarHost(this, scheduler);
+    m_focusRing = new FocusRing(this);
+}
+
+bool Navigator::back() {
+    QWidget* top = currentRoute();
+    if (!top || !canPop())
+        return false;
+    if (qobject_cast<ModalOverlay*>(top))
+        return pop();
+    if (auto* handler = dynamic_cast<RouteBackHandler*>(top)) {
+        handler->handleBack();
+        return true;
+    }
+    return pop();
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event) {
+    m_focusRing->noteKeyboardUse();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (back()) {
+            event->accept();
+            return;
+        }
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        // Buttons take Space; a desktop user presses Enter too.
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (button && isAncestorOf(button) && button->isEnabled() && button->isVisible()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Navigator::focusNextPrevChild(bool next) {
+    QWidget* top = currentRoute();
+    if (!top)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* current = QApplication::focusWidget();
+    QWidget* start = current && top->isAncestorOf(current) ? current : top;
+    QWidget* candidate = start;
+    // Walk the focus chain from where focus is, keeping to the top route, and wrap around.
+    for (int guard = 0; guard < 100000; ++guard) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == start)
+            break;
+        if (top->isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 Navigator::~Navigator() {

@@ -7,6 +7,11 @@
 // The task resumes from the event loop after the close; the awaiting code must check that its
 // own widget still exists (QPointer) before touching it.
 //
+// Keyboard, as desktop users expect it: Escape closes the top sheet or dialog, and on a pushed
+// page does what its back button does (back(), below); Enter and Return press the focused button
+// as Space does; Tab and Backtab stay inside the top route (nothing behind a sheet's barrier is
+// reached); the control with keyboard focus shows the focus ring in the theme's accent.
+//
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.
 #pragma once
@@ -23,8 +28,17 @@
 
 namespace vaylo {
 
+class FocusRing;
 class Scheduler;
 class SnackBarHost;
+
+// A page whose way back is more than closing it (asking first, logging an abandoned decision):
+// Escape then calls handleBack() instead of closing the page. Pages implement it beside QWidget.
+class RouteBackHandler {
+public:
+    virtual ~RouteBackHandler() = default;
+    virtual void handleBack() = 0;
+};
 
 class Navigator : public QWidget {
     Q_OBJECT
@@ -61,12 +75,19 @@ public:
     bool isCurrent(const QWidget* widget) const;
 
     SnackBarHost* snackBars() const { return m_snackBars; }
+    FocusRing* focusRing() const { return m_focusRing; }
+
+    // The way back from the top route, as Escape takes it: a sheet or dialog closes with a null
+    // result; a page hands it to its RouteBackHandler, or closes. False on the root alone.
+    bool back();
 
 signals:
     void routesChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Route {
@@ -83,6 +104,7 @@ private:
 
     std::vector<Route> m_routes;
     SnackBarHost* m_snackBars = nullptr;
+    FocusRing* m_focusRing = nullptr;
 };
 
 }  // namespace vaylo

@@ -19,9 +19,7 @@ SnackBarHost::SnackBarHost(QWidget* parent, Scheduler* scheduler)
     layout->addWidget(m_label);
     m_label->setTextFormat(Qt::PlainText);  // messages may quote user text
     m_label->setWordWrap(true);
-    QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, QColor(0xFF313033));
-    m_label->setPalette(pal);
+    setColors(m_background, m_border, m_text);
     QFont font = m_label->font();
     font.setPixelSize(14);
     m_label->setFont(font);
@@ -81,8 +79,20 @@ void SnackBarHost::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(path, QColor(0xFFE6E1E5));
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    painter.fillPath(path, m_background);
+    painter.setPen(QPen(m_border, 1));
+    painter.drawPath(path);
+}
+
+void SnackBarHost::setColors(const QColor& background, const QColor& border, const QColor& text) {
+    m_background = background;
+    m_border = border;
+    m_text = text;
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, text);
+    m_label->setPalette(pal);
+    update();
 }
 
 }  // namespace vaylo

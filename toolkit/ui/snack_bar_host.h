@@ -8,6 +8,7 @@
 #include "toolkit/base/scheduler.h"
 
 #include <QLabel>
+#include <QColor>
 #include <QWidget>
 
 #include <chrono>
@@ -35,12 +36,20 @@ public:
     // Places the bar along the bottom of the parent.
     void reposition();
 
+    // The bar's colours; the app gives it the active theme's (a raised dark surface by default).
+    void setColors(const QColor& background, const QColor& border, const QColor& text);
+    QColor textColor() const { return m_text; }
+    QColor backgroundColor() const { return m_background; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* m_label;
     Scheduler& m_scheduler;
+    QColor m_background = QColor(0xFF2B2930);
+    QColor m_border = QColor(0x33FFFFFF);
+    QColor m_text = QColor(0xFFE6E1E5);
     Scheduler::TimerId m_timer = 0;
 };
 

@@ -181,13 +181,12 @@ HistoryScreen::HistoryScreen(HistoryService& history, CosmeticService& cosmetics
 HistoryScreen::~HistoryScreen() = default;
 
 QCoro::Task<> HistoryScreen::load() {
-    const int generation = ++m_readGeneration;
+    const auto read = m_reads.beginRun();
     m_state = State::loading;
     m_groups.clear();
     m_pages->setCurrentWidget(m_loading);
-    QPointer<HistoryScreen> self(this);
     std::vector<HistoryService::Entry> entries = co_await m_history.getEntries();
-    if (!self || generation != m_readGeneration)
+    if (!read)  // the screen closed, or a newer read began
         co_return;
     showGroups(groupHistoryEntries(entries, m_clock.nowUtc()));
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/screens/history/history_grouping.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QColor>
 #include <QPointer>
@@ -85,7 +86,7 @@ private:
     const Clock& m_clock;
     State m_state = State::loading;
     std::vector<HistoryDayGroup> m_groups;
-    int m_readGeneration = 0;
+    LifetimeGuard m_reads;
 
     QToolButton* m_back;
     QToolButton* m_clear;

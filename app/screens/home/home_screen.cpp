@@ -6,6 +6,7 @@
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/dialog.h"
+#include "toolkit/ui/literal_text.h"
 #include "toolkit/ui/navigator.h"
 
 #include <QFontMetrics>
@@ -94,7 +95,7 @@ HomeScreen::HomeScreen(CosmeticService& cosmetics, HomeActions actions, QWidget*
                     this, [this] { fireAndForget(openHistory(), "HomeScreen"); })
         ->setData(QStringLiteral("history"));
     menu->addAction(glyphIcon(MaterialIcon::infoOutline, 24, Qt::white),
-                    QStringLiteral("About & Legal"), this,
+                    literalAmpersands(QStringLiteral("About & Legal")), this,
                     [this] {
                         if (m_actions.showAbout)
                             m_actions.showAbout(this);
@@ -170,6 +171,9 @@ void HomeScreen::setAppTheme(const AppTheme& theme) {
     const CosmeticTheme& active = m_cosmetics.activeTheme();
     for (HomeCardView* card : m_cards)
         card->setColors(homeCardColors(card->spec(), active, m_scheme));
+    // The account button's label and icon take the scheme's primary: repainted with the rest,
+    // not only when the account state changes.
+    updateAccountButton();
     update();
 }
 
@@ -195,8 +199,27 @@ void HomeScreen::rebuild() {
         m_share = button;
     }
     setAppTheme(m_scheme);
-    updateAccountButton();
     layoutContent();
+    applyTabOrder();
+}
+
+void HomeScreen::applyTabOrder() {
+    // Reading order: the bar from its first action (share) on, the account button under it, then
+    // each card followed by its info button. The share button is remade with every theme, which
+    // would otherwise put it last.
+    std::vector<QWidget*> chain{m_share, m_more, m_history, m_about, m_themes, m_account};
+    for (HomeCardView* card : m_cards) {
+        chain.push_back(card);
+        chain.push_back(card->infoButton());
+    }
+    QWidget* previous = nullptr;
+    for (QWidget* widget : chain) {
+        if (!widget)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 void HomeScreen::updateAccountButton() {
@@ -384,6 +407,8 @@ QCoro::Task<> HomeScreen::showCardInfo(int index) {
     auto* emoji = new QLabel(spec.emoji, titleRow);
     emoji->setFont(emojiFont(24));
     auto* title = new QLabel(spec.title, titleRow);
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
     QFont titleFont = font();
     titleFont.setPixelSize(22);
     title->setFont(titleFont);

@@ -81,6 +81,7 @@ protected:
 private:
     void didChangeAppLifecycleState(AppLifecycleState state) override;
     void rebuild();
+    void applyTabOrder();
     void layoutContent();
     void updateAccountButton();
     void shareHome();

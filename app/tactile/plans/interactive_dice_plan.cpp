@@ -19,7 +19,8 @@ DiceRollTrajectory planInteractiveDiceRoll(const InteractiveDicePlanPayload& pay
 }
 
 QCoro::Task<std::optional<DiceRollTrajectory>> planInteractiveDiceRollOnWorker(
-    Scheduler& scheduler, InteractiveDicePlanPayload payload, InteractiveDicePlanner planner) {
+    Scheduler& scheduler, InteractiveDicePlanPayload payload, InteractiveDicePlanner planner,
+    std::shared_ptr<PlanCancelToken> cancel) {
     std::function<DiceRollTrajectory(const PlanCancelToken&)> job =
         [payload = std::move(payload), planner = std::move(planner)](const PlanCancelToken& token) {
             return planner(payload, &token);
@@ -27,7 +28,7 @@ QCoro::Task<std::optional<DiceRollTrajectory>> planInteractiveDiceRollOnWorker(
     std::string failure;
     try {
         auto planning = runPlanOnWorker<DiceRollTrajectory>(scheduler, kDicePlanDeadlineMs,
-                                                            std::move(job));
+                                                            std::move(job), std::move(cancel));
         co_return co_await planning;
     } catch (const std::exception& error) {
         failure = error.what();

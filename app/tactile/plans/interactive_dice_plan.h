@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vaylo {
@@ -40,9 +41,11 @@ using InteractiveDicePlanner =
 // Runs the planner (planInteractiveDiceRoll unless a test gives another) on the planning worker
 // under the 3200 ms dice deadline. A planner failure or the deadline is written to the debug log
 // as "[Dice3d] trajectory worker failed: <error>" and gives no trajectory; the stage then lays the
-// dice at rest on the ticket's faces.
+// dice at rest on the ticket's faces. A stage that closes cancels its token and the plan stops at
+// its next step.
 QCoro::Task<std::optional<DiceRollTrajectory>> planInteractiveDiceRollOnWorker(
     Scheduler& scheduler, InteractiveDicePlanPayload payload,
-    InteractiveDicePlanner planner = planInteractiveDiceRoll);
+    InteractiveDicePlanner planner = planInteractiveDiceRoll,
+    std::shared_ptr<PlanCancelToken> cancel = {});
 
 }  // namespace vaylo

@@ -2,7 +2,10 @@
 // builds its own world and returns a copy; it checks the cancel token once per simulated step.
 // When the deadline passes first, the token is cancelled (so the late plan stops using a core at
 // its next step) and the caller's await throws TimeoutError; its fallback then takes over. A
-// planner's exception reaches the caller's await too.
+// planner's exception reaches the caller's await too. A caller that may go away first (a stage
+// that closes mid-throw) passes its own token and cancels it when it goes: the plan then stops at
+// its next step instead of running on until the deadline, and the await throws
+// PlanCancelledError.
 //
 // Threading: call and await on the UI thread; the planner runs on QThreadPool::globalInstance().
 // The scheduler must outlive the await.
@@ -47,8 +50,10 @@ inline constexpr qint64 kCoinPlanDeadlineMs = 4000;
 
 template <class T>
 QCoro::Task<T> runPlanOnWorker(Scheduler& scheduler, qint64 deadlineMs,
-                               std::function<T(const PlanCancelToken&)> plan) {
-    auto token = std::make_shared<PlanCancelToken>();
+                               std::function<T(const PlanCancelToken&)> plan,
+                               std::shared_ptr<PlanCancelToken> token = {}) {
+    if (!token)
+        token = std::make_shared<PlanCancelToken>();
     QFuture<T> future = QtConcurrent::run(QThreadPool::globalInstance(),
                                           [plan = std::move(plan), token] { return plan(*token); });
     try {

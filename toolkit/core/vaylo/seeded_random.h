@@ -8,6 +8,9 @@
 
 namespace vaylo {
 
+// GCC and Clang's 128-bit integer, for the exact 64 x 64 bit products of bounded draws.
+__extension__ typedef unsigned __int128 Uint128;
+
 class SeededRandom {
 public:
     explicit SeededRandom(std::uint64_t seed = 0) { reseed(seed); }
@@ -40,12 +43,12 @@ public:
         if (bound == 0) {
             throw std::invalid_argument("SeededRandom::nextBelow: bound must be positive");
         }
-        unsigned __int128 m = static_cast<unsigned __int128>(nextU64()) * bound;
+        Uint128 m = static_cast<Uint128>(nextU64()) * bound;
         auto low = static_cast<std::uint64_t>(m);
         if (low < bound) {
             const std::uint64_t threshold = (0 - bound) % bound;
             while (low < threshold) {
-                m = static_cast<unsigned __int128>(nextU64()) * bound;
+                m = static_cast<Uint128>(nextU64()) * bound;
                 low = static_cast<std::uint64_t>(m);
             }
         }

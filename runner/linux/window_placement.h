@@ -1,0 +1,24 @@
+// Where the first window goes. The runner asks for 1280x720 at (10, 10), scaled by the monitor's
+// DPI as the Windows program does; on a small or highly scaled screen that can be larger than
+// the screen itself (at scale 2 a 1920x1080 screen is 960x540 logical pixels), leaving the top
+// bar off-screen. The window is fitted inside the screen's available area instead, keeping its
+// aspect, and keeping the requested origin where the area holds it (moved inside otherwise).
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+namespace vaylo::runner {
+
+// Below this the layouts are not designed (names break mid-word, sheet buttons are cut off).
+inline constexpr QSize kMinimumWindowSize{480, 420};
+
+// Room kept for the window manager's frame and title bar, which are not known before the window
+// is shown.
+inline constexpr int kFrameAllowance = 32;
+
+// The first geometry of the client area for `wanted` on a screen whose available area (without
+// panels, in the window system's logical pixels) is `available`. An empty area changes nothing.
+QRect fitFirstWindow(const QRect& wanted, const QRect& available);
+
+}  // namespace vaylo::runner

@@ -1,0 +1,157 @@
+#include "toolkit/ui/bottom_sheet.h"
+#include "toolkit/ui/dialog.h"
+#include "toolkit/ui/focus_ring.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/reduced_motion.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace vaylo {
+namespace {
+
+// A page with two buttons and a count of how often each was pressed.
+class ButtonsPage : public QWidget {
+public:
+    ButtonsPage() {
+        auto* layout = new QVBoxLayout(this);
+        first = new QPushButton(QStringLiteral("First"), this);
+        second = new QPushButton(QStringLiteral("Second"), this);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        connect(first, &QPushButton::clicked, this, [this] { ++firstPresses; });
+    }
+    QPushButton* first;
+    QPushButton* second;
+    int firstPresses = 0;
+};
+
+class AskingPage : public QWidget, public RouteBackHandler {
+public:
+    void handleBack() override { ++asked; }
+    int asked = 0;
+};
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setReducedMotionOverride(true);
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        nav = new Navigator(window.get());
+        nav->setGeometry(0, 0, 800, 600);
+        root = new ButtonsPage();
+        nav->setRoot(root);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        QApplication::processEvents();
+        setReducedMotionOverride(std::nullopt);
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : nav;
+        QTest::keyClick(target, key, modifiers);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    ButtonsPage* root = nullptr;
+};
+
+TEST_F(KeyboardTest, EscapeClosesTheTopSheetOrDialogThenGoesBack) {
+    std::optional<QVariant> pageResult;
+    auto page = nav->push(new ButtonsPage());
+    QCoro::connect(std::move(page), nav, [&](const QVariant& v) { pageResult = v; });
+    BottomSheetOptions sheet;
+    sheet.isDismissible = false;  // a barrier tap may not close it; the way back still does
+    auto sheetTask = showModalBottomSheet(nav->currentRoute(), new QLabel(QStringLiteral("s")), sheet);
+    ASSERT_EQ(nav->depth(), 3);
+    auto dialogTask = showDialog(nav->currentRoute(),
+                                 new AlertDialog(nullptr, QStringLiteral("Sure?"),
+                                                 {{QStringLiteral("No"), false},
+                                                  {QStringLiteral("Yes"), true}}));
+    ASSERT_EQ(nav->depth(), 4);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(nav->depth(), 3);
+    EXPECT_TRUE(QCoro::waitFor(dialogTask).isNull());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(nav->depth(), 2);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(nav->depth(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageResult.has_value(); }, 2000));
+    press(Qt::Key_Escape);  // the root stays
+    EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(KeyboardTest, EscapeOnAPageWithItsOwnWayBackAsksIt) {
+    auto* page = new AskingPage();
+    auto task = nav->push(page);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(page->asked, 1);
+    EXPECT_EQ(nav->depth(), 2);
+}
+
+TEST_F(KeyboardTest, EnterAndReturnPressTheFocusedButton) {
+    root->first->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    press(Qt::Key_Enter);
+    press(Qt::Key_Space);
+    EXPECT_EQ(root->firstPresses, 3);
+    root->first->setEnabled(false);
+    root->second->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_EQ(root->firstPresses, 3);
+}
+
+TEST_F(KeyboardTest, ADialogOpensOnItsDefaultButtonAndTabStaysInside) {
+    root->first->setFocus(Qt::TabFocusReason);
+    auto answer = showDialog(root, new AlertDialog(nullptr, QStringLiteral("Clear all?"),
+                                                   {{QStringLiteral("Cancel"), false},
+                                                    {QStringLiteral("Clear"), true}}));
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->text(), QStringLiteral("Clear"));
+    for (int i = 0; i < 5; ++i) {
+        press(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(nav->currentRoute()->isAncestorOf(QApplication::focusWidget()))
+            << "Tab reached something behind the dialog's barrier";
+    }
+    // Back on the default one, Enter answers it.
+    while (qobject_cast<QPushButton*>(QApplication::focusWidget())->text() != QStringLiteral("Clear"))
+        press(Qt::Key_Tab);
+    press(Qt::Key_Return);
+    EXPECT_EQ(QCoro::waitFor(answer), QVariant(true));
+}
+
+TEST_F(KeyboardTest, FocusRingFollowsKeyboardFocusOnlyAndTakesTheThemeColour) {
+    FocusRing* ring = nav->focusRing();
+    ring->setColor(QColor(0xFFFF8800));
+    root->first->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), nullptr);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(ring->target(), root->second);
+    EXPECT_TRUE(ring->geometry().contains(root->second->geometry()));
+    EXPECT_EQ(ring->color(), QColor(0xFFFF8800));
+    EXPECT_TRUE(ring->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTest::mouseClick(root->first, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), nullptr);
+}
+
+}  // namespace
+}  // namespace vaylo
