@@ -1,5 +1,6 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
@@ -38,6 +39,14 @@ HomeActions makeHomeActions(const HomeServices& services) {
     actions.makeToolScreen = [&history, &cosmetics, &analytics,
                               &shares](HomeTool tool) -> QWidget* {
         switch (tool) {
+            case HomeTool::coinFlip: {
+                CoinFlipScreenServices coin;
+                coin.history = &history;
+                coin.cosmetics = &cosmetics;
+                coin.analytics = &analytics;
+                coin.shares = &shares;
+                return new CoinFlipScreen(std::move(coin));
+            }
             case HomeTool::wheel:
                 // An empty list: the wheel starts with random options of its own.
                 return new WheelScreen(

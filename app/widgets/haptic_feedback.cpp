@@ -6,4 +6,10 @@ void selectionClick() {
     // No haptic device on desktop platforms.
 }
 
+void lightImpact() {}
+
+void mediumImpact() {}
+
+void heavyImpact() {}
+
 }  // namespace vaylo::haptics

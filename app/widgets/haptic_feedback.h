@@ -7,4 +7,9 @@ namespace vaylo::haptics {
 // The light tick given when the user picks something (a share button tap).
 void selectionClick();
 
+// Impacts of three weights: a coin landing, a flip starting, a hard hit.
+void lightImpact();
+void mediumImpact();
+void heavyImpact();
+
 }  // namespace vaylo::haptics

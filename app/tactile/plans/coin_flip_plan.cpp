@@ -11,14 +11,22 @@ double clampedStrength(double strength) {
     return std::isnan(strength) ? 0.0 : std::clamp(strength, 0.0, 1.0);
 }
 
+// A direction with a NaN or infinite part says nothing: it counts as straight up the screen.
+GesturePoint usableDirection(const GesturePoint& direction) {
+    if (!std::isfinite(direction.x) || !std::isfinite(direction.y))
+        return {0.0, -1.0};
+    return direction;
+}
+
 }  // namespace
 
 CoinLaunchPlan CoinLaunchPlan::fromGesture(const GestureStrength& gesture, std::int64_t seed) {
     SeededRandom random(static_cast<std::uint64_t>(seed));
     const double s = clampedStrength(gesture.strength);
-    const double side = std::clamp(gesture.direction.x, -1.0, 1.0);
+    const GesturePoint direction = usableDirection(gesture.direction);
+    const double side = std::clamp(direction.x, -1.0, 1.0);
     // Screen y points down: a flick up the screen is up = 1.
-    const double up = std::clamp(-gesture.direction.y, -0.35, 1.0);
+    const double up = std::clamp(-direction.y, -0.35, 1.0);
     const double j = 2.0 * random.nextDouble() - 1.0;
     CoinLaunchPlan plan;
     plan.strength = s;
@@ -57,9 +65,10 @@ CoinTossImpulse sandboxCoinToss(const GestureStrength& gesture, SeededRandom& ra
         const double c = random.nextDouble();
         return {{0.4 * j, 1.6, 0.25 * j}, {3.2 + 1.6 * c, 1.2 * j, 1.8 * j}};
     }
-    const double side = std::clamp(gesture.direction.x, -1.0, 1.0);
+    const GesturePoint direction = usableDirection(gesture.direction);
+    const double side = std::clamp(direction.x, -1.0, 1.0);
     // Not negated: a flick up the screen sends the coin toward -z.
-    const double down = std::clamp(gesture.direction.y, -1.0, 1.0);
+    const double down = std::clamp(direction.y, -1.0, 1.0);
     const double k = j >= 0.0 ? 1.0 : -1.0;
     return {{(0.9 + 3.2 * s) * side + 0.18 * j, 1.8 + 4.6 * s, down * (0.8 + 2.4 * s)},
             {4.0 + 14.0 * s + 1.4 * j, 2.4 * side, (2.2 + 7.0 * s) * k}};

@@ -25,6 +25,13 @@ CoinFlipFrame captureFrame(const physics::Body& body) {
 
 }  // namespace
 
+bool coinInsideRoom(const TactileVec3& p) {
+    // The room's inside: x -3.4..3.4, z -2.9..2.9, y 0..9.42. A coin centre beyond those faces
+    // has gone through a collider.
+    return p.isFinite() && p.y >= 0.0f && p.y <= 9.42f && std::abs(p.x) <= 3.4f &&
+           std::abs(p.z) <= 2.9f;
+}
+
 CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseOrientation,
                          const TactileVec3& releasePosition, int spinSign, double spinScale,
                          std::optional<int> launcherExitStep, const PlanCancelToken* cancel) {
@@ -67,6 +74,11 @@ CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseO
         world->step(kStep);
         ++step;
         run.frames.push_back(captureFrame(*coin));
+        if (!coinInsideRoom(run.frames.back().position) ||
+            !run.frames.back().orientation.isFinite()) {
+            run.escaped = true;
+            break;
+        }
 
         const bool still = coin->velocity.length() < 0.48 && coin->angularVelocity.length() < 0.72;
         quiet = still ? quiet + 1 : 0;
@@ -98,7 +110,7 @@ CoinFlipRun simulateFlip(const CoinLaunchPlan& plan, const TactileQuat& releaseO
     const TactileQuat finalOrientation(coin->quaternion.x, coin->quaternion.y, coin->quaternion.z,
                                        coin->quaternion.w);
     run.heads = coinFaceIsHeads(finalOrientation);
-    run.flat = std::abs(upAxis().y) > 0.94;
+    run.flat = !run.escaped && std::abs(upAxis().y) > 0.94;
     run.impacts = recorder.takeImpacts();
     return run;
 }
@@ -119,13 +131,23 @@ CoinFlipTrajectory planCoinFlip(const GestureStrength& gesture,
             run = simulateFlip(plan, releaseOrientation, releasePosition, config.spinSign,
                                config.spinScale, kLauncherExitStep, cancel);
         }
+        if (run.escaped)
+            continue;  // a coin that left the room is a miss, never a plan
         CoinFlipTrajectory trajectory{plan, std::move(run.frames), std::move(run.impacts)};
         if (run.flat && run.heads == ticket.value)
             return trajectory;
         if (!firstTry)
             firstTry = std::move(trajectory);
     }
-    return std::move(*firstTry);
+    if (firstTry)
+        return std::move(*firstTry);
+    // Every try left the room: no flight at all, the stage lays the coin on the ticket's face
+    // from where it was released.
+    CoinFlipTrajectory still;
+    still.plan =
+        CoinLaunchPlan::fromGesture(gesture, coinTryConfig(ticket.presentationSeed, 0).seed);
+    still.frames.push_back({releasePosition, releaseOrientation});
+    return still;
 }
 
 }  // namespace vaylo

@@ -5,7 +5,8 @@
 // planner's exception reaches the caller's await too.
 //
 // Threading: call and await on the UI thread; the planner runs on QThreadPool::globalInstance().
-// The scheduler must outlive the await.
+// The scheduler must outlive the await. A caller that may stop waiting for its own reasons (its
+// view closed) passes a token of its own and cancels it; otherwise the worker makes one.
 #pragma once
 
 #include "app/tactile/plans/plan_cancel_token.h"
@@ -47,8 +48,10 @@ inline constexpr qint64 kCoinPlanDeadlineMs = 4000;
 
 template <class T>
 QCoro::Task<T> runPlanOnWorker(Scheduler& scheduler, qint64 deadlineMs,
-                               std::function<T(const PlanCancelToken&)> plan) {
-    auto token = std::make_shared<PlanCancelToken>();
+                               std::function<T(const PlanCancelToken&)> plan,
+                               std::shared_ptr<PlanCancelToken> token = nullptr) {
+    if (!token)
+        token = std::make_shared<PlanCancelToken>();
     QFuture<T> future = QtConcurrent::run(QThreadPool::globalInstance(),
                                           [plan = std::move(plan), token] { return plan(*token); });
     try {

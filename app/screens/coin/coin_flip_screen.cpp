@@ -1,0 +1,520 @@
+#include "app/screens/coin/coin_flip_screen.h"
+
+#include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
+#include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
+#include "app/services/share_card_service.h"
+#include "app/shell/app_assets.h"
+#include "app/shell/app_fonts.h"
+#include "app/widgets/coin3d/coin3d_stage.h"
+#include "app/widgets/haptic_feedback.h"
+#include "app/widgets/impact_burst.h"
+#include "app/widgets/juice_button.h"
+#include "app/widgets/juice_confetti.h"
+#include "app/widgets/juice_title.h"
+#include "app/widgets/juicy_result_text.h"
+#include "app/widgets/share_fab.h"
+#include "app/widgets/tactile_gesture_cue.h"
+#include "toolkit/base/fire_and_forget.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/reduced_motion.h"
+
+#include <vaylo/debug_log.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace vaylo {
+namespace {
+
+constexpr char32_t kArrowBackIcon = 0xE5C4;
+constexpr char32_t kReplayIcon = 0xE042;
+constexpr int kBarHeight = 56;
+constexpr int kFlipAgainSlot = 52;
+const QString kHeads = QStringLiteral("HEADS");
+const QString kTails = QStringLiteral("TAILS");
+
+// The coin area: one pointer listener over the stage, the burst and the hint; keyboard users
+// flip (or toss) with Space or Enter.
+class CoinArea : public QWidget {
+public:
+    explicit CoinArea(CoinFlipScreen* screen) : QWidget(screen), m_screen(screen) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            m_screen->startGesture(0, event->position());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (event->buttons() & Qt::LeftButton)
+            m_screen->updateGesture(0, event->position(), size());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            m_screen->finishGesture(0, event->position(), size());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->isAutoRepeat() &&
+            (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+             event->key() == Qt::Key_Enter)) {
+            const QPointF centre(width() / 2.0, height() / 2.0);
+            m_screen->startGesture(1, centre);
+            m_screen->finishGesture(1, centre, size());
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override { QWidget::focusOutEvent(event); }
+    void hideEvent(QHideEvent* event) override {
+        m_screen->cancelGesture(0);
+        QWidget::hideEvent(event);
+    }
+
+private:
+    CoinFlipScreen* m_screen;
+};
+
+// The bottom panel: a gradient from black at 60 % at the bottom to clear at the top.
+class BottomPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor(0, 0, 0, 0));
+        g.setColorAt(1, QColor(0, 0, 0, 153));
+        p.fillRect(rect(), g);
+    }
+};
+
+}  // namespace
+
+CoinFlipScreen::CoinFlipScreen(CoinFlipScreenServices services, QWidget* parent)
+    : QWidget(parent),
+      m_history(services.history ? *services.history : HistoryService::instance()),
+      m_analytics(services.analytics ? *services.analytics : AnalyticsService::instance()),
+      m_audio(services.audio ? *services.audio : AudioService::instance()),
+      m_cosmetics(services.cosmetics ? *services.cosmetics : CosmeticService::instance()),
+      m_shares(services.shares),
+      m_controller(services.controller ? std::move(services.controller)
+                                       : std::make_unique<Coin3dController>()),
+      m_entropy(services.entropy ? std::move(services.entropy)
+                                 : std::make_unique<RandomOutcomeEntropy>()),
+      m_micros(services.micros ? std::move(services.micros) : [] {
+          return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
+      }) {
+    setAccessibleName(QStringLiteral("Coin Flip"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x07, 0x08, 0x0D));
+    setPalette(pal);
+
+    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const QColor heads = QColor::fromRgba(theme.accentHigh);
+    const QColor tails = QColor::fromRgba(theme.muted);
+
+    m_area = new CoinArea(this);
+    QPointer<CoinFlipScreen> self(this);
+    auto onImpact = [self](QPointF alignment) {
+        if (self)
+            self->onCoinImpact(alignment);
+    };
+    if (services.makeStage) {
+        m_stage = services.makeStage(*m_controller, m_area);
+    } else {
+        m_stage =
+            new Coin3dStage(m_controller.get(), heads, tails, onImpact, reducedMotion(), m_area);
+    }
+    m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_burst = new ImpactBurst(m_area, 0, heads, m_effectAnchor, 760ms);
+    TactileGestureCueOptions cue;
+    cue.mode = TactileGestureCueMode::upwardFlick;
+    cue.enabled = true;
+    cue.idleDelay = 4000ms;
+    cue.alignment = {0, 0.35};
+    cue.color = heads;
+    m_cue = new TactileGestureCue(m_area, cue);
+
+    m_bar = new QWidget(this);
+    m_back = new QToolButton(m_bar);
+    m_back->setAutoRaise(true);
+    m_back->setToolTip(QStringLiteral("Back"));
+    m_back->setAccessibleName(QStringLiteral("Back"));
+    m_back->setIcon(glyphIcon(kArrowBackIcon, 24, Qt::white));
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setFixedSize(48, 48);
+    m_back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->close(this);
+    });
+    m_title = new JuiceTitle(QStringLiteral("Coin Flip"), heads, m_bar);
+
+    m_panel = new BottomPanel(this);
+    m_resultText = new JuicyResultText(m_resultLabel, heads, 46, 2, m_panel);
+    m_hint = new QLabel(m_panel);
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    QFont hintFont = m_hint->font();
+    hintFont.setPixelSize(16);
+    hintFont.setWeight(QFont::DemiBold);
+    m_hint->setFont(hintFont);
+    QPalette hintPalette = m_hint->palette();
+    hintPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 184));
+    m_hint->setPalette(hintPalette);
+    m_flipAgain = new JuiceButton([this] { resetForNextFlip(); }, kReplayIcon,
+                                  QStringLiteral("Flip Again"), {heads, tails}, m_panel);
+    m_flipAgain->setAccessibleName(QStringLiteral("Flip Again"));
+
+    ShareRequest request;
+    request.title = QStringLiteral("Coin Flip");
+    m_share = new ShareFab(false, request, this, m_shares);
+    m_confetti = new JuiceConfetti(this, 0, {heads, tails}, m_effectAnchor);
+
+    connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { rebuild(); });
+    m_controller->addListener([self] {
+        if (self)
+            self->rebuild();
+    });
+    rebuild();
+    m_area->setFocus();
+}
+
+CoinFlipScreen::~CoinFlipScreen() {
+    m_closed = true;
+    if (m_flipStart) {
+        fireAndForget(
+            m_analytics.logDecisionAbandoned(QStringLiteral("coin"), 2, QStringLiteral("flipping")),
+            "CoinFlipScreen");
+    }
+    // End the stage while the screen is whole: a flip in flight fails and its routine sees the
+    // screen closed.
+    if (auto* stage = qobject_cast<Coin3dStage*>(m_stage))
+        stage->dispose();
+}
+
+bool CoinFlipScreen::hasResult() const {
+    return !m_flipping && (m_resultLabel == kHeads || m_resultLabel == kTails);
+}
+
+bool CoinFlipScreen::isShareVisible() const {
+    return m_share->isShown();
+}
+
+bool CoinFlipScreen::isFlipAgainVisible() const {
+    return m_flipAgain->isVisible();
+}
+
+QString CoinFlipScreen::hint() const {
+    if (m_flipping)
+        return QStringLiteral("Fate is in the air...");
+    if (hasResult())
+        return QStringLiteral("Toss the coin around, or flip again.");
+    return QStringLiteral(
+        "Tap for a hop. Pull down and release, or swipe up - harder means higher.");
+}
+
+QString CoinFlipScreen::coinAreaLabel() const {
+    if (m_flipping)
+        return QStringLiteral("Coin flipping");
+    if (hasResult()) {
+        return QStringLiteral("Result ") + m_resultLabel +
+               QStringLiteral(
+                   ". Flick to toss the coin around, or use the Flip Again button below.");
+    }
+    return QStringLiteral("Tap or flick up to flip coin");
+}
+
+void CoinFlipScreen::rebuild() {
+    if (m_closed)
+        return;
+    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const QColor heads = QColor::fromRgba(theme.accentHigh);
+    const QColor tails = QColor::fromRgba(theme.muted);
+    const bool result = hasResult();
+
+    if (auto* stage = qobject_cast<Coin3dStage*>(m_stage)) {
+        stage->setColors(heads, tails);
+        stage->setReducedMotion(reducedMotion());
+    }
+    // The burst follows the result's colour as soon as the result is shown, also mid-burst.
+    m_burst->setColor(m_resultLabel == kTails ? tails : heads);
+    m_burst->setAlignment(m_effectAnchor);
+    m_burst->setTrigger(m_impactCount);
+    m_cue->setCueEnabled(!m_flipping);
+    m_cue->setColor(heads);
+    m_title->setAccentColor(heads);
+
+    m_resultText->setText(m_flipping ? std::optional<QString>() : std::optional(m_resultLabel));
+    m_resultText->setGlowColor(m_resultLabel == kTails ? tails : heads);
+    m_hint->setText(hint());
+    m_flipAgain->setColors({heads, tails});
+    m_flipAgain->setVisible(result);
+    m_flipAgain->setEnabled(!m_flipping);
+    // With a result the panel takes the input over its own region; otherwise it lets it through.
+    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents, !result);
+    m_area->setAccessibleName(coinAreaLabel());
+
+    ShareRequest request;
+    request.title = QStringLiteral("Coin Flip");
+    request.result = m_resultLabel;
+    request.colors = {heads, tails};
+    request.featureImage = m_faceImage;
+    request.label = theme.name;
+    m_share->setRequest(std::move(request));
+    // Only a shown result is shareable: never the empty label a failed flip leaves.
+    m_share->setShown(result);
+
+    m_confetti->setColors(
+        {heads, tails, QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)});
+    m_confetti->setAlignment(m_effectAnchor);
+    m_confetti->setTrigger(m_resultCount);
+    layoutChildren();
+    emit rebuilt();
+}
+
+void CoinFlipScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void CoinFlipScreen::layoutChildren() {
+    const int w = width();
+    const int h = height();
+    m_area->setGeometry(0, 0, w, h);
+    m_stage->setGeometry(m_area->rect());
+    m_bar->setGeometry(0, 0, w, kBarHeight);
+    m_back->move(4, 4);
+    const QSize titleSize = m_title->sizeHint();
+    m_title->setGeometry((w - titleSize.width()) / 2, (kBarHeight - titleSize.height()) / 2,
+                         titleSize.width(), titleSize.height());
+
+    const int inner = std::max(0, w - 32);
+    const int textHeight = std::max(56, m_resultText->heightForWidth(inner));
+    const int hintHeight = m_hint->heightForWidth(inner) > 0 ? m_hint->heightForWidth(inner) : 22;
+    const int buttonHeight = kFlipAgainSlot + 2 * JuiceButton::kShadowMargin;
+    const int panelHeight = 16 + textHeight + 8 + hintHeight + 12 + kFlipAgainSlot + 20;
+    m_panel->setGeometry(0, h - panelHeight, w, panelHeight);
+    int y = 16;
+    m_resultText->setGeometry(16, y, inner, textHeight);
+    y += textHeight + 8;
+    m_hint->setGeometry(16, y, inner, hintHeight);
+    y += hintHeight + 12;
+    const int buttonWidth = std::min(inner, m_flipAgain->sizeHint().width());
+    m_flipAgain->setGeometry((w - buttonWidth) / 2, y - JuiceButton::kShadowMargin, buttonWidth,
+                             buttonHeight);
+
+    const QSize fab = m_share->sizeHint();
+    m_share->setGeometry(w - 20 - fab.width(), h - 20 - fab.height(), fab.width(), fab.height());
+    m_share->raise();
+    m_bar->raise();
+    m_confetti->raise();
+}
+
+void CoinFlipScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (Navigator* nav = Navigator::of(this)) {
+            nav->close(this);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+std::chrono::microseconds CoinFlipScreen::elapsed() const {
+    return std::chrono::microseconds(m_gestureStart ? m_micros() - *m_gestureStart : 0);
+}
+
+void CoinFlipScreen::clearGesture() {
+    m_pointer.reset();
+    m_gestureStart.reset();
+    m_samples.clear();
+    m_pullBack = false;
+    m_bend = 0.0;
+}
+
+void CoinFlipScreen::startGesture(int pointer, QPointF position) {
+    if (m_pointer || m_flipping)
+        return;
+    m_pointer = pointer;
+    m_gestureStart = m_micros();
+    m_samples = {GestureSample{{position.x(), position.y()}, std::chrono::microseconds(0)}};
+}
+
+void CoinFlipScreen::updateGesture(int pointer, QPointF position, QSizeF area) {
+    if (m_pointer != pointer || !m_gestureStart)
+        return;
+    m_samples.push_back({{position.x(), position.y()}, elapsed()});
+    if (m_flipping || m_controller->canToss())
+        return;  // the playground collects samples but does not bend or aim
+    const GesturePoint first = m_samples.front().position;
+    const double dy = position.y() - first.y;
+    if (!m_pullBack && dy > 12)
+        m_pullBack = true;
+    if (m_pullBack) {
+        const double height = std::max(1.0, area.height());
+        m_bend = std::max(m_bend, std::clamp(dy / (0.33 * height), 0.0, 1.0));
+        m_controller->holdBend(m_bend);
+        m_controller->holdAim((position.x() - first.x) / std::max(1.0, area.width()) * 1.2);
+    }
+}
+
+void CoinFlipScreen::finishGesture(int pointer, QPointF position, QSizeF area) {
+    if (m_pointer != pointer || !m_gestureStart)
+        return;
+    m_samples.push_back({{position.x(), position.y()}, elapsed()});
+    std::vector<GestureSample> samples = std::move(m_samples);
+    const bool pullBack = m_pullBack;
+    const double bend = m_bend;
+    clearGesture();
+
+    GestureTrace trace;
+    trace.kind = GestureKind::flick;
+    trace.size = {area.width(), area.height()};
+    trace.minDimension = 0.22 * std::min(area.width(), area.height());
+    trace.samples = samples;
+    const GesturePoint a = samples.front().position;
+    const GesturePoint b = samples.back().position;
+    const double travel = std::hypot(b.x - a.x, b.y - a.y);
+
+    if (m_controller->canToss()) {
+        m_controller->toss(samples.size() >= 2 && travel >= 10 ? trace.resolve()
+                                                               : GestureStrength::tap());
+        return;
+    }
+    m_controller->holdAim(0);
+    if (!pullBack) {
+        const GestureStrength strength = samples.size() < 2 ? GestureStrength::tap()
+                                         : travel >= 10     ? trace.resolve()
+                                                            : GestureStrength::tap();
+        fireAndForget(flipCoin(strength, 0.0), "CoinFlipScreen");
+        return;
+    }
+    const GestureStrength tail = trace.resolveTail(90ms);
+    const double flickPart = tail.direction.y < -0.45 ? tail.strength : 0.0;
+    const double bendPart = 0.72 * bend;
+    const double s =
+        std::clamp(std::max(flickPart, bendPart) + 0.35 * std::min(flickPart, bendPart), 0.0, 1.0);
+    GestureStrength launch;
+    launch.kind = GestureKind::flick;
+    launch.tier = s >= 0.74 ? GestureTier::hard : GestureTier::medium;
+    launch.strength = s;
+    launch.speed = tail.speed;
+    launch.direction = flickPart > 0 ? tail.direction : GesturePoint{0.0, -1.0};
+    fireAndForget(flipCoin(launch, bend), "CoinFlipScreen");
+}
+
+void CoinFlipScreen::cancelGesture(int pointer) {
+    if (m_pointer != pointer)
+        return;
+    clearGesture();
+    m_controller->holdBend(0);
+    m_controller->holdAim(0);
+}
+
+QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack) {
+    if (m_flipping || !m_controller->isReady())
+        co_return;
+    QPointer<CoinFlipScreen> self(this);
+    HistoryService* history = &m_history;
+    AnalyticsService* analytics = &m_analytics;
+    AudioService* audio = &m_audio;
+
+    m_flipping = true;
+    m_resultLabel.clear();
+    rebuild();
+    m_flipStart = QDateTime::currentDateTime();
+    fireAndForget(analytics->logDecisionStarted(QStringLiteral("coin"), 2), "CoinFlipScreen");
+    haptics::mediumImpact();
+    fireAndForget(audio->playCoinFlip(), "CoinFlipScreen");
+
+    const OutcomeTicket<bool> ticket = m_entropy->choose<bool>({true, false});
+    try {
+        auto flipping = m_controller->flip(strength, ticket, pullBack);
+        const bool value = co_await flipping;
+        if (self && !self->m_closed) {
+            fireAndForget(audio->playCoinLand(), "CoinFlipScreen");
+            const QString label = value ? kHeads : kTails;
+            const qint64 timeMs =
+                self->m_flipStart ? self->m_flipStart->msecsTo(QDateTime::currentDateTime()) : 0;
+            self->m_flipStart.reset();
+            fireAndForget(analytics->logDecisionCompleted(QStringLiteral("coin"), 2, timeMs),
+                          "CoinFlipScreen");
+            fireAndForget(self->loadCoinImage(value ? QStringLiteral("heads.png")
+                                                    : QStringLiteral("tails.png")),
+                          "CoinFlipScreen");
+            self->m_flipping = false;
+            self->m_resultLabel = label;
+            ++self->m_resultCount;
+            self->rebuild();
+            fireAndForget(history->addEntry(QStringLiteral("coin"), label), "CoinFlipScreen");
+        }
+    } catch (const std::exception& error) {
+        debugPrint(std::string("Coin flip failed: ") + error.what() + "\n");
+    }
+    fireAndForget(audio->stopCoinFlip(), "CoinFlipScreen");
+    if (self && !self->m_closed && self->m_flipping) {
+        self->m_flipping = false;
+        self->rebuild();
+    }
+}
+
+QCoro::Task<> CoinFlipScreen::loadCoinImage(QString assetName) {
+    QPointer<CoinFlipScreen> self(this);
+    const QString path = appAssetPath(assetName);
+    QFuture<QImage> decoding = QtConcurrent::run([path] {
+        QImage image;
+        if (!path.isEmpty())
+            image.load(path);
+        return image;
+    });
+    QImage image = co_await decoding;
+    if (!self || self->m_closed || image.isNull())
+        co_return;  // a failed load keeps the previous picture
+    self->m_faceImage = std::move(image);
+    self->rebuild();
+}
+
+void CoinFlipScreen::onCoinImpact(QPointF alignment) {
+    if (m_closed)
+        return;
+    if (m_controller->canToss()) {
+        haptics::lightImpact();
+        return;
+    }
+    haptics::heavyImpact();
+    m_effectAnchor = alignment;
+    ++m_impactCount;
+    rebuild();
+}
+
+void CoinFlipScreen::resetForNextFlip() {
+    m_controller->reset();
+    m_resultLabel = kReadyLabel;
+    rebuild();
+}
+
+}  // namespace vaylo

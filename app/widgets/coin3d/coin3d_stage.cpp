@@ -1,0 +1,280 @@
+#include "app/widgets/coin3d/coin3d_stage.h"
+
+#include "app/shell/app_assets.h"
+#include "app/tactile/tactile_errors.h"
+#include "app/widgets/decorative_overlay.h"
+#include "scene3d/geometry.h"
+#include "scene3d/mesh.h"
+#include "scene3d/view_quality.h"
+#include "toolkit/base/fire_and_forget.h"
+
+#include <vaylo/debug_log.h>
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vaylo {
+
+using scene3d::Vec3;
+
+// The guarded set-up: runs the stage's set-up for one generation; whether it succeeds or fails,
+// the release learns afterwards that set-up has settled, and a failure asks for the release
+// first. Parameters are copies, so a stage or host that goes away meanwhile is never touched.
+struct Coin3dStageSetup {
+    static QCoro::Task<> run(QPointer<Coin3dStage> stage, QPointer<Coin3dStageState> state,
+                             std::shared_ptr<Coin3dRendererRelease> release, int generation,
+                             double aspect, QString modelPath) {
+        std::exception_ptr error;
+        try {
+            if (!state)
+                throw TactileStateError("3D coin is not ready");
+            auto setting = state->setup(aspect, modelPath, [stage, generation] {
+                return stage && stage->sceneIsActive(generation);
+            });
+            co_await setting;
+            if (stage && stage->sceneIsActive(generation))
+                stage->finishSceneSetup();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error)
+            release->requestRelease();
+        release->markSetupSettled();
+        if (error)
+            std::rethrow_exception(error);
+    }
+};
+
+Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor tailsColor,
+                         std::function<void(QPointF)> onImpact, bool reducedMotion, QWidget* parent,
+                         Coin3dStageOptions options)
+    : QWidget(parent), m_state(new Coin3dStageState(this)) {
+    DecorativeOverlay::markDecorative(this);
+    m_state->headsColor = headsColor;
+    m_state->tailsColor = tailsColor;
+    m_state->onImpact = std::move(onImpact);
+    m_state->reducedMotion = reducedMotion;
+    m_heads.load(appAssetPath(QStringLiteral("heads.png")));
+    m_tails.load(appAssetPath(QStringLiteral("tails.png")));
+
+    // Start-up: attach, raise the generation, create the release and the 3D host.
+    m_controller = controller;
+    m_state->attach(controller);
+    const int generation = ++m_generation;
+
+    scene3d::ViewHostOptions hostOptions;
+    hostOptions.wantRenderer = options.wantRenderer;
+    hostOptions.renderer.pixelRatio = scene3d::capped3dPixelRatio();
+    hostOptions.renderer.alpha = false;
+    hostOptions.renderer.clearColor = scene3d::Color::fromHex(0x07080D);
+    hostOptions.renderer.clearAlpha = 1;
+    m_host = new scene3d::ViewHost(hostOptions, this);
+    m_host->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_host);
+
+    QPointer<scene3d::ViewHost> host = m_host;
+    m_release = std::make_shared<Coin3dRendererRelease>([host] {
+        if (!host)
+            return;
+        // Released after the next drawn frame; a release that fails is of no consequence.
+        host->afterNextFrame([host] {
+            try {
+                if (host)
+                    host->dispose();
+            } catch (...) {
+            }
+        });
+        host->requestFrame();
+    });
+
+    const QString modelPath =
+        options.modelPath.isEmpty() ? appAssetPath(kCoinRoomModel) : options.modelPath;
+    QPointer<Coin3dStage> self(this);
+    QPointer<Coin3dStageState> state(m_state);
+    std::shared_ptr<Coin3dRendererRelease> release = m_release;
+    m_host->setSetup([self, state, release, generation, modelPath](scene3d::ViewHost& h) {
+        return Coin3dStageSetup::run(self, state, release, generation,
+                                     h.width() / std::max(1.0, double(h.height())), modelPath);
+    });
+    m_host->setOnReady([this, generation] {
+        if (!sceneIsActive(generation))
+            return;
+        m_state->markReady();
+        update();
+        emit ready();
+    });
+    m_host->setOnSetupFailed([this](std::exception_ptr error) {
+        m_setupFailed = true;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            debugPrint(std::string("[Coin3d] set-up failed: ") + e.what());
+        } catch (...) {
+        }
+    });
+    m_host->setOnResize([this, generation](QSize size) {
+        if (sceneIsActive(generation))
+            m_state->handleResize(size.width(), size.height());
+    });
+    m_host->setBackground({scene3d::Background::Kind::Gradient,
+                           {0.10f, 0.12f, 0.19f, 1.0f},
+                           {0.03f, 0.03f, 0.05f, 1.0f}});
+    m_host->setOverlayPainter([this](QPainter& p, QSize size) { paintOverlay(p, size); });
+}
+
+Coin3dStage::~Coin3dStage() {
+    dispose();
+}
+
+bool Coin3dStage::sceneIsActive(int generation) const {
+    return !m_disposed && generation == m_generation && m_host && !m_release->requested();
+}
+
+void Coin3dStage::finishSceneSetup() {
+    scene3d::ViewHost& host = *m_host;
+    host.scene = m_state->scene();
+    host.camera = m_state->camera();
+    if (scene3d::Renderer* renderer = host.renderer()) {
+        renderer->shadowMapEnabled = true;
+        renderer->toneMapping = scene3d::ToneMapping::AcesFilmic;
+        renderer->toneMappingExposure = 1;
+    }
+    setupEnvironmentLighting();
+    scene3d::applyAngleFramebufferWorkaround(host);
+    const int generation = m_generation;
+    m_frameCallback = host.addFrameCallback([this, generation](double dt) {
+        if (sceneIsActive(generation))
+            m_state->animate(dt);
+    });
+}
+
+void Coin3dStage::setupEnvironmentLighting() {
+    if (!m_host || !m_host->hasRenderer())
+        return;
+    try {
+        scene3d::Scene environment;
+        auto shell = scene3d::Material::unlit(scene3d::Color::fromHex(0x141B29));
+        shell->side = scene3d::Side::Back;
+        environment.add(scene3d::Mesh::create(scene3d::geometry::sphere(10, 16, 12), shell));
+        const struct {
+            scene3d::Color color;
+            Vec3 at;
+        } orbs[] = {{{2.6, 2.3, 1.9}, {-3, 6.5, 4.8}},
+                    {{0.45, 1.5, 1.35}, {6, 3.4, 1.2}},
+                    {{1.7, 0.85, 2.1}, {-4.6, 2.3, -5.2}},
+                    {{0.35, 0.28, 0.22}, {0, -8.5, 0}}};
+        for (const auto& orb : orbs) {
+            auto mesh = scene3d::Mesh::create(scene3d::geometry::sphere(1.6, 12, 8),
+                                              scene3d::Material::unlit(orb.color));
+            mesh->position = orb.at;
+            environment.add(mesh);
+        }
+        environment.updateMatrixWorld();
+        if (auto map = m_host->prefilterEnvironment(environment)) {
+            m_state->scene()->environment = std::move(map);
+            m_state->scene()->environmentIntensity = 0.5;
+        }
+    } catch (...) {
+        // Without environment lighting the room is still lit by its lights.
+    }
+}
+
+void Coin3dStage::setController(Coin3dController* controller) {
+    if (controller == m_controller)
+        return;
+    if (m_controller)
+        m_controller->detach(m_state);
+    m_controller = controller;
+    m_state->attach(controller);
+}
+
+void Coin3dStage::setColors(const QColor& heads, const QColor& tails) {
+    m_state->headsColor = heads;
+    m_state->tailsColor = tails;
+}
+
+void Coin3dStage::setOnImpact(std::function<void(QPointF)> onImpact) {
+    m_state->onImpact = std::move(onImpact);
+}
+
+void Coin3dStage::setReducedMotion(bool reduced) {
+    m_state->reducedMotion = reduced;
+}
+
+void Coin3dStage::dispose() {
+    if (m_disposed)
+        return;
+    ++m_generation;  // pending scene callbacks now belong to an earlier scene
+    m_disposed = true;
+    m_state->onImpact = nullptr;
+    if (m_controller)
+        m_controller->detach(m_state);
+    m_state->dispose();
+    if (m_host && m_frameCallback)
+        m_host->removeFrameCallback(m_frameCallback);
+    m_release->requestRelease();
+}
+
+void Coin3dStage::paintOverlay(QPainter& painter, QSize size) {
+    if (m_host && !m_host->hasRenderer())
+        paintFlatRoom(painter, size);
+    if (isReady() || m_setupFailed)
+        return;
+    // The loading ring: an arc turning once a second, stroke 3.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const double turn = std::fmod(clock.elapsed() / 1000.0, 1.0);
+    const QRectF ring(size.width() / 2.0 - 18, size.height() / 2.0 - 18, 36, 36);
+    painter.setPen(QPen(QColor(255, 255, 255, 210), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(ring, int(-turn * 360 * 16), 100 * 16);
+}
+
+void Coin3dStage::paintFlatRoom(QPainter& painter, QSize size) {
+    const auto& camera = m_state->camera();
+    scene3d::Node* coin = m_state->coinNode();
+    if (!camera || !coin)
+        return;
+    const auto toScreen = [&](const Vec3& world) {
+        const Vec3 ndc = camera->project(world);
+        return QPointF((ndc.x + 1) / 2 * size.width(), (1 - ndc.y) / 2 * size.height());
+    };
+    // The floor's front edge and the launcher plank, so the coin has a place.
+    painter.setPen(QPen(QColor(255, 255, 255, 40), 2));
+    painter.drawLine(toScreen({-3.4, 0, 2.9}), toScreen({3.4, 0, 2.9}));
+    painter.drawLine(toScreen({-3.4, 0, -2.9}), toScreen({3.4, 0, -2.9}));
+    if (scene3d::Node* hand = m_state->handNode(); hand && hand->visible) {
+        painter.setPen(QPen(QColor(0x2E, 0xC4, 0xB6), 6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(toScreen(m_state->thumbNode()->worldPosition()),
+                         toScreen(m_state->thumbNode()->matrixWorld.transformPoint({-1.6, 0, 0})));
+    }
+
+    const Vec3 at = coin->worldPosition();
+    const QPointF centre = toScreen(at);
+    const double radius = std::abs(toScreen(at + Vec3{0.47, 0, 0}).x() - centre.x());
+    const Vec3 up = coin->worldQuaternion().rotate({0, 1, 0});
+    const Vec3 toCamera = (camera->worldPosition() - at).normalized();
+    const double facing = up.dot(toCamera);
+    const QImage& face = facing >= 0 ? m_heads : m_tails;
+    painter.save();
+    painter.translate(centre);
+    painter.scale(1.0, std::max(0.08, std::abs(facing)));
+    const QRectF box(-radius, -radius, 2 * radius, 2 * radius);
+    if (!face.isNull()) {
+        painter.drawImage(box, face);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xE9, 0xB9, 0x49));
+        painter.drawEllipse(box);
+    }
+    painter.restore();
+}
+
+}  // namespace vaylo

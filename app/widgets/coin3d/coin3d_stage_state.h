@@ -1,0 +1,242 @@
+// The coin room's logic, without GL: the scene graph with the loaded room model, the camera that
+// frames and follows the coin, the flip sequence (wind-up while the run is planned on a worker,
+// strike, replay of the planned frames at 1/60 s, easing onto the ticket's face, reveal) and the
+// playground afterwards, where the coin is a live body the user can flick around.
+//
+// The value a flip returns is always the ticket's, never what the physics showed. Coin3dStage
+// hosts this in a 3D view; tests drive it directly with animate().
+//
+// Ownership: owns its scene, camera, live world and run objects. The controller it attaches to
+// must outlive it or be detached by dispose(). Threading: UI thread only; only the planner runs on
+// a worker, with copies of its inputs.
+#pragma once
+
+#include "app/tactile/fixed_step_driver.h"
+#include "app/tactile/gesture.h"
+#include "app/tactile/outcome_ticket.h"
+#include "app/tactile/plans/coin_flip_plan.h"
+#include "app/tactile/plans/plan_cancel_token.h"
+#include "app/tactile/tactile_run_controller.h"
+#include "scene3d/camera.h"
+#include "scene3d/light.h"
+#include "scene3d/scene.h"
+
+#include <vaylo/seeded_random.h>
+
+#include <QColor>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vaylo {
+
+namespace physics {
+class Body;
+class World;
+class Event;
+}  // namespace physics
+
+class Coin3dController;
+class Scheduler;
+
+enum class CoinPhase { idle, windup, airborne, stabilizing, revealed };
+std::string toString(CoinPhase phase);  // "_CoinPhase.idle"
+
+inline const QString kCoinRoomModel = QStringLiteral("coin3d/vaylo_coin_room_v14.glb");
+
+// What planning gets: copies of the gesture, release pose and ticket.
+struct CoinPlanRequest {
+    GestureStrength gesture;
+    TactileQuat releaseOrientation;
+    TactileVec3 releasePosition;
+    OutcomeTicket<bool> ticket;
+};
+
+class Coin3dStageState : public QObject {
+    Q_OBJECT
+public:
+    // Plans one flip; throws on failure or cancellation. The default runs planCoinFlip on the
+    // worker pool under the 4 s deadline.
+    using PlanRunner = std::function<QCoro::Task<CoinFlipTrajectory>(
+        CoinPlanRequest, std::shared_ptr<PlanCancelToken>)>;
+    // The fallback on the UI thread (planCoinFlip by default).
+    using PlanFunction = std::function<CoinFlipTrajectory(const CoinPlanRequest&)>;
+
+    explicit Coin3dStageState(QObject* parent = nullptr, Scheduler* scheduler = nullptr);
+    ~Coin3dStageState() override;
+
+    // The view's configuration, set on every rebuild of the stage.
+    QColor headsColor = QColor(0xFFFFC857);
+    QColor tailsColor = QColor(0xFF9AA3B5);
+    std::function<void(QPointF)> onImpact;
+    bool reducedMotion = false;
+
+    void setPlanRunner(PlanRunner runner) { m_planRunner = std::move(runner); }
+    void setPlanFunction(PlanFunction fn) { m_planFunction = std::move(fn); }
+
+    void attach(Coin3dController* controller);
+    Coin3dController* controller() const { return m_controller; }
+
+    // Builds the scene, camera, lights and playground world, loads the model (on a worker) and
+    // looks up its controls. Throws StateError "Could not load assets/<model>" or "Coin room is
+    // missing one or more required controls". `stillWanted` is asked after the load: false ends
+    // the set-up quietly (the stage closed meanwhile).
+    QCoro::Task<> setup(double aspect, QString modelPath, std::function<bool()> stillWanted = {});
+    // Set-up done: flips may start. Set by the stage's ready callback (or a test).
+    void markReady();
+    bool isReady() const { return m_ready; }
+
+    const std::shared_ptr<scene3d::Scene>& scene() const { return m_scene; }
+    const std::shared_ptr<scene3d::PerspectiveCamera>& camera() const { return m_camera; }
+    scene3d::PointLight* coinGlow() const { return m_glow.get(); }
+    void handleResize(double width, double height);
+
+    // One frame of the stage, dt in seconds.
+    void animate(double dt);
+
+    // The stage's operations, reached through Coin3dController.
+    QCoro::Task<bool> flip(GestureStrength gesture, OutcomeTicket<bool> ticket, double pull);
+    void toss(const GestureStrength& gesture);
+    void holdAim(double angle);
+    void holdBend(double amount);
+    void resetToReady();
+    bool canToss() const;
+
+    // Ends everything: not ready, detached, run cancelled, planning cancelled, live body removed,
+    // a waiting flip failed with "3D coin disposed during flip". Idempotent.
+    void dispose();
+    bool isDisposed() const { return m_disposed; }
+
+    // Where the coin is on screen: x and y in -1..1, y down; the centre without a coin.
+    QPointF coinScreenAlignment();
+
+    // For tests and the flat view.
+    CoinPhase phase() const { return m_phase; }
+    bool revealedValue() const { return m_revealedValue; }
+    const std::optional<CoinFlipTrajectory>& trajectory() const { return m_trajectory; }
+    const std::optional<CoinLaunchPlan>& plan() const { return m_plan; }
+    scene3d::Node* coinNode() const { return m_coinRoot; }
+    scene3d::Node* handNode() const { return m_hand; }
+    scene3d::Node* thumbNode() const { return m_thumb; }
+    double thumbRestAngle() const { return m_thumbRest; }
+    double phaseTimer() const { return m_phaseTimer; }
+    double stageClock() const { return m_clock; }
+    double aimAngle() const { return m_aim; }
+    double bendTarget() const { return m_bendTarget; }
+    bool coinOnLauncher() const { return m_coinOnLauncher; }
+    bool hasLiveBody() const { return m_body != nullptr; }
+    bool liveBodyAwake() const;
+    std::size_t launcherBodyCount() const { return m_launcherBodies.size(); }
+    physics::World* liveWorld() const { return m_world.get(); }
+    bool planningInFlight() const { return m_planningInFlight; }
+    double thumbAngle() const;
+
+signals:
+    // Phase changes, set-up, reveal: what the controller's listeners follow.
+    void changed();
+
+private:
+    std::shared_ptr<struct CoinPendingFlip> beginFlip(const GestureStrength& gesture,
+                                                      OutcomeTicket<bool> ticket, double pull);
+    void startPresim(std::int64_t runId, CoinPlanRequest request);
+    static QCoro::Task<> presim(QPointer<Coin3dStageState> self, std::int64_t runId,
+                                CoinPlanRequest request, PlanRunner runner, PlanFunction fallback,
+                                std::shared_ptr<PlanCancelToken> token);
+    void acceptTrajectory(std::int64_t runId, CoinFlipTrajectory trajectory);
+    void releasePose(TactileQuat& orientation, TactileVec3& position);
+
+    void animateIdle();
+    void animateWindup(double dt);
+    void animateStrike(double dt);
+    void releaseCoin();
+    void animateAirborne(double dt);
+    void beginStabilizing();
+    void animateStabilizing(double dt);
+    void finishFlip();
+    void enterPlayground();
+    void animateRevealed(double dt);
+    void animateHandRecoil();
+    void animateHandExit(double dt);
+    void applyHeldBend();
+    void syncSpringToPlank();
+    void syncCoinVisual(const scene3d::Vec3& position, const scene3d::Quat& orientation);
+    void resetCoinToHand();
+    void removeCoinBody();
+    void onCoinCollision(physics::Event& event);
+    void animateCamera(bool immediate = false);
+    void placeCamera();
+    void updateCameraFrameForAspect(double aspect);
+    void setThumbAngle(double angle);
+    void setHandPose(double x, double y, double roll);
+    void failPending(const std::string& message);
+
+    Scheduler& m_scheduler;
+    QPointer<Coin3dController> m_controller;
+    PlanRunner m_planRunner;
+    PlanFunction m_planFunction;
+
+    std::shared_ptr<scene3d::Scene> m_scene;
+    std::shared_ptr<scene3d::PerspectiveCamera> m_camera;
+    std::shared_ptr<scene3d::PointLight> m_glow;
+    std::unique_ptr<physics::World> m_world;
+    scene3d::Node* m_hand = nullptr;
+    scene3d::Node* m_thumb = nullptr;
+    scene3d::Node* m_socket = nullptr;
+    scene3d::Node* m_coinRoot = nullptr;
+    scene3d::Node* m_springs = nullptr;
+    scene3d::Euler m_thumbRestEuler;
+    double m_thumbRest = 0;
+    double m_aspect = 1;
+    double m_homeX = 3.6;
+    double m_homeZ = 9;
+    scene3d::Vec3 m_lookTarget{0, 1.35, 0};
+    double m_clock = 0;
+    bool m_ready = false;
+    bool m_disposed = false;
+
+    CoinPhase m_phase = CoinPhase::idle;
+    std::optional<CoinLaunchPlan> m_plan;
+    std::optional<CoinFlipTrajectory> m_trajectory;
+    std::optional<OutcomeTicket<bool>> m_ticket;
+    std::int64_t m_runId = 0;
+    TactileRunController<bool> m_run;
+    FixedStepDriver m_driver;
+    double m_phaseTimer = 0;
+    double m_strikeTimer = -1;
+    bool m_released = false;
+    double m_airborneTime = 0;
+    int m_frameIndex = 0;
+    int m_lastSeenIndex = -1;
+    std::optional<int> m_impactCueStep;
+    bool m_coinOnLauncher = false;
+    double m_handExit = 0;
+    scene3d::Vec3 m_stabilizeFrom;
+    scene3d::Quat m_stabilizeFromQ;
+    scene3d::Quat m_stabilizeTargetQ;
+    double m_targetHeight = 0.088;
+    bool m_revealedValue = true;
+    std::shared_ptr<physics::Body> m_body;
+    bool m_bodyInWorld = false;
+    std::vector<std::shared_ptr<physics::Body>> m_launcherBodies;
+    int m_quietFrames = 0;
+    double m_lastImpactTime = -10;
+    double m_bendTarget = 0;
+    double m_bend = 0;
+    double m_aim = 0;
+    SeededRandom m_random;
+    std::shared_ptr<CoinPendingFlip> m_pending;
+    std::shared_ptr<PlanCancelToken> m_planToken;
+    bool m_planningInFlight = false;
+};
+
+}  // namespace vaylo

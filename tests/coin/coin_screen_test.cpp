@@ -1,0 +1,229 @@
+#include "../services/fake_audio_player.h"
+#include "app/screens/coin/coin_flip_screen.h"
+#include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
+#include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
+#include "app/tactile/tactile_errors.h"
+#include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/base/one_shot_event.h"
+#include "toolkit/ui/reduced_motion.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace vaylo {
+namespace {
+
+// Stands in for the stage: records the calls, lands when the test says so.
+class FakeCoin : public Coin3dController {
+public:
+    bool ready = true;
+    bool tossable = false;
+    std::string failWith;
+    std::shared_ptr<OneShotEvent> landing;
+    int flips = 0;
+    std::vector<GestureStrength> tosses;
+    int resets = 0;
+    double bend = 0;
+    double aim = 0;
+    GestureStrength gesture;
+    double pull = -1;
+    std::optional<OutcomeTicket<bool>> ticket;
+
+    bool isReady() const override { return ready; }
+    bool canToss() const override { return tossable; }
+    QCoro::Task<bool> flip(GestureStrength g, OutcomeTicket<bool> t, double p) override {
+        ++flips;
+        gesture = g;
+        pull = p;
+        ticket = t;
+        auto event = landing = std::make_shared<OneShotEvent>();
+        co_await *event;
+        if (!failWith.empty())
+            throw TactileStateError(failWith);
+        co_return t.value;
+    }
+    void toss(const GestureStrength& g) override { tosses.push_back(g); }
+    void holdAim(double a) override { aim = a; }
+    void holdBend(double b) override { bend = b; }
+    void reset() override { ++resets; }
+
+    void land() {
+        landing->set();
+        QApplication::processEvents();
+    }
+};
+
+class CoinScreen : public ::testing::Test {
+protected:
+    CoinScreen() : history(&store), cosmetics(&store), audio(&fakeAudio) {
+        setReducedMotionOverride(true);
+        open();
+    }
+    ~CoinScreen() override {
+        delete screen.data();
+        QApplication::processEvents();
+        setReducedMotionOverride(std::nullopt);
+    }
+
+    void open() {
+        auto controller = std::make_unique<FakeCoin>();
+        coin = controller.get();
+        CoinFlipScreenServices services;
+        services.history = &history;
+        services.analytics = &analytics;
+        services.audio = &audio;
+        services.cosmetics = &cosmetics;
+        services.controller = std::move(controller);
+        services.makeStage = [](Coin3dController&, QWidget* parent) { return new QWidget(parent); };
+        services.micros = [this] { return now; };
+        screen = new CoinFlipScreen(std::move(services));
+        screen->resize(400, 700);
+        screen->show();
+        QApplication::processEvents();
+    }
+
+    // A press and release at the same spot: the hop.
+    void tap() {
+        screen->startGesture(0, {200, 400});
+        now += 80'000;
+        screen->finishGesture(0, {200, 400}, area());
+        QApplication::processEvents();
+    }
+    QSizeF area() const { return screen->coinArea()->size(); }
+
+    std::vector<HistoryService::Entry> entries() {
+        auto reading = history.getEntries();
+        return QCoro::waitFor(reading);
+    }
+
+    MemoryPreferencesStore store;
+    HistoryService history;
+    CosmeticService cosmetics;
+    AnalyticsService analytics;
+    test::FakeAudio fakeAudio;
+    AudioService audio;
+    FakeCoin* coin = nullptr;
+    QPointer<CoinFlipScreen> screen;
+    std::int64_t now = 1'000'000;
+};
+
+TEST_F(CoinScreen, AFlipShowsTheTicketsResultWritesHistoryAndOffersSharing) {
+    EXPECT_EQ(screen->resultLabel(), "Tap or Swipe");
+    EXPECT_FALSE(screen->isShareVisible());
+    tap();
+    ASSERT_EQ(coin->flips, 1);
+    EXPECT_EQ(coin->gesture, GestureStrength::tap());
+    EXPECT_TRUE(screen->isFlipping());
+    EXPECT_EQ(screen->resultLabel(), "");
+    EXPECT_EQ(screen->hint(), "Fate is in the air...");
+    EXPECT_EQ(screen->coinArea()->accessibleName(), "Coin flipping");
+    tap();  // pointer down is ignored while flipping
+    EXPECT_EQ(coin->flips, 1);
+
+    coin->land();
+    const QString expected = coin->ticket->value ? "HEADS" : "TAILS";
+    EXPECT_FALSE(screen->isFlipping());
+    EXPECT_EQ(screen->resultLabel(), expected);
+    EXPECT_TRUE(screen->isShareVisible());
+    EXPECT_TRUE(screen->isFlipAgainVisible());
+    EXPECT_EQ(screen->resultCount(), 1);
+    EXPECT_TRUE(screen->coinArea()->accessibleName().startsWith("Result " + expected));
+    const auto stored = entries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["type"], "coin");
+    EXPECT_EQ(QString::fromStdString(stored[0]["result"].get<std::string>()), expected);
+
+    screen->resetForNextFlip();
+    EXPECT_EQ(coin->resets, 1);
+    EXPECT_EQ(screen->resultLabel(), "Tap or Swipe");
+    EXPECT_FALSE(screen->isShareVisible());
+}
+
+TEST_F(CoinScreen, AFailedFlipClearsFlippingShowsNoShareAndWritesNothing) {
+    coin->failWith = "3D coin is not ready";
+    tap();
+    coin->land();
+    EXPECT_FALSE(screen->isFlipping());
+    EXPECT_EQ(screen->resultLabel(), "");
+    EXPECT_FALSE(screen->isShareVisible()) << "nothing to share after a failed flip";
+    EXPECT_FALSE(screen->isFlipAgainVisible());
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(CoinScreen, AReleaseBeforeTheRoomIsReadyDoesNothing) {
+    coin->ready = false;
+    tap();
+    EXPECT_EQ(coin->flips, 0);
+    EXPECT_FALSE(screen->isFlipping());
+    EXPECT_EQ(screen->resultLabel(), "Tap or Swipe");
+}
+
+TEST_F(CoinScreen, PullBackBendsTheLauncherAndLaunchesFromTheBend) {
+    const double h = area().height();
+    screen->startGesture(0, {200, 300});
+    now += 100'000;
+    screen->updateGesture(0, {200, 300 + 0.3 * h}, area());
+    EXPECT_NEAR(coin->bend, 0.3 / 0.33, 1e-9);
+    now += 100'000;
+    screen->updateGesture(0, {200, 300 + 0.1 * h}, area());  // moving back up keeps the bend
+    EXPECT_NEAR(coin->bend, 0.3 / 0.33, 1e-9);
+    now += 300'000;
+    screen->finishGesture(0, {200, 300 + 0.1 * h}, area());
+    ASSERT_EQ(coin->flips, 1);
+    EXPECT_NEAR(coin->gesture.strength, 0.72 * 0.3 / 0.33, 1e-9);
+    EXPECT_EQ(coin->gesture.tier, GestureTier::medium);
+    EXPECT_EQ(coin->gesture.direction, (GesturePoint{0, -1}));
+    EXPECT_NEAR(coin->pull, 0.3 / 0.33, 1e-9);
+    EXPECT_EQ(coin->aim, 0.0);
+}
+
+TEST_F(CoinScreen, InThePlaygroundGesturesTossAndImpactsOnlyTick) {
+    tap();
+    coin->land();
+    coin->tossable = true;
+    screen->startGesture(0, {200, 500});
+    now += 60'000;
+    screen->updateGesture(0, {200, 420}, area());
+    now += 60'000;
+    screen->finishGesture(0, {200, 300}, area());
+    EXPECT_EQ(coin->flips, 1);
+    ASSERT_EQ(coin->tosses.size(), 1u);
+    EXPECT_NE(coin->tosses[0].tier, GestureTier::tap);
+    EXPECT_EQ(coin->bend, 0.0) << "the playground does not bend";
+
+    screen->onCoinImpact({0.5, 0.5});
+    EXPECT_EQ(screen->impactCount(), 0);
+    coin->tossable = false;
+    screen->onCoinImpact({0.5, -0.25});
+    EXPECT_EQ(screen->impactCount(), 1);
+    EXPECT_EQ(screen->effectAnchor(), QPointF(0.5, -0.25));
+}
+
+TEST_F(CoinScreen, ClosingMidFlipWritesNoHistory) {
+    tap();
+    auto landing = coin->landing;
+    delete screen.data();
+    landing->set();
+    QApplication::processEvents();
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(CoinScreen, OnlyTheTrackedPointerCounts) {
+    screen->startGesture(0, {200, 400});
+    screen->startGesture(1, {100, 100});  // a second finger
+    screen->finishGesture(1, {100, 90}, area());
+    screen->cancelGesture(1);
+    EXPECT_EQ(coin->flips, 0);
+    screen->cancelGesture(0);
+    screen->finishGesture(0, {200, 400}, area());
+    EXPECT_EQ(coin->flips, 0);
+}
+
+}  // namespace
+}  // namespace vaylo

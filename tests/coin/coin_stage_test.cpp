@@ -1,0 +1,259 @@
+#include "app/physics/objects/body.h"
+#include "app/widgets/coin3d/coin3d_math.h"
+#include "app/widgets/coin3d/coin3d_renderer_release.h"
+#include "coin_stage_fixture.h"
+#include "toolkit/base/one_shot_event.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vaylo {
+namespace {
+
+using test::coinShowsHeads;
+using test::CoinStage;
+
+GestureStrength flick(double strength, GesturePoint direction = {0.1, -1.0}) {
+    return {GestureKind::flick, gestureTierFor(strength), strength, 3.0, direction};
+}
+
+TEST(CoinStageFlip, RunsWindupFlightEasingAndRevealsTheTicketOnItsFace) {
+    CoinStage stage;
+    int notifications = 0;
+    stage.controller.addListener([&] { ++notifications; });
+    std::vector<CoinPhase> phases;
+    QObject::connect(&stage.state, &Coin3dStageState::changed, &stage.state,
+                     [&] { phases.push_back(stage.state.phase()); });
+    for (bool heads : {false, true}) {
+        phases.clear();
+        auto outcome = stage.startFlip(flick(0.6), heads, 4242);
+        EXPECT_EQ(stage.state.phase(), CoinPhase::windup);
+        EXPECT_FALSE(stage.controller.canToss());
+        stage.driveUntilDone(*outcome);
+        ASSERT_TRUE(outcome->done);
+        ASSERT_TRUE(outcome->value) << outcome->error;
+        EXPECT_EQ(*outcome->value, heads);
+        EXPECT_EQ(coinShowsHeads(stage.state), heads);
+        EXPECT_EQ(stage.state.phase(), CoinPhase::revealed);
+        EXPECT_TRUE(stage.controller.canToss());
+        EXPECT_EQ(phases, (std::vector<CoinPhase>{CoinPhase::windup, CoinPhase::airborne,
+                                                  CoinPhase::stabilizing, CoinPhase::revealed}));
+    }
+    EXPECT_GE(notifications, 4);  // two flips started, two revealed
+    // Flat at rest, never on its edge, and inside the room.
+    const scene3d::Vec3 at = stage.state.coinNode()->worldPosition();
+    EXPECT_NEAR(std::abs(stage.state.coinNode()->worldQuaternion().rotate({0, 1, 0}).y), 1.0, 1e-6);
+    EXPECT_TRUE(at.y > 0 && std::abs(at.x) < 3.4 && std::abs(at.z) < 2.9);
+}
+
+TEST(CoinStageFlip, RefusesWhenNotReadyOrAlreadyFlippingAndChangesNothing) {
+    Coin3dController detached;
+    auto none = std::make_shared<test::FlipOutcome>();
+    {
+        auto t = [](Coin3dController& c, std::shared_ptr<test::FlipOutcome> o) -> QCoro::Task<> {
+            try {
+                auto f = c.flip(GestureStrength::tap(), {"t", true, 1}, 0);
+                o->value = co_await f;
+            } catch (const std::exception& e) {
+                o->error = e.what();
+            }
+            o->done = true;
+        }(detached, none);
+        QCoro::waitFor(t);
+    }
+    EXPECT_EQ(none->error, "3D coin is not ready");
+
+    CoinStage stage;
+    auto first = stage.startFlip(flick(0.5), true, 7);
+    auto second = stage.startFlip(flick(0.9), false, 8);
+    EXPECT_TRUE(second->done);
+    EXPECT_EQ(second->error, "3D coin is already flipping");
+    stage.driveUntilDone(*first);
+    EXPECT_EQ(first->value, std::optional<bool>(true)) << "the running flip was not disturbed";
+}
+
+TEST(CoinStageFlip, ThumbHoldsWoundUpUntilALatePlanArrivesThenStrikes) {
+    CoinStage stage;
+    auto release = std::make_shared<OneShotEvent>();
+    stage.state.setPlanRunner(
+        [release](CoinPlanRequest request,
+                  std::shared_ptr<PlanCancelToken>) -> QCoro::Task<CoinFlipTrajectory> {
+            co_await *release;
+            co_return planCoinFlip(request.gesture, request.releaseOrientation,
+                                   request.releasePosition, request.ticket);
+        });
+    auto outcome = stage.startFlip(flick(1.0), false, 99, 1.0);
+    // Pull 1 at strength 1 (amplitude 0.5) starts at full wind-up.
+    EXPECT_NEAR(stage.state.phaseTimer(), 0.1836, 1e-4);
+    for (int i = 0; i < 120; ++i)  // two seconds without a plan
+        stage.state.animate(1.0 / 60.0);
+    EXPECT_EQ(stage.state.phase(), CoinPhase::windup);
+    EXPECT_NEAR(stage.state.thumbAngle(), stage.state.thumbRestAngle() + 0.5, 1e-3);
+    release->set();
+    stage.driveUntilDone(*outcome);
+    EXPECT_EQ(outcome->value, std::optional<bool>(false));
+}
+
+TEST(CoinStageFlip, BothPlannersFailingStillLaysTheCoinOnTheTicketsFace) {
+    CoinStage stage;
+    stage.state.setPlanRunner(
+        [](CoinPlanRequest, std::shared_ptr<PlanCancelToken>) -> QCoro::Task<CoinFlipTrajectory> {
+            throw std::runtime_error("worker lost");
+            co_return CoinFlipTrajectory{};
+        });
+    stage.state.setPlanFunction(
+        [](const CoinPlanRequest&) -> CoinFlipTrajectory { throw std::runtime_error("no"); });
+    for (bool heads : {false, true}) {
+        auto outcome = stage.startFlip(flick(0.4), heads, 5);
+        stage.driveUntilDone(*outcome, 200);
+        ASSERT_TRUE(outcome->value) << outcome->error;
+        EXPECT_EQ(*outcome->value, heads);
+        EXPECT_EQ(stage.state.trajectory()->frames.size(), 1u);
+        EXPECT_EQ(coinShowsHeads(stage.state), heads);
+        // It stays on the launcher's pad, at rest, with the launcher in the playground.
+        EXPECT_TRUE(stage.state.coinOnLauncher());
+        EXPECT_EQ(stage.state.launcherBodyCount(), 4u);
+    }
+}
+
+TEST(CoinStageLifecycle, DisposalMidFlipFailsTheFlipOnceAndCancelsPlanning) {
+    CoinStage stage;
+    std::shared_ptr<PlanCancelToken> seen;
+    stage.state.setPlanRunner(
+        [&seen](CoinPlanRequest,
+                std::shared_ptr<PlanCancelToken> token) -> QCoro::Task<CoinFlipTrajectory> {
+            seen = token;
+            co_await OneShotEvent();  // never arrives
+            co_return CoinFlipTrajectory{};
+        });
+    auto outcome = stage.startFlip(flick(0.5), true, 3);
+    ASSERT_TRUE(seen);
+    stage.state.dispose();
+    EXPECT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->error, "3D coin disposed during flip");
+    EXPECT_TRUE(seen->cancelled());
+    EXPECT_EQ(stage.controller.attached(), nullptr);
+    stage.state.dispose();  // idempotent, fails nothing twice
+    EXPECT_EQ(outcome->error, "3D coin disposed during flip");
+}
+
+TEST(CoinStageLifecycle, ReplacedControllerIsLeftWithoutAStageAndDisposalKeepsTheNewerOne) {
+    CoinStage stage;
+    Coin3dController newer;
+    stage.state.attach(&newer);
+    EXPECT_EQ(stage.controller.attached(), nullptr);
+    EXPECT_FALSE(stage.controller.canToss());
+    EXPECT_EQ(newer.attached(), &stage.state);
+
+    Coin3dStageState successor;
+    successor.attach(&newer);  // a newer stage takes the controller over
+    stage.state.dispose();
+    EXPECT_EQ(newer.attached(), &successor);
+}
+
+TEST(CoinStageLifecycle, ReleaseRunsOnceWhenRequestedAndSetupSettledInEitherOrder) {
+    for (bool requestFirst : {true, false}) {
+        int runs = 0;
+        Coin3dRendererRelease release([&] { ++runs; });
+        if (requestFirst)
+            release.requestRelease();
+        else
+            release.markSetupSettled();
+        EXPECT_EQ(runs, 0);
+        requestFirst ? release.markSetupSettled() : release.requestRelease();
+        release.requestRelease();
+        release.markSetupSettled();
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+TEST(CoinStagePlayground, ResetTossAndHeldControlsFollowThePhase) {
+    CoinStage stage;
+    stage.controller.holdBend(2.0);
+    EXPECT_DOUBLE_EQ(stage.state.bendTarget(), 1.0);
+    stage.controller.holdAim(-3.0);
+    EXPECT_DOUBLE_EQ(stage.state.aimAngle(), -0.6);
+    stage.controller.toss(flick(0.8));  // before any reveal: nothing
+    EXPECT_FALSE(stage.state.hasLiveBody());
+
+    auto outcome = stage.startFlip(GestureStrength::tap(), true, 11);
+    stage.controller.reset();  // ignored during the wind-up
+    EXPECT_EQ(stage.state.phase(), CoinPhase::windup);
+    stage.driveUntilDone(*outcome);
+    ASSERT_TRUE(stage.controller.canToss());
+    EXPECT_FALSE(stage.state.liveBodyAwake());
+
+    stage.controller.toss(flick(0.7));
+    EXPECT_TRUE(stage.state.liveBodyAwake());
+    for (int i = 0; i < 900 && stage.state.liveBodyAwake(); ++i)
+        stage.state.animate(1.0 / 60.0);
+    EXPECT_FALSE(stage.state.liveBodyAwake()) << "falls asleep after quiet frames";
+    const scene3d::Vec3 at = stage.state.coinNode()->worldPosition();
+    EXPECT_TRUE(at.y > 0 && std::abs(at.x) < 3.4 && std::abs(at.z) < 2.9);
+
+    stage.controller.reset();
+    EXPECT_EQ(stage.state.phase(), CoinPhase::idle);
+    EXPECT_FALSE(stage.state.hasLiveBody());
+    EXPECT_EQ(stage.state.coinNode()->parent()->name, "CoinSocket");
+}
+
+TEST(CoinStageFlip, FiveHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFace) {
+    // Real planner, real replay and easing; every kind of gesture, unusable values included.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<GestureStrength> gestures = {
+        GestureStrength::tap(),
+        flick(0.2),
+        flick(0.55, {-0.4, -0.9}),
+        flick(0.9, {0.3, -0.95}),
+        flick(1.0),
+        {GestureKind::flick, GestureTier::hard, nan, nan, {nan, nan}},
+        {GestureKind::flick, GestureTier::hard, 1e300, inf, {inf, -inf}},
+        {GestureKind::flick, GestureTier::medium, -inf, 0, {0, 1}},
+    };
+    CoinStage stage;
+    int failures = 0;
+    for (int i = 0; i < 500; ++i) {
+        const bool heads = (i * 7919) % 3 != 0;
+        const std::int64_t seed = (2147483646LL - 104729LL * i) % 2147483647LL;
+        const GestureStrength& gesture = gestures[i % gestures.size()];
+        auto outcome = stage.startFlip(gesture, heads, seed, (i % 5) / 4.0);
+        stage.driveUntilDone(*outcome, 3000);
+        const bool ok =
+            outcome->value == std::optional<bool>(heads) && coinShowsHeads(stage.state) == heads;
+        for (const CoinFlipFrame& f : stage.state.trajectory()->frames)
+            ASSERT_TRUE(f.position.isFinite() && f.orientation.isFinite()) << i;
+        if (!ok)
+            ++failures;
+        EXPECT_TRUE(ok) << "flip " << i << ": " << outcome->error;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(CoinStageRules, CameraFramingAndRestHeights) {
+    const struct {
+        double aspect;
+        double x, z;
+    } homes[] = {{0.5, 0.55, 5.9}, {1.0, 0.85, 5.6}, {2.0, 0.85, 5.35}};
+    for (const auto& h : homes) {
+        EXPECT_DOUBLE_EQ(coinCameraHomeForAspect(h.aspect).x, h.x);
+        EXPECT_DOUBLE_EQ(coinCameraHomeForAspect(h.aspect).z, h.z);
+    }
+    const scene3d::Vec3 tracked = coinTrackingCameraPositionForAspect({3, 1, 0}, std::nullopt, 2);
+    EXPECT_DOUBLE_EQ(tracked.x, 3);
+    EXPECT_DOUBLE_EQ(tracked.y, 1.9);
+    EXPECT_DOUBLE_EQ(tracked.z, 5.35);
+
+    // On the floor: 0.088. Flat on the pad: where it lies. On its edge on the pad: laid flat on
+    // the pad, not left floating a radius up.
+    EXPECT_DOUBLE_EQ(coinRestHeight({0, 0.47, 0}, {}), kCoinFloorRestHeight);
+    EXPECT_NEAR(coinRestHeight({0, 1.4965, 0}, {}), 1.4965, 1e-9);
+    const scene3d::Quat onEdge = scene3d::Quat::fromAxisAngle({1, 0, 0}, scene3d::kPi / 2);
+    EXPECT_NEAR(coinRestHeight({0, 1.4125 + 0.47, 0}, onEdge), 1.4965, 1e-6);
+
+    EXPECT_NEAR(coinWindupAmplitudeFor(1.0), 0.5, 1e-12);
+    EXPECT_NEAR(coinWindupAmplitudeFor(std::nan("")), 0.22, 1e-12);
+}
+
+}  // namespace
+}  // namespace vaylo

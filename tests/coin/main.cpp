@@ -1,0 +1,11 @@
+// Coin tests need a QApplication (offscreen for widgets, Xvfb for GL) and its event loop for the
+// stage's coroutines.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
