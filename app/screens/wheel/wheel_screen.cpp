@@ -36,6 +36,7 @@
 #include "app/widgets/juice_title.h"
 #include "app/widgets/pulse_glow.h"
 #include "app/widgets/share_request.h"
+#include "app/widgets/tactile_gesture_cue.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -209,6 +210,7 @@ WheelScreen::WheelScreen(QStringList options, QString decisionType, WheelScreenS
     m_controller = std::make_unique<Wheel3dController>(
         std::max(static_cast<int>(m_options.size()), kMinOptions));
     m_pointerIndex = m_controller->selectedIndex();
+    m_gestureCue = new TactileGestureCueController(this);
     m_nextOutcome = randomOutcome();
     prepareFaceMaterials();
     buildUi();
@@ -466,6 +468,8 @@ void WheelScreen::onWheelMotionChanged(Wheel3dMotionPhase phase) {
         m_matrixActive = true;
     else if (phase == Wheel3dMotionPhase::dragging || phase == Wheel3dMotionPhase::idle)
         m_matrixActive = false;
+    if (phase == Wheel3dMotionPhase::dragging)
+        m_gestureCue->noteInteraction();
     refresh();
     if (phase != Wheel3dMotionPhase::idle && !m_spinStartedAt && !m_winner) {
         m_spinStartedAt = nowUs();
@@ -538,7 +542,7 @@ void WheelScreen::onWheelReadyChanged(bool ready) {
         [self] {
             if (!self || self->m_disposing || self->m_winner || self->isBusy())
                 return;
-            // The circular spin hint is placed with the gesture cue.
+            self->m_gestureCue->showNow();
         },
         this);
 }
@@ -651,6 +655,13 @@ void WheelScreen::buildUi() {
     DecorativeOverlay::markDecorative(m_glow);
     m_stageBox = new QWidget(m_wheelArea);
     m_backdrop = new WheelWorkshopBackdrop(m_stageBox);
+    TactileGestureCueOptions cue;
+    cue.mode = TactileGestureCueMode::circularSpin;
+    cue.idleDelay = std::chrono::seconds(2);
+    cue.loopPeriod = std::chrono::seconds(3);
+    cue.alignment = QPointF(0, -0.12);
+    cue.color = QColor(0xFF00E5FF);  // a fixed bright cyan, whatever the theme
+    m_cue = new TactileGestureCue(m_stageBox, cue, m_gestureCue, &m_scheduler);
     m_needsOptions = plainLabel(kNeedsOptionsText, m_wheelArea);
     m_needsOptions->setAlignment(Qt::AlignCenter);
     m_needsOptions->setFont(weighted(16, 800));
@@ -793,6 +804,9 @@ void WheelScreen::refresh() {
     const bool hasWheel = n >= kMinOptions;
 
     refreshStage();
+    m_cue->setVisible(hasWheel);
+    m_cue->setCueEnabled(hasWheel && !m_winner && !busy);
+    m_cue->raise();
     m_backdrop->setVisible(hasWheel && m_workshopOpen);
     static_cast<WheelWorkshopBackdrop*>(m_backdrop)->setColor(colour);
     m_needsOptions->setVisible(!hasWheel);

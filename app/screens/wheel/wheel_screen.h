@@ -48,6 +48,8 @@ class JuiceTitle;
 class PulseGlow;
 class Scheduler;
 class ShareCardService;
+class TactileGestureCue;
+class TactileGestureCueController;
 struct CosmeticTheme;
 
 struct WheelScreenServices {
@@ -124,6 +126,8 @@ public:
     int faceTextureSize() const { return m_faceTextureSize; }
     int faceGeneration() const { return m_faceGeneration; }
     bool workshopOpen() const { return m_workshopOpen; }
+    TactileGestureCueController& gestureCueController() const { return *m_gestureCue; }
+    TactileGestureCue* gestureCue() const { return m_cue; }
     // The title and detail line of the share card.
     QString shareTitle() const;
     QString shareDetail() const;
@@ -209,6 +213,7 @@ private:
     bool m_workshopOpen = false;
     int m_faceTextureSize = 1024;
     bool m_matrixActive = false;
+    TactileGestureCueController* m_gestureCue = nullptr;
     std::optional<qint64> m_lastTickAt;
     std::optional<qint64> m_lastDetentHapticAt;
     bool m_wide = false;
@@ -238,6 +243,7 @@ private:
     QVBoxLayout* m_listLayout = nullptr;
     std::vector<QToolButton*> m_removeButtons;
     JuiceConfetti* m_confetti = nullptr;
+    TactileGestureCue* m_cue = nullptr;
 };
 
 }  // namespace vaylo

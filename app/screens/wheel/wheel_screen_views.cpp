@@ -156,7 +156,6 @@ WheelWinnerBanner::WheelWinnerBanner(const QString& winner, const QColor& color,
 }
 
 void WheelWinnerBanner::setActionsEnabled(bool enabled) {
-    m_share->setEnabled(enabled);
     if (m_again)
         m_again->setEnabled(enabled);
     m_main->setEnabled(enabled);

@@ -58,6 +58,7 @@ public:
     JuiceButton* mainButton() const { return m_main; }
     QToolButton* shareButton() const { return m_share; }
     QToolButton* spinAgainButton() const { return m_again; }
+    // Spin-again and the main button (sharing stays available).
     void setActionsEnabled(bool enabled);
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
