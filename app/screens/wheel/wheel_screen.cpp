@@ -34,6 +34,7 @@
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juice_confetti.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/pulse_glow.h"
 #include "app/widgets/share_request.h"
 #include "app/widgets/tactile_gesture_cue.h"
@@ -58,42 +59,11 @@ constexpr char32_t kCloseIcon = 0xE5CD;
 constexpr int kNarrowPanelHeight = 270;
 constexpr int kTopBarHeight = 56;
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QFont weighted(int pixelSize, int weight) {
     QFont f;
     f.setPixelSize(pixelSize);
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
-}
-
-QToolButton* toolButton(QWidget* parent, char32_t icon, const QString& tooltip,
-                        const QColor& color = Qt::white, int size = 24) {
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    b->setIcon(glyphIcon(icon, size, color));
-    b->setIconSize(QSize(size, size));
-    b->setFixedSize(size + 20, size + 20);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { background: transparent; border: none; }"
-        "QToolButton:disabled { opacity: 0.4; }"
-        "QToolButton:focus { border: 1px solid rgba(255,255,255,90); border-radius: 8px; }"));
-    return b;
 }
 
 // One option of the list: its number, its text and a remove button.
@@ -109,7 +79,8 @@ public:
         label->setWordWrap(true);
         setTextColor(label, Qt::white);
         row->addWidget(label, 1);
-        remove = toolButton(this, kCloseIcon, QStringLiteral("Remove option %1").arg(index + 1),
+        remove =
+            wheelIconButton(this, kCloseIcon, QStringLiteral("Remove option %1").arg(index + 1),
                             withOpacity(Qt::white, 0.54), 20);
         row->addWidget(remove);
         setMinimumHeight(52);
@@ -644,7 +615,7 @@ QCoro::Task<QImage> WheelScreen::captureWheel() {
 
 void WheelScreen::buildUi() {
     const QColor colour = tertiary();
-    m_back = toolButton(this, kArrowBackIcon, QStringLiteral("Back"));
+    m_back = wheelIconButton(this, kArrowBackIcon, QStringLiteral("Back"));
     connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
     m_title = new JuiceTitle(kScreenTitle, colour, this);
 
@@ -691,7 +662,7 @@ void WheelScreen::buildUi() {
          [this] { clearAll(); }},
     };
     for (const Tool& tool : tools) {
-        QToolButton* b = toolButton(m_panel, tool.icon, tool.tooltip, tool.color);
+        QToolButton* b = wheelIconButton(m_panel, tool.icon, tool.tooltip, tool.color);
         connect(b, &QToolButton::clicked, this, tool.action);
         m_tools.push_back(b);
     }

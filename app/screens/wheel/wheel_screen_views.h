@@ -17,6 +17,10 @@ namespace vaylo {
 class JuiceButton;
 class JuicyResultText;
 
+// The screen's round icon buttons (toolbar, list, banner): focusable, named by their tooltip.
+QToolButton* wheelIconButton(QWidget* parent, char32_t icon, const QString& tooltip,
+                             const QColor& color = Qt::white, int size = 24);
+
 class WheelReadyCard : public QWidget {
     Q_OBJECT
 public:

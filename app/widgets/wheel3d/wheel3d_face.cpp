@@ -16,63 +16,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 const QString kEllipsis = QStringLiteral("\u2026");
 
-struct Wrapped {
-    QStringList lines;
-    double width = 0;
-    double height = 0;
-};
-
-// Wraps at word boundaries, or anywhere (between characters) inside a word wider than the line.
-Wrapped wrapText(const QString& text, const QFont& font, double maxWidth, int maxLines) {
-    Wrapped out;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    int count = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(maxWidth);
-        line.setPosition(QPointF(0, y));
-        ++count;
-        if (maxLines <= 0 || count <= maxLines) {
-            out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
-            out.width = std::max(out.width, line.naturalTextWidth());
-            out.height = y + line.height();
-        }
-        y += line.height();
-    }
-    layout.endLayout();
-    if (maxLines <= 0)
-        out.height = y;
-    return out;
-}
-
-int lineCount(const QString& text, const QFont& font, double maxWidth, double* height) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    int count = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(maxWidth);
-        y += line.height();
-        ++count;
-    }
-    layout.endLayout();
-    *height = y;
-    return count;
-}
-
 QString longestWord(const QString& label) {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     QString best;
@@ -83,6 +26,33 @@ QString longestWord(const QString& label) {
 }
 
 }  // namespace
+
+WheelTextLines wrapWheelText(const QString& text, const QFont& font, double maxWidth,
+                             int maxLines) {
+    WheelTextLines out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(maxWidth);
+        line.setPosition(QPointF(0, y));
+        ++out.count;
+        if (maxLines <= 0 || out.count <= maxLines) {
+            out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+            out.width = std::max(out.width, line.naturalTextWidth());
+            out.height = y + line.height();
+        }
+        y += line.height();
+    }
+    layout.endLayout();
+    return out;
+}
 
 WheelFaceLayout wheelFaceLayoutFor(int n) {
     WheelFaceLayout l;
@@ -202,9 +172,8 @@ WheelFaceLabelFit fitWheelFaceLabel(const QString& label, int n, int side) {
             w *= 0.92;
             continue;
         }
-        double height = 0;
-        const int lines = lineCount(label, font, fit.maxWidth, &height);
-        if (lines <= layout.maxLines && height <= fit.maxHeight) {
+        const WheelTextLines all = wrapWheelText(label, font, fit.maxWidth, 0);
+        if (all.count <= layout.maxLines && all.height <= fit.maxHeight) {
             kept = true;
             break;
         }
@@ -212,7 +181,8 @@ WheelFaceLabelFit fitWheelFaceLabel(const QString& label, int n, int side) {
     }
     (void)kept;  // without a kept size, w is the first value at or below the floor
     fit.fontSize = w;
-    const Wrapped wrapped = wrapText(label, wheelFaceLabelFont(w), fit.maxWidth, layout.maxLines);
+    const WheelTextLines wrapped =
+        wrapWheelText(label, wheelFaceLabelFont(w), fit.maxWidth, layout.maxLines);
     fit.lines = wrapped.lines;
     fit.width = wrapped.width;
     fit.height = wrapped.height;
