@@ -15,6 +15,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
+#include "app/widgets/matrix_vortex.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "tests/services/fake_audio_player.h"
 #include "toolkit/base/memory_preferences_store.h"
@@ -448,4 +449,29 @@ TEST(WheelScreen, ReadyStageShowsTheSpinHintUnlessAWinnerOrASpinIntervenes) {
     f.stage->settle();
     ASSERT_TRUE(screen->winner());
     EXPECT_FALSE(screen->gestureCue()->options().enabled);
+}
+
+TEST(WheelScreen, FastSpinsRunTheVortexUntilTheWheelSettles) {
+    Fixture f;
+    auto screen = f.open({"A", "B", "C", "D"});
+    // A tap is a short spin (5.4 rad/s): too slow for the vortex.
+    f.stage->controller.flick(*f.stage->params.outcome);
+    EXPECT_FALSE(screen->matrixActive());
+    EXPECT_EQ(screen->matrixVortex()->intensity(), 0);
+    f.stage->settle();
+    screen->spinAgain();
+    // A hard release clockwise.
+    f.stage->controller.beginDrag();
+    f.stage->controller.dragByRadians(-1, 0.02);
+    f.stage->controller.endDrag(f.stage->params.outcome, -21.0);
+    EXPECT_TRUE(screen->matrixActive());
+    EXPECT_DOUBLE_EQ(screen->matrixVortex()->intensity(), 1.0);
+    EXPECT_EQ(screen->matrixVortex()->painter().direction, -1);
+    for (int i = 0; i < 60; ++i)
+        f.stage->controller.advance(1.0 / 60);
+    const double v = std::abs(f.stage->controller.snapshot().velocity);
+    EXPECT_NEAR(screen->matrixVortex()->intensity(), std::min(v / 14, 1.0), 1e-9);
+    f.stage->settle();
+    EXPECT_FALSE(screen->matrixActive());
+    EXPECT_EQ(screen->matrixVortex()->intensity(), 0);
 }

@@ -34,6 +34,7 @@
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juice_confetti.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/matrix_vortex.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pulse_glow.h"
 #include "app/widgets/share_request.h"
@@ -686,6 +687,11 @@ void WheelScreen::buildUi() {
     m_list->viewport()->setAutoFillBackground(false);
     m_listBody->setAutoFillBackground(false);
 
+    m_vortex = new MatrixVortex(this);
+    m_vortex->setSeed(7);
+    m_vortex->setColor(colour);
+    // The vortex follows every notification of the wheel, between the screen's own rebuilds.
+    m_controller->addListener([this] { syncVortex(); });
     m_confetti = new JuiceConfetti(this, m_confettiTrigger, {}, QPointF(0, -0.35));
     rebuildOptionRows();
 }
@@ -866,6 +872,7 @@ void WheelScreen::refresh() {
     m_switch->setEnabled(!busy);
     for (QToolButton* b : m_removeButtons)
         b->setEnabled(!busy);
+    syncVortex();
     static_cast<PanelFrame*>(m_panel)->wide = m_wide;
     static_cast<PanelFrame*>(m_panel)->tertiary = colour;
     layoutContent();
@@ -880,6 +887,9 @@ void WheelScreen::layoutContent() {
     m_title->setGeometry((W - titleSize.width()) / 2, (kTopBarHeight - titleSize.height()) / 2,
                          titleSize.width(), titleSize.height());
     m_content->setGeometry(0, kTopBarHeight, W, H);
+    m_vortex->setGeometry(m_content->geometry());
+    m_vortex->raise();
+    m_confetti->raise();
     const bool wide = isWideLayout(W, H);
     if (wide != m_wide) {
         m_wide = wide;
@@ -997,6 +1007,15 @@ void WheelScreen::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void WheelScreen::syncVortex() {
+    if (m_disposing || !m_vortex)
+        return;
+    const double velocity = m_controller->snapshot().velocity;
+    m_vortex->setIntensity(m_matrixActive ? std::clamp(std::abs(velocity) / 14, 0.0, 1.0) : 0.0);
+    m_vortex->setDirection(velocity >= 0 ? 1 : -1);
+    m_vortex->setColor(tertiary());
 }
 
 void WheelScreen::goBack() {

@@ -45,6 +45,7 @@ class HistoryService;
 class ImpactBurst;
 class JuiceConfetti;
 class JuiceTitle;
+class MatrixVortex;
 class PulseGlow;
 class Scheduler;
 class ShareCardService;
@@ -128,6 +129,7 @@ public:
     bool workshopOpen() const { return m_workshopOpen; }
     TactileGestureCueController& gestureCueController() const { return *m_gestureCue; }
     TactileGestureCue* gestureCue() const { return m_cue; }
+    MatrixVortex* matrixVortex() const { return m_vortex; }
     // The title and detail line of the share card.
     QString shareTitle() const;
     QString shareDetail() const;
@@ -180,6 +182,7 @@ private:
     QColor tertiary() const;
     qint64 nowUs() const;
     void goBack();
+    void syncVortex();
 
     void onWheelMotionChanged(Wheel3dMotionPhase phase);
     void onWheelDetent(const Wheel3dDetentEvent& event);
@@ -244,6 +247,7 @@ private:
     std::vector<QToolButton*> m_removeButtons;
     JuiceConfetti* m_confetti = nullptr;
     TactileGestureCue* m_cue = nullptr;
+    MatrixVortex* m_vortex = nullptr;
 };
 
 }  // namespace vaylo
