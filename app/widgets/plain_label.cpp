@@ -2,7 +2,6 @@
 
 #include "app/shell/app_fonts.h"
 
-#include <QLabel>
 #include <QToolButton>
 
 namespace vaylo {
@@ -12,6 +11,13 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 void setLabelColor(QLabel* label, const QColor& color) {

@@ -1,25 +1,30 @@
-// Small builders shared by the pages: labels that show user and stored text as plain text, in a
-// colour that a styled parent cannot override, and round icon buttons with their tooltip as
-// accessible name.
+// Small builders shared by the views: labels that show their text as plain text (stored or typed
+// text is never markup), text colours (through the palette, or through the label's own style
+// sheet where a styled parent would override the palette), and round icon buttons whose tooltip
+// is their accessible name.
 //
 // Threading: UI thread only.
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QString>
 
-class QLabel;
 class QToolButton;
 class QWidget;
 
 namespace vaylo {
 
-// A label that never reads its text as markup.
+// A label showing `text` as plain text.
 QLabel* plainLabel(const QString& text, QWidget* parent);
-// The label's font size, weight and letter spacing, and its colour (through its own style sheet).
+// Sets the colour the widget's text is drawn in (window text and text roles).
+void setTextColor(QWidget* widget, const QColor& color);
+
+// The label's colour through its own style sheet, which a styled parent cannot override.
+void setLabelColor(QLabel* label, const QColor& color);
+// The label's font size, weight and letter spacing, and its colour as setLabelColor.
 void styleLabel(QLabel* label, const QColor& color, int pixelSize, int weight,
                 double letterSpacing = 0);
-void setLabelColor(QLabel* label, const QColor& color);
 QLabel* styledLabel(const QString& text, QWidget* parent, const QColor& color, int pixelSize,
                     int weight, double letterSpacing = 0);
 

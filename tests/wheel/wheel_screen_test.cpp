@@ -15,6 +15,8 @@
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
+#include "app/widgets/matrix_vortex.h"
+#include "app/widgets/tactile_gesture_cue.h"
 #include "tests/services/fake_audio_player.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
@@ -223,9 +225,13 @@ TEST(WheelScreen, BusyWheelIgnoresEveryEditAndWinnerAction) {
     EXPECT_TRUE(screen->winner());
     EXPECT_TRUE(screen->removeWinnerAfterSpin());
     // The controls say so too.
-    for (QToolButton* b : screen->findChildren<QToolButton*>())
-        if (b->toolTip() != QStringLiteral("Back") && b->isVisibleTo(screen.get()))
-            EXPECT_FALSE(b->isEnabled()) << b->toolTip().toStdString();
+    for (QToolButton* b : screen->findChildren<QToolButton*>()) {
+        const QString tip = b->toolTip();
+        if (tip != QStringLiteral("Back") && tip != QStringLiteral("Share result") &&
+            b->isVisibleTo(screen.get())) {
+            EXPECT_FALSE(b->isEnabled()) << tip.toStdString();
+        }
+    }
     // Released and at rest, AGAIN removes the winner (the switch is on, 4 options).
     f.stage->controller.endDrag(std::nullopt, 0.0);
     f.stage->settle();
@@ -417,4 +423,55 @@ TEST(WheelScreen, LayoutAndToolbarFollowSizeAndCounts) {
     EXPECT_EQ(enabledTools(*screen), (QStringList{"Clear All", "Shuffle", "Sort A-Z"}));
     auto one = f.open({"Solo"});
     EXPECT_EQ(enabledTools(*one), (QStringList{"Clear All", "Paste from Clipboard"}));
+}
+
+TEST(WheelScreen, ReadyStageShowsTheSpinHintUnlessAWinnerOrASpinIntervenes) {
+    Fixture f;
+    auto screen = f.open({"A", "B", "C"});
+    int shown = 0;
+    screen->gestureCueController().addListener([&] {
+        shown += screen->gestureCueController().directive() ==
+                 TactileGestureCueController::Directive::showNow;
+    });
+    f.stage->params.onReadyChanged(true);
+    f.clock.advance(699);
+    EXPECT_EQ(shown, 0);
+    f.clock.advance(1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(screen->gestureCue()->options().enabled);
+
+    f.stage->params.onReadyChanged(true);
+    f.stage->controller.beginDrag();  // busy when the delay ends
+    f.clock.advance(700);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(screen->gestureCue()->options().enabled);
+    f.stage->controller.flick(*f.stage->params.outcome);
+    f.stage->settle();
+    ASSERT_TRUE(screen->winner());
+    EXPECT_FALSE(screen->gestureCue()->options().enabled);
+}
+
+TEST(WheelScreen, FastSpinsRunTheVortexUntilTheWheelSettles) {
+    Fixture f;
+    auto screen = f.open({"A", "B", "C", "D"});
+    // A tap is a short spin (5.4 rad/s): too slow for the vortex.
+    f.stage->controller.flick(*f.stage->params.outcome);
+    EXPECT_FALSE(screen->matrixActive());
+    EXPECT_EQ(screen->matrixVortex()->intensity(), 0);
+    f.stage->settle();
+    screen->spinAgain();
+    // A hard release clockwise.
+    f.stage->controller.beginDrag();
+    f.stage->controller.dragByRadians(-1, 0.02);
+    f.stage->controller.endDrag(f.stage->params.outcome, -21.0);
+    EXPECT_TRUE(screen->matrixActive());
+    EXPECT_DOUBLE_EQ(screen->matrixVortex()->intensity(), 1.0);
+    EXPECT_EQ(screen->matrixVortex()->painter().direction, -1);
+    for (int i = 0; i < 60; ++i)
+        f.stage->controller.advance(1.0 / 60);
+    const double v = std::abs(f.stage->controller.snapshot().velocity);
+    EXPECT_NEAR(screen->matrixVortex()->intensity(), std::min(v / 14, 1.0), 1e-9);
+    f.stage->settle();
+    EXPECT_FALSE(screen->matrixActive());
+    EXPECT_EQ(screen->matrixVortex()->intensity(), 0);
 }

@@ -4,6 +4,7 @@
 #include "app/shell/app_theme.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
+#include "app/widgets/plain_label.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/dialog.h"
@@ -27,18 +28,7 @@ namespace {
 constexpr char32_t kArrowBackIcon = 0xE5C4;
 constexpr char32_t kDeleteSweepIcon = 0xE16C;
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);  // stored text is never markup
-    label->setText(text);
-    return label;
-}
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 QToolButton* barButton(QWidget* parent, char32_t icon, const QString& tooltip) {
     auto* b = new QToolButton(parent);

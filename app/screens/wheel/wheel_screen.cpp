@@ -36,8 +36,11 @@
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juice_confetti.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/matrix_vortex.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/pulse_glow.h"
 #include "app/widgets/share_request.h"
+#include "app/widgets/tactile_gesture_cue.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -59,42 +62,11 @@ constexpr char32_t kCloseIcon = 0xE5CD;
 constexpr int kNarrowPanelHeight = 270;
 constexpr int kTopBarHeight = 56;
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QFont weighted(int pixelSize, int weight) {
     QFont f;
     f.setPixelSize(pixelSize);
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
-}
-
-QToolButton* toolButton(QWidget* parent, char32_t icon, const QString& tooltip,
-                        const QColor& color = Qt::white, int size = 24) {
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    b->setIcon(glyphIcon(icon, size, color));
-    b->setIconSize(QSize(size, size));
-    b->setFixedSize(size + 20, size + 20);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { background: transparent; border: none; }"
-        "QToolButton:disabled { opacity: 0.4; }"
-        "QToolButton:focus { border: 1px solid rgba(255,255,255,90); border-radius: 8px; }"));
-    return b;
 }
 
 // One option of the list: its number, its text and a remove button.
@@ -110,7 +82,8 @@ public:
         label->setWordWrap(true);
         setTextColor(label, Qt::white);
         row->addWidget(label, 1);
-        remove = toolButton(this, kCloseIcon, QStringLiteral("Remove option %1").arg(index + 1),
+        remove =
+            wheelIconButton(this, kCloseIcon, QStringLiteral("Remove option %1").arg(index + 1),
                             withOpacity(Qt::white, 0.54), 20);
         row->addWidget(remove);
         setMinimumHeight(52);
@@ -211,6 +184,7 @@ WheelScreen::WheelScreen(QStringList options, QString decisionType, WheelScreenS
     m_controller = std::make_unique<Wheel3dController>(
         std::max(static_cast<int>(m_options.size()), kMinOptions));
     m_pointerIndex = m_controller->selectedIndex();
+    m_gestureCue = new TactileGestureCueController(this);
     m_nextOutcome = randomOutcome();
     prepareFaceMaterials();
     buildUi();
@@ -450,6 +424,8 @@ void WheelScreen::onWheelMotionChanged(Wheel3dMotionPhase phase) {
         m_matrixActive = true;
     else if (phase == Wheel3dMotionPhase::dragging || phase == Wheel3dMotionPhase::idle)
         m_matrixActive = false;
+    if (phase == Wheel3dMotionPhase::dragging)
+        m_gestureCue->noteInteraction();
     refresh();
     if (phase != Wheel3dMotionPhase::idle && !m_spinStartedAt && !m_winner) {
         m_spinStartedAt = nowUs();
@@ -522,7 +498,7 @@ void WheelScreen::onWheelReadyChanged(bool ready) {
         [self] {
             if (!self || self->m_disposing || self->m_winner || self->isBusy())
                 return;
-            // The circular spin hint is placed with the gesture cue.
+            self->m_gestureCue->showNow();
         },
         this);
 }
@@ -624,7 +600,7 @@ QCoro::Task<QImage> WheelScreen::captureWheel() {
 
 void WheelScreen::buildUi() {
     const QColor colour = tertiary();
-    m_back = toolButton(this, kArrowBackIcon, QStringLiteral("Back"));
+    m_back = wheelIconButton(this, kArrowBackIcon, QStringLiteral("Back"));
     connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
     m_title = new JuiceTitle(kScreenTitle, colour, this);
 
@@ -635,6 +611,13 @@ void WheelScreen::buildUi() {
     DecorativeOverlay::markDecorative(m_glow);
     m_stageBox = new QWidget(m_wheelArea);
     m_backdrop = new WheelWorkshopBackdrop(m_stageBox);
+    TactileGestureCueOptions cue;
+    cue.mode = TactileGestureCueMode::circularSpin;
+    cue.idleDelay = std::chrono::seconds(2);
+    cue.loopPeriod = std::chrono::seconds(3);
+    cue.alignment = QPointF(0, -0.12);
+    cue.color = QColor(0xFF00E5FF);  // a fixed bright cyan, whatever the theme
+    m_cue = new TactileGestureCue(m_stageBox, cue, m_gestureCue, &m_scheduler);
     m_needsOptions = plainLabel(kNeedsOptionsText, m_wheelArea);
     m_needsOptions->setAlignment(Qt::AlignCenter);
     m_needsOptions->setFont(weighted(16, 800));
@@ -664,7 +647,7 @@ void WheelScreen::buildUi() {
          [this] { clearAll(); }},
     };
     for (const Tool& tool : tools) {
-        QToolButton* b = toolButton(m_panel, tool.icon, tool.tooltip, tool.color);
+        QToolButton* b = wheelIconButton(m_panel, tool.icon, tool.tooltip, tool.color);
         connect(b, &QToolButton::clicked, this, tool.action);
         m_tools.push_back(b);
     }
@@ -688,6 +671,11 @@ void WheelScreen::buildUi() {
     m_list->viewport()->setAutoFillBackground(false);
     m_listBody->setAutoFillBackground(false);
 
+    m_vortex = new MatrixVortex(this);
+    m_vortex->setSeed(7);
+    m_vortex->setColor(colour);
+    // The vortex follows every notification of the wheel, between the screen's own rebuilds.
+    m_controller->addListener([this] { syncVortex(); });
     m_confetti = new JuiceConfetti(this, m_confettiTrigger, {}, QPointF(0, -0.35));
     rebuildOptionRows();
 }
@@ -777,6 +765,9 @@ void WheelScreen::refresh() {
     const bool hasWheel = n >= kMinOptions;
 
     refreshStage();
+    m_cue->setVisible(hasWheel);
+    m_cue->setCueEnabled(hasWheel && !m_winner && !busy);
+    m_cue->raise();
     m_backdrop->setVisible(hasWheel && m_workshopOpen);
     static_cast<WheelWorkshopBackdrop*>(m_backdrop)->setColor(colour);
     m_needsOptions->setVisible(!hasWheel);
@@ -865,6 +856,7 @@ void WheelScreen::refresh() {
     m_switch->setEnabled(!busy);
     for (QToolButton* b : m_removeButtons)
         b->setEnabled(!busy);
+    syncVortex();
     static_cast<PanelFrame*>(m_panel)->wide = m_wide;
     static_cast<PanelFrame*>(m_panel)->tertiary = colour;
     layoutContent();
@@ -879,6 +871,9 @@ void WheelScreen::layoutContent() {
     m_title->setGeometry((W - titleSize.width()) / 2, (kTopBarHeight - titleSize.height()) / 2,
                          titleSize.width(), titleSize.height());
     m_content->setGeometry(0, kTopBarHeight, W, H);
+    m_vortex->setGeometry(m_content->geometry());
+    m_vortex->raise();
+    m_confetti->raise();
     const bool wide = isWideLayout(W, H);
     if (wide != m_wide) {
         m_wide = wide;
@@ -996,6 +991,15 @@ void WheelScreen::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void WheelScreen::syncVortex() {
+    if (m_disposing || !m_vortex)
+        return;
+    const double velocity = m_controller->snapshot().velocity;
+    m_vortex->setIntensity(m_matrixActive ? std::clamp(std::abs(velocity) / 14, 0.0, 1.0) : 0.0);
+    m_vortex->setDirection(velocity >= 0 ? 1 : -1);
+    m_vortex->setColor(tertiary());
 }
 
 void WheelScreen::goBack() {

@@ -45,9 +45,12 @@ class HistoryService;
 class ImpactBurst;
 class JuiceConfetti;
 class JuiceTitle;
+class MatrixVortex;
 class PulseGlow;
 class Scheduler;
 class ShareCardService;
+class TactileGestureCue;
+class TactileGestureCueController;
 struct CosmeticTheme;
 
 struct WheelScreenServices {
@@ -124,6 +127,9 @@ public:
     int faceTextureSize() const { return m_faceTextureSize; }
     int faceGeneration() const { return m_faceGeneration; }
     bool workshopOpen() const { return m_workshopOpen; }
+    TactileGestureCueController& gestureCueController() const { return *m_gestureCue; }
+    TactileGestureCue* gestureCue() const { return m_cue; }
+    MatrixVortex* matrixVortex() const { return m_vortex; }
     // The title and detail line of the share card.
     QString shareTitle() const;
     QString shareDetail() const;
@@ -176,6 +182,7 @@ private:
     QColor tertiary() const;
     qint64 nowUs() const;
     void goBack();
+    void syncVortex();
 
     void onWheelMotionChanged(Wheel3dMotionPhase phase);
     void onWheelDetent(const Wheel3dDetentEvent& event);
@@ -209,6 +216,7 @@ private:
     bool m_workshopOpen = false;
     int m_faceTextureSize = 1024;
     bool m_matrixActive = false;
+    TactileGestureCueController* m_gestureCue = nullptr;
     std::optional<qint64> m_lastTickAt;
     std::optional<qint64> m_lastDetentHapticAt;
     bool m_wide = false;
@@ -238,6 +246,8 @@ private:
     QVBoxLayout* m_listLayout = nullptr;
     std::vector<QToolButton*> m_removeButtons;
     JuiceConfetti* m_confetti = nullptr;
+    TactileGestureCue* m_cue = nullptr;
+    MatrixVortex* m_vortex = nullptr;
 };
 
 }  // namespace vaylo

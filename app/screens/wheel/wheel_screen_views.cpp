@@ -14,6 +14,7 @@
 #include "app/widgets/decorative_overlay.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
+#include "app/widgets/wheel3d/wheel3d_face.h"
 
 namespace vaylo {
 namespace {
@@ -34,21 +35,6 @@ QFont weighted(int pixelSize, int weight, double spacing = 0) {
     return f;
 }
 
-QToolButton* iconButton(QWidget* parent, char32_t icon, const QString& tooltip) {
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    b->setIcon(glyphIcon(icon, 24, Qt::white));
-    b->setIconSize(QSize(24, 24));
-    b->setFixedSize(44, 44);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { background: transparent; border: none; }"
-        "QToolButton:focus { border: 1px solid rgba(255,255,255,90); border-radius: 22px; }"));
-    return b;
-}
-
 void paintGlowPanel(QPainter& p, const QRectF& box, double radius, const QColor& glow) {
     for (int i = 4; i >= 1; --i) {
         QColor c = glow;
@@ -60,7 +46,32 @@ void paintGlowPanel(QPainter& p, const QRectF& box, double radius, const QColor&
     }
 }
 
+void paintGradientCircle(QPainter& p, const QRectF& circle, const QColor& color) {
+    QLinearGradient g(circle.topLeft(), circle.bottomRight());
+    g.setColorAt(0, color.lighter(130));
+    g.setColorAt(1, color);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(circle);
+}
+
 }  // namespace
+
+QToolButton* wheelIconButton(QWidget* parent, char32_t icon, const QString& tooltip,
+                             const QColor& color, int size) {
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setIcon(glyphIcon(icon, size, color));
+    b->setIconSize(QSize(size, size));
+    b->setFixedSize(size + 20, size + 20);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setStyleSheet(QStringLiteral(
+        "QToolButton { background: transparent; border: none; }"
+        "QToolButton:focus { border: 1px solid rgba(255,255,255,90); border-radius: 8px; }"));
+    return b;
+}
 
 WheelReadyCard::WheelReadyCard(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(76);
@@ -90,12 +101,7 @@ void WheelReadyCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, 14, 14);
 
     const QRectF circle(box.left() + 14, box.center().y() - 22, 44, 44);
-    QLinearGradient badge(circle.topLeft(), circle.bottomRight());
-    badge.setColorAt(0, m_color.lighter(130));
-    badge.setColorAt(1, m_color);
-    p.setPen(Qt::NoPen);
-    p.setBrush(badge);
-    p.drawEllipse(circle);
+    paintGradientCircle(p, circle, m_color);
     p.setFont(iconFont(24));
     p.setPen(Qt::black);
     p.drawText(circle, Qt::AlignCenter, iconText(m_busy ? kAnimationIcon : kTouchAppIcon));
@@ -131,13 +137,13 @@ WheelWinnerBanner::WheelWinnerBanner(const QString& winner, const QColor& color,
     kicker->move(0, 0);
     kicker->adjustSize();
     m_result = new JuicyResultText(winner, color, 25, 2, m_text);
-    m_share = iconButton(this, kShareIcon, QStringLiteral("Share result"));
+    m_share = wheelIconButton(this, kShareIcon, QStringLiteral("Share result"));
     QObject::connect(m_share, &QToolButton::clicked, this, [fn = actions.share] {
         if (fn)
             fn();
     });
     if (accepts) {
-        m_again = iconButton(this, kRefreshIcon, QStringLiteral("Spin again"));
+        m_again = wheelIconButton(this, kRefreshIcon, QStringLiteral("Spin again"));
         QObject::connect(m_again, &QToolButton::clicked, this, [fn = actions.spinAgain] {
             if (fn)
                 fn();
@@ -156,7 +162,6 @@ WheelWinnerBanner::WheelWinnerBanner(const QString& winner, const QColor& color,
 }
 
 void WheelWinnerBanner::setActionsEnabled(bool enabled) {
-    m_share->setEnabled(enabled);
     if (m_again)
         m_again->setEnabled(enabled);
     m_main->setEnabled(enabled);
@@ -244,27 +249,11 @@ void WheelPointerReadout::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font);
     const double maxText = std::max(40.0, width() - 34.0 - 10 - 32);
     // At most two lines, the second cut with an ellipsis.
-    QStringList lines;
-    {
-        QTextLayout layout(m_text, font);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        int start = 0;
-        for (int i = 0; i < 2; ++i) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(maxText);
-            start = line.textStart();
-            if (i == 1) {
-                lines << metrics.elidedText(m_text.mid(start), Qt::ElideRight, maxText);
-                break;
-            }
-            lines << m_text.mid(start, line.textLength()).trimmed();
-        }
-        layout.endLayout();
+    QStringList lines = wrapWheelText(m_text, font, maxText, 2).lines;
+    if (lines.size() == 2) {
+        const int rest = m_text.indexOf(lines[1], m_text.indexOf(lines[0]) + lines[0].size());
+        lines[1] =
+            metrics.elidedText(rest >= 0 ? m_text.mid(rest) : lines[1], Qt::ElideRight, maxText);
     }
     double textWidth = 0;
     for (const QString& l : lines)
@@ -278,12 +267,7 @@ void WheelPointerReadout::paintEvent(QPaintEvent*) {
     p.setPen(QPen(withOpacity(m_color, 0.78), 1.5));
     p.drawRoundedRect(pill, pillHeight / 2, pillHeight / 2);
     const QRectF circle(pill.left() + 6, pill.center().y() - 17, 34, 34);
-    QLinearGradient g(circle.topLeft(), circle.bottomRight());
-    g.setColorAt(0, m_color.lighter(130));
-    g.setColorAt(1, m_color);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(circle);
+    paintGradientCircle(p, circle, m_color);
     QFont numberFont = font;
     numberFont.setPixelSize(m_number >= 10 ? 13 : 15);
     p.setFont(numberFont);

@@ -17,6 +17,10 @@ namespace vaylo {
 class JuiceButton;
 class JuicyResultText;
 
+// The screen's round icon buttons (toolbar, list, banner): focusable, named by their tooltip.
+QToolButton* wheelIconButton(QWidget* parent, char32_t icon, const QString& tooltip,
+                             const QColor& color = Qt::white, int size = 24);
+
 class WheelReadyCard : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +62,7 @@ public:
     JuiceButton* mainButton() const { return m_main; }
     QToolButton* shareButton() const { return m_share; }
     QToolButton* spinAgainButton() const { return m_again; }
+    // Spin-again and the main button (sharing stays available).
     void setActionsEnabled(bool enabled);
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }

@@ -16,63 +16,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 const QString kEllipsis = QStringLiteral("\u2026");
 
-struct Wrapped {
-    QStringList lines;
-    double width = 0;
-    double height = 0;
-};
-
-// Wraps at word boundaries, or anywhere (between characters) inside a word wider than the line.
-Wrapped wrapText(const QString& text, const QFont& font, double maxWidth, int maxLines) {
-    Wrapped out;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    int count = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(maxWidth);
-        line.setPosition(QPointF(0, y));
-        ++count;
-        if (maxLines <= 0 || count <= maxLines) {
-            out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
-            out.width = std::max(out.width, line.naturalTextWidth());
-            out.height = y + line.height();
-        }
-        y += line.height();
-    }
-    layout.endLayout();
-    if (maxLines <= 0)
-        out.height = y;
-    return out;
-}
-
-int lineCount(const QString& text, const QFont& font, double maxWidth, double* height) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    int count = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(maxWidth);
-        y += line.height();
-        ++count;
-    }
-    layout.endLayout();
-    *height = y;
-    return count;
-}
-
 QString longestWord(const QString& label) {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     QString best;
@@ -83,6 +26,33 @@ QString longestWord(const QString& label) {
 }
 
 }  // namespace
+
+WheelTextLines wrapWheelText(const QString& text, const QFont& font, double maxWidth,
+                             int maxLines) {
+    WheelTextLines out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(maxWidth);
+        line.setPosition(QPointF(0, y));
+        ++out.count;
+        if (maxLines <= 0 || out.count <= maxLines) {
+            out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+            out.width = std::max(out.width, line.naturalTextWidth());
+            out.height = y + line.height();
+        }
+        y += line.height();
+    }
+    layout.endLayout();
+    return out;
+}
 
 WheelFaceLayout wheelFaceLayoutFor(int n) {
     WheelFaceLayout l;
@@ -202,9 +172,8 @@ WheelFaceLabelFit fitWheelFaceLabel(const QString& label, int n, int side) {
             w *= 0.92;
             continue;
         }
-        double height = 0;
-        const int lines = lineCount(label, font, fit.maxWidth, &height);
-        if (lines <= layout.maxLines && height <= fit.maxHeight) {
+        const WheelTextLines all = wrapWheelText(label, font, fit.maxWidth, 0);
+        if (all.count <= layout.maxLines && all.height <= fit.maxHeight) {
             kept = true;
             break;
         }
@@ -212,7 +181,8 @@ WheelFaceLabelFit fitWheelFaceLabel(const QString& label, int n, int side) {
     }
     (void)kept;  // without a kept size, w is the first value at or below the floor
     fit.fontSize = w;
-    const Wrapped wrapped = wrapText(label, wheelFaceLabelFont(w), fit.maxWidth, layout.maxLines);
+    const WheelTextLines wrapped =
+        wrapWheelText(label, wheelFaceLabelFont(w), fit.maxWidth, layout.maxLines);
     fit.lines = wrapped.lines;
     fit.width = wrapped.width;
     fit.height = wrapped.height;
@@ -250,24 +220,46 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
                               : colors[static_cast<std::size_t>(j) % colors.size()];
     };
 
-    // Slices. Angles in degrees for Qt: counter-clockwise positive with y up, so our downward-y
-    // angle -x becomes +x degrees.
-    const QRectF disc(0, 0, side, side);
-    QPen gold(QColor::fromRgba(0xFFE9C463));
-    gold.setWidthF(5);
-    gold.setJoinStyle(Qt::RoundJoin);
-    QColor goldColor = gold.color();
-    goldColor.setAlphaF(0.9f);
-    gold.setColor(goldColor);
+    // Slices, counter-clockwise from the top as the picture is seen (y up for the angles, so
+    // slice i covers i*b + c .. (i+1)*b + c). The wedges are filled without anti-aliasing: every
+    // edge lies under the gold border, which is drawn smooth afterwards (one stroke per radius
+    // and one round the rim, the same picture as stroking each wedge in turn, at a fraction of
+    // the cost).
+    const int arcPoints = std::max(8, 720 / n);
+    p.setRenderHint(QPainter::Antialiasing, false);
     for (int i = 0; i < n; ++i) {
-        const double from = i * b + c;  // degrees counter-clockwise as seen (y up)
-        QPainterPath wedge;
-        wedge.moveTo(centre);
-        wedge.arcTo(disc, from * 180 / kPi, b * 180 / kPi);
-        wedge.closeSubpath();
-        p.fillPath(wedge, wheelFaceSliceFill(colorAt(i)));
-        p.strokePath(wedge, gold);
+        QPolygonF wedge;
+        wedge.reserve(arcPoints + 2);
+        wedge << centre;
+        for (int k = 0; k <= arcPoints; ++k) {
+            const double a = i * b + c + b * k / arcPoints;
+            wedge << centre + QPointF(std::cos(a), -std::sin(a)) * (R + 1);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(wheelFaceSliceFill(colorAt(i)));
+        p.drawPolygon(wedge);
     }
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // Outside the rim the picture stays transparent.
+    {
+        QPainterPath outside;
+        outside.addRect(QRectF(0, 0, side, side));
+        outside.addEllipse(QRectF(0, 0, side, side));
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(outside, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    QColor gold = QColor::fromRgba(0xFFE9C463);
+    gold.setAlphaF(0.9f);
+    QPen goldPen(gold, 5);
+    goldPen.setCapStyle(Qt::FlatCap);
+    p.setPen(goldPen);
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < n; ++i) {
+        const double a = i * b + c;
+        p.drawLine(centre, centre + QPointF(std::cos(a), -std::sin(a)) * R);
+    }
+    p.drawEllipse(QRectF(0, 0, side, side));
 
     // Labels.
     for (int j = 0; j < n; ++j) {
@@ -280,18 +272,53 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
         const double lineHeight = metrics.height();
         const double blockHeight = lineHeight * fit.lines.size();
         const double theta = -(kPi / 2 + j * b);
-        QPainterPath text;
-        for (int k = 0; k < fit.lines.size(); ++k) {
-            const double lineWidth = metrics.horizontalAdvance(fit.lines[k]);
-            double x;
-            if (layout.radial)
-                x = (fit.width - lineWidth) / 2;  // centred within the block that starts at 0
-            else
-                x = -lineWidth / 2;
-            const double y = -blockHeight / 2 + k * lineHeight + metrics.ascent();
-            text.addText(QPointF(x, y), font, fit.lines[k]);
+        // The label is drawn once into a small picture; its outline is that picture's shape
+        // spread by the outline's half width (cheaper than stroking every glyph outline).
+        const double outline = 0.16 * fit.fontSize / 2;
+        const int pad = static_cast<int>(std::ceil(outline)) + 2;
+        double blockWidth = 0;
+        for (const QString& line : fit.lines)
+            blockWidth = std::max(blockWidth, metrics.horizontalAdvance(line));
+        const QSize box(static_cast<int>(std::ceil(blockWidth)) + 2 * pad,
+                        static_cast<int>(std::ceil(blockHeight)) + 2 * pad);
+        QImage fill(box, QImage::Format_ARGB32_Premultiplied);
+        fill.fill(Qt::transparent);
+        {
+            QPainter lp(&fill);
+            lp.setRenderHint(QPainter::TextAntialiasing);
+            lp.setFont(font);
+            lp.setPen(Qt::white);
+            for (int k = 0; k < fit.lines.size(); ++k) {
+                const double lineWidth = metrics.horizontalAdvance(fit.lines[k]);
+                lp.drawText(QPointF(pad + (blockWidth - lineWidth) / 2,
+                                    pad + k * lineHeight + metrics.ascent()),
+                            fit.lines[k]);
+            }
         }
+        QImage shadow(box, QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QImage black = fill;
+            QPainter bp(&black);
+            bp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            bp.fillRect(black.rect(), Qt::black);
+            bp.end();
+            QPainter sp(&shadow);
+            for (double r : {outline, outline * 0.5}) {
+                const int steps = r > 3 ? 16 : 8;
+                for (int k = 0; k < steps; ++k) {
+                    const double a = 2 * kPi * k / steps;
+                    sp.drawImage(QPointF(r * std::cos(a), r * std::sin(a)), black);
+                }
+            }
+            sp.drawImage(QPointF(0, 0), black);
+        }
+        // The block's left edge (radial) or centre (upright) sits at the anchor.
+        const QPointF origin = layout.radial
+                                   ? QPointF(-pad, -blockHeight / 2 - pad)
+                                   : QPointF(-blockWidth / 2 - pad, -blockHeight / 2 - pad);
         p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (!layout.radial) {
             p.translate(centre + QPointF(std::cos(theta), std::sin(theta)) * 0.61 * R);
         } else if (std::cos(theta) < 0) {
@@ -301,11 +328,10 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
             p.translate(centre + QPointF(std::cos(theta), std::sin(theta)) * 0.3 * R);
             p.rotate(theta * 180 / kPi);
         }
-        QPen outline(QColor(0, 0, 0, static_cast<int>(std::lround(0.82 * 255))));
-        outline.setWidthF(0.16 * fit.fontSize);
-        outline.setJoinStyle(Qt::RoundJoin);
-        p.strokePath(text, outline);
-        p.fillPath(text, Qt::white);
+        p.setOpacity(0.82);
+        p.drawImage(origin, shadow);
+        p.setOpacity(1);
+        p.drawImage(origin, fill);
         p.restore();
     }
 

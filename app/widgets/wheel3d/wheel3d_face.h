@@ -53,6 +53,16 @@ struct WheelFaceLabelFit {
     double height = 0;     // of the kept lines, px
 };
 
+struct WheelTextLines {
+    QStringList lines;
+    double width = 0;   // widest kept line, px
+    double height = 0;  // of the kept lines (of all lines when maxLines is 0), px
+    int count = 0;      // lines the whole text takes
+};
+// Wraps at word boundaries, or between characters inside a word wider than the line; keeps at
+// most `maxLines` lines (0: all).
+WheelTextLines wrapWheelText(const QString& text, const QFont& font, double maxWidth, int maxLines);
+
 // The font of the face labels at `pixelSize`: weight 900, letter spacing 1.
 QFont wheelFaceLabelFont(double pixelSize);
 // Finds the label's size (from the base size down by 8 % steps to a floor of 22 %) and wraps it
