@@ -1,5 +1,6 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/bracket/bracket_screen.h"
 #include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
@@ -10,6 +11,9 @@
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/games/time_wasters_screen.h"
+#include "app/screens/snap/snap_decide_screen.h"
+#include "app/screens/wheel/option_workshop.h"
+#include "app/screens/wheel/wheel_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
@@ -38,6 +42,21 @@ ShareRequest homeShareRequest(const HomeShareContent& content) {
     return request;
 }
 
+// The decision wheel as the wheel card, the snap entry and the scout open it, with the option
+// workshop behind its "Add Option".
+WheelScreen* makeWheelScreen(const HomeServices& services, QStringList options,
+                             QString decisionType, WheelScreenSettings settings = {}) {
+    CosmeticService& cosmetics = services.cosmetics;
+    settings.optionWorkshop = [&cosmetics](WheelScreen& screen) {
+        return runOptionWorkshop(screen, QColor::fromRgba(cosmetics.activeTheme().tertiary));
+    };
+    return new WheelScreen(
+        std::move(options), std::move(decisionType),
+        WheelScreenServices{services.history, services.analytics, AudioService::instance(),
+                            services.shares, cosmetics},
+        std::move(settings));
+}
+
 }  // namespace
 
 HomeActions makeHomeActions(const HomeServices& services) {
@@ -47,7 +66,7 @@ HomeActions makeHomeActions(const HomeServices& services) {
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
-    actions.makeToolScreen = [&history, &cosmetics, &analytics,
+    actions.makeToolScreen = [services, &history, &cosmetics, &analytics,
                               &shares](HomeTool tool) -> QWidget* {
         const GameServices games{history, analytics,       AudioService::instance(), cosmetics,
                                  &shares, Clock::system(), Scheduler::system()};
@@ -91,6 +110,29 @@ HomeActions makeHomeActions(const HomeServices& services) {
             case HomeTool::bracket:
                 return new BracketScreen({history, analytics, AudioService::instance(), cosmetics,
                                           shares, Clock::system(), Scheduler::system()});
+            case HomeTool::wheel:
+                // An empty list: the wheel starts with random options of its own.
+                return makeWheelScreen(services, {}, QStringLiteral("wheel"));
+            case HomeTool::snapDecide:
+                return new SnapDecideScreen(
+                    [services](const QStringList& options) -> QWidget* {
+                        return makeWheelScreen(services, options, QStringLiteral("snap"));
+                    },
+                    cosmetics);
+            case HomeTool::adventure: {
+                AdventureScreen::Services scout{
+                    cosmetics, [services](const AdventureWheelRequest& request) -> QWidget* {
+                        WheelScreenSettings settings;
+                        settings.onAcceptWinner = request.onAcceptWinner;
+                        settings.title = request.title;
+                        settings.shareSubtitle = request.shareSubtitle;
+                        return makeWheelScreen(services, request.options, request.decisionType,
+                                               std::move(settings));
+                    }};
+                scout.audio = &AudioService::instance();
+                scout.shares = &services.shares;
+                return new AdventureScreen(std::move(scout));
+            }
             default:
                 return nullptr;
         }

@@ -1,121 +1,16 @@
 #include "app/services/history_service.h"
 
 #include "app/services/iso_date_time.h"
+#include "app/services/json_text_form.h"
 
 #include <QCryptographicHash>
 
 #include <vaylo/debug_log.h>
 
-#include <cstdio>
-
 namespace vaylo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-void appendTextForm(std::string& out, const Json& value);
-
-// The plain text form of a JSON value: strings unchanged, numbers and booleans as written,
-// null as "null", lists as "[a, b]" and maps as "{k: v}".
-void appendTextForm(std::string& out, const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::string:
-            out += value.get_ref<const std::string&>();
-            break;
-        case Json::value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const Json& element : value) {
-                if (!first)
-                    out += ", ";
-                first = false;
-                appendTextForm(out, element);
-            }
-            out += ']';
-            break;
-        }
-        case Json::value_t::object: {
-            out += '{';
-            bool first = true;
-            for (const auto& [key, element] : value.items()) {
-                if (!first)
-                    out += ", ";
-                first = false;
-                out += key;
-                out += ": ";
-                appendTextForm(out, element);
-            }
-            out += '}';
-            break;
-        }
-        default:
-            // Numbers, booleans, null as JSON writes them (floats in shortest form, 1.0 as "1.0").
-            out += value.dump();
-            break;
-    }
-}
-
-std::string textOfMember(const Json& entry, const char* key) {
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null())
-        return {};
-    std::string out;
-    appendTextForm(out, *it);
-    return out;
-}
-
-// Quoted string with only '"' and '\' escaped, control characters as short or \u00xx escapes,
-// unpaired surrogates as \uxxxx and every other character as itself.
-void appendQuoted(std::string& out, const std::string& utf8) {
-    const QString text = QString::fromStdString(utf8);
-    out += '"';
-    char escape[8];
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            out += QStringView(text).mid(i, 2).toUtf8().toStdString();
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(unit)) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
-            out += escape;
-            continue;
-        }
-        switch (unit) {
-            case u'"':
-                out += "\\\"";
-                break;
-            case u'\\':
-                out += "\\\\";
-                break;
-            case u'\b':
-                out += "\\b";
-                break;
-            case u'\t':
-                out += "\\t";
-                break;
-            case u'\n':
-                out += "\\n";
-                break;
-            case u'\f':
-                out += "\\f";
-                break;
-            case u'\r':
-                out += "\\r";
-                break;
-            default:
-                if (unit < 0x20) {
-                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
-                    out += escape;
-                } else {
-                    out += QString(QChar(unit)).toUtf8().toStdString();
-                }
-        }
-    }
-    out += '"';
-}
 
 }  // namespace
 
@@ -141,9 +36,9 @@ std::string HistoryService::canonicalEntryText(const Entry& entry) {
     for (const char* key : keys) {
         if (out.size() > 1)
             out += ',';
-        appendQuoted(out, key);
+        appendJsonQuoted(out, key);
         out += ':';
-        appendQuoted(out, textOfMember(entry, key));
+        appendJsonQuoted(out, jsonMemberText(entry, key));
     }
     const auto options = entry.find("options");
     if (options != entry.end() && options->is_array()) {
@@ -154,8 +49,8 @@ std::string HistoryService::canonicalEntryText(const Entry& entry) {
                 out += ',';
             first = false;
             std::string text;
-            appendTextForm(text, option);
-            appendQuoted(out, text);
+            appendJsonTextForm(text, option);
+            appendJsonQuoted(out, text);
         }
         out += ']';
     }

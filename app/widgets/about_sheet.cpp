@@ -4,6 +4,7 @@
 #include "app/shell/app_texts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/legal_links.h"
+#include "app/widgets/plain_label.h"
 #include "toolkit/ui/bottom_sheet.h"
 
 #include <QLabel>
@@ -25,11 +26,6 @@ QLabel* centredLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 }  // namespace
 

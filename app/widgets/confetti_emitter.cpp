@@ -17,7 +17,8 @@ ConfettiEmitter::ConfettiEmitter(QWidget* parent, ConfettiEmitterSettings settin
       m_simulation(std::move(settings), seed ? *seed : QRandomGenerator::global()->generate64()),
       m_duration(duration),
       m_origin(origin),
-      m_ticker(new Ticker(this, [this](std::chrono::milliseconds e) { onTick(e); }, this)) {}
+      m_ticker(new Ticker(
+          this, [this](std::chrono::milliseconds e) { onTick(e); }, this)) {}
 
 ConfettiEmitter::~ConfettiEmitter() {
     m_ticker->stop();

@@ -12,9 +12,7 @@ void ConfettiSimulation::emitBatch(QPointF origin) {
     const ConfettiEmitterSettings& s = m_settings;
     const int count = std::max(0, s.particlesPerEmission);
     m_pieces.reserve(m_pieces.size() + static_cast<std::size_t>(count));
-    auto uniform = [this](double lo, double hi) {
-        return lo + (hi - lo) * m_random.nextDouble();
-    };
+    auto uniform = [this](double lo, double hi) { return lo + (hi - lo) * m_random.nextDouble(); };
     for (int i = 0; i < count; ++i) {
         Piece piece;
         piece.position = origin;

@@ -40,7 +40,7 @@ EmojiTextStyle EmojiText::style(std::optional<QColor> color, std::optional<QFont
                                 std::optional<double> size, std::optional<double> height,
                                 std::optional<double> letterSpacing,
                                 std::vector<TextShadow> shadows) {
-    return EmojiTextStyle{std::move(color), weight,  size, height, letterSpacing,
+    return EmojiTextStyle{std::move(color),   weight,         size, height, letterSpacing,
                           std::move(shadows), fallbackFonts()};
 }
 

@@ -23,7 +23,8 @@ bool stillShown(const QWidget* widget) {
 
 }  // namespace
 
-QCoro::Task<> openExternalLink(QWidget* context, QString address, ChannelClient* client) {
+QCoro::Task<> openExternalLink(QWidget* context, QString address, ChannelClient* client,
+                               QString failureMessage) {
     QPointer<QWidget> view(context);
     bool opened = false;
     const QUrl url(address, QUrl::StrictMode);
@@ -45,7 +46,7 @@ QCoro::Task<> openExternalLink(QWidget* context, QString address, ChannelClient*
     if (!stillShown(view))
         co_return;
     if (SnackBarHost* bars = SnackBarHost::of(view))
-        bars->showMessage(kUnableToOpenLinkMessage);
+        bars->showMessage(failureMessage);
 }
 
 }  // namespace vaylo

@@ -133,7 +133,8 @@ void JuiceButton::resizeEvent(QResizeEvent* event) {
 }
 
 bool JuiceButton::hitButton(const QPoint& pos) const {
-    return rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin)
+    return rect()
+        .adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin)
         .contains(pos);
 }
 
@@ -146,8 +147,8 @@ QPixmap JuiceButton::renderFace() const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    const QRectF outer = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin,
-                                                 -kShadowMargin);
+    const QRectF outer =
+        QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     const double outerRadius = std::min(kOuterRadius, outer.height() / 2);
     QPainterPath outerPill;
     outerPill.addRoundedRect(outer, outerRadius, outerRadius);

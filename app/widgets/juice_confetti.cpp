@@ -87,8 +87,8 @@ std::vector<JuiceConfetti::Particle> JuiceConfetti::spawn(std::uint64_t seed,
         const double u4 = random.nextDouble();
         const double u5 = random.nextDouble();
         const double u6 = random.nextDouble();
-        const QColor base = palette[static_cast<std::size_t>(
-            random.nextInt(static_cast<int>(palette.size())))];
+        const QColor base =
+            palette[static_cast<std::size_t>(random.nextInt(static_cast<int>(palette.size())))];
         const double u7 = random.nextDouble();
         const double u8 = random.nextDouble();
         const double u9 = random.nextDouble();
@@ -161,47 +161,47 @@ void JuiceConfetti::paintFrame(QPainter& p, QSizeF size, double t,
         p.rotate((particle.spin * t + particle.phase) * 180.0 / kPi);
         const double k = std::abs(0.9 * std::cos(particle.flip * t + particle.phase));
         switch (particle.shape) {
-        case Shape::strip: {
-            p.scale(1.0, std::max(k, 0.12));
-            const double w = 0.8 * particle.size;
-            const double h = 1.7 * particle.size;
-            QPainterPath path;
-            path.addRoundedRect(QRectF(-w / 2, -h / 2, w, h), 1.6, 1.6);
-            p.fillPath(path, color);
-            break;
-        }
-        case Shape::disc:
-            p.scale(std::max(k, 0.15), 1.0);
-            p.setBrush(color);
-            p.drawEllipse(QPointF(0, 0), 0.5 * particle.size, 0.5 * particle.size);
-            break;
-        case Shape::triangle: {
-            const double h = 0.55 * particle.size;
-            const QPointF tri[3] = {{0, -h}, {h, h}, {-h, h}};
-            p.setBrush(color);
-            p.drawPolygon(tri, 3);
-            break;
-        }
-        case Shape::glow: {
-            // A disc under a sigma-4 blur, added onto what lies beneath.
-            p.setCompositionMode(QPainter::CompositionMode_Plus);
-            QColor glow = color;
-            glow.setAlphaF(static_cast<float>(0.7 * a));
-            const double r = 0.55 * particle.size;
-            const double outer = r + 8.0;
-            QRadialGradient g(QPointF(0, 0), outer);
-            g.setColorAt(0, glow);
-            g.setColorAt(std::max(0.0, (r - 4.0) / outer), glow);
-            QColor half = glow;
-            half.setAlphaF(glow.alphaF() * 0.5f);
-            g.setColorAt(r / outer, half);
-            QColor none = glow;
-            none.setAlpha(0);
-            g.setColorAt(1, none);
-            p.setBrush(g);
-            p.drawEllipse(QPointF(0, 0), outer, outer);
-            break;
-        }
+            case Shape::strip: {
+                p.scale(1.0, std::max(k, 0.12));
+                const double w = 0.8 * particle.size;
+                const double h = 1.7 * particle.size;
+                QPainterPath path;
+                path.addRoundedRect(QRectF(-w / 2, -h / 2, w, h), 1.6, 1.6);
+                p.fillPath(path, color);
+                break;
+            }
+            case Shape::disc:
+                p.scale(std::max(k, 0.15), 1.0);
+                p.setBrush(color);
+                p.drawEllipse(QPointF(0, 0), 0.5 * particle.size, 0.5 * particle.size);
+                break;
+            case Shape::triangle: {
+                const double h = 0.55 * particle.size;
+                const QPointF tri[3] = {{0, -h}, {h, h}, {-h, h}};
+                p.setBrush(color);
+                p.drawPolygon(tri, 3);
+                break;
+            }
+            case Shape::glow: {
+                // A disc under a sigma-4 blur, added onto what lies beneath.
+                p.setCompositionMode(QPainter::CompositionMode_Plus);
+                QColor glow = color;
+                glow.setAlphaF(static_cast<float>(0.7 * a));
+                const double r = 0.55 * particle.size;
+                const double outer = r + 8.0;
+                QRadialGradient g(QPointF(0, 0), outer);
+                g.setColorAt(0, glow);
+                g.setColorAt(std::max(0.0, (r - 4.0) / outer), glow);
+                QColor half = glow;
+                half.setAlphaF(glow.alphaF() * 0.5f);
+                g.setColorAt(r / outer, half);
+                QColor none = glow;
+                none.setAlpha(0);
+                g.setColorAt(1, none);
+                p.setBrush(g);
+                p.drawEllipse(QPointF(0, 0), outer, outer);
+                break;
+            }
         }
         p.restore();
     }

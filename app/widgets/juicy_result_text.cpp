@@ -42,8 +42,8 @@ int lineCount(const QString& text, const QFont& font, double width) {
 
 }  // namespace
 
-JuicyResultText::JuicyResultText(std::optional<QString> text, QColor glowColor,
-                                 double maxFontSize, int maxLines, QWidget* parent)
+JuicyResultText::JuicyResultText(std::optional<QString> text, QColor glowColor, double maxFontSize,
+                                 int maxLines, QWidget* parent)
     : QWidget(parent),
       m_glow(std::move(glowColor)),
       m_maxFontSize(maxFontSize),
@@ -143,8 +143,8 @@ QFont JuicyResultText::headlineFont(double size, const QFont& base) {
     return font;
 }
 
-double JuicyResultText::fitFontSize(const QString& text, double availableWidth,
-                                    double maxFontSize, int maxLines, const QFont& base) {
+double JuicyResultText::fitFontSize(const QString& text, double availableWidth, double maxFontSize,
+                                    int maxLines, const QFont& base) {
     if (!std::isfinite(availableWidth) || !(availableWidth > 0))
         return maxFontSize;
     for (double size = maxFontSize; size > kMinFontSize; size -= 1) {

@@ -13,8 +13,8 @@
 
 namespace vaylo {
 
-PulseGlow::PulseGlow(QWidget* child, QColor color, bool active, double minScale,
-                     double maxScale, std::chrono::milliseconds period, QWidget* parent)
+PulseGlow::PulseGlow(QWidget* child, QColor color, bool active, double minScale, double maxScale,
+                     std::chrono::milliseconds period, QWidget* parent)
     : QWidget(parent),
       m_color(std::move(color)),
       m_active(active),

@@ -21,8 +21,7 @@ constexpr double kFromScale = 0.88;
 
 }  // namespace
 
-RollResultToast::RollResultToast(std::optional<QString> text, QColor accentColor,
-                                 QWidget* parent)
+RollResultToast::RollResultToast(std::optional<QString> text, QColor accentColor, QWidget* parent)
     : QWidget(parent),
       m_accent(std::move(accentColor)),
       m_enter(new AnimationController(this, kEnterDuration, this)),
@@ -117,8 +116,7 @@ QSize RollResultToast::minimumSizeHint() const {
     return sizeHint();
 }
 
-void RollResultToast::paintCapsule(QPainter& p, const QString& text, double scale,
-                                   double opacity) {
+void RollResultToast::paintCapsule(QPainter& p, const QString& text, double scale, double opacity) {
     if (text.isEmpty() || opacity <= 0)
         return;
     const QSizeF size = capsuleSize(text);
@@ -144,8 +142,8 @@ void RollResultToast::paintCapsule(QPainter& p, const QString& text, double scal
     p.drawPath(shape);
     p.setFont(textFont(font()));
     p.setPen(Qt::white);
-    p.drawText(capsule.adjusted(kPadX, kPadY, -kPadX, -kPadY),
-               Qt::AlignCenter | Qt::TextSingleLine, text);
+    p.drawText(capsule.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter | Qt::TextSingleLine,
+               text);
     p.restore();
 }
 

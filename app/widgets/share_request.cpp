@@ -32,7 +32,8 @@ ShareContext shareContextFor(QWidget* button) {
     context.showSnackBar = [view](const QString& message) {
         if (!view)
             return;
-        if (const Navigator* navigator = Navigator::of(view); navigator && !navigator->stillShown(view))
+        if (const Navigator* navigator = Navigator::of(view);
+            navigator && !navigator->stillShown(view))
             return;
         if (SnackBarHost* bars = SnackBarHost::of(view))
             bars->showMessage(message);

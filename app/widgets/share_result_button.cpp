@@ -1,7 +1,7 @@
 #include "app/widgets/share_result_button.h"
 
-#include "app/shell/app_fonts.h"
 #include "app/services/cosmetic_service.h"
+#include "app/shell/app_fonts.h"
 #include "app/widgets/soft_shadow.h"
 #include "toolkit/base/fire_and_forget.h"
 

@@ -1,7 +1,7 @@
 #include "app/widgets/soft_shadow.h"
 
-#include <QPainterPathStroker>
 #include <QPaintDevice>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <array>
@@ -80,8 +80,8 @@ void blurImage(QImage& image, double sigma) {
     std::vector<quint32> scratch(static_cast<std::size_t>(stride) * h);
     for (int size : boxSizes(sigma)) {
         const int radius = (size - 1) / 2;
-        boxPass(pixels, scratch.data(), w, h, stride, 1, radius);   // rows
-        boxPass(scratch.data(), pixels, h, w, 1, stride, radius);   // columns
+        boxPass(pixels, scratch.data(), w, h, stride, 1, radius);  // rows
+        boxPass(scratch.data(), pixels, h, w, 1, stride, radius);  // columns
     }
 }
 
@@ -108,7 +108,8 @@ void paintBoxShadow(QPainter& painter, const QPainterPath& shape, const QColor& 
     // quarters the work of large glows.
     if (sigma * dpr >= 4.0)
         dpr *= 0.5;
-    const QRectF bounds = grown.boundingRect().adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma);
+    const QRectF bounds =
+        grown.boundingRect().adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma);
     const QRect pixelRect = QRectF(bounds.topLeft() * dpr, bounds.size() * dpr).toAlignedRect();
     QImage layer(pixelRect.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);

@@ -4,6 +4,7 @@
 #include "app/shell/app_theme.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
+#include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -29,18 +30,7 @@ constexpr char32_t kCheckIcon = 0xE5CA;
 constexpr char32_t kCloseIcon = 0xE5CD;
 constexpr double kSheetHeightFraction = 0.86;
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 // Wrapped text cut to at most `maxLines` lines, the last one ending in an ellipsis when cut.
 class ClampedText : public QWidget {

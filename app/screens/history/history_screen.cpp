@@ -5,7 +5,7 @@
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/bar_icon_button.h"
-#include "app/widgets/screen_parts.h"
+#include "app/widgets/plain_label.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/dialog.h"
@@ -29,11 +29,7 @@ namespace {
 constexpr char32_t kArrowBackIcon = 0xE5C4;
 constexpr char32_t kDeleteSweepIcon = 0xE16C;
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
+
 
 // The type's icon in a circle of its colour at 20 %.
 class TypeBadge : public QWidget {

@@ -1,0 +1,332 @@
+#include "app/screens/adventure/adventure_guestbook_sheet.h"
+
+#include "app/services/text_cut.h"
+#include "app/shell/app_fonts.h"
+#include "app/widgets/plain_label.h"
+#include "app/widgets/share_result_button.h"
+#include "toolkit/base/fire_and_forget.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/snack_bar_host.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vaylo {
+namespace {
+
+constexpr char32_t kBookIcon = 0xEA19;
+constexpr char32_t kPersonIcon = 0xE7FD;
+constexpr char32_t kNoteIcon = 0xF1FC;
+constexpr char32_t kStarIcon = 0xE838;
+constexpr char32_t kStarBorderIcon = 0xE83A;
+constexpr char32_t kBookmarkIcon = 0xE866;
+constexpr char32_t kHourglassIcon = 0xE88B;
+constexpr char32_t kDeleteIcon = 0xE872;
+
+QString stars(int rating) {
+    return QString(std::clamp(rating, 0, 5), QChar(0x2605));
+}
+
+}  // namespace
+
+AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& service,
+                                                 QString placeId, QString placeName,
+                                                 const CosmeticTheme& theme,
+                                                 ShareCardService* shares, QWidget* parent)
+    : QWidget(parent),
+      m_service(service),
+      m_placeId(std::move(placeId)),
+      m_placeName(std::move(placeName)),
+      m_theme(theme),
+      m_shares(shares),
+      m_name(new QLineEdit(this)),
+      m_note(new QPlainTextEdit(this)),
+      m_counter(nullptr),
+      m_save(new QPushButton(QStringLiteral("SAVE"), this)),
+      m_list(nullptr),
+      m_listHost(new QWidget(this)) {
+    setAccessibleName(QStringLiteral("VAYLO GUESTBOOK"));
+    const ScoutColors colors = ScoutColors::fromTheme(theme);
+    setStyleSheet(QStringLiteral("QLineEdit, QPlainTextEdit { color: white; background:"
+                                 " rgba(255,255,255,16); border: 1px solid rgba(255,255,255,60);"
+                                 " border-radius: 12px; padding: 8px; font-size: 14px; }"
+                                 "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }")
+                      .arg(colors.accent.name()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 12, 20, 16);
+    layout->setSpacing(10);
+
+    // 1. Header.
+    auto* header = new QHBoxLayout();
+    auto* book = styledLabel(iconText(kBookIcon), this, colors.accent, 22, 400);
+    book->setFont(iconFont(22));
+    book->setFixedSize(44, 44);
+    book->setAlignment(Qt::AlignCenter);
+    book->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 12px;")
+            .arg(colors.accent.name(), withOpacity(colors.accent, 0.18).name(QColor::HexArgb)));
+    header->addWidget(book);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(0);
+    titles->addWidget(
+        styledLabel(QStringLiteral("VAYLO GUESTBOOK"), this, colors.tertiary, 11, 900));
+    auto* place = styledLabel(m_placeName, this, Qt::white, 20, 800);
+    place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    place->setText(QFontMetrics(place->font()).elidedText(m_placeName, Qt::ElideRight, 420));
+    titles->addWidget(place);
+    header->addLayout(titles, 1);
+    layout->addLayout(header);
+
+    // 2. The promise.
+    layout->addWidget(
+        styledLabel(QStringLiteral("Your private travel memories \u00B7 saved only on this device"),
+                    this, withOpacity(Qt::white, 0.7), 13, 400));
+
+    // 3. Name; 4. memory with its counter.
+    m_name->setPlaceholderText(QStringLiteral("Name or nickname (optional)"));
+    m_name->setAccessibleName(QStringLiteral("Name or nickname (optional)"));
+    m_name->setMaxLength(static_cast<int>(AdventureGuestbookService::kMaxDisplayName));
+    m_name->addAction(glyphIcon(kPersonIcon, 20, withOpacity(Qt::white, 0.7)),
+                      QLineEdit::LeadingPosition);
+    layout->addWidget(m_name);
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { m_note->setFocus(); });
+    m_note->setPlaceholderText(QStringLiteral("What should future-you remember?"));
+    m_note->setAccessibleName(QStringLiteral("What should future-you remember?"));
+    m_note->setTabChangesFocus(true);
+    const int line = m_note->fontMetrics().lineSpacing();
+    m_note->setMinimumHeight(2 * line + 30);
+    m_note->setMaximumHeight(4 * line + 30);
+    layout->addWidget(m_note);
+    m_counter = styledLabel(QStringLiteral("0/240"), this, withOpacity(Qt::white, 0.55), 11, 400);
+    m_counter->setAlignment(Qt::AlignRight);
+    layout->addWidget(m_counter);
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_note->toPlainText();
+        const QString cut = cutText(text, AdventureGuestbookService::kMaxNote);
+        if (cut.size() != text.size()) {
+            const QSignalBlocker block(m_note);
+            m_note->setPlainText(cut);
+            m_note->moveCursor(QTextCursor::End);
+        }
+        m_counter->setText(QStringLiteral("%1/240").arg(cut.size()));
+    });
+
+    // 5. Rating.
+    auto* rating = new QHBoxLayout();
+    rating->addWidget(styledLabel(QStringLiteral("VIBE"), this, colors.tertiary, 11, 900));
+    rating->addStretch(1);
+    for (int n = 1; n <= 5; ++n) {
+        auto* star = new QToolButton(this);
+        const QString tip = QStringLiteral("%1 star%2").arg(n).arg(n == 1 ? "" : "s");
+        star->setToolTip(tip);
+        star->setAccessibleName(tip);
+        star->setAutoRaise(true);
+        star->setIconSize(QSize(26, 26));
+        connect(star, &QToolButton::clicked, this, [this, n] { setRating(n); });
+        rating->addWidget(star);
+        m_stars.push_back(star);
+    }
+    layout->addLayout(rating);
+    setRating(5);
+
+    // 6. Save.
+    m_save->setMinimumHeight(48);
+    m_save->setIconSize(QSize(20, 20));
+    connect(m_save, &QPushButton::clicked, this,
+            [this] { fireAndForget(save(), "GuestbookSave"); });
+    layout->addWidget(m_save);
+    refreshSaveButton();
+
+    // 7. Divider; 8. the notes.
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
+    layout->addWidget(divider);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_listHost->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(m_listHost);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(8);
+    scroll->setWidget(m_listHost);
+    m_listHost->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setMinimumHeight(160);
+    layout->addWidget(scroll, 1);
+    showEntries();
+    fireAndForget(reload(), "GuestbookLoad");
+    // Typing starts in the name field (and Escape reaches the sheet).
+    QTimer::singleShot(0, m_name, [name = QPointer<QLineEdit>(m_name)] {
+        if (name)
+            name->setFocus();
+    });
+}
+
+void AdventureGuestbookSheet::setRating(int rating) {
+    m_rating = std::clamp(rating, 1, 5);
+    const QColor gold = QColor::fromRgba(m_theme.tertiary);
+    for (int i = 0; i < static_cast<int>(m_stars.size()); ++i) {
+        const bool filled = m_rating >= i + 1;
+        m_stars[static_cast<std::size_t>(i)]->setIcon(glyphIcon(
+            filled ? kStarIcon : kStarBorderIcon, 26, filled ? gold : withOpacity(Qt::white, 0.5)));
+    }
+}
+
+void AdventureGuestbookSheet::refreshSaveButton() {
+    m_save->setEnabled(!m_saving);
+    m_save->setIcon(glyphIcon(m_saving ? kHourglassIcon : kBookmarkIcon, 20, Qt::white));
+}
+
+QString AdventureGuestbookSheet::memoryDate(const QDateTime& createdAt) {
+    const QDate d = createdAt.toUTC().date();
+    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+}
+
+QCoro::Task<> AdventureGuestbookSheet::save() {
+    if (m_note->toPlainText().trimmed().isEmpty() || m_saving)
+        co_return;
+    QPointer<AdventureGuestbookSheet> self(this);
+    m_saving = true;
+    refreshSaveButton();
+    auto done = qScopeGuard([self] {
+        if (self) {
+            self->m_saving = false;
+            self->refreshSaveButton();
+        }
+    });
+    try {
+        auto add =
+            m_service.add(m_placeId, m_placeName, m_note->toPlainText(), m_name->text(), m_rating);
+        co_await add;
+    } catch (const AdventureGuestbookException& error) {
+        if (self) {
+            if (SnackBarHost* bars = SnackBarHost::of(this))
+                bars->showMessage(error.message());
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_note->clear();
+    auto again = reload();
+    co_await again;
+}
+
+QCoro::Task<> AdventureGuestbookSheet::removeEntry(AdventureGuestbookEntry entry) {
+    QPointer<AdventureGuestbookSheet> self(this);
+    auto remove = m_service.remove(entry.id);
+    co_await remove;
+    if (!self)
+        co_return;
+    auto again = reload();
+    co_await again;
+}
+
+QCoro::Task<> AdventureGuestbookSheet::reload() {
+    QPointer<AdventureGuestbookSheet> self(this);
+    auto read = m_service.entriesFor(m_placeId, m_placeName);
+    std::vector<AdventureGuestbookEntry> entries = co_await read;
+    if (!self)
+        co_return;
+    m_entries = std::move(entries);
+    m_loading = false;
+    showEntries();
+}
+
+void AdventureGuestbookSheet::showEntries() {
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    if (m_loading) {
+        auto* busy = new QProgressBar(m_listHost);
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setMaximumWidth(160);
+        busy->setAccessibleName(QStringLiteral("Loading memories"));
+        m_list->addWidget(busy, 0, Qt::AlignHCenter);
+    } else if (m_entries.empty()) {
+        auto* empty = styledLabel(QStringLiteral("First adventure here? Leave future-you a clue."),
+                                  m_listHost, withOpacity(Qt::white, 0.6), 14, 500);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        m_list->addWidget(empty);
+    } else {
+        for (const AdventureGuestbookEntry& entry : m_entries)
+            m_list->addWidget(buildCard(entry));
+    }
+    m_list->addStretch(1);
+    emit entriesShown();
+}
+
+QWidget* AdventureGuestbookSheet::buildCard(const AdventureGuestbookEntry& entry) {
+    auto* card = new QWidget(m_listHost);
+    card->setObjectName(QStringLiteral("memoryCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(
+        QStringLiteral("#memoryCard { background: rgba(255,255,255,14);"
+                       " border-radius: 14px; }"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 10, 8, 10);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto* who = styledLabel(entry.displayName + QStringLiteral("  ") + stars(entry.rating), card,
+                            Qt::white, 14, 800);
+    texts->addWidget(who);
+    auto* note = styledLabel(entry.note, card, withOpacity(Qt::white, 0.85), 14, 400);
+    note->setWordWrap(true);
+    texts->addWidget(note);
+    row->addLayout(texts, 1);
+
+    ShareRequest request;
+    request.title = QStringLiteral("Adventure Memory");
+    request.result = entry.note;
+    request.detail = m_placeName + QStringLiteral(" \u00B7 ") + stars(entry.rating);
+    request.label = m_theme.name;
+    request.colors = {QColor::fromRgba(m_theme.accent), QColor::fromRgba(m_theme.tertiary)};
+    request.stats =
+        QStringList{entry.displayName + QStringLiteral(" \u00B7 ") + memoryDate(entry.createdAt)};
+    auto* share = new ShareResultButton(std::move(request), QStringLiteral("Share memory"),
+                                        /*compact=*/true, card, m_shares);
+    row->addWidget(share, 0, Qt::AlignTop);
+    auto* remove = new QToolButton(card);
+    remove->setToolTip(QStringLiteral("Delete memory"));
+    remove->setAccessibleName(QStringLiteral("Delete memory"));
+    remove->setAutoRaise(true);
+    remove->setIcon(glyphIcon(kDeleteIcon, 20, withOpacity(Qt::white, 0.7)));
+    connect(remove, &QToolButton::clicked, this,
+            [this, entry] { fireAndForget(removeEntry(entry), "GuestbookDelete"); });
+    row->addWidget(remove, 0, Qt::AlignTop);
+    return card;
+}
+
+void AdventureGuestbookSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (Navigator* nav = Navigator::of(this))
+            nav->close(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AdventureGuestbookSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(m_theme.surface));
+}
+
+}  // namespace vaylo

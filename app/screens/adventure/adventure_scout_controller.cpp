@@ -1,0 +1,368 @@
+#include "app/screens/adventure/adventure_scout_controller.h"
+
+#include "app/data/adventure_catalog.h"
+#include "app/screens/adventure/adventure_maps.h"
+#include "toolkit/base/fire_and_forget.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <vaylo/debug_log.h>
+#include <vaylo/seeded_random.h>
+
+#include <algorithm>
+
+namespace vaylo {
+namespace {
+
+const QString kOpenQuote = QStringLiteral("\u201C");
+const QString kCloseQuote = QStringLiteral("\u201D");
+
+}  // namespace
+
+AdventureScoutController::AdventureScoutController(AdventureScoutHooks hooks,
+                                                   AdventurePlaceService* places,
+                                                   AdventureLibraryService* library,
+                                                   const AdventurePreferenceService* preferences,
+                                                   Scheduler* scheduler, QObject* parent)
+    : ChangeNotifier(parent),
+      m_hooks(std::move(hooks)),
+      m_ownPlaces(places ? nullptr : std::make_unique<AdventurePlaceService>()),
+      m_ownLibrary(library ? nullptr : std::make_unique<AdventureLibraryService>()),
+      m_places(places ? places : m_ownPlaces.get()),
+      m_library(library ? library : m_ownLibrary.get()),
+      m_preferences(preferences ? preferences : &AdventurePreferenceService::instance()),
+      m_scheduler(scheduler ? scheduler : &Scheduler::system()),
+      m_sessionToken(newSessionToken()) {}
+
+AdventureScoutController::~AdventureScoutController() {
+    cancelDebounce();
+}
+
+QStringList AdventureScoutController::preferredTags() const {
+    return vaylo::preferredTags(m_vibe, m_company);
+}
+
+AdventureScoutPreferences AdventureScoutController::scoutPreferences() const {
+    return {QLatin1String(vibeInfo(m_vibe).name), QLatin1String(companyInfo(m_company).name),
+            m_wildness};
+}
+
+double AdventureScoutController::localShareFor(int wildness) {
+    switch (std::clamp(wildness, 0, 2)) {
+        case 0:
+            return 1.0;
+        case 1:
+            return 0.75;
+        default:
+            return 0.5;
+    }
+}
+
+QString AdventureScoutController::newSessionToken() {
+    return QString::number(QDateTime::currentMSecsSinceEpoch() * 1000) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::global()->generate());
+}
+
+bool AdventureScoutController::feelsGardenish(const QString& destination) {
+    const QString d = destination.toLower();
+    return d.contains(QLatin1String("japan")) || d.contains(QLatin1String("kyoto")) ||
+           d.contains(QLatin1String("tokyo")) || d.contains(QLatin1String("san francisco")) ||
+           d == QLatin1String("sf");
+}
+
+std::vector<NearbyAdventurePlace> AdventureScoutController::rankNearby(
+    std::vector<NearbyAdventurePlace> places, const QStringList& tags) {
+    if (tags.isEmpty())
+        return places;
+    auto score = [&tags](const NearbyAdventurePlace& place) {
+        const QString text = (place.category + QLatin1Char(' ') + place.label).toLower();
+        int s = 0;
+        for (QString tag : tags) {
+            if (text.contains(tag.replace(QLatin1Char('_'), QLatin1Char(' '))))
+                ++s;
+        }
+        return s;
+    };
+    std::stable_sort(places.begin(), places.end(),
+                     [&](const auto& a, const auto& b) { return score(a) > score(b); });
+    return places;
+}
+
+bool AdventureScoutController::selectedIdIs(const QString& placeId) const {
+    return m_selectedPlace && m_selectedPlace->placeId == placeId;
+}
+
+void AdventureScoutController::cancelDebounce() {
+    if (m_debounce) {
+        m_scheduler->cancel(m_debounce);
+        m_debounce = 0;
+    }
+}
+
+QCoro::Task<> AdventureScoutController::loadLibrary() {
+    QPointer<AdventureScoutController> self(this);
+    try {
+        auto recentsTask = m_library->recentDestinations();
+        auto favoritesTask = m_library->favorites();
+        auto preferencesTask = m_preferences->read();
+        std::vector<AdventureDestination> recents = co_await recentsTask;
+        std::vector<NearbyAdventurePlace> favorites = co_await favoritesTask;
+        const AdventureScoutPreferences preferences = co_await preferencesTask;
+        if (!self)
+            co_return;
+        m_recents = std::move(recents);
+        m_favoriteIds.clear();
+        for (const NearbyAdventurePlace& place : favorites)
+            m_favoriteIds.insert(place.placeId);
+        m_vibe = vibeNamed(preferences.vibe);
+        m_company = companyNamed(preferences.company);
+        m_wildness = std::clamp(preferences.wildness, 0, 2);
+        notifyListeners();
+    } catch (const std::exception& error) {
+        // The screen keeps what it showed.
+        debugPrint(std::string("[Adventure] Could not load saved places and tuning: ") +
+                   error.what());
+    }
+}
+
+void AdventureScoutController::onLocationChanged(const QString& text) {
+    m_locationText = text;
+    const quint64 serial = ++m_lookupSerial;
+    const QString trimmed = text.trimmed();
+    if (!m_selectedPlace || m_selectedPlace->mainText != trimmed) {
+        m_selectedPlace.reset();
+        m_nearbyPlaces.clear();
+    }
+    cancelDebounce();
+    if (trimmed.size() >= 3) {
+        m_debounce = m_scheduler->scheduleAfter(
+            kDebounceMs,
+            [this, text, serial] {
+                m_debounce = 0;
+                fireAndForget(lookUpSuggestions(text, serial), "AdventureSuggestions");
+            },
+            this);
+    } else {
+        m_suggestions.clear();
+        m_searchNotice.reset();
+        m_suggestionsOffline = false;
+        m_loadingSuggestions = false;
+    }
+    notifyListeners();
+}
+
+QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, quint64 serial) {
+    if (m_lookupSerial != serial)
+        co_return;
+    QPointer<AdventureScoutController> self(this);
+    m_loadingSuggestions = true;
+    m_searchNotice.reset();
+    notifyListeners();
+    const QString t = text.trimmed();
+    auto current = [&] {
+        return self && m_lookupSerial == serial && m_locationText.trimmed() == t;
+    };
+    try {
+        auto lookup = m_places->autocomplete(text, m_sessionToken);
+        std::vector<AdventurePlaceSuggestion> rows = co_await lookup;
+        if (current()) {
+            m_suggestions = std::move(rows);
+            m_suggestionsOffline = false;
+            if (m_suggestions.empty())
+                m_searchNotice = QStringLiteral("No live match found. ") + kOpenQuote + t +
+                                 kCloseQuote +
+                                 QStringLiteral(" is still ready as a manual destination.");
+            else
+                m_searchNotice.reset();
+        }
+    } catch (const std::exception&) {
+        if (current()) {
+            m_suggestions.clear();
+            m_suggestionsOffline = true;
+            m_searchNotice = QStringLiteral("Live place suggestions are offline. ") + kOpenQuote +
+                             t + kCloseQuote +
+                             QStringLiteral(" is still ready as a manual destination.");
+        }
+    }
+    if (self && m_lookupSerial == serial) {
+        m_loadingSuggestions = false;
+        notifyListeners();
+    }
+}
+
+void AdventureScoutController::clearLocation() {
+    cancelDebounce();
+    ++m_lookupSerial;
+    m_locationText.clear();
+    m_selectedPlace.reset();
+    m_suggestions.clear();
+    m_nearbyPlaces.clear();
+    m_searchNotice.reset();
+    m_suggestionsOffline = false;
+    m_loadingSuggestions = false;
+    emit locationTextReplaced(QString());
+    notifyListeners();
+}
+
+void AdventureScoutController::selectPlace(const AdventurePlaceSuggestion& suggestion) {
+    m_locationText = suggestion.mainText;
+    emit locationTextReplaced(suggestion.mainText);
+    m_selectedPlace = suggestion;
+    m_suggestions.clear();
+    m_searchNotice.reset();
+    m_suggestionsOffline = false;
+    notifyListeners();
+    fireAndForget(scoutNearby(suggestion), "AdventureNearby");
+}
+
+void AdventureScoutController::useRecentDestination(const AdventureDestination& destination) {
+    selectPlace({destination.placeId, destination.name, QString()});
+}
+
+QCoro::Task<> AdventureScoutController::scoutNearby(AdventurePlaceSuggestion place) {
+    QPointer<AdventureScoutController> self(this);
+    m_scoutingNearby = true;
+    m_nearbyPlaces.clear();
+    notifyListeners();
+    try {
+        auto lookup = m_places->nearbyAdventures(place.placeId, m_sessionToken, scoutPreferences());
+        std::vector<NearbyAdventurePlace> places = co_await lookup;
+        if (self && selectedIdIs(place.placeId))
+            m_nearbyPlaces = std::move(places);
+    } catch (const std::exception&) {
+        // No places: the wheel gets catalogue names only.
+    }
+    if (self && selectedIdIs(place.placeId)) {
+        m_scoutingNearby = false;
+        notifyListeners();
+    }
+}
+
+void AdventureScoutController::saveScoutPreferences() {
+    fireAndForget(m_preferences->save(scoutPreferences()), "AdventureTuning");
+}
+
+void AdventureScoutController::setVibe(AdventureVibe vibe) {
+    m_vibe = vibe;
+    notifyListeners();
+    saveScoutPreferences();
+    if (m_selectedPlace)
+        fireAndForget(scoutNearby(*m_selectedPlace), "AdventureNearby");
+}
+
+void AdventureScoutController::setCompany(AdventureCompany company) {
+    m_company = company;
+    notifyListeners();
+    saveScoutPreferences();
+    if (m_selectedPlace)
+        fireAndForget(scoutNearby(*m_selectedPlace), "AdventureNearby");
+}
+
+void AdventureScoutController::setWildness(int wildness) {
+    m_wildness = std::clamp(wildness, 0, 2);
+    notifyListeners();
+    saveScoutPreferences();
+}
+
+QCoro::Task<> AdventureScoutController::toggleFavorite(NearbyAdventurePlace place) {
+    QPointer<AdventureScoutController> self(this);
+    const QString id = place.placeId;
+    auto toggle = m_library->toggleFavorite(std::move(place));
+    const bool saved = co_await toggle;
+    if (!self)
+        co_return;
+    if (saved)
+        m_favoriteIds.insert(id);
+    else
+        m_favoriteIds.remove(id);
+    notifyListeners();
+}
+
+QCoro::Task<> AdventureScoutController::findAndSpin() {
+    if (m_finding)
+        co_return;  // Enter or a second press while a run is under way
+    const QString d = m_locationText.trimmed();
+    if (d.isEmpty()) {
+        if (m_hooks.showMessage)
+            m_hooks.showMessage(kPleaseEnterCity);
+        co_return;
+    }
+    QPointer<AdventureScoutController> self(this);
+    m_finding = true;
+    notifyListeners();
+    // Whatever happens below, the button never stays on "SCOUTING...".
+    auto reset = qScopeGuard([self] {
+        if (self && self->m_finding) {
+            self->m_finding = false;
+            self->notifyListeners();
+        }
+    });
+
+    std::vector<std::string> tags;
+    for (const QString& tag : preferredTags())
+        tags.push_back(tag.toStdString());
+    SeededRandom random(QRandomGenerator::global()->generate64());
+    QStringList curated;
+    for (const std::string& name : pickActivitiesForLocation(d.toStdString(), tags, random))
+        curated.push_back(QString::fromStdString(name));
+
+    std::vector<NearbyAdventurePlace> nearby = m_nearbyPlaces;
+    const std::optional<AdventurePlaceSuggestion> selected = m_selectedPlace;
+    if (selected && nearby.empty()) {
+        try {
+            auto lookup =
+                m_places->nearbyAdventures(selected->placeId, m_sessionToken, scoutPreferences());
+            nearby = co_await lookup;
+        } catch (const std::exception&) {
+            nearby.clear();
+        }
+        if (!self)
+            co_return;
+    }
+
+    const std::vector<NearbyAdventurePlace> ranked = rankNearby(std::move(nearby), preferredTags());
+    curated = refineCuratedAdventureChoices(curated, d, ranked);
+    const QStringList options = blendAdventureChoices(curated, ranked, localShareFor(m_wildness));
+    QHash<QString, QString> links;
+    for (const NearbyAdventurePlace& place : ranked)
+        links.insert(place.label.toLower(), place.googleMapsUri);
+
+    try {
+        auto remember = m_library->rememberDestination(d, selected ? selected->placeId : QString());
+        co_await remember;
+    } catch (const std::exception& error) {
+        // Not being remembered must not cost the user the wheel.
+        debugPrint(std::string("[Adventure] Could not remember the destination: ") + error.what());
+    }
+    if (!self)
+        co_return;
+
+    fireAndForget(loadLibrary(), "AdventureLibrary");
+    m_finding = false;
+    notifyListeners();
+    if (m_hooks.playReveal)
+        m_hooks.playReveal(feelsGardenish(d));
+    if (m_hooks.openWheel) {
+        AdventureWheelRequest request;
+        request.options = options;
+        request.shareSubtitle = d;
+        request.onAcceptWinner = [self, d, links](const QString& winner) {
+            if (self)
+                self->openMap(d, winner, links.value(winner.toLower()));
+        };
+        m_hooks.openWheel(std::move(request));
+    }
+    if (self)
+        m_sessionToken = newSessionToken();
+}
+
+void AdventureScoutController::openMap(const QString& destination, const QString& winner,
+                                       const QString& link) {
+    if (m_hooks.openAddress)
+        m_hooks.openAddress(adventureMapsAddress(winner, destination, link), kUnableToOpenMaps);
+}
+
+}  // namespace vaylo

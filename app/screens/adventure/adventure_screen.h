@@ -1,0 +1,113 @@
+// The city scout ("Adventure Mode"): the user names a destination, tunes the scout and presses
+// FIND ADVENTURE; the wheel opens with local picks and the accepted winner opens a maps search.
+// Beside that: suggestions while typing (offline in this build), recent destinations, the
+// local-scout card, saved places and the guestbook.
+//
+// The flow lives in AdventureScoutController; this page shows it and turns its hooks into
+// navigation, snack bars, sounds and browser links.
+//
+// Ownership: everything in Services must outlive the screen. Threading: UI thread only.
+#pragma once
+
+#include "app/screens/adventure/adventure_scout_controller.h"
+#include "app/screens/adventure/adventure_views.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QBoxLayout;
+class QVBoxLayout;
+
+namespace vaylo {
+
+class AudioService;
+class ChannelClient;
+class CosmeticService;
+class ShareCardService;
+
+class AdventureScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        CosmeticService& cosmetics;
+        // Builds the wheel page for a scout's options (pushed over the scout).
+        std::function<QWidget*(const AdventureWheelRequest&)> makeWheel;
+        AudioService* audio = nullptr;       // null: no sound
+        ShareCardService* shares = nullptr;  // null: the process-wide one
+        ChannelClient* links = nullptr;      // null: the process-wide channel client
+        AdventurePlaceService* places = nullptr;
+        AdventureLibraryService* library = nullptr;
+        AdventureGuestbookService* guestbook = nullptr;
+        const AdventurePreferenceService* preferences = nullptr;
+        Scheduler* scheduler = nullptr;
+    };
+
+    explicit AdventureScreen(Services services, QWidget* parent = nullptr);
+    ~AdventureScreen() override;
+
+    AdventureScoutController& controller() { return *m_controller; }
+    QLineEdit* destinationField() const { return m_field; }
+    QPushButton* findButton() const { return m_find; }
+    TuningDisclosure* tuning() const { return m_tuning; }
+    LocalScoutCard* localScout() const { return m_localScout; }
+    ScoutLayoutMode layoutMode() const { return m_mode; }
+
+    QCoro::Task<> showSavedPlaces();
+    QCoro::Task<> showGuestbook();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    void renderRecents();
+    void renderSuggestions();
+    void applyLayoutMode();
+    void applyTheme();
+    void goBack();
+
+    Services m_services;
+    std::unique_ptr<AdventureGuestbookService> m_ownGuestbook;
+    AdventureGuestbookService* m_guestbook;
+    AdventureScoutController* m_controller;
+    ScoutColors m_colors;
+    ScoutLayoutMode m_mode;
+    bool m_tuningExpanded = false;
+    bool m_loadedOnce = false;
+
+    QWidget* m_title;
+    QToolButton* m_back;
+    QToolButton* m_saved;
+    QToolButton* m_book;
+    QScrollArea* m_scroll;
+    QWidget* m_content;
+    QBoxLayout* m_introLayout;
+    AdventureHero* m_hero;
+    QLabel* m_heading;
+    QLabel* m_subline;
+    QLineEdit* m_field;
+    SpinnerDot* m_fieldSpinner;
+    QWidget* m_recents;
+    QVBoxLayout* m_recentsLayout;
+    QWidget* m_suggestions;
+    QVBoxLayout* m_suggestionsLayout;
+    LocationSearchNotice* m_notice;
+    TuningDisclosure* m_tuning;
+    LocalScoutCard* m_localScout;
+    QPushButton* m_find;
+    SpinnerDot* m_findSpinner;
+};
+
+}  // namespace vaylo

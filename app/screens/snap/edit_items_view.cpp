@@ -1,0 +1,318 @@
+#include "app/screens/snap/edit_items_view.h"
+
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
+#include "app/widgets/plain_label.h"
+#include "toolkit/base/fire_and_forget.h"
+#include "toolkit/ui/dialog.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/snack_bar_host.h"
+
+#include <QAbstractItemModel>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <vaylo/debug_log.h>
+
+namespace vaylo {
+namespace {
+
+constexpr char32_t kArrowBackIcon = 0xE5C4;
+constexpr char32_t kCheckIcon = 0xE5CA;
+constexpr char32_t kAddIcon = 0xE145;
+constexpr char32_t kDragIcon = 0xE945;
+constexpr char32_t kEditIcon = 0xE3C9;
+constexpr char32_t kDeleteIcon = 0xE872;
+constexpr char32_t kCasinoIcon = 0xEB40;
+constexpr char32_t kHourglassIcon = 0xE88B;
+
+const QString kNeedTwo = QStringLiteral("Need at least 2 items to spin");
+const QString kCouldNotStart = QStringLiteral("Could not start the wheel. Try again.");
+
+void showSnack(QWidget* context, const QString& message) {
+    if (SnackBarHost* bars = SnackBarHost::of(context))
+        bars->showMessage(message);
+}
+
+// The body of the "Edit Item" dialog; closes with the field's text on Save, null on Cancel.
+class EditItemDialog : public QWidget {
+public:
+    explicit EditItemDialog(const QString& text) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 16);
+        auto* title = plainLabel(QStringLiteral("Edit Item"), this);
+        QFont f = title->font();
+        f.setPixelSize(22);
+        f.setWeight(QFont::Bold);
+        title->setFont(f);
+        title->setStyleSheet(QStringLiteral("color: white;"));
+        layout->addWidget(title);
+        m_field = new QLineEdit(text, this);
+        m_field->setPlaceholderText(QStringLiteral("Item name"));
+        m_field->setAccessibleName(QStringLiteral("Item name"));
+        m_field->setMaxLength(EditItemsView::kMaxItemLength);
+        layout->addWidget(m_field);
+        auto* actions = new QHBoxLayout();
+        actions->addStretch(1);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        cancel->setFlat(true);
+        auto* save = new QPushButton(QStringLiteral("Save"), this);
+        save->setFlat(true);
+        actions->addWidget(cancel);
+        actions->addWidget(save);
+        layout->addLayout(actions);
+        connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
+        connect(save, &QPushButton::clicked, this, [this] { finish(m_field->text()); });
+        connect(m_field, &QLineEdit::returnPressed, this, [this] { finish(m_field->text()); });
+        QTimer::singleShot(0, m_field, [field = QPointer<QLineEdit>(m_field)] {
+            if (field)
+                field->setFocus();
+        });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape)
+            finish(QVariant());
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    void finish(const QVariant& result) {
+        if (Navigator* nav = Navigator::of(this))
+            nav->close(this, result);
+    }
+
+    QLineEdit* m_field;
+};
+
+}  // namespace
+
+EditItemsView::EditItemsView(Settings settings, QWidget* parent)
+    : QWidget(parent),
+      m_settings(std::move(settings)),
+      m_items(m_settings.initialItems),
+      m_title(plainLabel(QString(), this)),
+      m_done(new QPushButton(this)),
+      m_field(new QLineEdit(this)),
+      m_add(iconToolButton(kAddIcon, QStringLiteral("Add item"), Qt::white, 26, this)),
+      m_list(new QListWidget(this)),
+      m_empty(plainLabel(QStringLiteral("No items. Add some above."), this)),
+      m_spin(new QPushButton(QStringLiteral("Spin the Wheel"), this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 16);
+    layout->setSpacing(12);
+
+    // 1. Title bar.
+    auto* bar = new QHBoxLayout();
+    auto* back = iconToolButton(kArrowBackIcon, QStringLiteral("Back"), Qt::white, 24, this);
+    connect(back, &QToolButton::clicked, this, &EditItemsView::backRequested);
+    bar->addWidget(back);
+    m_title->setFont(AppTheme::appBarTitleFont(font()));
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    bar->addWidget(m_title, 1);
+    m_done->setFlat(true);
+    m_done->setAccessibleName(QStringLiteral("Done"));
+    connect(m_done, &QPushButton::clicked, this,
+            [this] { fireAndForget(proceedToWheel(), "SnapStart"); });
+    bar->addWidget(m_done);
+    layout->addLayout(bar);
+
+    // 2. The notice, announced as it appears.
+    auto* notice = plainLabel(m_settings.notice, this);
+    notice->setWordWrap(true);
+    notice->setAccessibleName(m_settings.notice);
+    notice->setStyleSheet(QStringLiteral(
+        "QLabel { color: #FFE0B2; background: rgba(255,152,0,38); border: 1px solid "
+        "rgba(255,152,0,150); border-radius: 12px; padding: 12px; font-size: 14px; }"));
+    layout->addWidget(notice);
+
+    // 3. Input row.
+    auto* row = new QHBoxLayout();
+    m_field->setPlaceholderText(QStringLiteral("Add new item..."));
+    m_field->setAccessibleName(QStringLiteral("Add new item..."));
+    m_field->setMaxLength(kMaxItemLength);
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { padding: 8px 12px; border: 1px solid rgba(255,255,255,90); }"));
+    row->addWidget(m_field, 1);
+    m_add->setFixedSize(44, 44);
+    row->addWidget(m_add);
+    layout->addLayout(row);
+    connect(m_field, &QLineEdit::returnPressed, this, &EditItemsView::addItem);
+    connect(m_add, &QToolButton::clicked, this, &EditItemsView::addItem);
+
+    // 4. Divider.
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
+    layout->addWidget(divider);
+
+    // 5. The items.
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 16px;"));
+    layout->addWidget(m_empty, 1);
+    m_list->setDragDropMode(QAbstractItemView::InternalMove);
+    m_list->setDefaultDropAction(Qt::MoveAction);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setAccessibleName(QStringLiteral("Items"));
+    m_list->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; border: none; color: white; }"
+                       "QListWidget::item { border-bottom: 1px solid rgba(255,255,255,25); }"
+                       "QListWidget::item:selected { background: rgba(255,255,255,20); }"));
+    layout->addWidget(m_list, 1);
+    // A drag moves the list's rows; the items follow and the rows are rebuilt after the drop.
+    connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+                const int to = row > start ? row - 1 : row;
+                if (start >= 0 && start < m_items.size()) {
+                    m_items.move(start, std::clamp(to, 0, int(m_items.size()) - 1));
+                    QTimer::singleShot(0, this, [this] { refresh(); });
+                }
+            });
+
+    // 6. Start button.
+    m_spin->setIcon(glyphIcon(kCasinoIcon, 22, Qt::white));
+    m_spin->setIconSize(QSize(22, 22));
+    m_spin->setMinimumHeight(52);
+    connect(m_spin, &QPushButton::clicked, this,
+            [this] { fireAndForget(proceedToWheel(), "SnapStart"); });
+    layout->addWidget(m_spin);
+
+    refresh();
+}
+
+void EditItemsView::refresh() {
+    m_title->setText(QStringLiteral("Enter Choices (%1)").arg(m_items.size()));
+    m_done->setText(m_starting ? QStringLiteral("Starting") : QStringLiteral("Done"));
+    m_done->setIcon(glyphIcon(m_starting ? kHourglassIcon : kCheckIcon, 20, Qt::white));
+    m_done->setEnabled(canStart());
+    m_spin->setEnabled(canStart());
+    m_add->setEnabled(m_items.size() < kMaxItems);
+    m_empty->setVisible(m_items.isEmpty());
+    m_list->setVisible(!m_items.isEmpty());
+    rebuildRows();
+}
+
+void EditItemsView::rebuildRows() {
+    m_list->clear();
+    for (int i = 0; i < m_items.size(); ++i) {
+        auto* item = new QListWidgetItem(m_list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+        item->setData(Qt::AccessibleTextRole, m_items[i]);
+        auto* row = new QWidget(m_list);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(4, 2, 4, 2);
+        auto* handle = plainLabel(iconText(kDragIcon), row);
+        handle->setFont(iconFont(22));
+        handle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140);"));
+        handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(handle);
+        auto* text = plainLabel(m_items[i], row);
+        text->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->setMinimumWidth(0);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(text, 1);
+        auto* edit = iconToolButton(kEditIcon, QStringLiteral("Edit"), Qt::white, 20, row);
+        auto* remove =
+            iconToolButton(kDeleteIcon, QStringLiteral("Remove"), QColor(0xFFEF5350), 20, row);
+        layout->addWidget(edit);
+        layout->addWidget(remove);
+        connect(edit, &QToolButton::clicked, this,
+                [this, i] { fireAndForget(editItem(i), "SnapEdit"); });
+        connect(remove, &QToolButton::clicked, this, [this, i] { removeItem(i); });
+        item->setSizeHint(QSize(0, 48));
+        m_list->setItemWidget(item, row);
+    }
+}
+
+void EditItemsView::addItem() {
+    const QString text = m_field->text().trimmed();
+    if (text.isEmpty() || m_items.size() >= kMaxItems)
+        return;
+    m_items.push_back(text);
+    m_field->clear();
+    refresh();
+}
+
+QCoro::Task<> EditItemsView::editItem(int index) {
+    if (index < 0 || index >= m_items.size())
+        co_return;
+    QPointer<EditItemsView> self(this);
+    const QString before = m_items[index];
+    auto dialog = showDialog(this, new EditItemDialog(before));
+    const QVariant result = co_await dialog;
+    if (!self || result.isNull())
+        co_return;
+    const QString text = result.toString().trimmed();
+    // The list may have changed meanwhile: only the same item at the same place is replaced.
+    if (text.isEmpty() || index >= m_items.size() || m_items[index] != before)
+        co_return;
+    m_items[index] = text.left(kMaxItemLength);
+    refresh();
+}
+
+void EditItemsView::removeItem(int index) {
+    if (index < 0 || index >= m_items.size())
+        return;
+    m_items.removeAt(index);
+    refresh();
+}
+
+void EditItemsView::moveItem(int from, int to) {
+    if (from < 0 || from >= m_items.size())
+        return;
+    m_items.move(from, std::clamp(to, 0, int(m_items.size()) - 1));
+    refresh();
+}
+
+QCoro::Task<> EditItemsView::proceedToWheel() {
+    if (m_items.size() < 2) {
+        showSnack(this, kNeedTwo);
+        co_return;
+    }
+    if (m_starting)
+        co_return;
+    QPointer<EditItemsView> self(this);
+    m_starting = true;
+    refresh();
+    bool failed = false;
+    try {
+        if (m_settings.beforeStart) {
+            auto before = m_settings.beforeStart();
+            co_await before;
+        }
+    } catch (const std::exception& error) {
+        debugPrint(std::string("[Snap] Could not start the wheel: ") + error.what());
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        m_starting = false;
+        refresh();
+        showSnack(this, kCouldNotStart);
+        co_return;
+    }
+    if (m_settings.start)
+        m_settings.start(m_items);
+}
+
+void EditItemsView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        emit backRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace vaylo

@@ -1,0 +1,368 @@
+#include "app/screens/wheel/option_workshop.h"
+
+#include "app/screens/wheel/wheel_screen.h"
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
+#include "app/widgets/plain_label.h"
+#include "toolkit/base/scheduler.h"
+#include "toolkit/ui/dialog.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/snack_bar_host.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vaylo {
+namespace {
+
+constexpr char32_t kSparkleIcon = 0xE65F;
+constexpr char32_t kCloseIcon = 0xE5CD;
+constexpr char32_t kCasinoIcon = 0xEB40;
+constexpr char32_t kRestaurantIcon = 0xE56C;
+constexpr char32_t kExploreIcon = 0xE87A;
+constexpr char32_t kRocketIcon = 0xEB9B;
+constexpr char32_t kAddCircleIcon = 0xE147;
+constexpr char32_t kBoltIcon = 0xEA0B;
+constexpr char32_t kArrowForwardIcon = 0xE5C8;
+constexpr char32_t kEditIcon = 0xE3C9;
+
+// A rounded, tappable tile: a circular badge with its icon, a kicker above a title, and a
+// trailing icon.
+class WorkshopTile : public QAbstractButton {
+public:
+    WorkshopTile(char32_t icon, QString kicker, QString title, QColor color, char32_t trailing,
+                 QString accessible, QWidget* parent)
+        : QAbstractButton(parent),
+          m_icon(icon),
+          m_kicker(std::move(kicker)),
+          m_title(std::move(title)),
+          m_color(color),
+          m_trailing(trailing) {
+        setAccessibleName(accessible);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(72);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {200, 72}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(QPen(withOpacity(m_color, hasFocus() ? 0.9 : 0.45), hasFocus() ? 2 : 1));
+        p.setBrush(withOpacity(m_color, isDown() ? 0.22 : 0.12));
+        p.drawRoundedRect(r, 18, 18);
+        const QRectF badge(14, (height() - 40) / 2.0, 40, 40);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(m_color, 0.22));
+        p.drawEllipse(badge);
+        p.setFont(iconFont(22));
+        p.setPen(m_color);
+        p.drawText(badge, Qt::AlignCenter, iconText(m_icon));
+        const QRectF text(66, 12, width() - 66 - 44, height() - 24);
+        QFont kicker = font();
+        kicker.setPixelSize(10);
+        kicker.setWeight(QFont::Black);
+        kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+        p.setFont(kicker);
+        p.drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
+                   m_kicker);
+        QFont title = font();
+        title.setPixelSize(15);
+        title.setWeight(QFont::Black);
+        p.setFont(title);
+        p.setPen(Qt::white);
+        const QString elided =
+            QFontMetrics(title).elidedText(m_title, Qt::ElideRight, int(text.width()));
+        p.drawText(text.adjusted(0, text.height() / 2 + 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                   elided);
+        p.setFont(iconFont(22));
+        p.setPen(withOpacity(Qt::white, 0.8));
+        p.drawText(QRectF(width() - 40, 0, 28, height()), Qt::AlignCenter, iconText(m_trailing));
+    }
+
+private:
+    char32_t m_icon;
+    QString m_kicker;
+    QString m_title;
+    QColor m_color;
+    char32_t m_trailing;
+};
+
+}  // namespace
+
+OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
+    : QWidget(parent),
+      m_accent(accent),
+      m_grid(new QGridLayout()),
+      m_entry(new QLineEdit(this)),
+      m_send(new QToolButton(this)) {
+    setAccessibleName(QStringLiteral("BUILD YOUR WHEEL"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 20, 22, 20);
+    layout->setSpacing(14);
+
+    // 1. Header.
+    auto* header = new QHBoxLayout();
+    auto* badge = styledLabel(iconText(kSparkleIcon), this, m_accent, 24, 400);
+    badge->setFont(iconFont(24));
+    badge->setFixedSize(44, 44);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 22px;")
+            .arg(m_accent.name(), withOpacity(m_accent, 0.22).name(QColor::HexArgb)));
+    header->addWidget(badge, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout();
+    titles->addWidget(styledLabel(QStringLiteral("BUILD YOUR WHEEL"), this, Qt::white, 22, 900));
+    auto* subtitle =
+        styledLabel(QStringLiteral("Add a spark, choose a category, or build an instant mix."),
+                    this, withOpacity(Qt::white, 0.7), 14, 400);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    auto* close = new QToolButton(this);
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setIcon(glyphIcon(kCloseIcon, 22, Qt::white));
+    close->setAutoRaise(true);
+    close->setFixedSize(40, 40);
+    connect(close, &QToolButton::clicked, this, [this] { closeWith(QVariant()); });
+    header->addWidget(close, 0, Qt::AlignTop);
+    layout->addLayout(header);
+
+    // 2. Category tiles; 3. the instant wheel.
+    struct TileSpec {
+        char32_t icon;
+        const char* kicker;
+        const char* title;
+        QRgb color;
+        WheelWorkshopKind kind;
+    };
+    const TileSpec specs[] = {
+        {kCasinoIcon, "ANYTHING", "Surprise me", 0xFFFFD34E, WheelWorkshopKind::surprise},
+        {kRestaurantIcon, "EAT", "Random food", 0xFFFF866E, WheelWorkshopKind::food},
+        {kExploreIcon, "GO", "Random place", 0xFF61E7D3, WheelWorkshopKind::place},
+        {kRocketIcon, "DO", "Thing to do", 0xFF9E8BFF, WheelWorkshopKind::activity},
+    };
+    m_grid->setSpacing(10);
+    for (const TileSpec& spec : specs) {
+        const QString title = QString::fromLatin1(spec.title);
+        auto* tile = new WorkshopTile(spec.icon, QString::fromLatin1(spec.kicker), title,
+                                      QColor::fromRgba(spec.color), kAddCircleIcon,
+                                      title + QStringLiteral(", add one option"), this);
+        const WheelWorkshopKind kind = spec.kind;
+        connect(tile, &QAbstractButton::clicked, this, [this, kind] { choose(kind); });
+        m_tiles.push_back(tile);
+    }
+    layout->addLayout(m_grid);
+    auto* instant =
+        new WorkshopTile(kBoltIcon, QStringLiteral("INSTANT WHEEL"),
+                         QStringLiteral("Add a random 3–6 option mix"), m_accent, kArrowForwardIcon,
+                         QStringLiteral("Add a balanced random mix of three to six options"), this);
+    connect(instant, &QAbstractButton::clicked, this, [this] { choose(WheelWorkshopKind::mix); });
+    m_tiles.push_back(instant);
+    layout->addWidget(instant);
+    placeTiles();
+
+    // 4. Divider.
+    auto* divider = new QHBoxLayout();
+    auto line = [this] {
+        auto* l = new QFrame(this);
+        l->setFrameShape(QFrame::HLine);
+        l->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
+        return l;
+    };
+    divider->addWidget(line(), 1);
+    divider->addWidget(styledLabel(QStringLiteral("OR TYPE YOUR OWN"), this,
+                                   withOpacity(Qt::white, 0.6), 11, 800));
+    divider->addWidget(line(), 1);
+    layout->addLayout(divider);
+
+    // 5. The entry.
+    auto* entryRow = new QHBoxLayout();
+    m_entry->setPlaceholderText(QStringLiteral("Enter your own option"));
+    m_entry->setAccessibleName(QStringLiteral("Enter your own option"));
+    m_entry->setMaxLength(kManualOptionLength);
+    m_entry->addAction(glyphIcon(kEditIcon, 20, withOpacity(Qt::white, 0.7)),
+                       QLineEdit::LeadingPosition);
+    m_entry->setMinimumHeight(48);
+    m_entry->setStyleSheet(
+        QStringLiteral("QLineEdit { color: white; background: rgba(255,255,255,20);"
+                       " border: 1px solid %1; border-radius: 14px;"
+                       " padding: 0 10px; font-size: 15px; }")
+            .arg(withOpacity(m_accent, 0.6).name(QColor::HexArgb)));
+    entryRow->addWidget(m_entry, 1);
+    m_send->setToolTip(QStringLiteral("Add typed option"));
+    m_send->setAccessibleName(QStringLiteral("Add typed option"));
+    m_send->setIcon(glyphIcon(kArrowForwardIcon, 24, Qt::white));
+    m_send->setFixedSize(48, 48);
+    m_send->setEnabled(false);
+    m_send->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border-radius: 24px; }"
+                       "QToolButton:disabled { background: rgba(255,255,255,30); }")
+            .arg(m_accent.name()));
+    entryRow->addWidget(m_send);
+    layout->addLayout(entryRow);
+    connect(m_entry, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_send->setEnabled(!text.trimmed().isEmpty() && !m_submitting);
+    });
+    connect(m_entry, &QLineEdit::returnPressed, this, [this] { submitManual(m_entry->text()); });
+    connect(m_send, &QToolButton::clicked, this, [this] { submitManual(); });
+
+    // 6. Free slots.
+    auto* free = styledLabel(freeSlotLine(freeSlots), this, withOpacity(Qt::white, 0.7), 13, 600);
+    free->setAlignment(Qt::AlignCenter);
+    layout->addWidget(free);
+}
+
+void OptionWorkshop::placeTiles() {
+    for (int i = 0; i < 4; ++i)
+        m_grid->removeWidget(m_tiles[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 4; ++i) {
+        QWidget* tile = m_tiles[static_cast<std::size_t>(i)];
+        if (m_twoColumns)
+            m_grid->addWidget(tile, i / 2, i % 2);
+        else
+            m_grid->addWidget(tile, i, 0);
+    }
+}
+
+void OptionWorkshop::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool two = width() - 44 >= 430;
+    if (two != m_twoColumns) {
+        m_twoColumns = two;
+        placeTiles();
+    }
+}
+
+int OptionWorkshop::heightForWidth(int width) const {
+    const bool two = width - 44 >= 430;
+    const int tileRows = two ? 2 : 4;
+    return 20 + 70 + 14 + tileRows * 72 + (tileRows - 1) * 10 + 14 + 72 + 14 + 16 + 14 + 48 + 14 +
+           18 + 20;
+}
+
+QSize OptionWorkshop::sizeHint() const {
+    return {560, heightForWidth(560)};
+}
+
+void OptionWorkshop::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, QColor(0xFF1F1B2E));
+    fill.setColorAt(1, QColor(0xFF121019));
+    p.setBrush(fill);
+    p.setPen(QPen(withOpacity(m_accent, 0.7), 1.5));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 28, 28);
+}
+
+void OptionWorkshop::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        closeWith(QVariant());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OptionWorkshop::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Typing goes straight to the entry; the tiles stay a Tab away.
+    QTimer::singleShot(0, m_entry, [entry = QPointer<QLineEdit>(m_entry)] {
+        if (entry)
+            entry->setFocus();
+    });
+}
+
+void OptionWorkshop::closeWith(const QVariant& result) {
+    if (Navigator* nav = Navigator::of(this))
+        nav->close(this, result);
+}
+
+void OptionWorkshop::choose(WheelWorkshopKind kind) {
+    closeWith(encode({kind, QString()}));
+}
+
+void OptionWorkshop::submitManual(std::optional<QString> text) {
+    if (m_submitting)
+        return;
+    const QString trimmed = text.value_or(m_entry->text()).trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_submitting = true;
+    m_send->setEnabled(false);
+    m_entry->clearFocus();
+    // Closed at the end of this turn, once, even when the key and the button fire together.
+    QTimer::singleShot(0, this, [this, trimmed] {
+        closeWith(encode({WheelWorkshopKind::manual, trimmed}));
+    });
+}
+
+QVariant OptionWorkshop::encode(const WheelWorkshopChoice& choice) {
+    return QVariantList{static_cast<int>(choice.kind), choice.text};
+}
+
+std::optional<WheelWorkshopChoice> OptionWorkshop::decode(const QVariant& result) {
+    const QVariantList list = result.toList();
+    if (list.size() != 2)
+        return std::nullopt;
+    const int kind = list[0].toInt();
+    if (kind < 0 || kind > static_cast<int>(WheelWorkshopKind::mix))
+        return std::nullopt;
+    return WheelWorkshopChoice{static_cast<WheelWorkshopKind>(kind), list[1].toString()};
+}
+
+QCoro::Task<std::optional<WheelWorkshopChoice>> showOptionWorkshop(QWidget* context, QColor accent,
+                                                                   int freeSlots) {
+    DialogOptions options;
+    options.background = Qt::transparent;
+    auto* workshop = new OptionWorkshop(accent, freeSlots);
+    auto shown = showDialog(context, workshop, options);
+    const QVariant result = co_await shown;
+    co_return OptionWorkshop::decode(result);
+}
+
+QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, Scheduler* scheduler) {
+    Scheduler& timers = scheduler ? *scheduler : Scheduler::system();
+    QPointer<WheelScreen> self(&screen);
+    screen.setWorkshopOpen(true);
+    // The stage leaves first; the dialog follows once the backdrop has been drawn.
+    co_await sleepFor(timers, 16 + 100);
+    if (!self)
+        co_return;
+    auto shown = showOptionWorkshop(self, accent,
+                                    kMaxWheelOptions - static_cast<int>(self->options().size()));
+    const std::optional<WheelWorkshopChoice> choice = co_await shown;
+    if (!self)
+        co_return;
+    if (choice) {
+        const QStringList texts = textsForChoice(*choice, self->options(), self->random());
+        AppendOutcome outcome;
+        const bool edited = self->editOptions(
+            [&](QStringList& options) { outcome = appendOptions(options, texts); });
+        if (edited) {
+            if (SnackBarHost* bars = SnackBarHost::of(self))
+                bars->showMessage(outcome.message);
+        }
+    }
+    co_await sleepFor(timers, 300);
+    if (self)
+        self->setWorkshopOpen(false);
+}
+
+}  // namespace vaylo

@@ -1,0 +1,118 @@
+// The stateless pieces of the wheel screen's view: the ready card, the winner banner, the
+// pointer readout and the backdrop shown in place of the stage while the option workshop is up.
+// Each is built from the values it shows and repainted when they change.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QToolButton;
+
+namespace vaylo {
+
+class JuiceButton;
+class JuicyResultText;
+
+// The screen's round icon buttons (toolbar, list, banner): focusable, named by their tooltip.
+QToolButton* wheelIconButton(QWidget* parent, char32_t icon, const QString& tooltip,
+                             const QColor& color = Qt::white, int size = 24);
+
+class WheelReadyCard : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kIdleTitle = QStringLiteral("GRAB THE WHEEL");
+    static inline const QString kIdleLine = QStringLiteral("Drag the rim, rip it, or tap to spin.");
+    static inline const QString kBusyTitle = QStringLiteral("FATE IS MOVING");
+    static inline const QString kBusyLine = QStringLiteral("Detents click. The pointer decides.");
+
+    explicit WheelReadyCard(QWidget* parent = nullptr);
+    void setValues(const QColor& color, bool busy);
+    bool busy() const { return m_busy; }
+    QSize sizeHint() const override { return {320, 84}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+    bool m_busy = false;
+};
+
+class WheelWinnerBanner : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCompactWidth = 390;
+
+    struct Actions {
+        std::function<void()> share;
+        std::function<void()> main;
+        std::function<void()> spinAgain;  // only for openers that accept the winner
+    };
+
+    // `accepts`: the main button reads "GO" (and a separate spin-again button exists), else
+    // "AGAIN".
+    WheelWinnerBanner(const QString& winner, const QColor& color, bool accepts, Actions actions,
+                      QWidget* parent = nullptr);
+    const QString& winner() const { return m_winner; }
+    bool isCompact() const { return width() < kCompactWidth; }
+    JuiceButton* mainButton() const { return m_main; }
+    QToolButton* shareButton() const { return m_share; }
+    QToolButton* spinAgainButton() const { return m_again; }
+    // Spin-again and the main button (sharing stays available).
+    void setActionsEnabled(bool enabled);
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutParts();
+
+    QString m_winner;
+    QColor m_color;
+    QWidget* m_text;
+    JuicyResultText* m_result;
+    QToolButton* m_share;
+    QToolButton* m_again = nullptr;
+    JuiceButton* m_main;
+};
+
+class WheelPointerReadout : public QWidget {
+    Q_OBJECT
+public:
+    explicit WheelPointerReadout(QWidget* parent = nullptr);
+    void setValues(int number, const QString& text, const QColor& color);
+    int number() const { return m_number; }
+    const QString& text() const { return m_text; }
+    QSize sizeHint() const override { return {430, 54}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_number = 0;
+    QString m_text;
+    QColor m_color;
+};
+
+class WheelWorkshopBackdrop : public QWidget {
+    Q_OBJECT
+public:
+    explicit WheelWorkshopBackdrop(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+};
+
+}  // namespace vaylo

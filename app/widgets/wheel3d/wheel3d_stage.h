@@ -1,0 +1,95 @@
+// The decision wheel on screen. Wheel3dStageView is what a wheel screen holds (tests put a fake
+// behind it); Wheel3dStage is the real one: a 3D view of the wheel (scene3d), rebuilt when its
+// size changes by 4 px or more or when the slices or face materials change, with a progress ring
+// until the new scene is set up. On machines without a usable GL context the same view paints a
+// flat wheel from the face picture instead.
+//
+// Pointer input (mouse, trackpad, touch) drags, taps and flicks the rotor; Space or Enter spins
+// it like the accessibility tap. Reduced motion follows the platform's setting at the end of the
+// frame in which it changed.
+//
+// Threading: UI thread only. Ownership: the controller must outlive the stage; the stage detaches
+// from it when it goes. An old view is released on a later turn of the event loop, never inside
+// the frame that replaced it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/widgets/wheel3d/wheel3d_stage_core.h"
+#include "scene3d/view_host.h"
+
+namespace vaylo {
+
+class Wheel3dStageView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void setParams(Wheel3dStageParams params) = 0;
+    // Runs `fn` once the renderer has drawn two more frames (on a later turn of the event loop
+    // when nothing is drawing), so GPU resources it releases are no longer in use.
+    virtual void afterRendererFrames(std::function<void()> fn) = 0;
+    // The colours painted under the transparent wheel, top to bottom.
+    virtual void setBackdrop(const QColor& top, const QColor& bottom) = 0;
+};
+
+class Wheel3dStage : public Wheel3dStageView {
+    Q_OBJECT
+public:
+    static inline const QString kHint =
+        QStringLiteral("Tap to spin, drag around the rim, or pull outward to stretch");
+
+    Wheel3dStage(Wheel3dController& controller, Wheel3dStageParams params,
+                 QWidget* parent = nullptr);
+    ~Wheel3dStage() override;
+
+    void setParams(Wheel3dStageParams params) override;
+    void setController(Wheel3dController& controller);
+    void afterRendererFrames(std::function<void()> fn) override;
+    void setBackdrop(const QColor& top, const QColor& bottom) override;
+
+    Wheel3dStageCore& core() { return *m_core; }
+    bool isReady() const { return m_ready; }
+    int generation() const { return m_generation; }
+    scene3d::ViewHost* viewHost() const { return m_host; }
+    // The accessibility value: the label of the slice under the pointer.
+    QString accessibleValue() const { return m_core->selectedLabel(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void ensureView();
+    void disposeView();
+    void syncReducedMotion();
+    void updateAccessibility();
+    void paintFlat(QPainter& painter, QSize size);
+    Wheel3dPointerEvent pointerEvent(QMouseEvent* event);
+
+    std::unique_ptr<Wheel3dStageCore> m_core;
+    QPointer<scene3d::ViewHost> m_host;
+    QWidget* m_spinnerLayer = nullptr;
+    QSize m_viewSize;
+    std::size_t m_revision = 0;
+    int m_generation = 0;
+    bool m_ready = false;
+    std::optional<bool> m_pendingReduced;
+    QPointF m_lastMousePos;
+    QColor m_backdropTop = Qt::transparent;
+    QColor m_backdropBottom = Qt::transparent;
+    // Flat view: the face picture of the last texture drawn.
+    QImage m_flatFace;
+    std::uint64_t m_flatFaceKey = 0;
+};
+
+}  // namespace vaylo

@@ -1,0 +1,12 @@
+// Screens and stores of the scout, snap entry and option workshop run on the offscreen platform;
+// coroutines run on its event loop.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

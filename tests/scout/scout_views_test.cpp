@@ -1,0 +1,181 @@
+#include "app/screens/adventure/adventure_guestbook_sheet.h"
+#include "app/screens/adventure/adventure_screen.h"
+#include "app/screens/adventure/adventure_views.h"
+#include "app/services/cosmetic_service.h"
+#include "tests/scout/scout_fixture.h"
+#include "tests/screens/screen_fixture.h"
+#include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/snack_bar_host.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace vaylo {
+namespace {
+
+using test::runTask;
+
+TEST(ScoutViews, LayoutModesFactsSummaryAndGrid) {
+    struct Mode {
+        QSize body;
+        double scale;
+        bool compact, wide;
+    };
+    const Mode modes[] = {{{500, 700}, 1.0, false, false}, {{500, 600}, 1.0, true, false},
+                          {{500, 700}, 1.2, true, false},  {{500, 800}, 1.2, false, false},
+                          {{1000, 900}, 1.0, false, true}, {{700, 900}, 1.0, false, false},
+                          {{1000, 600}, 1.0, true, false}};
+    for (const Mode& m : modes) {
+        const ScoutLayoutMode mode = scoutLayoutMode(m.body, m.scale);
+        EXPECT_EQ(mode.compact, m.compact) << m.body.width() << "x" << m.body.height();
+        EXPECT_EQ(mode.wide, m.wide) << m.body.width() << "x" << m.body.height();
+    }
+
+    NearbyAdventurePlace place;
+    EXPECT_EQ(placeFactsLine(place), "");
+    place.category = "Bakery";
+    place.priceLevel = 0;
+    EXPECT_EQ(placeFactsLine(place), "Bakery");
+    place.rating = 4;
+    place.priceLevel = 7;
+    place.openNow = false;
+    EXPECT_EQ(placeFactsLine(place), QString::fromUtf8("Bakery  ·  ★ 4.0  ·  $$$$  ·  CLOSED"));
+    place.rating = 4.5;
+    place.reviewCount = 120;
+    place.priceLevel = 2;
+    place.openNow = true;
+    EXPECT_EQ(placeFactsLine(place), QString::fromUtf8("Bakery  ·  ★ 4.5 (120)  ·  $$  ·  OPEN"));
+
+    EXPECT_EQ(tuningSummary(AdventureVibe::chill, AdventureCompany::solo, 2),
+              QString::fromUtf8("🫖 Chill  •  Solo  •  Wild"));
+    EXPECT_EQ(tuningSummary(AdventureVibe::surprise, AdventureCompany::anyone, 1),
+              QString::fromUtf8("🎲 Surprise me  •  Anyone  •  Mix"));
+
+    const ScoutGrid wide = scoutGrid(800);
+    EXPECT_EQ(wide.columns, 3);
+    EXPECT_EQ(wide.maxCards, 6);
+    EXPECT_DOUBLE_EQ(wide.cardWidth, 260);
+    const ScoutGrid narrow = scoutGrid(500);
+    EXPECT_EQ(narrow.columns, 1);
+    EXPECT_EQ(narrow.maxCards, 4);
+}
+
+TEST(ScoutViews, HeroRestsUnderReducedMotion) {
+    setReducedMotionOverride(true);
+    AdventureHero hero;
+    hero.show();
+    EXPECT_DOUBLE_EQ(hero.progress(), AdventureHero::kRestingProgress);
+    setReducedMotionOverride(std::nullopt);
+}
+
+class ScoutScreenTest : public test::ScoutStoreFixture {
+protected:
+    AdventureScreen* open() {
+        AdventureScreen::Services services{cosmetics, [this](const AdventureWheelRequest& r) {
+                                               requests.push_back(r);
+                                               return new QWidget();
+                                           }};
+        services.library = &library;
+        services.guestbook = &guestbook;
+        services.preferences = &preferences;
+        services.scheduler = &clock;
+        auto* screen = new AdventureScreen(std::move(services));
+        auto push = nav.navigator->push(screen);
+        test::processEvents();
+        return screen;
+    }
+
+    test::NavigatorWindow nav;
+    CosmeticService cosmetics{&store};
+    AdventureLibraryService library{&store, &clock, &queue};
+    AdventureGuestbookService guestbook{&store, &clock, &queue};
+    AdventurePreferenceService preferences{&store};
+    std::vector<AdventureWheelRequest> requests;
+};
+
+TEST_F(ScoutScreenTest, FindAdventureFromTheFieldOpensTheWheelPage) {
+    AdventureScreen* screen = open();
+    EXPECT_EQ(screen->findButton()->text(), "FIND ADVENTURE");
+    emit screen->destinationField()->returnPressed();
+    EXPECT_EQ(nav.navigator->snackBars()->currentMessage(), "Please enter a City");
+
+    screen->destinationField()->setText("Kyoto");
+    emit screen->destinationField()->textEdited("Kyoto");
+    screen->findButton()->click();
+    ASSERT_TRUE(nav.waitForDepth(3));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].shareSubtitle, "Kyoto");
+    EXPECT_TRUE(screen->findButton()->isEnabled());
+    EXPECT_EQ(screen->findButton()->text(), "FIND ADVENTURE");
+}
+
+TEST_F(ScoutScreenTest, GuestbookNeedsADestinationAndSavesFromTheSheet) {
+    AdventureScreen* screen = open();
+    runTask(screen->showGuestbook());
+    EXPECT_EQ(nav.navigator->snackBars()->currentMessage(), "Choose a destination first");
+    EXPECT_EQ(nav.navigator->depth(), 2) << "no sheet";
+
+    screen->destinationField()->setText("  Lisbon ");
+    auto shown = screen->showGuestbook();
+    ASSERT_TRUE(nav.waitForDepth(3));
+    auto* sheet = nav.navigator->currentRoute()->findChild<AdventureGuestbookSheet*>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
+    EXPECT_TRUE(sheet->entries().empty());
+
+    runTask(sheet->save());  // an empty note: nothing, and no message
+    EXPECT_TRUE(sheet->entries().empty());
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+
+    sheet->nameField()->setText("Ana");
+    sheet->noteField()->setPlainText(QString(300, 'n'));
+    EXPECT_EQ(sheet->noteField()->toPlainText().size(), 240) << "the field takes 240 at most";
+    sheet->setRating(3);
+    runTask(sheet->save());
+    ASSERT_EQ(sheet->entries().size(), 1u);
+    EXPECT_EQ(sheet->entries()[0].placeName, "Lisbon");
+    EXPECT_EQ(sheet->entries()[0].rating, 3);
+    EXPECT_TRUE(sheet->noteField()->toPlainText().isEmpty());
+    EXPECT_EQ(sheet->nameField()->text(), "Ana");
+    EXPECT_EQ(AdventureGuestbookSheet::memoryDate(sheet->entries()[0].createdAt), "5/1/2026");
+
+    runTask(sheet->removeEntry(sheet->entries()[0]));
+    EXPECT_TRUE(sheet->entries().empty());
+    nav.navigator->pop();
+    runTask(std::move(shown));
+}
+
+TEST_F(ScoutScreenTest, RemovingTheLastSavedPlaceReopensTheSheetEmpty) {
+    NearbyAdventurePlace place;
+    place.placeId = "p1";
+    place.label = "Nishiki Market";
+    ASSERT_TRUE(runTask(library.toggleFavorite(place)));
+    AdventureScreen* screen = open();
+    auto shown = screen->showSavedPlaces();
+    ASSERT_TRUE(nav.waitForDepth(3));
+    QWidget* sheet = nav.navigator->currentRoute();
+    QToolButton* heart = nullptr;
+    for (QToolButton* b : sheet->findChildren<QToolButton*>()) {
+        if (b->toolTip() == "Remove favorite")
+            heart = b;
+    }
+    ASSERT_TRUE(heart) << "saved places show as saved";
+    QPointer<QWidget> first(sheet);
+    heart->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first && nav.navigator->depth() == 3; }, 3000))
+        << "the sheet closes and opens again";
+    bool emptyShown = false;
+    for (QLabel* l : nav.navigator->currentRoute()->findChildren<QLabel*>())
+        emptyShown |= l->text() == "Tap a heart while scouting to build your adventure stash.";
+    EXPECT_TRUE(emptyShown);
+    EXPECT_TRUE(runTask(library.favorites()).empty());
+    EXPECT_FALSE(screen->controller().favoriteIds().contains("p1"));
+    nav.navigator->pop();
+    runTask(std::move(shown));
+}
+
+}  // namespace
+}  // namespace vaylo

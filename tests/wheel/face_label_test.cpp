@@ -1,0 +1,163 @@
+// Face labels: the shortening rules as tables, grapheme-safe cuts, and the fitting of long labels
+// into dense wheels.
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+
+#include "app/widgets/wheel3d/wheel3d_face.h"
+
+using namespace vaylo;
+
+namespace {
+
+struct LabelCase {
+    const char* text;
+    int options;
+    const char* label;
+};
+
+const LabelCase kLabelCases[] = {
+    {"Visit the Louvre museum", 8, "Louvre museum"},
+    {"Visit the Louvre museum", 10, "Louvre\u2026"},
+    {"Visit a zoo today", 4, "Zoo today"},
+    {"Go to a bar", 4, "Go to a bar"},
+    {"Try a pho place", 4, "Pho place"},
+    {"Check out the art", 4, "The art"},
+    {"Visit an inn", 4, "Visit an inn"},
+    {"Take a nap at noon, then", 4, "Nap at noon,\u2026"},
+    {"Visit an eel fair", 4, "Eel fair"},
+    {"VISIT THE harbour cruise", 4, "Harbour cruise"},
+    {"Rent/Buy a cabin", 4, "Rent Buy a cabin"},
+    {"  spaced \t  out   words ", 4, "spaced out words"},
+    {"Supercalifra", 13, "Superca\u2026"},
+    {"", 4, ""},
+    {"   ", 4, ""},
+    // Right-to-left text is cut by the same word rule.
+    {"\u05de\u05e1\u05e2\u05d3\u05d4 \u05d8\u05d5\u05d1\u05d4 \u05de\u05d0\u05d5\u05d3", 13,
+     "\u05de\u05e1\u05e2\u05d3\u05d4\u2026"},
+};
+
+}  // namespace
+
+TEST(WheelFaceLabel, ShortensByPrefixWordsAndLimit) {
+    for (const LabelCase& c : kLabelCases) {
+        EXPECT_EQ(wheelFaceLabel(QString::fromUtf8(c.text), c.options).toStdString(),
+                  std::string(c.label))
+            << c.text << " on " << c.options;
+    }
+}
+
+TEST(WheelFaceLabel, ConciseLabelsDropLeadingVerbs) {
+    EXPECT_EQ(conciseWheelLabel(QStringLiteral("Take a nap at noon, then")),
+              QStringLiteral("Nap at noon, then"));
+    EXPECT_EQ(conciseWheelLabel(QStringLiteral("  Attend an opera gala ")),
+              QStringLiteral("Opera gala"));
+    EXPECT_EQ(conciseWheelLabel(QStringLiteral("Visit an inn")), QStringLiteral("Visit an inn"));
+}
+
+TEST(WheelFaceLabel, CutsAtGraphemeBoundaries) {
+    // A family emoji (one character of 7 code points), a flag, and e + combining acute.
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString flag = QString::fromUtf8("\U0001F1EF\U0001F1F5");
+    const QString accent = QStringLiteral("e\u0301");
+    struct Case {
+        QString text;
+        QString label;
+    } cases[] = {
+        // Thirteen characters in one word on a wheel of 13: seven characters and the ellipsis.
+        {family.repeated(13), family.repeated(7) + QStringLiteral("\u2026")},
+        {flag.repeated(9), flag.repeated(7) + QStringLiteral("\u2026")},
+        {accent.repeated(12), accent.repeated(7) + QStringLiteral("\u2026")},
+        // Eight characters fit the limit of 8 whole, however many code units they take.
+        {family.repeated(8), family.repeated(8)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wheelFaceLabel(c.text, 13), c.label) << c.text.toStdString();
+    EXPECT_EQ(graphemeCount(family + accent + flag), 3);
+}
+
+TEST(WheelFaceLayout, FollowsTheSliceCount) {
+    struct Case {
+        int n;
+        bool radial;
+        double base;
+        int lines;
+        int limit;
+    } cases[] = {{2, false, 56, 2, 16}, {6, false, 56, 2, 16}, {7, true, 56, 2, 13},
+                 {8, true, 56, 2, 13},  {12, true, 46, 2, 10}, {13, true, 37, 1, 8},
+                 {20, true, 29, 1, 8},  {32, true, 29, 1, 8}};
+    for (const Case& c : cases) {
+        const WheelFaceLayout l = wheelFaceLayoutFor(c.n);
+        EXPECT_EQ(l.radial, c.radial) << c.n;
+        EXPECT_EQ(l.labelBaseSize, c.base) << c.n;
+        EXPECT_EQ(l.maxLines, c.lines) << c.n;
+        EXPECT_EQ(l.labelLimit, c.limit) << c.n;
+    }
+}
+
+TEST(WheelFaceLabel, LongOptionsOnDenseWheelsFitTheirSlice) {
+    // 32 options of 200 characters: each label is shortened with the ellipsis and fitted at a
+    // readable size inside its slice's width and height, on one line.
+    const QString word = QStringLiteral("Extraordinary");
+    QString longText;
+    while (longText.size() < 200)
+        longText += word + QLatin1Char(' ');
+    longText = longText.left(200);
+    const QString unbroken = QString(200, QLatin1Char('W'));
+    for (const QString& text : {longText, unbroken}) {
+        const QString label = wheelFaceLabel(text, 32);
+        EXPECT_TRUE(label.endsWith(QStringLiteral("\u2026")));
+        EXPECT_LE(graphemeCount(label), 9);
+        for (int side : {1024, 2048}) {
+            const WheelFaceLabelFit fit = fitWheelFaceLabel(label, 32, side);
+            ASSERT_EQ(fit.lines.size(), 1) << label.toStdString();
+            EXPECT_LE(fit.width, fit.maxWidth + 0.5);
+            EXPECT_LE(fit.height, fit.maxHeight + 0.5);
+            // Legible: at least 12 px on a 1024 face.
+            EXPECT_GE(fit.fontSize * 1024 / side, 12.0) << label.toStdString();
+        }
+    }
+}
+
+TEST(WheelFaceLabel, ShrinksAWideWordUntilItFits) {
+    const WheelFaceLabelFit small = fitWheelFaceLabel(QStringLiteral("Go"), 4, 1024);
+    const WheelFaceLabelFit wide = fitWheelFaceLabel(QStringLiteral("Kaleidoscopes"), 4, 1024);
+    EXPECT_EQ(small.fontSize, 56);
+    EXPECT_LT(wide.fontSize, 56);
+    EXPECT_LE(QFontMetricsF(wheelFaceLabelFont(wide.fontSize))
+                  .horizontalAdvance(QStringLiteral("Kaleidoscopes")),
+              wide.maxWidth);
+    EXPECT_EQ(wide.lines, QStringList{QStringLiteral("Kaleidoscopes")});
+}
+
+TEST(WheelFace, PaintsSlicesCounterClockwiseFromTheTop) {
+    const std::vector<QColor> colours = {QColor(255, 0, 0), QColor(0, 0, 255)};
+    for (const auto& colourList : {colours, std::vector<QColor>{}}) {
+        const QImage face = paintWheelFace(colourList, {QString(), QString()}, 256);
+        ASSERT_EQ(face.size(), QSize(256, 256));
+        if (colourList.empty()) {
+            // No colours: a grey wheel, never a division by zero.
+            EXPECT_EQ(face.pixelColor(128, 40), face.pixelColor(128, 216));
+            continue;
+        }
+        const QColor top = face.pixelColor(128, 40);
+        const QColor bottom = face.pixelColor(128, 216);
+        EXPECT_GT(top.red(), 200);
+        EXPECT_LT(top.blue(), 60);
+        EXPECT_GT(bottom.blue(), 200);
+        EXPECT_LT(bottom.red(), 60);
+        EXPECT_EQ(face.pixelColor(2, 2).alpha(), 0);  // outside the disc
+    }
+    // Three slices: slice 1 follows counter-clockwise, on the left as the picture is seen.
+    const QImage three = paintWheelFace({QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)},
+                                        {QString(), QString(), QString()}, 300);
+    EXPECT_GT(three.pixelColor(60, 180).green(), 200);
+    EXPECT_GT(three.pixelColor(240, 180).blue(), 200);
+}
+
+TEST(WheelFace, TextureSideFollowsDensityAndSize) {
+    EXPECT_EQ(wheelFaceTextureSide(1.0, 1080), 1024);
+    EXPECT_EQ(wheelFaceTextureSide(1.5, 700), 2048);
+    EXPECT_EQ(wheelFaceTextureSide(2.0, 699), 1024);
+    EXPECT_EQ(wheelFaceTextureSide(1.49, 1440), 1024);
+}

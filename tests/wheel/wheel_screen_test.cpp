@@ -1,0 +1,477 @@
+// The wheel screen's spin flow against a fake stage: the fake drives the real controller and
+// reports to the screen in the stage's order (detents, settle, phase change), so every outcome,
+// history entry and analytics event of the screen is checked without rendering.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/data/adventure_catalog.h"
+#include "app/screens/wheel/wheel_screen.h"
+#include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
+#include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
+#include "app/services/share_card_service.h"
+#include "app/widgets/matrix_vortex.h"
+#include "app/widgets/tactile_gesture_cue.h"
+#include "tests/services/fake_audio_player.h"
+#include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/base/virtual_clock.h"
+
+using namespace vaylo;
+
+namespace {
+
+class FakeStage : public Wheel3dStageView, public Wheel3dResultSink {
+public:
+    FakeStage(Wheel3dController& controller, Wheel3dStageParams params, QWidget* parent)
+        : Wheel3dStageView(parent), controller(controller), params(std::move(params)) {
+        controller.attach(this);
+        lastPhase = controller.snapshot().phase;
+        ++created;
+    }
+    ~FakeStage() override { controller.detach(this); }
+
+    void setParams(Wheel3dStageParams p) override {
+        params = std::move(p);
+        const int n = static_cast<int>(params.slices.size());
+        if (n >= 2 && n != controller.sliceCount())
+            controller.configureSliceCount(n);
+    }
+    void afterRendererFrames(std::function<void()> fn) override {
+        retired.push_back(std::move(fn));
+    }
+    void setBackdrop(const QColor&, const QColor&) override {}
+
+    void handlePhysicsResult(const Wheel3dAdvanceResult& r) override {
+        const auto p = params;  // callbacks may replace the parameters
+        for (const auto& d : r.detents)
+            p.onDetent(d);
+        if (r.settled)
+            p.onSettled(*r.settled);
+        if (r.snapshot.phase != lastPhase) {
+            lastPhase = r.snapshot.phase;
+            p.onMotionChanged(lastPhase);
+        }
+    }
+
+    // A tap on the wheel, run to rest.
+    void tapAndSettle() {
+        controller.beginDrag();
+        if (params.outcome)
+            controller.flick(*params.outcome);
+        else
+            controller.endDrag(std::nullopt, 0.0);
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5000 && (controller.isMoving() || controller.isDragging()); ++i)
+            controller.advance(1.0 / 60);
+    }
+
+    Wheel3dController& controller;
+    Wheel3dStageParams params;
+    Wheel3dMotionPhase lastPhase;
+    std::vector<std::function<void()>> retired;
+    static inline int created = 0;
+};
+
+class RecordingSink : public AnalyticsSink {
+public:
+    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : events)
+            out.push_back(e.name.toStdString());
+        return out;
+    }
+    QString param(std::size_t i, const QString& key) const {
+        for (const auto& [k, v] : events.at(i).params)
+            if (k == key)
+                return std::holds_alternative<QString>(v) ? std::get<QString>(v)
+                                                          : QString::number(std::get<qint64>(v));
+        return {};
+    }
+    std::vector<AnalyticsEvent> events;
+};
+
+struct Fixture {
+    Fixture() : history(&store, &clock), analytics(&sink), audio(&fakeAudio, &clock) {}
+
+    std::unique_ptr<WheelScreen> open(QStringList options, QString type = QStringLiteral("wheel"),
+                                      std::function<void(const QString&)> accept = {}) {
+        WheelScreenSettings settings;
+        settings.onAcceptWinner = std::move(accept);
+        settings.clock = &clock;
+        settings.scheduler = &clock;
+        settings.seed = 7;
+        settings.makeStage = [this](Wheel3dController& c, Wheel3dStageParams p, QWidget* parent) {
+            auto* s = new FakeStage(c, std::move(p), parent);
+            stage = s;
+            return s;
+        };
+        auto screen = std::make_unique<WheelScreen>(
+            std::move(options), type,
+            WheelScreenServices{history, analytics, audio, shares, cosmetics}, std::move(settings));
+        screen->resize(1000, 800);
+        return screen;
+    }
+
+    std::vector<HistoryService::Entry> entries() {
+        QCoreApplication::processEvents();
+        auto task = history.getEntries();
+        return QCoro::waitFor(std::move(task));
+    }
+
+    int ticks() const {
+        int n = 0;
+        for (const auto& line : fakeAudio.log)
+            n += line.find("wheel_tick") != std::string::npos ||
+                 (line.find("play") != std::string::npos && line.find("tick") != std::string::npos);
+        return n;
+    }
+
+    VirtualClock clock;
+    MemoryPreferencesStore store;
+    HistoryService history;
+    RecordingSink sink;
+    AnalyticsService analytics;
+    test::FakeAudio fakeAudio;
+    AudioService audio;
+    ShareCardService shares;
+    CosmeticService cosmetics;
+    QPointer<FakeStage> stage;
+};
+
+}  // namespace
+
+TEST(WheelScreen, EmptyListDrawsDistinctCatalogueNamesAndOneOptionShowsTheNotice) {
+    Fixture f;
+    auto screen = f.open({});
+    const QStringList& options = screen->options();
+    EXPECT_GE(options.size(), 4);
+    EXPECT_LE(options.size(), 6);
+    EXPECT_EQ(QSet<QString>(options.begin(), options.end()).size(), options.size());
+    for (const QString& o : options)
+        EXPECT_NE(std::find(allActivities().begin(), allActivities().end(), o.toStdString()),
+                  allActivities().end());
+    EXPECT_NE(f.stage, nullptr);
+
+    auto single = f.open({QStringLiteral("Only")});
+    EXPECT_EQ(single->controller().sliceCount(), 2);
+    EXPECT_EQ(single->stage(), nullptr);
+}
+
+TEST(WheelScreen, SpinShowsTheDrawnWinnerAndRecordsOneDecision) {
+    Fixture f;
+    auto screen = f.open({"Tacos", "Sushi", "Pizza", "Curry", "Pho"});
+    const Wheel3dOutcome drawn = screen->nextOutcome();
+    ASSERT_TRUE(f.stage->params.outcome);
+    EXPECT_EQ(*f.stage->params.outcome, drawn);
+    f.clock.advance(5);
+    f.stage->tapAndSettle();
+    ASSERT_TRUE(screen->winner());
+    EXPECT_EQ(*screen->winner(), screen->options()[drawn.sliceIndex]);
+    EXPECT_EQ(screen->winnerIndex(), drawn.sliceIndex);
+    EXPECT_EQ(screen->confettiTrigger(), 1);
+    EXPECT_FALSE(f.stage->params.outcome);  // no target while the winner shows
+    EXPECT_EQ(f.sink.names(), (std::vector<std::string>{"decision_started", "decision_completed"}));
+    EXPECT_EQ(f.sink.param(0, "decision_type"), "wheel");
+    EXPECT_EQ(f.sink.param(0, "option_count"), "5");
+    auto entries = f.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["type"], "wheel");
+    EXPECT_EQ(entries[0]["result"], screen->winner()->toStdString());
+    std::vector<std::string> options;
+    for (const QString& o : screen->options())
+        options.push_back(o.toStdString());
+    EXPECT_EQ(entries[0]["options"].get<std::vector<std::string>>(), options);
+
+    // A spin while the banner shows is free play: no second winner, entry or event.
+    const QString first = *screen->winner();
+    f.stage->controller.beginDrag();
+    f.stage->controller.dragByRadians(3, 0.05);
+    f.stage->controller.endDrag(f.stage->params.outcome, 20.0);
+    f.stage->settle();
+    EXPECT_EQ(*screen->winner(), first);
+    EXPECT_EQ(screen->confettiTrigger(), 1);
+    EXPECT_EQ(f.entries().size(), 1u);
+    EXPECT_EQ(f.sink.events.size(), 2u);
+}
+
+TEST(WheelScreen, BusyWheelIgnoresEveryEditAndWinnerAction) {
+    Fixture f;
+    auto screen = f.open({"A", "B", "C", "D"});
+    f.stage->tapAndSettle();
+    ASSERT_TRUE(screen->winner());
+    screen->setRemoveWinnerAfterSpin(true);
+    // Grab the wheel again: it is busy while held.
+    f.stage->controller.beginDrag();
+    ASSERT_TRUE(screen->isBusy());
+    const QStringList before = screen->options();
+    const int slices = f.stage->controller.sliceCount();
+    screen->spinAgain();
+    screen->acceptWinner();
+    screen->removeOption(0);
+    screen->shuffleOptions();
+    screen->sortOptions();
+    screen->clearAll();
+    screen->setRemoveWinnerAfterSpin(false);
+    EXPECT_EQ(screen->options(), before);
+    EXPECT_EQ(f.stage->controller.sliceCount(), slices);
+    EXPECT_TRUE(screen->winner());
+    EXPECT_TRUE(screen->removeWinnerAfterSpin());
+    // The controls say so too.
+    for (QToolButton* b : screen->findChildren<QToolButton*>()) {
+        const QString tip = b->toolTip();
+        if (tip != QStringLiteral("Back") && tip != QStringLiteral("Share result") &&
+            b->isVisibleTo(screen.get())) {
+            EXPECT_FALSE(b->isEnabled()) << tip.toStdString();
+        }
+    }
+    // Released and at rest, AGAIN removes the winner (the switch is on, 4 options).
+    f.stage->controller.endDrag(std::nullopt, 0.0);
+    f.stage->settle();
+    const QString winner = *screen->winner();
+    screen->spinAgain();
+    EXPECT_FALSE(screen->winner());
+    EXPECT_EQ(screen->options().size(), 3);
+    EXPECT_FALSE(screen->options().contains(winner));
+    EXPECT_EQ(f.stage->controller.sliceCount(), 3);
+}
+
+TEST(WheelScreen, RemovingTheWinnerKeepsAtLeastTwoOptions) {
+    for (int count : {2, 3}) {
+        Fixture f;
+        QStringList options;
+        for (int i = 0; i < count; ++i)
+            options << QStringLiteral("Option %1").arg(i);
+        auto screen = f.open(options);
+        screen->setRemoveWinnerAfterSpin(true);
+        f.stage->tapAndSettle();
+        ASSERT_TRUE(screen->winner());
+        screen->spinAgain();
+        EXPECT_EQ(screen->options().size(), count == 2 ? 2 : 2) << count;
+        EXPECT_EQ(screen->nextOutcome().sliceIndex < screen->options().size(), true);
+    }
+}
+
+TEST(WheelScreen, AcceptCallsTheOpenerAfterDismissingAndStaysOpen) {
+    Fixture f;
+    QStringList accepted;
+    bool bannerGoneWhenCalled = false;
+    WheelScreen* raw = nullptr;
+    auto screen =
+        f.open({"Park", "Museum", "Beach"}, QStringLiteral("adventure"), [&](const QString& w) {
+            accepted << w;
+            bannerGoneWhenCalled = raw && !raw->winner();
+        });
+    raw = screen.get();
+    f.stage->tapAndSettle();
+    const QString winner = *screen->winner();
+    screen->acceptWinner();
+    EXPECT_EQ(accepted, QStringList{winner});
+    EXPECT_TRUE(bannerGoneWhenCalled);
+    EXPECT_EQ(screen->shareTitle(), "Adventure Pick");
+    EXPECT_EQ(screen->shareDetail(), "3 adventures");
+    EXPECT_EQ(f.entries().at(0)["type"], "adventure");
+}
+
+TEST(WheelScreen, SnapDecisionsAreSnapForAnalyticsAndWheelInHistory) {
+    Fixture f;
+    auto screen = f.open({"Yes", "No", "Maybe", "Later", "Never"}, QStringLiteral("snap"));
+    f.stage->tapAndSettle();
+    EXPECT_EQ(f.sink.param(1, "decision_type"), "snap");
+    EXPECT_EQ(f.entries().at(0)["type"], "wheel");
+    EXPECT_EQ(screen->shareTitle(), "Wheel Spin");
+    EXPECT_EQ(screen->shareDetail(), "5 options");
+}
+
+TEST(WheelScreen, ClosingMidDecisionLogsTheStageItWasIn) {
+    struct Case {
+        const char* name;
+        int setup;  // 0 nothing, 1 spinning, 2 slow drag settled without a winner
+        const char* stage;
+    } cases[] = {{"idle", 0, nullptr}, {"spinning", 1, "spinning"}, {"drag", 2, "wheel_screen"}};
+    for (const Case& c : cases) {
+        Fixture f;
+        auto screen = f.open({"A", "B", "C"});
+        if (c.setup == 1) {
+            f.stage->controller.flick(*f.stage->params.outcome);
+        } else if (c.setup == 2) {
+            f.stage->controller.beginDrag();
+            f.stage->controller.endDrag(std::nullopt, 0.0);
+            f.stage->settle();
+            EXPECT_FALSE(screen->winner());
+            EXPECT_TRUE(screen->decisionRunning());
+        }
+        screen.reset();
+        QCoreApplication::processEvents();
+        if (!c.stage) {
+            EXPECT_TRUE(f.sink.events.empty()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(f.sink.events.empty()) << c.name;
+        EXPECT_EQ(f.sink.names().back(), "decision_abandoned") << c.name;
+        EXPECT_EQ(f.sink.param(f.sink.events.size() - 1, "at_stage"), c.stage) << c.name;
+    }
+}
+
+TEST(WheelScreen, DetentTicksAndClicksHaveTheirOwnGates) {
+    struct HapticCase {
+        qint64 now;
+        std::optional<qint64> last;
+        double energy;
+        bool expected;
+    } cases[] = {{1'000'000, std::nullopt, 0.05, true},   {1'055'000, 1'000'000, 0.05, false},
+                 {1'060'000, 1'000'000, 0.05, true},      {1'059'999, 1'000'000, 0.05, false},
+                 {1'000'000, std::nullopt, 0.035, false}, {1'000'000, std::nullopt, 0.04, true}};
+    for (const HapticCase& c : cases)
+        EXPECT_EQ(WheelScreen::shouldEmitDetentHaptic(c.now, c.last, c.energy), c.expected)
+            << c.now << " " << c.energy;
+
+    Fixture f;
+    auto screen = f.open({"A", "B", "C", "D"});
+    const auto before = f.fakeAudio.log.size();
+    f.stage->params.onDetent({1, 0.05});
+    f.clock.advance(55);
+    f.stage->params.onDetent({2, 0.05});
+    f.clock.advance(10);
+    f.stage->params.onDetent({3, 0.02});  // too soft for a tick
+    f.stage->params.onDetent({9, 0.5});   // outside the options: no pointer change
+    QCoreApplication::processEvents();
+    int ticks = 0;
+    for (std::size_t i = before; i < f.fakeAudio.log.size(); ++i)
+        ticks += f.fakeAudio.log[i].find("play sfx/") != std::string::npos;
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(screen->pointerIndex(), 3);
+}
+
+TEST(WheelScreen, EditsRedrawTheOutcomeAndReplaceTheFaceMaterials) {
+    Fixture f;
+    auto screen = f.open({"banana", "Apple", "cherry"});
+    screen->sortOptions();
+    EXPECT_EQ(screen->options(), (QStringList{"Apple", "banana", "cherry"}));
+    const auto materials = screen->faceMaterials();
+    const std::uint64_t revision = f.stage->params.materialRevision;
+    // Sorting a sorted list keeps the order but still hands the stage new materials.
+    screen->sortOptions();
+    EXPECT_NE(f.stage->params.materialRevision, revision);
+    EXPECT_NE(screen->faceMaterials().front(), materials.front());
+    EXPECT_EQ(f.stage->params.sliceMaterialBuilder({0}), screen->faceMaterials().front());
+
+    // Two edits while a repaint is in flight: only the later picture reaches the materials.
+    int applied = 0;
+    QObject::connect(screen.get(), &WheelScreen::faceTextureApplied, [&] { ++applied; });
+    screen->removeOption(2);
+    screen->editOptions([](QStringList& o) {
+        o << "Date"
+          << "Elderberry";
+    });
+    QTRY_COMPARE(applied, 1);
+    QTest::qWait(30);
+    EXPECT_EQ(applied, 1);
+    ASSERT_TRUE(screen->faceTexture());
+    for (const auto& m : screen->faceMaterials())
+        EXPECT_EQ(m->map, screen->faceTexture());
+    EXPECT_EQ(screen->faceMaterials().size(), 4u);
+
+    screen->clearAll();
+    EXPECT_TRUE(screen->options().isEmpty());
+    EXPECT_EQ(screen->stage(), nullptr);
+    EXPECT_EQ(screen->controller().sliceCount(), 4);  // kept below two options
+}
+
+TEST(WheelScreen, PasteAppendsTrimmedLinesUpToTheLimit) {
+    Fixture f;
+    auto screen = f.open({});
+    screen->clearAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Tea\n\n  coffee  \r\nTea"));
+    QCoro::waitFor(screen->pasteFromClipboard());
+    EXPECT_EQ(screen->options(), (QStringList{"Tea", "coffee", "Tea"}));
+    QStringList many;
+    for (int i = 0; i < 31; ++i)
+        many << QStringLiteral("o%1").arg(i);
+    screen->editOptions([&](QStringList& o) { o = many; });
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\nz"));
+    QCoro::waitFor(screen->pasteFromClipboard());
+    EXPECT_EQ(screen->options().size(), 32);
+}
+
+TEST(WheelScreen, LayoutAndToolbarFollowSizeAndCounts) {
+    EXPECT_TRUE(WheelScreen::isWideLayout(1000, 800));
+    EXPECT_FALSE(WheelScreen::isWideLayout(800, 800));
+    EXPECT_FALSE(WheelScreen::isWideLayout(700, 400));
+
+    Fixture f;
+    auto enabledTools = [](WheelScreen& s) {
+        QStringList out;
+        for (QToolButton* b : s.findChildren<QToolButton*>())
+            if (b->isEnabled() && !b->toolTip().startsWith("Remove") && b->toolTip() != "Back" &&
+                !b->isHidden())
+                out << b->toolTip();
+        out.sort();
+        return out;
+    };
+    QStringList full;
+    for (int i = 0; i < 32; ++i)
+        full << QString::number(i);
+    auto screen = f.open(full);
+    EXPECT_EQ(enabledTools(*screen), (QStringList{"Clear All", "Shuffle", "Sort A-Z"}));
+    auto one = f.open({"Solo"});
+    EXPECT_EQ(enabledTools(*one), (QStringList{"Clear All", "Paste from Clipboard"}));
+}
+
+TEST(WheelScreen, ReadyStageShowsTheSpinHintUnlessAWinnerOrASpinIntervenes) {
+    Fixture f;
+    auto screen = f.open({"A", "B", "C"});
+    int shown = 0;
+    screen->gestureCueController().addListener([&] {
+        shown += screen->gestureCueController().directive() ==
+                 TactileGestureCueController::Directive::showNow;
+    });
+    f.stage->params.onReadyChanged(true);
+    f.clock.advance(699);
+    EXPECT_EQ(shown, 0);
+    f.clock.advance(1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(screen->gestureCue()->options().enabled);
+
+    f.stage->params.onReadyChanged(true);
+    f.stage->controller.beginDrag();  // busy when the delay ends
+    f.clock.advance(700);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(screen->gestureCue()->options().enabled);
+    f.stage->controller.flick(*f.stage->params.outcome);
+    f.stage->settle();
+    ASSERT_TRUE(screen->winner());
+    EXPECT_FALSE(screen->gestureCue()->options().enabled);
+}
+
+TEST(WheelScreen, FastSpinsRunTheVortexUntilTheWheelSettles) {
+    Fixture f;
+    auto screen = f.open({"A", "B", "C", "D"});
+    // A tap is a short spin (5.4 rad/s): too slow for the vortex.
+    f.stage->controller.flick(*f.stage->params.outcome);
+    EXPECT_FALSE(screen->matrixActive());
+    EXPECT_EQ(screen->matrixVortex()->intensity(), 0);
+    f.stage->settle();
+    screen->spinAgain();
+    // A hard release clockwise.
+    f.stage->controller.beginDrag();
+    f.stage->controller.dragByRadians(-1, 0.02);
+    f.stage->controller.endDrag(f.stage->params.outcome, -21.0);
+    EXPECT_TRUE(screen->matrixActive());
+    EXPECT_DOUBLE_EQ(screen->matrixVortex()->intensity(), 1.0);
+    EXPECT_EQ(screen->matrixVortex()->painter().direction, -1);
+    for (int i = 0; i < 60; ++i)
+        f.stage->controller.advance(1.0 / 60);
+    const double v = std::abs(f.stage->controller.snapshot().velocity);
+    EXPECT_NEAR(screen->matrixVortex()->intensity(), std::min(v / 14, 1.0), 1e-9);
+    f.stage->settle();
+    EXPECT_FALSE(screen->matrixActive());
+    EXPECT_EQ(screen->matrixVortex()->intensity(), 0);
+}
