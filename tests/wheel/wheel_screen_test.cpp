@@ -10,12 +10,14 @@
 
 #include "app/data/adventure_catalog.h"
 #include "app/screens/wheel/wheel_screen.h"
+#include "app/screens/wheel/wheel_screen_views.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
 #include "app/services/share_sheet.h"
+#include "app/widgets/juice_button.h"
 #include "app/widgets/matrix_vortex.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "tests/services/fake_audio_player.h"
@@ -517,4 +519,40 @@ TEST(WheelScreen, ShareSendsTheCardWithTheWinnerAndTheWheelPicture) {
                                          QStringLiteral("! \u2014 Vaylo\n") +
                                          QStringLiteral("https://vaylo.app"));
     EXPECT_EQ(f.sheet.calls[0].files.size(), 1u);
+}
+
+TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) {
+    struct Case {
+        QSize size;
+        bool wide;
+    } cases[] = {{{1000, 856}, true}, {{800, 856}, false}};
+    for (const Case& c : cases) {
+        Fixture f;
+        auto screen = f.open({"A", "B", "C"});
+        screen->resize(c.size);
+        screen->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->isWide(), c.wide);
+        f.stage->tapAndSettle();
+        QCoreApplication::processEvents();
+        const auto banners = screen->findChildren<WheelWinnerBanner*>();
+        ASSERT_EQ(banners.size(), 1);
+        const WheelWinnerBanner* banner = banners.front();
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->winner(), *screen->winner());
+        const QRect onScreen(banner->mapTo(screen.get(), QPoint(0, 0)), banner->size());
+        const QRect stage(f.stage->mapTo(screen.get(), QPoint(0, 0)), f.stage->size());
+        if (c.wide) {
+            // In the panel on the right, beside the wheel.
+            EXPECT_GE(onScreen.left(), stage.right());
+        } else {
+            // At the bottom of the wheel area, above the 270 px panel.
+            EXPECT_LE(onScreen.bottom(), c.size.height() - 270);
+            EXPECT_GT(onScreen.top(), stage.center().y());
+        }
+        EXPECT_EQ(banner->mainButton()->label(), "AGAIN");
+        if (qEnvironmentVariableIsSet("WHEEL_SCREEN_DUMP"))
+            screen->grab().save(qEnvironmentVariable("WHEEL_SCREEN_DUMP") +
+                                (c.wide ? "-wide.png" : "-narrow.png"));
+    }
 }
