@@ -10,11 +10,14 @@
 
 #include "app/data/adventure_catalog.h"
 #include "app/screens/wheel/wheel_screen.h"
+#include "app/screens/wheel/wheel_screen_views.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
+#include "app/services/share_sheet.h"
+#include "app/widgets/juice_button.h"
 #include "app/widgets/matrix_vortex.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "tests/services/fake_audio_player.h"
@@ -98,8 +101,30 @@ public:
     std::vector<AnalyticsEvent> events;
 };
 
+class RecordingSheet : public ShareSheet {
+public:
+    struct Call {
+        std::vector<ShareFile> files;
+        QString text;
+    };
+    QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile> files, QString, QString text,
+                                        QRectF) override {
+        calls.push_back({std::move(files), text});
+        co_return ShareStatus::success;
+    }
+    QCoro::Task<ShareStatus> shareText(QString text, QString, QRectF) override {
+        calls.push_back({{}, text});
+        co_return ShareStatus::success;
+    }
+    std::vector<Call> calls;
+};
+
 struct Fixture {
-    Fixture() : history(&store, &clock), analytics(&sink), audio(&fakeAudio, &clock) {}
+    Fixture()
+        : history(&store, &clock),
+          analytics(&sink),
+          audio(&fakeAudio, &clock),
+          shares(&sheet, &analytics, [] { return QImage(); }) {}
 
     std::unique_ptr<WheelScreen> open(QStringList options, QString type = QStringLiteral("wheel"),
                                       std::function<void(const QString&)> accept = {}) {
@@ -141,6 +166,7 @@ struct Fixture {
     AnalyticsService analytics;
     test::FakeAudio fakeAudio;
     AudioService audio;
+    RecordingSheet sheet;
     ShareCardService shares;
     CosmeticService cosmetics;
     QPointer<FakeStage> stage;
@@ -474,4 +500,59 @@ TEST(WheelScreen, FastSpinsRunTheVortexUntilTheWheelSettles) {
     f.stage->settle();
     EXPECT_FALSE(screen->matrixActive());
     EXPECT_EQ(screen->matrixVortex()->intensity(), 0);
+}
+
+TEST(WheelScreen, ShareSendsTheCardWithTheWinnerAndTheWheelPicture) {
+    Fixture f;
+    auto screen = f.open({"Tacos", "Sushi", "Pizza", "Curry", "Pho"});
+    screen->show();
+    screen->shareWinner();  // nothing to share yet
+    QTest::qWait(20);
+    EXPECT_TRUE(f.sheet.calls.empty());
+    f.stage->tapAndSettle();
+    const QString winner = *screen->winner();
+    const QImage capture = QCoro::waitFor(screen->captureWheel());
+    EXPECT_FALSE(capture.isNull());
+    screen->shareWinner();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.sheet.calls.empty(); }, 5000));
+    EXPECT_EQ(f.sheet.calls[0].text, QStringLiteral("Wheel Spin: ") + winner +
+                                         QStringLiteral("! \u2014 Vaylo\n") +
+                                         QStringLiteral("https://vaylo.app"));
+    EXPECT_EQ(f.sheet.calls[0].files.size(), 1u);
+}
+
+TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) {
+    struct Case {
+        QSize size;
+        bool wide;
+    } cases[] = {{{1000, 856}, true}, {{800, 856}, false}};
+    for (const Case& c : cases) {
+        Fixture f;
+        auto screen = f.open({"A", "B", "C"});
+        screen->resize(c.size);
+        screen->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->isWide(), c.wide);
+        f.stage->tapAndSettle();
+        QCoreApplication::processEvents();
+        const auto banners = screen->findChildren<WheelWinnerBanner*>();
+        ASSERT_EQ(banners.size(), 1);
+        const WheelWinnerBanner* banner = banners.front();
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->winner(), *screen->winner());
+        const QRect onScreen(banner->mapTo(screen.get(), QPoint(0, 0)), banner->size());
+        const QRect stage(f.stage->mapTo(screen.get(), QPoint(0, 0)), f.stage->size());
+        if (c.wide) {
+            // In the panel on the right, beside the wheel.
+            EXPECT_GE(onScreen.left(), stage.right());
+        } else {
+            // At the bottom of the wheel area, above the 270 px panel.
+            EXPECT_LE(onScreen.bottom(), c.size.height() - 270);
+            EXPECT_GT(onScreen.top(), stage.center().y());
+        }
+        EXPECT_EQ(banner->mainButton()->label(), "AGAIN");
+        if (qEnvironmentVariableIsSet("WHEEL_SCREEN_DUMP"))
+            screen->grab().save(qEnvironmentVariable("WHEEL_SCREEN_DUMP") +
+                                (c.wide ? "-wide.png" : "-narrow.png"));
+    }
 }
