@@ -107,12 +107,12 @@ public:
         std::vector<ShareFile> files;
         QString text;
     };
-    QCoro::Task<ShareStatus> shareFiles(std::vector<ShareFile> files, QString, QString text,
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString, QString text,
                                         QRectF) override {
         calls.push_back({std::move(files), text});
         co_return ShareStatus::success;
     }
-    QCoro::Task<ShareStatus> shareText(QString text, QString, QRectF) override {
+    QCoro::Task<ShareReceipt> shareText(QString text, QString, QRectF) override {
         calls.push_back({{}, text});
         co_return ShareStatus::success;
     }
