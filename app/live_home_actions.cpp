@@ -1,5 +1,6 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/account/account_screen.h"
 #include "app/services/ad_service.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
@@ -65,6 +66,10 @@ HomeActions makeHomeActions(const HomeServices& services) {
                                         QWidget* parent) -> QWidget* {
         return new ShareResultButton(homeShareRequest(content), QStringLiteral("Share Vaylo"),
                                      /*compact=*/true, parent, &shares);
+    };
+    actions.makeAccountScreen = []() -> QWidget* {
+        static const LiveAccountScreenController controller;
+        return new AccountScreen(controller);
     };
     return actions;
 }
