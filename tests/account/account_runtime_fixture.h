@@ -23,6 +23,15 @@ protected:
     AccountRuntimeFixture()
         : identity([this] { return clock.nowUtc().toSecsSinceEpoch(); }, server),
           callbackPort(freeLoopbackPort()) {}
+    ~AccountRuntimeFixture() override {
+        // Sign-out sends its server-side logout in the background; let it reach the fake before
+        // the runtime and the servers go away under it.
+        spinUntil([this] { return !runtime || sessionIdle(); }, 2000);
+    }
+
+    bool sessionIdle() const {
+        return !runtime->sessionService() || runtime->sessionService()->isIdle();
+    }
 
     AppPlatformAccountConfig settings() const {
         const QString issuer = identity.issuer();
