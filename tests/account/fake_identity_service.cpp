@@ -161,8 +161,9 @@ std::string TestSigningKey::sign(const Json& header, const Json& payload) const 
 }
 
 FakeIdentityService::FakeIdentityService(std::function<qint64()> nowSecs, FakeGameServer& game,
-                                         std::string clientId)
-    : m_nowSecs(std::move(nowSecs)),
+                                         std::string clientId, quint16 port)
+    : m_http(port),
+      m_nowSecs(std::move(nowSecs)),
       m_game(game),
       m_clientId(std::move(clientId)),
       m_rsa(TestSigningKey::Kind::rsa, "rsa-1"),

@@ -51,7 +51,7 @@ private:
 class FakeIdentityService {
 public:
     FakeIdentityService(std::function<qint64()> nowSecs, FakeGameServer& game,
-                        std::string clientId = "vaylo-desktop");
+                        std::string clientId = "vaylo-desktop", quint16 port = 0);
 
     FakeHttpsServer& http() { return m_http; }
     QString issuer() const { return m_http.origin().toString(); }
