@@ -21,6 +21,16 @@ class AccountFlowTest : public test::AccountRuntimeFixture {
 protected:
     std::string guestCredential() const { return storage.values.at(kGuestCredentialKey); }
     std::size_t rpcCalls(const char* id) const { return server.count(QByteArray("/v2/rpc/") + id); }
+    // The user confirms the deletion on the identity service's page.
+    bool visitDeletionPage(const QUrl& page) {
+        QNetworkAccessManager network;
+        QNetworkRequest visit(page);
+        visit.setSslConfiguration(test::testAuthority().clientConfiguration());
+        QNetworkReply* reply = network.get(visit);
+        const bool finished = test::spinUntil([&] { return reply->isFinished(); });
+        reply->deleteLater();
+        return finished && reply->error() == QNetworkReply::NoError;
+    }
     void signIn(NativeAppPlatformRuntime& rt) {
         ASSERT_EQ(test::run(signInAppPlatformAccount(rt)), Action::signedIn);
     }
@@ -133,12 +143,7 @@ TEST_F(AccountFlowTest, FullDeletionIsConfirmedByTheServerForThisDevicesRequest)
     EXPECT_EQ(test::run(completeAppPlatformAccountDeletion(rt)), Change::notConfirmed);
     EXPECT_TRUE(hasAppPlatformPendingAccountDeletion(rt));
 
-    QNetworkAccessManager network;
-    QNetworkRequest visit(*page);
-    visit.setSslConfiguration(test::testAuthority().clientConfiguration());
-    QNetworkReply* reply = network.get(visit);
-    ASSERT_TRUE(test::spinUntil([&] { return reply->isFinished(); }));
-    reply->deleteLater();
+    ASSERT_TRUE(visitDeletionPage(*page));
 
     EXPECT_EQ(test::run(completeAppPlatformAccountDeletion(rt)), Change::completed);
     EXPECT_FALSE(rt.hasStoredAccount());
@@ -153,12 +158,7 @@ TEST_F(AccountFlowTest, DeletionAnswersMapToTheirResults) {
     // Another account was deleted on the page for this request.
     const auto page = appPlatformAccountDeletionPage(rt);
     identity.setAccount("brindle-subject-2", "player-2");
-    QNetworkAccessManager network;
-    QNetworkRequest visit(*page);
-    visit.setSslConfiguration(test::testAuthority().clientConfiguration());
-    QNetworkReply* reply = network.get(visit);
-    ASSERT_TRUE(test::spinUntil([&] { return reply->isFinished(); }));
-    reply->deleteLater();
+    ASSERT_TRUE(visitDeletionPage(*page));
     EXPECT_EQ(test::run(completeAppPlatformAccountDeletion(rt)), Change::otherAccount);
     EXPECT_FALSE(hasAppPlatformPendingAccountDeletion(rt));  // dropped
     EXPECT_TRUE(rt.hasLiveAccount());

@@ -253,31 +253,40 @@ QCoro::Task<> AccountDeletionSheet::continueToPage() {
     rebuild();
 }
 
-QCoro::Task<> AccountDeletionSheet::finishDeletion() {
+QCoro::Task<std::optional<AppPlatformAccountChangeResult>> AccountDeletionSheet::runDeletion(
+    QCoro::Task<AppPlatformAccountChangeResult> deletion) {
     QPointer<AccountDeletionSheet> self(this);
     m_step = Step::finishing;
     m_error.reset();
     rebuild();
     AppPlatformAccountChangeResult result = AppPlatformAccountChangeResult::failed;
     try {
-        QCoro::Task<AppPlatformAccountChangeResult> completing =
-            completeAppPlatformAccountDeletion(m_runtime);
-        result = co_await completing;
+        result = co_await deletion;
     } catch (...) {
     }
     if (!self)
+        co_return std::nullopt;  // dismissed meanwhile: the runtime finishes on its own
+    if (result == AppPlatformAccountChangeResult::completed) {
+        closeWith(true);
+        co_return std::nullopt;
+    }
+    m_step = Step::finish;
+    co_return result;
+}
+
+QCoro::Task<> AccountDeletionSheet::finishDeletion() {
+    QCoro::Task<std::optional<AppPlatformAccountChangeResult>> running =
+        runDeletion(completeAppPlatformAccountDeletion(m_runtime));
+    const auto result = co_await running;
+    if (!result)
         co_return;
-    switch (result) {
-        case AppPlatformAccountChangeResult::completed:
-            closeWith(true);
-            co_return;
+    m_offerPlayerOnly = *result == AppPlatformAccountChangeResult::notConfirmed;
+    switch (*result) {
         case AppPlatformAccountChangeResult::otherAccount:
             m_step = Step::kept;
             m_error.reset();
             break;
         case AppPlatformAccountChangeResult::notConfirmed:
-            m_step = Step::finish;
-            m_offerPlayerOnly = true;
             m_error = QStringLiteral(
                 "Vaylo has no confirmation from the account page for this deletion. If you have "
                 "not finished there, finish and try again. If you already deleted your Brindle "
@@ -285,16 +294,12 @@ QCoro::Task<> AccountDeletionSheet::finishDeletion() {
                 "account below. Nothing on this device changed.");
             break;
         case AppPlatformAccountChangeResult::signInRequired:
-            m_step = Step::finish;
-            m_offerPlayerOnly = false;
             m_error = QStringLiteral(
                 "This device's sign-in has ended, so Vaylo could not delete your player account. "
                 "Nothing on this device changed. Sign in again on the account screen, then delete "
                 "from there.");
             break;
         default:
-            m_step = Step::finish;
-            m_offerPlayerOnly = false;
             m_error = kCouldNotDelete;
             break;
     }
@@ -302,25 +307,12 @@ QCoro::Task<> AccountDeletionSheet::finishDeletion() {
 }
 
 QCoro::Task<> AccountDeletionSheet::deletePlayerOnly() {
-    QPointer<AccountDeletionSheet> self(this);
-    m_step = Step::finishing;
-    m_error.reset();
-    rebuild();
-    AppPlatformAccountChangeResult result = AppPlatformAccountChangeResult::failed;
-    try {
-        QCoro::Task<AppPlatformAccountChangeResult> deleting =
-            deleteAppPlatformPlayerAccountOnly(m_runtime);
-        result = co_await deleting;
-    } catch (...) {
-    }
-    if (!self)
+    QCoro::Task<std::optional<AppPlatformAccountChangeResult>> running =
+        runDeletion(deleteAppPlatformPlayerAccountOnly(m_runtime));
+    const auto result = co_await running;
+    if (!result)
         co_return;
-    if (result == AppPlatformAccountChangeResult::completed) {
-        closeWith(true);
-        co_return;
-    }
-    m_step = Step::finish;
-    m_error = result == AppPlatformAccountChangeResult::signInRequired
+    m_error = *result == AppPlatformAccountChangeResult::signInRequired
                   ? QStringLiteral(
                         "This device's sign-in has ended, so Vaylo could not delete "
                         "your player account. Nothing on this device changed.")

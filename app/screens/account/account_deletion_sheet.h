@@ -44,6 +44,10 @@ private:
     void buildFinishing(QVBoxLayout* layout);
     void closeWith(bool deleted);
     QCoro::Task<> continueToPage();
+    // Shows the finishing step while the deletion runs; closes the sheet on success. Gives the
+    // failed result to report, or none when the sheet closed (or was dismissed).
+    QCoro::Task<std::optional<AppPlatformAccountChangeResult>> runDeletion(
+        QCoro::Task<AppPlatformAccountChangeResult> deletion);
     QCoro::Task<> finishDeletion();
     QCoro::Task<> deletePlayerOnly();
 
