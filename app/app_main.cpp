@@ -1,11 +1,12 @@
 // The application library's entry point: the engine calls it once, on the UI thread, with its
 // view. Start-up then continues on the event loop; this function returns at once.
 #include "app/app_startup.h"
-#include "app/live_startup_environment.h"
 #include "app/live_home_actions.h"
+#include "app/live_startup_environment.h"
 #include "toolkit/base/channel_client.h"
 #include "vaylo/app_entry.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <vaylo/debug_log.h>
@@ -38,7 +39,12 @@ extern "C" __attribute__((visibility("default"))) int vaylo_entry_main(const Vay
     vaylo::ChannelClient::setInstance(&channels);
     // Start-up's analytics and ad steps reach the real services from here on.
     vaylo::installAppServiceHooks();
-    (void)startApplication(
-        std::make_unique<vaylo::LiveStartupEnvironment>(view, vaylo::appHomeActions()));
+    // The runner registers the native plug-ins right after the engine has called this entry
+    // point, so start-up begins on the next turn of the event loop: its first channel calls
+    // (secure storage for the account session, among others) then find their plug-ins.
+    QTimer::singleShot(0, view, [view] {
+        (void)startApplication(
+            std::make_unique<vaylo::LiveStartupEnvironment>(view, vaylo::appHomeActions()));
+    });
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/live_home_actions.h"
 
+#include "app/screens/account/account_screen.h"
 #include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/bracket/bracket_screen.h"
 #include "app/screens/coin/coin_flip_screen.h"
@@ -169,6 +170,10 @@ HomeActions makeHomeActions(const HomeServices& services) {
                                         QWidget* parent) -> QWidget* {
         return new ShareResultButton(homeShareRequest(content), QStringLiteral("Share Vaylo"),
                                      /*compact=*/true, parent, &shares);
+    };
+    actions.makeAccountScreen = []() -> QWidget* {
+        static const LiveAccountScreenController controller;
+        return new AccountScreen(controller);
     };
     return actions;
 }

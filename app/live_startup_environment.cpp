@@ -1,10 +1,13 @@
 #include "app/live_startup_environment.h"
 
-#include "app/shell/app_fonts.h"
+#include "app/platform/account/native_app_platform_runtime.h"
+#include "app/platform/snap_feature_policy.h"
+
 #include "app/app_lifecycle_observer.h"
 #include "app/platform/app_platform.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/shell_service_hooks.h"
+#include "app/shell/app_fonts.h"
 #include "app/vaylo_app.h"
 #include "toolkit/ui/app_lifecycle.h"
 
@@ -53,6 +56,9 @@ void LiveStartupEnvironment::setPreferredOrientations(const std::vector<ScreenOr
 }
 
 QCoro::Task<> LiveStartupEnvironment::initializeAppPlatform() {
+    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance();
+    runtime.setSnapFeatureCloser([] { SnapFeaturePolicy::close(); });
+    AppPlatformRuntime::setInstance(&runtime);
     return vaylo::initializeAppPlatform();
 }
 

@@ -10,7 +10,8 @@ Layers, bottom to top:
   4  app/widgets (shared pieces and every stage folder)
   5  app/screens/<tool> (one unit per tool)
   6  the top of app/ (entry point, root view, the hub's live wiring)
-Plug-ins reach the toolkit only. A screen never includes another tool's screen (the home hub's
+Plug-ins reach the toolkit and each other (the sign-in plug-in applies the URL launcher's rules)
+only. A screen never includes another tool's screen (the home hub's
 shared headers excepted), and a widget never includes a screen.
 
 Usage: check-layers.py [root]   exits 1 and lists every include against the table.
@@ -63,7 +64,7 @@ def allowed(src, dst):
     if src_unit == dst_unit:
         return True
     if src_unit.startswith("plugins/"):
-        return dst_unit == "toolkit" or dst_unit == "engine"
+        return dst_unit in ("toolkit", "engine") or dst_unit.startswith("plugins/")
     if dst_unit.startswith("plugins/"):
         return False
     if src_layer == 0:

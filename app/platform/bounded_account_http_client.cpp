@@ -236,6 +236,9 @@ void BoundedAccountHttpClient::start(const std::shared_ptr<Call>& call,
                                 QNetworkRequest::Manual);
     for (const auto& [name, value] : request.headers())
         networkRequest.setRawHeader(name, value);
+    // The body is read as sent: asking for the identity encoding also keeps the platform client
+    // from inflating a compressed body behind the byte cap.
+    networkRequest.setRawHeader("Accept-Encoding", "identity");
     if (m_environment.tls)
         networkRequest.setSslConfiguration(*m_environment.tls);
 
@@ -281,6 +284,14 @@ void BoundedAccountHttpClient::start(const std::shared_ptr<Call>& call,
         if (transportFailure) {
             fail(c, std::make_exception_ptr(AccountNetworkError("Account HTTP request failed: " +
                                                                 r->errorString().toStdString())));
+            return;
+        }
+        // A body in an encoding we did not ask for cannot be read; taking it for an empty or cut
+        // answer would turn a broken transfer into a success.
+        const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed();
+        if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0) {
+            fail(c, std::make_exception_ptr(AccountNetworkError(
+                        "Account HTTP request failed: the response body could not be decoded")));
             return;
         }
         const QByteArray rest = r->readAll();

@@ -9,10 +9,17 @@ nlohmann::ordered_json parseStrictJson(std::string_view text) {
     using Json = nlohmann::ordered_json;
     // One set of seen names per open object; arrays need none since only objects have keys.
     std::vector<std::set<std::string>> open;
-    const Json::parser_callback_t check = [&open](int, Json::parse_event_t event, Json& parsed) {
+    const Json::parser_callback_t check = [&open](int depth, Json::parse_event_t event,
+                                                  Json& parsed) {
         switch (event) {
             case Json::parse_event_t::object_start:
+                if (depth >= kMaxJsonDepth)
+                    throw StrictJsonError("JSON text is nested too deeply");
                 open.emplace_back();
+                break;
+            case Json::parse_event_t::array_start:
+                if (depth >= kMaxJsonDepth)
+                    throw StrictJsonError("JSON text is nested too deeply");
                 break;
             case Json::parse_event_t::key:
                 if (open.empty() || !open.back().insert(parsed.get<std::string>()).second)

@@ -18,7 +18,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws StrictJsonError on malformed text or a duplicate member name.
+// Deepest nesting of arrays and objects that a parsed value may have. Destroying or copying a
+// value recurses once per level, so a hostile answer nested deeper could overflow the stack of
+// whoever holds it.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Throws StrictJsonError on malformed text, a duplicate member name or nesting deeper than
+// kMaxJsonDepth.
 nlohmann::ordered_json parseStrictJson(std::string_view text);
 
 // Base64url without padding as written in compact tokens; padding is restored before decoding.

@@ -1,5 +1,5 @@
-#include "app/config/app_platform_account_config.h"
 #include "app/config/account_errors.h"
+#include "app/config/app_platform_account_config.h"
 
 #include <gtest/gtest.h>
 

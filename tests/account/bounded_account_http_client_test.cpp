@@ -194,3 +194,22 @@ TEST_F(BoundedHttpTest, UntrustedCertificateIsANetworkError) {
 
 }  // namespace
 }  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+TEST_F(BoundedHttpTest, AsksForTheIdentityEncodingAndRefusesAnyOther) {
+    server.route("GET", "/encoded", [](const FakeRequest& request) {
+        FakeResponse response = FakeResponse::json(200, QByteArray("\x1f\x8b\x08\x00", 4));
+        if (request.query == "gzip")
+            response.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        return response;
+    });
+    EXPECT_EQ(test::failureOf(client(1000)->send(get("/encoded?gzip"))),
+              "Account HTTP request failed: the response body could not be decoded");
+    EXPECT_EQ(server.requests().back().header("accept-encoding"), "identity");
+    EXPECT_EQ(test::run(client(1000)->send(get("/encoded"))).body.size(), 4);
+}
+
+}  // namespace
+}  // namespace vaylo

@@ -36,8 +36,8 @@ std::string fakeJwt(const std::string& payloadJson) {
            encodeBase64Url("signature-" + QByteArray::number(++serial));
 }
 
-FakeGameServer::FakeGameServer(std::function<qint64()> nowSecs, QString serverKey)
-    : m_nowSecs(std::move(nowSecs)), m_serverKey(std::move(serverKey)) {
+FakeGameServer::FakeGameServer(std::function<qint64()> nowSecs, QString serverKey, quint16 port)
+    : m_http(port), m_nowSecs(std::move(nowSecs)), m_serverKey(std::move(serverKey)) {
     m_http.route("POST", "/v2/account/authenticate/device", [this](const FakeRequest& r) {
         if (auto c = control(r); c.status != 0)
             return c;

@@ -29,7 +29,8 @@ public:
         std::function<FakeResponse(const std::string& userId, const std::string& payload)>;
 
     explicit FakeGameServer(std::function<qint64()> nowSecs,
-                            QString serverKey = QStringLiteral("3f2c0e1f9a8b7d6c"));
+                            QString serverKey = QStringLiteral("3f2c0e1f9a8b7d6c"),
+                            quint16 port = 0);
 
     FakeHttpsServer& http() { return m_http; }
     NakamaEndpoint endpoint() const;

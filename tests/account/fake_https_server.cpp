@@ -18,11 +18,11 @@ FakeResponse FakeResponse::json(int status, QByteArray body) {
     return response;
 }
 
-FakeHttpsServer::FakeHttpsServer() {
+FakeHttpsServer::FakeHttpsServer(quint16 port) {
     m_server.setSslConfiguration(testAuthority().serverConfiguration());
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this,
             &FakeHttpsServer::onConnection);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (!m_server.listen(QHostAddress::LocalHost, port))
         throw std::runtime_error("fake server cannot listen");
 }
 

@@ -47,7 +47,8 @@ class FakeHttpsServer : public QObject {
 public:
     using Handler = std::function<FakeResponse(const FakeRequest&)>;
 
-    FakeHttpsServer();
+    // port 0: any free port.
+    explicit FakeHttpsServer(quint16 port = 0);
     ~FakeHttpsServer() override;
 
     quint16 port() const { return m_server.serverPort(); }

@@ -166,6 +166,22 @@ TEST_F(SessionServiceTest, RefreshRefusals) {
               "Nakama session belongs to a subject this device has replaced");
 }
 
+TEST_F(SessionServiceTest, ARefreshAnswerTheStoreCannotHoldIsAFormatErrorThatMovesNothing) {
+    // Stored and due for a refresh (its access token ends within the refresh margin).
+    storeEnvelope(server.mint("user-1", std::string("oidc"), "t", now() + 30, now() + 3600));
+    const std::string stored = *storedToken();
+    server.http().route("POST", "/v2/account/session/refresh", [this](const test::FakeRequest&) {
+        const auto minted = server.mint("user-1", std::string("oidc"), "t");
+        nlohmann::ordered_json body = nlohmann::ordered_json::object();
+        body["token"] = minted.token + "\n";  // a token the envelope may not hold
+        body["refresh_token"] = minted.refreshToken;
+        return test::FakeResponse::json(200, QByteArray::fromStdString(body.dump()));
+    });
+    EXPECT_EQ(test::failureOf(service->ensureSession()), "Invalid Nakama session envelope");
+    EXPECT_EQ(storedToken(), stored);
+    EXPECT_EQ(service->currentSession(), nullptr);
+}
+
 TEST_F(SessionServiceTest, CommitDuringAPendingRefreshWins) {
     storeEnvelope(server.mint("user-1", std::string("oidc")));
     const auto current = test::run(service->ensureSession());

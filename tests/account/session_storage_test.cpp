@@ -38,6 +38,11 @@ NakamaSession sessionOf(std::string token, std::optional<std::string> refresh) {
     session.token = std::move(token);
     session.refreshToken = std::move(refresh);
     session.userId = "u";
+    try {
+        session.userId = decodeTokenPayload(session.token)["uid"].get<std::string>();
+    } catch (...) {
+        // A token that does not decode keeps the placeholder; the encoder refuses it anyway.
+    }
     return session;
 }
 
@@ -70,15 +75,18 @@ TEST(SessionEnvelope, TokenLimitsOnWriting) {
         std::string token;
         bool ok;
     };
+    // Whatever the encoder writes must read back, so a token that does not decode is refused
+    // on writing just as it would be on reading.
     const Case cases[] = {
         {std::string(15, 'a'), false},
-        {std::string(16, 'a'), true},
-        {std::string(24576, 'a'), true},
-        {std::string(24577, 'a'), false},
-        {"aaaaaaaa aaaaaaaaaa", false},
-        {"aaaaaaaa\naaaaaaaaaa", false},
-        {"aaaaaaaa\raaaaaaaaaa", false},
-        {"aaaaaaaa\u00a0aaaaaaaaa", false},  // no-break space is white space too
+        {std::string(16, 'a'), false},
+        {tokenFor("u"), true},
+        {tokenFor("u", std::nullopt, 24576), true},
+        {tokenFor("u", std::nullopt, 24577), false},
+        {tokenFor("u") + " aaaa", false},
+        {tokenFor("u") + "\naaaa", false},
+        {tokenFor("u") + "\raaaa", false},
+        {tokenFor("u") + "\u00a0aaaa", false},  // no-break space is white space too
     };
     for (const auto& c : cases) {
         for (const bool asRefresh : {false, true}) {
@@ -96,10 +104,19 @@ TEST(SessionEnvelope, TokenLimitsOnWriting) {
         }
     }
     EXPECT_THROW(NakamaSessionEnvelope::encode(sessionOf(good, std::nullopt)), AccountFormatError);
-    // Two tokens at the limit make an envelope over 49152 bytes.
+    // Limits the decoder reads from the access token: a user id of 129 characters (128 pass)
+    // and an identity other than "guest" or "oidc".
+    EXPECT_NO_THROW(
+        NakamaSessionEnvelope::encode(sessionOf(tokenFor(std::string(128, 'u')), good)));
+    EXPECT_THROW(NakamaSessionEnvelope::encode(sessionOf(tokenFor(std::string(129, 'u')), good)),
+                 AccountFormatError);
     EXPECT_THROW(
-        NakamaSessionEnvelope::encode(sessionOf(std::string(24576, 'a'), std::string(24576, 'b'))),
+        NakamaSessionEnvelope::encode(sessionOf(tokenFor("u", Json{{"identity", "admin"}}), good)),
         AccountFormatError);
+    // Two tokens at the limit make an envelope over 49152 bytes.
+    EXPECT_THROW(NakamaSessionEnvelope::encode(sessionOf(tokenFor("u", std::nullopt, 24576),
+                                                         tokenFor("u", std::nullopt, 24576))),
+                 AccountFormatError);
 }
 
 TEST(SessionEnvelope, EncodeWritesTheFourMembersInOrderAndDecodeRestoresTheSession) {

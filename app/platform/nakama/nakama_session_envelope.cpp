@@ -36,6 +36,11 @@ std::string NakamaSessionEnvelope::encode(const NakamaSession& session) {
     }
     if (text.size() > kMaxBytes)
         throw AccountFormatError(kInvalidSessionEnvelope);
+    // Whatever is written must read back: the decoder's every limit (user id length, token
+    // payloads, identity claim) holds for the written text too, and it names the same session.
+    const NakamaSessionPtr readBack = decode(text);
+    if (readBack->userId != session.userId)
+        throw AccountFormatError(kInvalidSessionEnvelope);
     return text;
 }
 

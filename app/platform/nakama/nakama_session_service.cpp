@@ -1,5 +1,6 @@
 #include "app/platform/nakama/nakama_session_service.h"
 
+#include "app/platform/nakama/nakama_session_envelope.h"
 #include "app/platform/strict_json.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/timeout.h"
@@ -202,6 +203,10 @@ QCoro::Task<NakamaSessionPtr> NakamaSessionService::saveSession(NakamaSessionPtr
                                                                 std::optional<qint64> expected) {
     if (session->token.empty() || !session->refreshToken || session->refreshToken->empty())
         throw AccountFormatError(kInvalidNakamaSession);
+    // A session the store cannot hold is a format error before anything moves: checked here,
+    // it neither bumps the revision nor reaches the store, so it is never mistaken for a session
+    // replaced while it was pending.
+    NakamaSessionEnvelope::encode(*session);
     const std::function<QCoro::Task<NakamaSessionPtr>()> save =
         [this, session, expected]() -> QCoro::Task<NakamaSessionPtr> {
         if (expected && *expected != m_revision)

@@ -15,8 +15,8 @@
 #include "app/platform/nakama/nakama_guest_credential.h"
 #include "app/platform/nakama/nakama_session.h"
 #include "app/platform/nakama/secure_nakama_session_store.h"
-#include "toolkit/base/shared_pending_result.h"
 #include "toolkit/base/serial_queue.h"
+#include "toolkit/base/shared_pending_result.h"
 
 #include <QString>
 
@@ -97,6 +97,8 @@ public:
         std::optional<nlohmann::ordered_json> payload = std::nullopt);
 
     const NakamaSessionPtr& currentSession() const { return m_current; }
+    // No save, clear or logout is queued or running.
+    bool isIdle() const { return m_saveChain.isIdle(); }
     Clock& clock() const { return m_clock; }
 
     // Trimmed, without C0/C1 controls, DEL or bidirectional overrides, at most 32 code points;

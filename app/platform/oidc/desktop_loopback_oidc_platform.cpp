@@ -1,0 +1,510 @@
+#include "app/platform/oidc/desktop_loopback_oidc_platform.h"
+
+#include "app/platform/native_account_errors.h"
+#include "toolkit/base/one_shot_event.h"
+#include "toolkit/base/scheduler.h"
+#include "toolkit/base/timeout.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <set>
+
+namespace vaylo {
+
+namespace {
+
+const QString kCallbackPath = QStringLiteral("/callback");
+
+constexpr const char* kSignedInPage = "You are signed in. Return to Vaylo.";
+constexpr const char* kCancelledPage = "Sign-in was canceled. Return to Vaylo.";
+constexpr const char* kFailurePage = "Sign-in could not continue. Return to Vaylo and try again.";
+
+QByteArray pageOf(const char* paragraph) {
+    return QByteArray(
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vaylo "
+               "sign-in</title></head><body><p>") +
+           paragraph + "</p></body></html>";
+}
+
+QByteArray reasonOf(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        default:
+            return "Conflict";
+    }
+}
+
+// A request head, as far as the listener reads one.
+struct RequestHead {
+    QByteArray method;
+    QByteArray target;
+    QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
+
+    QList<QByteArray> values(const QByteArray& name) const {
+        QList<QByteArray> out;
+        for (const auto& [key, value] : headers) {
+            if (key == name)
+                out.append(value);
+        }
+        return out;
+    }
+};
+
+bool isTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           QByteArray("!#$%&'*+-.^_`|~").contains(c);
+}
+
+std::optional<RequestHead> parseHead(const QByteArray& head) {
+    const QList<QByteArray> lines = head.split('\n');
+    if (lines.isEmpty() || lines.size() - 1 > DesktopLoopbackOidcPlatform::kMaxHeaderLines)
+        return std::nullopt;
+    RequestHead request;
+    QByteArray start = lines[0];
+    if (start.endsWith('\r'))
+        start.chop(1);
+    const QList<QByteArray> parts = start.split(' ');
+    if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty() ||
+        (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0"))
+        return std::nullopt;
+    for (const char c : parts[0]) {
+        if (!isTokenChar(c))
+            return std::nullopt;
+    }
+    request.method = parts[0];
+    request.target = parts[1];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(':');
+        // No folded lines, no blank before the colon, a token for a name.
+        if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t'))
+            return std::nullopt;
+        const QByteArray name = line.left(colon);
+        for (const char c : name) {
+            if (!isTokenChar(c))
+                return std::nullopt;
+        }
+        request.headers.append(qMakePair(name.toLower(), line.mid(colon + 1).trimmed()));
+    }
+    return request;
+}
+
+// application/x-www-form-urlencoded pairs of a query; none when a part does not decode.
+std::optional<QList<QPair<QString, QString>>> queryPairs(const QByteArray& query) {
+    QList<QPair<QString, QString>> pairs;
+    if (query.isEmpty())
+        return pairs;
+    for (const QByteArray& part : query.split('&')) {
+        const qsizetype equals = part.indexOf('=');
+        const QByteArray rawName = equals < 0 ? part : part.left(equals);
+        const QByteArray rawValue = equals < 0 ? QByteArray() : part.mid(equals + 1);
+        auto decode = [](QByteArray raw) -> std::optional<QString> {
+            raw.replace('+', ' ');
+            const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+            const QString text = QString::fromUtf8(bytes);
+            if (text.toUtf8() != bytes)
+                return std::nullopt;  // not valid UTF-8
+            return text;
+        };
+        const auto name = decode(rawName);
+        const auto value = decode(rawValue);
+        if (!name || !value)
+            return std::nullopt;
+        pairs.append(qMakePair(*name, *value));
+    }
+    return pairs;
+}
+
+}  // namespace
+
+QUrl OidcAuthorizationRequest::authorizationUrl(const QUrl& endpoint) const {
+    QUrl url = endpoint;
+    QUrlQuery query(endpoint);
+    for (const auto& [name, value] : parameters)
+        query.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(name)),
+                           QString::fromUtf8(QUrl::toPercentEncoding(value)));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+std::optional<QString> OidcAuthorizationResponse::parameter(const QString& name) const {
+    const auto it = parameters.find(name);
+    if (it == parameters.end())
+        return std::nullopt;
+    return it->second;
+}
+
+struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attempt> {
+    QUrl redirectUri;
+    QString expectedState;
+    Options options;
+    OneShotEvent result;
+    std::optional<QUrl> callback;
+    QByteArray callbackQuery;
+    std::exception_ptr error;
+    OneShotEvent stopped;
+    Scheduler::TimerId timer = 0;
+    std::unique_ptr<QTcpServer> server;
+    std::unique_ptr<QObject> connections;  // parent of the accepted sockets
+    std::map<QTcpSocket*, QByteArray> buffers;
+    std::set<QTcpSocket*> answered;
+    bool handled = false;
+
+    Scheduler& scheduler() const {
+        return options.scheduler ? *options.scheduler : Scheduler::system();
+    }
+    quint16 port() const { return static_cast<quint16>(redirectUri.port()); }
+
+    void stop(std::exception_ptr reason, std::optional<QUrl> value = std::nullopt) {
+        if (!result.isSet()) {
+            if (value)
+                callback = std::move(value);
+            else
+                error = std::move(reason);
+        }
+        scheduler().cancel(timer);
+        // Release the port at once; the objects themselves go on a later turn, since this may
+        // run inside one of their own signals.
+        if (server) {
+            server->close();
+            QObject::disconnect(server.get(), nullptr, nullptr, nullptr);
+            server.release()->deleteLater();
+        }
+        if (connections) {
+            // Whoever is still connected asked too late: the attempt is over.
+            for (QTcpSocket* socket : connections->findChildren<QTcpSocket*>()) {
+                if (!answered.count(socket) && socket->state() == QAbstractSocket::ConnectedState)
+                    respond(socket, 409, QByteArray());
+            }
+            connections.release()->deleteLater();
+        }
+        buffers.clear();
+        // Completed last: a waiter resumed here finds the attempt fully stopped.
+        result.set();
+        stopped.set();
+    }
+
+    void bind() {
+        auto listener = std::make_unique<QTcpServer>();
+        listener->setMaxPendingConnections(options.maxConnections);
+        if (!listener->listen(QHostAddress(QHostAddress::LocalHost), port()))
+            throw DesktopOidcCallbackException("Desktop sign-in could not open port " +
+                                               std::to_string(port()) +
+                                               ". Close the other sign-in and try again.");
+        connections = std::make_unique<QObject>();
+        const std::weak_ptr<Attempt> weak = weak_from_this();
+        QObject::connect(listener.get(), &QTcpServer::newConnection, connections.get(), [weak] {
+            if (auto self = weak.lock())
+                self->acceptPending();
+        });
+        QObject::connect(listener.get(), &QTcpServer::acceptError, connections.get(), [weak] {
+            if (auto self = weak.lock())
+                self->stop(std::make_exception_ptr(
+                    DesktopOidcCallbackException("Desktop sign-in callback is unavailable.")));
+        });
+        server = std::move(listener);
+    }
+
+    void acceptPending() {
+        while (server && server->hasPendingConnections()) {
+            QTcpSocket* socket = server->nextPendingConnection();
+            socket->setParent(connections.get());
+            if (static_cast<int>(buffers.size()) >= options.maxConnections) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            buffers.emplace(socket, QByteArray());
+            const std::weak_ptr<Attempt> weak = weak_from_this();
+            const QPointer<QTcpSocket> guarded(socket);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [weak, socket] {
+                if (auto self = weak.lock())
+                    self->onReadable(socket);
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [weak, socket] {
+                if (auto self = weak.lock())
+                    self->forget(socket);
+                socket->deleteLater();
+            });
+            // A client that has not sent its whole request head in time is dropped unanswered.
+            scheduler().scheduleAfter(
+                options.requestHeadTimeoutMs,
+                [weak, guarded] {
+                    auto self = weak.lock();
+                    if (!self || !guarded || self->answered.count(guarded.data()))
+                        return;
+                    self->forget(guarded.data());
+                    guarded->abort();
+                    guarded->deleteLater();
+                },
+                socket);
+            if (socket->bytesAvailable() > 0)
+                onReadable(socket);
+        }
+    }
+
+    void forget(QTcpSocket* socket) {
+        buffers.erase(socket);
+        answered.erase(socket);
+    }
+
+    void onReadable(QTcpSocket* socket) {
+        const auto it = buffers.find(socket);
+        if (it == buffers.end() || answered.count(socket))
+            return;
+        QByteArray& buffer = it->second;
+        buffer.append(socket->read(kMaxHeadBytes + 4 - buffer.size()));
+        const qsizetype lineEnd = buffer.indexOf('\n');
+        const bool lineTooLong = (lineEnd < 0 ? buffer.size() : lineEnd) > kMaxRequestLineBytes;
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (lineTooLong || (headEnd < 0 && buffer.size() > kMaxHeadBytes)) {
+            respond(socket, 400, pageOf(kFailurePage));
+            return;
+        }
+        if (headEnd < 0)
+            return;  // wait for the rest of the head
+        handle(socket, parseHead(buffer.left(headEnd)));
+    }
+
+    void handle(QTcpSocket* socket, const std::optional<RequestHead>& request) {
+        if (handled || stopped.isSet()) {
+            respond(socket, 409, QByteArray());
+            return;
+        }
+        if (!request) {
+            respond(socket, 400, pageOf(kFailurePage));
+            return;
+        }
+        if (request->method != "GET") {
+            respond(socket, 405, pageOf(kFailurePage));
+            return;
+        }
+        const QByteArray& target = request->target;
+        const qsizetype question = target.indexOf('?');
+        const QByteArray path = question < 0 ? target : target.left(question);
+        const QByteArray query = question < 0 ? QByteArray() : target.mid(question + 1);
+        if (path != kCallbackPath.toUtf8()) {
+            respond(socket, 404, pageOf(kFailurePage));
+            return;
+        }
+        const bool hasFragment = query.contains('#');
+        const auto pairs =
+            hasFragment || query.size() > kMaxQueryBytes ? std::nullopt : queryPairs(query);
+        std::map<QString, int> counts;
+        std::map<QString, QString> values;
+        if (pairs) {
+            for (const auto& [name, value] : *pairs) {
+                ++counts[name];
+                values[name] = value;
+            }
+        }
+        // Only the holder of this attempt's state can end it: anything else is answered and the
+        // attempt keeps waiting for the real callback.
+        const bool carriesState = pairs && counts[QStringLiteral("state")] == 1 &&
+                                  values[QStringLiteral("state")] == expectedState;
+        if (!carriesState) {
+            respond(socket, 400, pageOf(kFailurePage));
+            return;
+        }
+        handled = true;
+
+        const QList<QByteArray> hosts = request->values("host");
+        const QByteArray expectedHost = "127.0.0.1:" + QByteArray::number(port());
+        const QList<QByteArray> lengths = request->values("content-length");
+        bool declaresBody = !request->values("transfer-encoding").isEmpty();
+        for (const QByteArray& length : lengths) {
+            bool ok = false;
+            const qint64 n = length.toLongLong(&ok);
+            if (!ok || n != 0)
+                declaresBody = true;
+        }
+        bool everyOnce = true;
+        for (const auto& [name, count] : counts)
+            everyOnce = everyOnce && count == 1;
+        const bool wellAddressed = hosts.size() == 1 && hosts[0] == expectedHost && !declaresBody;
+
+        const auto code = values.find(QStringLiteral("code"));
+        bool namesKnown = true;
+        for (const auto& [name, count] : counts) {
+            namesKnown = namesKnown &&
+                         (name == QStringLiteral("code") || name == QStringLiteral("state") ||
+                          name == QStringLiteral("iss") || name == QStringLiteral("session_state"));
+        }
+        const bool accepted = wellAddressed && everyOnce && namesKnown && code != values.end() &&
+                              !code->second.isEmpty() && code->second.size() <= kMaxCodeLength;
+        const bool declined = wellAddressed && !accepted && everyOnce && code == values.end() &&
+                              values[QStringLiteral("error")] == QStringLiteral("access_denied");
+        if (accepted) {
+            respond(socket, 200, pageOf(kSignedInPage));
+            QUrl callbackUri = redirectUri;
+            callbackUri.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+            callbackQuery = query;
+            if (options.bringToFront)
+                options.bringToFront();
+            stop(nullptr, callbackUri);
+        } else if (declined) {
+            respond(socket, 200, pageOf(kCancelledPage));
+            stop(std::make_exception_ptr(DesktopOidcSignInCancelled()));
+        } else {
+            respond(socket, 400, pageOf(kFailurePage));
+            stop(std::make_exception_ptr(
+                DesktopOidcCallbackException("Desktop sign-in callback was refused. Try again.")));
+        }
+    }
+
+    void respond(QTcpSocket* socket, int status, const QByteArray& body) {
+        answered.insert(socket);
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
+        if (status != 409) {
+            head +=
+                "Content-Type: text/html; charset=utf-8\r\n"
+                "Cache-Control: no-store\r\n"
+                "Content-Security-Policy: default-src 'none'; frame-ancestors 'none'; "
+                "base-uri 'none'; form-action 'none'\r\n"
+                "Referrer-Policy: no-referrer\r\n"
+                "X-Content-Type-Options: nosniff\r\n";
+        }
+        head +=
+            "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(head + body);
+        // The socket outlives the attempt's own objects so the page still reaches the browser;
+        // it goes after the peer has read it, or after one second at most.
+        socket->setParent(nullptr);
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        socket->disconnectFromHost();
+        const QPointer<QTcpSocket> guarded(socket);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        scheduler().scheduleAfter(1000, [guarded] {
+            if (guarded) {
+                guarded->abort();
+                guarded->deleteLater();
+            }
+        });
+        buffers.erase(socket);
+    }
+};
+
+DesktopLoopbackOidcPlatform::DesktopLoopbackOidcPlatform(Options options)
+    : m_options(std::move(options)) {}
+
+DesktopLoopbackOidcPlatform::~DesktopLoopbackOidcPlatform() {
+    cancel();
+}
+
+bool DesktopLoopbackOidcPlatform::isDesktopLoopbackRedirect(const QUrl& uri) {
+    const int port = uri.port();
+    return uri.isValid() && uri.scheme() == QStringLiteral("http") &&
+           uri.host() == QStringLiteral("127.0.0.1") && port >= 1024 && port <= 65535 &&
+           uri.path() == kCallbackPath && uri.userInfo().isEmpty() && !uri.hasQuery() &&
+           !uri.hasFragment();
+}
+
+void DesktopLoopbackOidcPlatform::cancel() {
+    if (auto attempt = std::exchange(m_current, nullptr))
+        attempt->stop(std::make_exception_ptr(DesktopOidcSignInCancelled()));
+}
+
+namespace {
+
+// Waits for the task unless the attempt stops first, which throws Stopped.
+template <typename T>
+QCoro::Task<> watchStop(std::shared_ptr<DesktopLoopbackOidcPlatform::Attempt> attempt,
+                        std::shared_ptr<detail::RaceState<T>> state);
+
+}  // namespace
+
+QCoro::Task<OidcAuthorizationResponse> DesktopLoopbackOidcPlatform::getAuthorizationResponse(
+    std::optional<QUrl> endpoint, OidcAuthorizationRequest request) {
+    if (!endpoint || !endpoint->isValid() || request.state.isEmpty())
+        throw DesktopOidcCallbackException(
+            "The identity provider did not prepare a desktop sign-in.");
+    if (!isDesktopLoopbackRedirect(request.redirectUri))
+        throw DesktopOidcCallbackException(
+            "Desktop sign-in redirect is not the enrolled loopback callback.");
+    cancel();
+
+    auto attempt = std::make_shared<Attempt>();
+    attempt->redirectUri = request.redirectUri;
+    attempt->expectedState = request.state;
+    attempt->options = m_options;
+    const std::weak_ptr<Attempt> weak = attempt;
+    attempt->timer = attempt->scheduler().scheduleAfter(m_options.attemptTimeoutMs, [weak] {
+        if (auto self = weak.lock())
+            self->stop(std::make_exception_ptr(
+                DesktopOidcCallbackException("Desktop sign-in timed out. Try again.")));
+    });
+    m_current = attempt;
+
+    std::exception_ptr failure;
+    try {
+        attempt->bind();
+        const QUrl url = request.authorizationUrl(*endpoint);
+        auto state = std::make_shared<detail::RaceState<bool>>();
+        QCoro::Task<bool> launch =
+            withTimeout(attempt->scheduler(), m_options.browserTimeoutMs, m_options.launcher(url));
+        detail::feedRace(std::move(launch), state);
+        if (!state->settled.isSet()) {
+            watchStop<bool>(attempt, state);
+            co_await state->settled;
+        }
+        if (!state->timedOut) {  // timedOut here means the attempt stopped first
+            bool opened = false;
+            try {
+                if (state->error)
+                    std::rethrow_exception(state->error);
+                opened = state->value.value_or(false);
+            } catch (...) {
+                opened = false;
+            }
+            if (!opened && !attempt->stopped.isSet())
+                throw DesktopOidcCallbackException("The sign-in browser did not open.");
+        }
+        co_await attempt->result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    attempt->stop(std::make_exception_ptr(DesktopOidcSignInCancelled()));
+    if (m_current == attempt)
+        m_current.reset();
+    if (!failure && attempt->error)
+        failure = attempt->error;
+    if (failure)
+        std::rethrow_exception(failure);
+
+    OidcAuthorizationResponse response;
+    response.redirectUri = request.redirectUri.toString();
+    const auto pairs = queryPairs(attempt->callbackQuery);
+    for (const auto& [name, value] : pairs.value_or(QList<QPair<QString, QString>>{}))
+        response.parameters[name] = value;
+    co_return response;
+}
+
+namespace {
+
+template <typename T>
+QCoro::Task<> watchStop(std::shared_ptr<DesktopLoopbackOidcPlatform::Attempt> attempt,
+                        std::shared_ptr<detail::RaceState<T>> state) {
+    co_await attempt->stopped;
+    if (state->settled.isSet())
+        co_return;
+    state->timedOut = true;
+    state->settled.set();
+}
+
+}  // namespace
+
+}  // namespace vaylo

@@ -1,0 +1,99 @@
+// The desktop end of a browser sign-in: for each attempt a small HTTP listener on 127.0.0.1 at
+// the enrolled callback's port, the authorization URL opened in the system browser, and exactly
+// one well-formed callback carrying the attempt's state taken back. The browser gets one of three
+// small pages; everything else is refused.
+//
+// Guarantees beyond the happy path: the listener binds the IPv4 loopback address only; a request
+// that does not carry the attempt's state is answered with the failure page and the attempt keeps
+// waiting, so no other page or program can end a sign-in; any body (Content-Length or
+// Transfer-Encoding) is refused; request lines, header blocks and slow senders are bounded; a
+// callback's query, code and tokens are never logged. A new attempt, cancel() or the end of
+// getAuthorizationResponse() stops the attempt and releases the port.
+//
+// Threading: UI thread only. Ownership: the scheduler outlives the platform; the platform
+// outlives its running attempt's caller.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace vaylo {
+
+class Scheduler;
+
+// What the authorization request hands the platform: its redirect URI, its state and the query
+// parameters of the authorization URL, in order.
+struct OidcAuthorizationRequest {
+    QUrl redirectUri;
+    QString state;
+    QList<QPair<QString, QString>> parameters;
+
+    // The endpoint with the parameters added to its query.
+    QUrl authorizationUrl(const QUrl& endpoint) const;
+};
+
+// The parsed callback: its parameters and the redirect URI the token request must repeat.
+struct OidcAuthorizationResponse {
+    std::map<QString, QString> parameters;
+    QString redirectUri;
+
+    std::optional<QString> parameter(const QString& name) const;
+};
+
+class DesktopLoopbackOidcPlatform {
+public:
+    // Opens a URL in the system browser and answers whether it did.
+    using Launcher = std::function<QCoro::Task<bool>(QUrl)>;
+
+    struct Options {
+        Launcher launcher;
+        std::function<void()> bringToFront;  // called once a callback is accepted; may be empty
+        Scheduler* scheduler = nullptr;      // nullptr: Scheduler::system()
+        qint64 attemptTimeoutMs = 600000;
+        qint64 browserTimeoutMs = 10000;
+        qint64 requestHeadTimeoutMs = 5000;  // a client must send its whole request head by then
+        int maxConnections = 16;             // open at once; more are dropped unanswered
+    };
+
+    static constexpr qsizetype kMaxQueryBytes = 8192;
+    static constexpr qsizetype kMaxRequestLineBytes = kMaxQueryBytes + 256;
+    static constexpr qsizetype kMaxHeadBytes = 16384;
+    static constexpr int kMaxHeaderLines = 64;
+    static constexpr int kMaxCodeLength = 2048;
+
+    explicit DesktopLoopbackOidcPlatform(Options options);
+    ~DesktopLoopbackOidcPlatform();
+    DesktopLoopbackOidcPlatform(const DesktopLoopbackOidcPlatform&) = delete;
+    DesktopLoopbackOidcPlatform& operator=(const DesktopLoopbackOidcPlatform&) = delete;
+
+    // http, host exactly 127.0.0.1, an explicit port from 1024 to 65535, path exactly /callback,
+    // no user information, query or fragment.
+    static bool isDesktopLoopbackRedirect(const QUrl& uri);
+
+    // Runs one attempt. Throws DesktopOidcSignInCancelled (cancelled here or declined at the
+    // identity service) or DesktopOidcCallbackException.
+    QCoro::Task<OidcAuthorizationResponse> getAuthorizationResponse(
+        std::optional<QUrl> authorizationEndpoint, OidcAuthorizationRequest request);
+
+    // Stops the current attempt, if any, with DesktopOidcSignInCancelled.
+    void cancel();
+
+    bool hasAttempt() const { return m_current != nullptr; }
+
+    struct Attempt;
+
+private:
+    Options m_options;
+    std::shared_ptr<Attempt> m_current;
+};
+
+}  // namespace vaylo

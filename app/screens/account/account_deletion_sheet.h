@@ -1,0 +1,65 @@
+// Walks the user through deleting an account: the identity service's account page (in the
+// browser) deletes the Brindle account; back here, "Finish deleting" has the game server confirm
+// that deletion for this device's request, deletes the player account and signs the device out.
+// Without a confirmation it offers to delete only the player account. Opened by the account page
+// as a modal bottom sheet; its result is true after a deletion, false when the user left with a
+// button, null when dismissed.
+//
+// Threading: UI thread only. Ownership: the controller and the runtime outlive the sheet.
+#pragma once
+
+#include "app/screens/account/account_screen_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace vaylo {
+
+class AccountDeletionSheet : public QWidget {
+public:
+    enum class Step { explain, kept, disconnected, finish, finishing };
+
+    AccountDeletionSheet(const AccountScreenController& controller, bool storedAccount,
+                         bool liveAccount,
+                         NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance(),
+                         QWidget* parent = nullptr);
+
+    Step step() const { return m_step; }
+    bool pageOpened() const { return m_pageOpened; }
+    bool offersPlayerOnly() const { return m_offerPlayerOnly; }
+    const std::optional<QString>& error() const { return m_error; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuild();
+    void buildExplanation(QVBoxLayout* layout);
+    void buildNotConnected(QVBoxLayout* layout);
+    void buildKept(QVBoxLayout* layout);
+    void buildFinishing(QVBoxLayout* layout);
+    void closeWith(bool deleted);
+    QCoro::Task<> continueToPage();
+    // Shows the finishing step while the deletion runs; closes the sheet on success. Gives the
+    // failed result to report, or none when the sheet closed (or was dismissed).
+    QCoro::Task<std::optional<AppPlatformAccountChangeResult>> runDeletion(
+        QCoro::Task<AppPlatformAccountChangeResult> deletion);
+    QCoro::Task<> finishDeletion();
+    QCoro::Task<> deletePlayerOnly();
+
+    const AccountScreenController& m_controller;
+    NativeAppPlatformRuntime& m_runtime;
+    bool m_storedAccount;
+    bool m_liveAccount;
+    Step m_step = Step::explain;
+    bool m_pageOpened = false;
+    bool m_offerPlayerOnly = false;
+    std::optional<QString> m_error;
+    QPointer<QWidget> m_body;
+};
+
+}  // namespace vaylo

@@ -1,0 +1,58 @@
+// The account page: whether this device holds a signed-in player account, sign-in through the
+// identity service in the browser, reconnecting a stored account, sign-out and the entry to the
+// deletion sheet. It keeps only busy flags and the shown display name; everything else it asks
+// the account runtime on every rebuild, and every change goes through the runtime's facades.
+//
+// Threading: UI thread only. Ownership: the controller and the runtime outlive the page.
+#pragma once
+
+#include "app/screens/account/account_screen_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace vaylo {
+
+class AccountScreen : public QWidget {
+public:
+    explicit AccountScreen(const AccountScreenController& controller,
+                           NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance(),
+                           QWidget* parent = nullptr);
+
+    bool isSigningIn() const { return m_signingIn; }
+    bool isSigningOut() const { return m_signingOut; }
+    bool isReconnecting() const { return m_reconnecting; }
+    const std::optional<QString>& displayName() const { return m_displayName; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuild();
+    void addSignInControls(QVBoxLayout* layout, const QString& label, const QString& key);
+    void addReconnectControls(QVBoxLayout* layout);
+    void showMessage(const QString& message);
+    bool canOfferSignIn() const;
+    bool isBusy() const { return m_signingIn || m_signingOut || m_reconnecting; }
+    QCoro::Task<> loadDisplayName();
+    QCoro::Task<> signIn(bool restart);
+    QCoro::Task<> reconnect();
+    QCoro::Task<> signOut();
+    QCoro::Task<> openDeletion();
+
+    const AccountScreenController& m_controller;
+    NativeAppPlatformRuntime& m_runtime;
+    bool m_signingIn = false;
+    bool m_signingOut = false;
+    bool m_reconnecting = false;
+    int m_signInGeneration = 0;
+    std::optional<QString> m_displayName;
+    QPointer<QWidget> m_body;
+    QVBoxLayout* m_bodyHost = nullptr;
+};
+
+}  // namespace vaylo

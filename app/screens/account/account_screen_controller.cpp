@@ -1,0 +1,29 @@
+#include "app/screens/account/account_screen_controller.h"
+
+#include "toolkit/base/channel_client.h"
+
+#include <vaylo/plugin_names.h>
+
+namespace vaylo {
+
+QCoro::Task<AppPlatformAccountActionResult> LiveAccountScreenController::signIn(
+    bool restart) const {
+    return restart ? restartAppPlatformAccountSignIn(m_runtime)
+                   : signInAppPlatformAccount(m_runtime);
+}
+
+QCoro::Task<bool> LiveAccountScreenController::openDeletionPage(QUrl page) const {
+    ChannelClient& channels = m_channels ? *m_channels : ChannelClient::instance();
+    nlohmann::json args = nlohmann::json::object();
+    args["url"] = page.toString(QUrl::FullyEncoded).toStdString();
+    try {
+        QCoro::Task<nlohmann::json> call =
+            channels.invoke(VAYLO_CHANNEL_URL_LAUNCHER, "launch", std::move(args));
+        const nlohmann::json reply = co_await call;
+        co_return reply.is_boolean() && reply.get<bool>();
+    } catch (...) {
+    }
+    co_return false;
+}
+
+}  // namespace vaylo

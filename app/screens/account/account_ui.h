@@ -1,0 +1,23 @@
+// Small building blocks shared by the account page and its deletion sheet: plain-text labels,
+// the three button kinds (filled, outlined, text) in the theme's colours on the dark panels.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace vaylo::account_ui {
+
+enum class ButtonKind { filled, tonal, outlined, text };
+
+QLabel* label(const QString& text, QWidget* parent, const QColor& color, int pixelSize = 14);
+QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QWidget* parent,
+                    char32_t icon = 0);
+QColor primaryOf(const QWidget* widget);
+QColor mutedText();
+QColor errorText();
+
+}  // namespace vaylo::account_ui
