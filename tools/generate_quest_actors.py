@@ -17,14 +17,13 @@ The figures face +z with y up; the stage fits and turns them.
     tools/generate_quest_actors.py --check    # exits 1 when a file is missing or differs
 """
 
-import argparse
 import math
 import os
 import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from generate_coin_assets import Gltf, box, srgb  # noqa: E402
+from generate_coin_assets import Gltf, box, srgb, write_or_check  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "assets", "quest_roll",
                                      "meshy"))
@@ -277,28 +276,7 @@ def outputs():
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--check", action="store_true")
-    args = parser.parse_args()
-    stale = []
-    for name, data in outputs().items():
-        path = os.path.join(ROOT, name)
-        if args.check:
-            try:
-                with open(path, "rb") as f:
-                    if f.read() != data:
-                        stale.append(name)
-            except OSError:
-                stale.append(name)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        print("wrote", path, len(data), "bytes")
-    if stale:
-        print("out of date:", ", ".join(stale))
-        return 1
-    return 0
+    return write_or_check(outputs(), ROOT, __doc__.split("\n")[0])
 
 
 if __name__ == "__main__":
