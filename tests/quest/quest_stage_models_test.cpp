@@ -216,3 +216,38 @@ TEST(QuestActorLoading, PackagedActorsBecomePrivateAnimatedCopies) {
     acting.mixer->update(0.03);
     EXPECT_EQ(finished, 1);
 }
+
+TEST(QuestActorLoading, BrokenOverridesFallBackAndModelsAreCached) {
+    QTemporaryDir support;
+    const auto packaged = [](const QString& relative) {
+        const QString path = QStringLiteral(VAYLO_SOURCE_ASSETS "/") + relative;
+        return QFileInfo::exists(path) ? path : QString();
+    };
+    QuestModelCache cache;
+    QuestActorRequest request;
+    request.actor = {"key_imp_v2", "Key Imp", "K", Qt::red};
+    request.clip = "idle";
+    request.slotX = 1.24;
+
+    // A broken override of the idle file: the packaged idle file is used instead.
+    const QString override =
+        support.path() + "/assets/quest_roll/meshy/animations/key_imp_v2_idle.glb";
+    QDir().mkpath(QFileInfo(override).path());
+    QFile f(override);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a model");
+    f.close();
+    auto first = loadQuestActor(request, {support.path()}, packaged, cache);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->mixer);
+    EXPECT_EQ(cache.size(), 1u);
+    auto again = loadQuestActor(request, {support.path()}, packaged, cache);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(cache.size(), 1u);          // parsed once
+    EXPECT_NE(again->root, first->root);  // but every actor is its own copy
+
+    // No file anywhere for the model: missing, and nothing is cached.
+    request.actor.modelId = "nobody";
+    EXPECT_FALSE(loadQuestActor(request, {support.path()}, packaged, cache));
+    EXPECT_EQ(cache.size(), 1u);
+}

@@ -301,4 +301,62 @@ LoadedQuestActor makeQuestActor(const Node& scene,
     return out;
 }
 
+// ----------------------------------------------------------------------------- loading
+
+std::shared_ptr<const GltfLoadResult> QuestModelCache::find(const QString& path) const {
+    for (const auto& [p, model] : m_models) {
+        if (p == path)
+            return model;
+    }
+    return nullptr;
+}
+
+void QuestModelCache::insert(const QString& path, std::shared_ptr<const GltfLoadResult> model) {
+    m_models.emplace_back(path, std::move(model));
+}
+
+std::optional<LoadedQuestActor> loadQuestActor(
+    const QuestActorRequest& request, const QStringList& overrideFolders,
+    const std::function<QString(const QString&)>& packaged, QuestModelCache& cache) {
+    const auto source =
+        resolveQuestActorSource(request.actor.modelId, request.clip, overrideFolders, packaged);
+    if (!source)
+        return std::nullopt;
+    const QString fail = request.actor.name + "/" + request.clip + " failed: ";
+    // The packaged file of the chosen candidate, for an override that turns out broken.
+    const QString relative =
+        source->filePath.isEmpty()
+            ? source->assetPath.mid(QStringLiteral("assets/").size())
+            : "quest_roll/meshy/" + source->filePath.section("/assets/quest_roll/meshy/", -1);
+    const QString packagedPath = packaged ? packaged(relative) : QString();
+    const QString key = !source->filePath.isEmpty() ? source->filePath : packagedPath;
+    auto model = cache.find(key);
+    if (!model) {
+        std::optional<GltfLoadResult> loaded;
+        if (!source->filePath.isEmpty()) {
+            loaded = loadQuestGltfPreferringOverride(source->filePath, packagedPath);
+        } else if (!packagedPath.isEmpty()) {
+            auto r = loadGlbFile(packagedPath);
+            if (r)
+                loaded = std::move(r);
+            else
+                qWarning("%s", qPrintable(fail + QString::fromStdString(r.error)));
+        }
+        if (!loaded) {
+            qWarning("%s", qPrintable(fail + "the model could not be loaded"));
+            return std::nullopt;
+        }
+        model = std::make_shared<const GltfLoadResult>(std::move(*loaded));
+        cache.insert(key, model);
+    }
+    try {
+        return makeQuestActor(*model->root, model->animations, source->isRigged(), request.actor,
+                              request.clip, source->displayName(), request.isAction, request.mirror,
+                              request.slotX, request.yaw, request.strength, request.clock);
+    } catch (const std::exception& e) {
+        qWarning("%s", qPrintable(fail + e.what()));
+        return std::nullopt;
+    }
+}
+
 }  // namespace vaylo

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "scene3d/animation.h"
+#include "scene3d/gltf_loader.h"
 #include "scene3d/node.h"
 
 namespace vaylo {
@@ -114,5 +115,36 @@ LoadedQuestActor makeQuestActor(const scene3d::Node& scene,
                                 bool rigged, const QuestRoll3dActor& actor, const QString& clip,
                                 const QString& fileName, bool isAction, bool mirror, double slotX,
                                 double yaw, double strength, double clock);
+
+// Parsed models by path, so replaying a moment does not parse its file again. Entries are
+// never posed: every actor is a private copy.
+class QuestModelCache {
+public:
+    std::shared_ptr<const scene3d::GltfLoadResult> find(const QString& path) const;
+    void insert(const QString& path, std::shared_ptr<const scene3d::GltfLoadResult> model);
+    void clear() { m_models.clear(); }
+    size_t size() const { return m_models.size(); }
+
+private:
+    std::vector<std::pair<QString, std::shared_ptr<const scene3d::GltfLoadResult>>> m_models;
+};
+
+struct QuestActorRequest {
+    QuestRoll3dActor actor;
+    QString clip;
+    bool isAction = false;
+    bool mirror = false;
+    double slotX = 0;
+    double yaw = 0;
+    double strength = 1;
+    double clock = 0;
+};
+
+// Finds, loads (through the cache) and prepares one actor. None when no candidate file exists
+// or the chosen file cannot be loaded; a broken override falls back to the packaged copy of the
+// same candidate with one warning. Errors are logged as "<name>/<clip> failed: <reason>".
+std::optional<LoadedQuestActor> loadQuestActor(
+    const QuestActorRequest& request, const QStringList& overrideFolders,
+    const std::function<QString(const QString&)>& packaged, QuestModelCache& cache);
 
 }  // namespace vaylo
