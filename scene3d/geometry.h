@@ -26,6 +26,10 @@ public:
     std::vector<float> normals;
     std::vector<float> uvs;
     std::vector<float> colors;
+    // Skinning: four joint indices (whole numbers stored as floats) and four weights per vertex;
+    // both empty for a rigid mesh.
+    std::vector<float> skinIndices;
+    std::vector<float> skinWeights;
     std::vector<std::uint32_t> indices;
     std::vector<Group> groups;
 
@@ -37,6 +41,10 @@ public:
     }
 
     size_t vertexCount() const { return positions.size() / 3; }
+    bool skinned() const {
+        return !skinIndices.empty() && skinIndices.size() == vertexCount() * 4 &&
+               skinWeights.size() == skinIndices.size();
+    }
     // Number of elements a draw covers (indices when indexed, vertices otherwise).
     size_t drawCount() const { return indices.empty() ? vertexCount() : indices.size(); }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <cmath>
 #include <cstring>
 #include <fstream>  // tinygltf uses streams without including them when file access is off
 #include <map>
@@ -12,6 +13,7 @@
 #include "scene3d/geometry.h"
 #include "scene3d/material.h"
 #include "scene3d/mesh.h"
+#include "scene3d/skin.h"
 #include "scene3d/texture.h"
 
 // Images are decoded with Qt, files are never opened by tinygltf and nothing is written.
@@ -155,13 +157,20 @@ bool noWrite(std::string* err, const std::string&, const std::vector<unsigned ch
 
 class Converter {
 public:
-    explicit Converter(const tinygltf::Model& m) : m_model(m) {}
+    Converter(const tinygltf::Model& m, const GlbLimits& limits) : m_model(m), m_limits(limits) {}
 
     std::shared_ptr<Node> convert(std::vector<std::string>& warnings) {
-        if (!m_model.skins.empty())
-            warnings.push_back("skins are ignored");
-        if (!m_model.animations.empty())
-            warnings.push_back("animations are ignored");
+        if (m_model.nodes.size() > m_limits.maxNodes)
+            throw LoadError("too many nodes");
+        if (m_model.animations.size() > m_limits.maxAnimations)
+            throw LoadError("too many animations");
+        for (const auto& image : m_model.images) {
+            if (size_t(std::max(image.width, 0)) * size_t(std::max(image.height, 0)) >
+                m_limits.maxImagePixels) {
+                throw LoadError("image too large");
+            }
+        }
+        nameAnimatedNodes();
         auto root = std::make_shared<Node>();
         std::vector<int> roots;
         const int sceneIndex = m_model.defaultScene >= 0 ? m_model.defaultScene : 0;
@@ -183,8 +192,12 @@ public:
         }
         for (int index : roots)
             root->add(node(index));
+        bindSkins();
+        readAnimations(warnings);
         return root;
     }
+
+    std::vector<std::shared_ptr<AnimationClip>> takeAnimations() { return std::move(m_clips); }
 
 private:
     std::shared_ptr<Node> node(int index) {
@@ -199,7 +212,14 @@ private:
         } else {
             out = std::make_shared<Node>();
         }
-        out->name = n.name;
+        out->name = nodeName(index);
+        m_nodes[index] = out;
+        if (n.skin >= 0) {
+            if (n.skin >= int(m_model.skins.size()))
+                throw LoadError("skin index out of range");
+            if (n.mesh >= 0)
+                m_skinned.emplace_back(out, n.skin);
+        }
         if (n.matrix.size() == 16) {
             Mat4 m;
             for (int i = 0; i < 16; ++i)
@@ -364,6 +384,40 @@ private:
         optional("NORMAL", 3, g->normals);
         optional("TEXCOORD_0", 2, g->uvs);
         optional("COLOR_0", 3, g->colors);
+        m_vertices += n;
+        if (m_vertices > m_limits.maxVertices)
+            throw LoadError("too many vertices");
+        const auto joints = prim.attributes.find("JOINTS_0");
+        const auto weights = prim.attributes.find("WEIGHTS_0");
+        if ((joints == prim.attributes.end()) != (weights == prim.attributes.end()))
+            throw LoadError("JOINTS_0 and WEIGHTS_0 must come together");
+        if (joints != prim.attributes.end()) {
+            const View jv = accessor(joints->second);
+            if (jv.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+                jv.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+                throw LoadError("JOINTS_0 must be unsigned bytes or shorts");
+            }
+            if (jv.normalized)
+                throw LoadError("JOINTS_0 must not be normalized");
+            g->skinIndices = floats(joints->second, 4, "JOINTS_0");
+            g->skinWeights = floats(weights->second, 4, "WEIGHTS_0");
+            if (g->skinIndices.size() != n * 4 || g->skinWeights.size() != n * 4)
+                throw LoadError("skin attribute count differs from POSITION");
+            // Weights that do not sum to 1 would scale the mesh; normalise them here.
+            for (size_t v = 0; v < n; ++v) {
+                float sum = 0;
+                for (int k = 0; k < 4; ++k) {
+                    float& w = g->skinWeights[v * 4 + k];
+                    if (!(w > 0))  // also catches NaN
+                        w = 0;
+                    sum += w;
+                }
+                for (int k = 0; k < 4; ++k) {
+                    float& w = g->skinWeights[v * 4 + k];
+                    w = sum > 0 ? w / sum : (k == 0 ? 1.0f : 0.0f);
+                }
+            }
+        }
         if (prim.indices >= 0) {
             const View v = accessor(prim.indices);
             if (v.components != 1 || v.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
@@ -471,11 +525,158 @@ private:
         return mat;
     }
 
+    // Animated nodes must be findable by name: give unnamed or same-named targets their own.
+    void nameAnimatedNodes() {
+        std::map<std::string, int> uses;
+        for (const auto& n : m_model.nodes)
+            ++uses[n.name];
+        for (const auto& a : m_model.animations) {
+            for (const auto& c : a.channels) {
+                const int t = c.target_node;
+                if (t < 0 || t >= int(m_model.nodes.size()))
+                    continue;
+                const auto& name = m_model.nodes[t].name;
+                if (name.empty() || uses[name] > 1)
+                    m_names[t] = "node" + std::to_string(t);
+            }
+        }
+    }
+    std::string nodeName(int index) const {
+        const auto it = m_names.find(index);
+        return it != m_names.end() ? it->second : m_model.nodes[index].name;
+    }
+
+    void bindSkins() {
+        std::map<int, std::shared_ptr<Skin>> skins;
+        for (auto& [node, skinIndex] : m_skinned) {
+            auto& skin = skins[skinIndex];
+            if (!skin)
+                skin = makeSkin(skinIndex);
+            node->traverse([&](Node& n) {
+                if (n.kind() != Node::Kind::Mesh)
+                    return;
+                auto& mesh = static_cast<Mesh&>(n);
+                const auto& g = *mesh.geometry;
+                if (!g.skinned())
+                    return;
+                for (float j : g.skinIndices) {
+                    if (j >= float(skin->joints.size()))
+                        throw LoadError("vertex joint index out of range of its skin");
+                }
+                mesh.skin = skin;
+            });
+        }
+    }
+
+    std::shared_ptr<Skin> makeSkin(int index) {
+        const auto& s = m_model.skins[index];
+        const int cap = std::min(m_limits.maxJoints, kMaxSkinJoints);
+        if (s.joints.empty())
+            throw LoadError("skin without joints");
+        if (int(s.joints.size()) > cap)
+            throw LoadError("skin has more than " + std::to_string(cap) + " joints");
+        auto skin = std::make_shared<Skin>();
+        for (int j : s.joints) {
+            const auto it = m_nodes.find(j);
+            if (it == m_nodes.end())
+                throw LoadError("skin joint is not a node of the scene");
+            skin->joints.push_back(it->second);
+        }
+        if (s.inverseBindMatrices >= 0) {
+            const View v = accessor(s.inverseBindMatrices);
+            if (v.components != 16 || v.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+                v.count < s.joints.size()) {
+                throw LoadError("inverse bind matrices must be one float MAT4 per joint");
+            }
+            for (size_t i = 0; i < s.joints.size(); ++i) {
+                Mat4 m;
+                for (int c = 0; c < 16; ++c)
+                    m.m[c] = component(v, i, c);
+                skin->inverseBindMatrices.push_back(m);
+            }
+        } else {
+            skin->inverseBindMatrices.assign(s.joints.size(), Mat4{});
+        }
+        return skin;
+    }
+
+    void readAnimations(std::vector<std::string>& warnings) {
+        size_t keys = 0;
+        bool skippedWeights = false;
+        for (size_t ai = 0; ai < m_model.animations.size(); ++ai) {
+            const auto& a = m_model.animations[ai];
+            auto clip = std::make_shared<AnimationClip>();
+            clip->name = a.name.empty() ? "animation_" + std::to_string(ai) : a.name;
+            for (const auto& c : a.channels) {
+                if (c.target_node < 0 || c.target_node >= int(m_model.nodes.size()))
+                    throw LoadError("animation channel without a valid node");
+                if (c.sampler < 0 || c.sampler >= int(a.samplers.size()))
+                    throw LoadError("animation sampler index out of range");
+                KeyframeTrack track;
+                if (c.target_path == "translation") {
+                    track.kind = KeyframeTrack::Kind::Vector;
+                    track.name = nodeName(c.target_node) + ".position";
+                } else if (c.target_path == "rotation") {
+                    track.kind = KeyframeTrack::Kind::Quaternion;
+                    track.name = nodeName(c.target_node) + ".quaternion";
+                } else if (c.target_path == "scale") {
+                    track.kind = KeyframeTrack::Kind::Vector;
+                    track.name = nodeName(c.target_node) + ".scale";
+                } else {
+                    skippedWeights = true;
+                    continue;
+                }
+                if (!m_nodes.count(c.target_node))
+                    continue;  // a node outside the loaded scene
+                const auto& sampler = a.samplers[c.sampler];
+                const View in = accessor(sampler.input);
+                if (in.components != 1 || in.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT)
+                    throw LoadError("animation times must be float scalars");
+                const int size = track.valueSize();
+                const bool cubic = sampler.interpolation == "CUBICSPLINE";
+                track.interpolation = sampler.interpolation == "STEP"
+                                          ? KeyframeTrack::Interpolation::Step
+                                          : KeyframeTrack::Interpolation::Linear;
+                const std::vector<float> times = floats(sampler.input, 1, "animation input");
+                const std::vector<float> values = floats(sampler.output, size, "animation output");
+                keys += times.size();
+                if (keys > m_limits.maxKeys)
+                    throw LoadError("too many animation keys");
+                const size_t perKey = cubic ? 3 : 1;
+                if (values.size() != times.size() * size * perKey)
+                    throw LoadError("animation output count differs from its input");
+                double last = 0;
+                for (size_t k = 0; k < times.size(); ++k) {
+                    const double t = times[k];
+                    if (!std::isfinite(t) || t < 0 || (k > 0 && t < last))
+                        throw LoadError("animation times must be finite, non-negative, ascending");
+                    last = t;
+                    track.times.push_back(t);
+                    // Cubic spline keys are (in-tangent, value, out-tangent): keep the value.
+                    const size_t base = (k * perKey + (cubic ? 1 : 0)) * size;
+                    for (int v = 0; v < size; ++v)
+                        track.values.push_back(values[base + v]);
+                }
+                clip->tracks.push_back(std::move(track));
+            }
+            clip->duration = AnimationClip::lengthOf(clip->tracks);
+            m_clips.push_back(std::move(clip));
+        }
+        if (skippedWeights)
+            warnings.push_back("morph-target weight animations are ignored");
+    }
+
 public:
     bool skippedModes() const { return m_skippedModes; }
 
 private:
     const tinygltf::Model& m_model;
+    const GlbLimits m_limits;
+    std::map<int, std::string> m_names;
+    std::map<int, std::shared_ptr<Node>> m_nodes;
+    std::vector<std::pair<std::shared_ptr<Node>, int>> m_skinned;
+    std::vector<std::shared_ptr<AnimationClip>> m_clips;
+    size_t m_vertices = 0;
     std::set<int> m_visiting;
     std::map<std::pair<int, bool>, std::shared_ptr<Texture>> m_textures;
     std::map<int, MaterialPtr> m_materials;
@@ -485,9 +686,11 @@ private:
 
 }  // namespace
 
-GltfLoadResult loadGlb(std::span<const std::uint8_t> bytes) {
+GltfLoadResult loadGlb(std::span<const std::uint8_t> bytes, const GlbLimits& limits) {
     GltfLoadResult result;
     try {
+        if (bytes.size() > limits.maxBytes)
+            throw LoadError("file too large");
         checkContainer(bytes);
         tinygltf::TinyGLTF parser;
         parser.SetImageLoader(&decodeImage, nullptr);
@@ -500,26 +703,34 @@ GltfLoadResult loadGlb(std::span<const std::uint8_t> bytes) {
             throw LoadError(err.empty() ? "glTF could not be parsed" : err);
         if (!warn.empty())
             result.warnings.push_back(warn);
-        Converter converter(model);
+        Converter converter(model, limits);
         result.root = converter.convert(result.warnings);
+        result.animations = converter.takeAnimations();
         if (converter.skippedModes())
             result.warnings.push_back("non-triangle primitives are ignored");
     } catch (const std::exception& e) {
         result.root.reset();
+        result.animations.clear();
         result.error = e.what();
     }
     return result;
 }
 
-GltfLoadResult loadGlbFile(const QString& path) {
+GltfLoadResult loadGlbFile(const QString& path, const GlbLimits& limits) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         GltfLoadResult r;
         r.error = "cannot open " + path.toStdString();
         return r;
     }
+    if (file.size() < 0 || std::uint64_t(file.size()) > limits.maxBytes) {
+        GltfLoadResult r;
+        r.error = "file too large";
+        return r;
+    }
     const QByteArray data = file.readAll();
-    return loadGlb({reinterpret_cast<const std::uint8_t*>(data.constData()), size_t(data.size())});
+    return loadGlb({reinterpret_cast<const std::uint8_t*>(data.constData()), size_t(data.size())},
+                   limits);
 }
 
 }  // namespace vaylo::scene3d

@@ -7,12 +7,9 @@
 #include "scene3d/geometry.h"
 #include "scene3d/material.h"
 #include "scene3d/node.h"
+#include "scene3d/skin.h"
 
 namespace vaylo::scene3d {
-
-// Skinning data for a mesh bound to joints. Loading, skeleton cloning and playback of skins live
-// with the animation work; the renderer draws such meshes in their bind pose until then.
-class Skin;
 
 class Mesh : public Node {
 public:
@@ -40,6 +37,7 @@ public:
     GeometryPtr geometry;
     std::vector<MaterialPtr> materials;
     Primitive primitive = Primitive::Triangles;
+    // Set for a skinned mesh (its geometry has skin indices and weights); shared by plain clones.
     std::shared_ptr<Skin> skin;
 
 protected:

@@ -55,6 +55,7 @@ enum Uniform : int {
     uEnvMaxLod,
     uFogColor,
     uFogParams,
+    uJoints,
     kUniformCount
 };
 
@@ -65,7 +66,8 @@ const char* const kUniformNames[kUniformCount] = {
     "uExposure",      "uAmbient",      "uHemiSky",        "uHemiGround",   "uHemiDirection",
     "uDirCount",      "uDirDirection", "uDirColor",       "uDirShadow",    "uPointCount",
     "uPointPosition", "uPointColor",   "uPointRange",     "uShadowMatrix", "uShadowParams",
-    "uEnvIntensity",  "uEnvMaxLod",    "uFogColor",       "uFogParams"};
+    "uEnvIntensity",  "uEnvMaxLod",    "uFogColor",       "uFogParams",    "uJoints",
+};
 
 // Texture units by role.
 constexpr int kUnitMap = 0, kUnitEmissive = 1, kUnitMetalRough = 2, kUnitShadow0 = 3,
@@ -140,6 +142,23 @@ void setMat4(QOpenGLExtraFunctions* f, GLint loc, const Mat4& m) {
     f->glUniformMatrix4fv(loc, 1, GL_FALSE, a.data());
 }
 
+// Joint matrices of a skinned mesh relative to the mesh, as the vertex shader expects them.
+void uploadJoints(QOpenGLExtraFunctions* f, GLint loc, const Mesh& mesh,
+                  std::vector<float>& scratch) {
+    if (loc < 0 || !mesh.skin)
+        return;
+    std::vector<Mat4> joints;
+    mesh.skin->computeJointMatrices(mesh.matrixWorld, joints);
+    const size_t n = std::min<size_t>(joints.size(), kMaxSkinJoints);
+    scratch.resize(n * 16);
+    for (size_t i = 0; i < n; ++i) {
+        const auto a = joints[i].toFloat();
+        std::copy(a.begin(), a.end(), scratch.begin() + long(i * 16));
+    }
+    if (n > 0)
+        f->glUniformMatrix4fv(loc, GLsizei(n), GL_FALSE, scratch.data());
+}
+
 }  // namespace
 
 namespace {
@@ -193,7 +212,7 @@ struct Renderer::GpuGeometry : GpuObject {
     std::weak_ptr<Geometry> owner;
     std::uint64_t version = 0;
     GLuint vao = 0;
-    std::array<GLuint, 4> vbo{};
+    std::array<GLuint, 6> vbo{};
     GLuint ebo = 0;
     GLsizei count = 0;
     bool indexed = false;
@@ -445,14 +464,16 @@ Renderer::GpuGeometry* Renderer::gpuGeometry(const std::shared_ptr<Geometry>& g)
         slot = std::make_unique<GpuGeometry>(m_queue);
         slot->owner = g;
         f->glGenVertexArrays(1, &slot->vao);
-        f->glGenBuffers(4, slot->vbo.data());
+        f->glGenBuffers(GLsizei(slot->vbo.size()), slot->vbo.data());
     }
     slot->version = g->version();
     m_state->bindVertexArray(slot->vao);
     const size_t n = g->vertexCount();
-    const std::pair<const std::vector<float>*, int> attributes[4] = {
-        {&g->positions, 3}, {&g->normals, 3}, {&g->uvs, 2}, {&g->colors, 3}};
-    for (int i = 0; i < 4; ++i) {
+    // Locations 0-3 as in the scene vertex shader; 4 and 5 carry skinning data.
+    const std::pair<const std::vector<float>*, int> attributes[6] = {
+        {&g->positions, 3}, {&g->normals, 3},     {&g->uvs, 2},
+        {&g->colors, 3},    {&g->skinIndices, 4}, {&g->skinWeights, 4}};
+    for (int i = 0; i < 6; ++i) {
         const auto& [data, size] = attributes[i];
         if (data->size() == n * size && n > 0) {
             f->glBindBuffer(GL_ARRAY_BUFFER, slot->vbo[i]);
@@ -655,11 +676,23 @@ void Renderer::renderShadows(FrameLights& lights) {
         m_state->viewport(0, 0, map->width, map->height);
         f->glClear(GL_DEPTH_BUFFER_BIT);
         setMat4(f, depth->loc[uViewProjection], viewProj);
+        Program* skinnedDepth = nullptr;
         for (Mesh* mesh : m_casters) {
             GpuGeometry* g = gpuGeometry(mesh->geometry);
-            m_state->useProgram(depth->id);
+            Program* caster = depth;
+            if (mesh->skin && mesh->geometry->skinned()) {
+                if (!skinnedDepth)
+                    skinnedDepth = program(shaders::kDepthOnly | shaders::kSkinning);
+                if (!skinnedDepth || !skinnedDepth->id)
+                    continue;
+                caster = skinnedDepth;
+            }
+            m_state->useProgram(caster->id);
             m_state->bindVertexArray(g->vao);
-            setMat4(f, depth->loc[uModel], mesh->matrixWorld);
+            setMat4(f, caster->loc[uViewProjection], viewProj);
+            setMat4(f, caster->loc[uModel], mesh->matrixWorld);
+            if (caster != depth)
+                uploadJoints(f, caster->loc[uJoints], *mesh, m_jointScratch);
             if (g->indexed) {
                 f->glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
             } else {
@@ -817,6 +850,8 @@ void Renderer::renderInto(Scene& scene, Camera& camera, GLuint fbo, int width, i
             v |= shaders::kAlphaTest;
         if (model == ShadingModel::Points && m.sizeAttenuation)
             v |= shaders::kPointSizeAttenuation;
+        if (mesh.skin && mesh.geometry->skinned())
+            v |= shaders::kSkinning;
         if (!m.transparent) {
             v |= shaders::kOpaque;
         } else if (settings.premultipliedAlpha) {
@@ -942,6 +977,8 @@ void Renderer::drawItem(const DrawItem& item, Camera& camera, const FrameLights&
         f, p->loc[uPointSize],
         m.pointSize * (item.variant & shaders::kPointSizeAttenuation ? 1.0 : settings.pixelRatio));
     setMat4(f, p->loc[uModel], item.mesh->matrixWorld);
+    if (item.variant & shaders::kSkinning)
+        uploadJoints(f, p->loc[uJoints], *item.mesh, m_jointScratch);
     if (p->loc[uNormalMatrix] >= 0) {
         const auto nm = normalMatrix(item.mesh->matrixWorld);
         f->glUniformMatrix3fv(p->loc[uNormalMatrix], 1, GL_FALSE, nm.data());

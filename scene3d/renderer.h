@@ -154,6 +154,7 @@ private:
     std::vector<DrawItem> m_opaque;
     std::vector<DrawItem> m_transparent;
     std::vector<Mesh*> m_casters;
+    std::vector<float> m_jointScratch;
 };
 
 }  // namespace vaylo::scene3d

@@ -1,6 +1,7 @@
 #include "scene3d/shader_library.h"
 
 #include "scene3d/material.h"
+#include "scene3d/skin.h"
 
 namespace vaylo::scene3d::shaders {
 
@@ -46,13 +47,15 @@ std::string defines(std::uint32_t v) {
         {kLinearOutput, "LINEAR_OUTPUT"},
         {kPremultiplied, "PREMULTIPLIED_ALPHA"},
         {kPointSizeAttenuation, "SIZE_ATTENUATION"},
-        {kOpaque, "OPAQUE"}};
+        {kOpaque, "OPAQUE"},
+        {kSkinning, "USE_SKINNING"}};
     for (const auto& [bit, name] : flags) {
         if (v & bit)
             d += std::string("#define ") + name + "\n";
     }
     d += "#define MAX_DIR " + std::to_string(kMaxDirectional) + "\n";
     d += "#define MAX_POINT " + std::to_string(kMaxPoint) + "\n";
+    d += "#define MAX_JOINTS " + std::to_string(kMaxSkinJoints) + "\n";
     return d;
 }
 
@@ -61,6 +64,11 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec3 aColor;
+#ifdef USE_SKINNING
+layout(location = 4) in vec4 aSkinIndex;
+layout(location = 5) in vec4 aSkinWeight;
+uniform mat4 uJoints[MAX_JOINTS];
+#endif
 
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
@@ -76,9 +84,18 @@ out vec3 vColor;
 out float vViewDepth;
 
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+#ifdef USE_SKINNING
+  mat4 skin = aSkinWeight.x * uJoints[int(aSkinIndex.x)] + aSkinWeight.y * uJoints[int(aSkinIndex.y)] +
+              aSkinWeight.z * uJoints[int(aSkinIndex.z)] + aSkinWeight.w * uJoints[int(aSkinIndex.w)];
+  vec3 position = (skin * vec4(aPosition, 1.0)).xyz;
+  vec3 normal = mat3(skin) * aNormal;
+#else
+  vec3 position = aPosition;
+  vec3 normal = aNormal;
+#endif
+  vec4 world = uModel * vec4(position, 1.0);
   vWorldPos = world.xyz;
-  vNormal = normalize(uNormalMatrix * aNormal);
+  vNormal = normalize(uNormalMatrix * normal);
   vUv = aUv;
   vColor = aColor;
   vec4 viewPos = uView * world;

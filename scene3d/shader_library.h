@@ -27,7 +27,8 @@ enum Variant : std::uint32_t {
     kLinearOutput = 1u << 17,  // no sRGB encoding (environment capture)
     kPremultiplied = 1u << 18,
     kPointSizeAttenuation = 1u << 19,
-    kOpaque = 1u << 20,  // output alpha 1 whatever the colour's alpha
+    kOpaque = 1u << 20,    // output alpha 1 whatever the colour's alpha
+    kSkinning = 1u << 21,  // joint matrices in uJoints, per-vertex joints and weights
 };
 
 std::string header(bool es);
@@ -41,5 +42,8 @@ std::string prefilterFragment(bool es);
 inline constexpr int kMaxDirectional = 4;
 inline constexpr int kMaxPoint = 8;
 inline constexpr int kMaxShadows = 2;
+// Attribute locations of the skinning data (after position, normal, uv and colour).
+inline constexpr int kSkinIndexLocation = 4;
+inline constexpr int kSkinWeightLocation = 5;
 
 }  // namespace vaylo::scene3d::shaders

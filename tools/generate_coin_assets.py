@@ -581,13 +581,15 @@ def outputs():
     }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+def write_or_check(files, root, description):
+    """Writes every (relative name -> bytes) file under root, or with --check exits 1 when one
+    is missing or differs. Shared by the asset generators."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
     stale = []
-    for name, data in outputs().items():
-        path = os.path.join(ROOT, name)
+    for name, data in files.items():
+        path = os.path.join(root, name)
         if args.check:
             try:
                 with open(path, "rb") as f:
@@ -604,6 +606,10 @@ def main():
         print("out of date:", ", ".join(stale))
         return 1
     return 0
+
+
+def main():
+    return write_or_check(outputs(), ROOT, __doc__.split("\n")[0])
 
 
 if __name__ == "__main__":

@@ -328,3 +328,51 @@ TEST_F(GlRender, GpuObjectsDoNotGrowOverRepeatedScenesAndDisposeFreesAll) {
 }
 
 }  // namespace
+
+TEST_F(GlRender, SkinnedMeshBendsWithItsJoints) {
+    // Two stacked blocks, y 0..1 on "Root" and y 1..2 on "Tip" (at y = 1).
+    auto geo = std::make_shared<Geometry>();
+    for (int part = 0; part < 2; ++part) {
+        const auto block = geometry::box(0.3, 1, 0.3);
+        const auto base = std::uint32_t(geo->vertexCount());
+        for (size_t i = 0; i < block->vertexCount(); ++i) {
+            geo->positions.insert(geo->positions.end(), {block->positions[i * 3],
+                                                         block->positions[i * 3 + 1] + 0.5f + part,
+                                                         block->positions[i * 3 + 2]});
+            geo->skinIndices.insert(geo->skinIndices.end(), {float(part), 0, 0, 0});
+            geo->skinWeights.insert(geo->skinWeights.end(), {1, 0, 0, 0});
+        }
+        for (auto index : block->indices)
+            geo->indices.push_back(base + index);
+    }
+    geo->computeVertexNormals();
+    geo->markChanged();
+    auto bar = std::make_shared<Mesh>(geo, Material::unlit(Color{1, 0, 0}));
+    bar->frustumCulled = false;
+    auto root = std::make_shared<Node>();
+    auto tip = std::make_shared<Node>();
+    tip->position = {0, 1, 0};
+    root->add(tip);
+    auto skin = std::make_shared<Skin>();
+    skin->joints = {root, tip};
+    skin->inverseBindMatrices = {Mat4{}, Mat4::translation({0, -1, 0})};
+    bar->skin = skin;
+    Scene scene;
+    scene.add(root);
+    scene.add(bar);
+    PerspectiveCamera cam(50, double(kW) / kH, 0.1, 50);
+    cam.position = {0, 1, 5};
+
+    QImage straight = draw(scene, cam);  // also brings the camera's matrices up to date
+    const QPoint top = pixelOf(cam, {0, 1.8, 0});
+    const QPoint left = pixelOf(cam, {-0.6, 1.0, 0});
+    EXPECT_GT(qRed(straight.pixel(top)), 200);
+    EXPECT_LT(qRed(straight.pixel(left)), 30);
+
+    tip->quaternion = Quat::fromAxisAngle({0, 0, 1}, kPi / 2);  // the top swings to -x
+    QImage bent = draw(scene, cam);
+    EXPECT_LT(qRed(bent.pixel(top)), 30);
+    EXPECT_GT(qRed(bent.pixel(left)), 200);
+    // The lower half stays.
+    EXPECT_GT(qRed(bent.pixel(pixelOf(cam, {0, 0.3, 0}))), 200);
+}

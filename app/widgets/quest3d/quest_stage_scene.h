@@ -1,0 +1,54 @@
+// The battle room without GL: the torch-lit scene and camera, the two actor holders, the load
+// generation that keeps a stale load out of the scene, and the per-frame motion (lunge, sway,
+// mixers). The stage view hosts it; tests drive it directly.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/widgets/quest3d/quest_actor_models.h"
+#include "scene3d/camera.h"
+#include "scene3d/scene.h"
+
+namespace vaylo {
+
+class QuestStageScene {
+public:
+    explicit QuestStageScene(double aspect);
+
+    scene3d::Scene& scene() { return m_scene; }
+    scene3d::PerspectiveCamera& camera() { return m_camera; }
+
+    // Starts a load of both actors; the returned generation is handed back to finishLoad.
+    int beginLoad() { return ++m_loadGeneration; }
+    // Makes the loaded pair the stage's actors. A generation that is no longer the newest is
+    // dropped and changes nothing (false). When either actor is missing, both new ones are
+    // dropped, the earlier actors stay and actorsMissing() turns true.
+    bool finishLoad(int generation, std::optional<LoadedQuestActor> hero,
+                    std::optional<LoadedQuestActor> villain);
+    // A size change or teardown: forgets the actors and makes every load in flight stale.
+    void reset();
+
+    void frame(double dt);
+
+    bool sceneReady() const { return m_sceneReady; }
+    bool actorsMissing() const { return m_actorsMissing; }
+    double clock() const { return m_clock; }
+    int loadGeneration() const { return m_loadGeneration; }
+    const std::vector<LoadedQuestActor>& actors() const { return m_actors; }
+
+private:
+    void addProps();
+    void addTorch(double x, double z);
+
+    scene3d::Scene m_scene;
+    scene3d::PerspectiveCamera m_camera;
+    std::vector<LoadedQuestActor> m_actors;  // hero first, villain second
+    bool m_sceneReady = false;
+    bool m_actorsMissing = false;
+    int m_loadGeneration = 0;
+    double m_clock = 0;
+};
+
+}  // namespace vaylo
