@@ -45,7 +45,7 @@ TEST(QuestAssetFiles, LookupOrderAndUnsafeNames) {
     EXPECT_TRUE(resolveQuestAssetFilePath(rel, {documents.path()}));
 
     put(support.path(), "secret.glb", "x");
-    for (const QString bad :
+    for (const QString& bad :
          {QString("../secret.glb"), QString("animations/../../meshy/secret.glb"),
           support.path() + "/assets/quest_roll/meshy/secret.glb", QString(""),
           QString("animations//key_imp_v2_idle.glb")}) {
