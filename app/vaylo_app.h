@@ -6,9 +6,9 @@
 // QPushButtons that are not flat.
 #pragma once
 
-#include "app/shell/app_theme.h"
 #include "app/screens/home/home_screen.h"
 #include "app/services/cosmetic_service.h"
+#include "app/shell/app_theme.h"
 #include "toolkit/ui/animation_controller.h"
 
 #include <QWidget>

@@ -96,7 +96,8 @@ void ViewHost::onRendererCreated(std::unique_ptr<Renderer> renderer) {
     m_renderer->settings = m_options.renderer;
     // A new context (the widget moved to another window): the old environment map's texture
     // went with the old context.
-    if (scene) scene->environment.reset();
+    if (scene)
+        scene->environment.reset();
     startSetup();
 }
 

@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-# The layers of the tree hold before anything is built.
+# The layers of the tree and its formatting hold before anything is built.
 python3 scripts/check-layers.py
+scripts/check-format.sh
 jobs=$(nproc)
 preset=default
 if [ -n "${CI:-}" ]; then preset=ci; fi

@@ -62,8 +62,8 @@ ShareReceipt ChannelShareSheet::parseReceipt(const nlohmann::json& reply) {
 }
 
 QCoro::Task<ShareReceipt> ChannelShareSheet::shareFiles(std::vector<ShareFile> files,
-                                                       QString subject, QString text,
-                                                       QRectF origin) {
+                                                        QString subject, QString text,
+                                                        QRectF origin) {
     nlohmann::json list = nlohmann::json::array();
     for (const ShareFile& file : files) {
         nlohmann::json entry = nlohmann::json::object();
@@ -84,7 +84,7 @@ QCoro::Task<ShareReceipt> ChannelShareSheet::shareFiles(std::vector<ShareFile> f
 }
 
 QCoro::Task<ShareReceipt> ChannelShareSheet::shareText(QString text, QString subject,
-                                                      QRectF origin) {
+                                                       QRectF origin) {
     nlohmann::json args = nlohmann::json::object();
     args["text"] = text.toStdString();
     args["subject"] = subject.toStdString();

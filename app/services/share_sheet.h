@@ -28,7 +28,8 @@ enum class ShareStatus { success, dismissed, unavailable };
 // What a share did: its status and, where the platform says so, the file it saved and whether
 // it put the text on the clipboard.
 struct ShareReceipt {
-    ShareReceipt(ShareStatus status = ShareStatus::success) : status(status) {}  // NOLINT: a bare status is a receipt
+    ShareReceipt(ShareStatus status = ShareStatus::success)
+        : status(status) {}  // NOLINT: a bare status is a receipt
     ShareStatus status;
     QString savedTo;
     bool textCopied = false;

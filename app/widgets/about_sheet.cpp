@@ -26,7 +26,6 @@ QLabel* centredLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-
 }  // namespace
 
 AboutSheet::AboutSheet(QWidget* legalLinks, QWidget* parent) : QWidget(parent) {

@@ -39,7 +39,8 @@ public:
     std::chrono::milliseconds duration() const { return m_duration; }
     QPointF originPoint() const;
 
-    static void paintPieces(QPainter& painter, const std::vector<ConfettiSimulation::Piece>& pieces);
+    static void paintPieces(QPainter& painter,
+                            const std::vector<ConfettiSimulation::Piece>& pieces);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

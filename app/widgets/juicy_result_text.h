@@ -27,8 +27,8 @@ public:
     static constexpr double kMinFontSize = 11;
     static constexpr std::chrono::milliseconds kSwapDuration{520};
 
-    JuicyResultText(std::optional<QString> text, QColor glowColor, double maxFontSize,
-                    int maxLines, QWidget* parent = nullptr);
+    JuicyResultText(std::optional<QString> text, QColor glowColor, double maxFontSize, int maxLines,
+                    QWidget* parent = nullptr);
     ~JuicyResultText() override;
 
     // A different text (or going from text to none and back) replays the swap.
@@ -68,7 +68,7 @@ protected:
 private:
     struct Shown {
         QString key;
-        QString text;  // empty: nothing drawn
+        QString text;   // empty: nothing drawn
         QPixmap cache;  // rendered at the widget's size, dropped on changes
     };
     static QString keyFor(const std::optional<QString>& text);

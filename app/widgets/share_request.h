@@ -30,8 +30,8 @@ struct ShareRequest {
     std::optional<QString> label;
     std::vector<QColor> colors;
     std::optional<QStringList> stats;
-    QImage featureImage;                               // null: none
-    std::function<QCoro::Task<QImage>()> capture;      // empty: none
+    QImage featureImage;                           // null: none
+    std::function<QCoro::Task<QImage>()> capture;  // empty: none
 };
 
 // title + ": " + result, then " — " + detail when a detail is given (even an empty one), then a

@@ -1,9 +1,9 @@
 #include "app/widgets/themes_sheet.h"
 
-#include "app/shell/app_fonts.h"
-#include "app/shell/app_theme.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
@@ -29,8 +29,6 @@ constexpr char32_t kAutoAwesomeIcon = 0xE65F;
 constexpr char32_t kCheckIcon = 0xE5CA;
 constexpr char32_t kCloseIcon = 0xE5CD;
 constexpr double kSheetHeightFraction = 0.86;
-
-
 
 // Wrapped text cut to at most `maxLines` lines, the last one ending in an ellipsis when cut.
 class ClampedText : public QWidget {

@@ -15,7 +15,8 @@ struct BulletScene::Impl {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<btRigidBody*> dice;
 
-    btRigidBody* add(std::unique_ptr<btCollisionShape> shape, double mass, const btTransform& pose) {
+    btRigidBody* add(std::unique_ptr<btCollisionShape> shape, double mass,
+                     const btTransform& pose) {
         btVector3 inertia(0, 0, 0);
         if (mass > 0) {
             shape->calculateLocalInertia(mass, inertia);
@@ -65,8 +66,8 @@ BulletScene::BulletScene(const std::vector<DieLaunch>& launches, int solverItera
             shape = std::make_unique<btBoxShape>(btVector3(h, h, h));
         } else {
             const fixtures::HullTable& table = l.die == fixtures::Die::d8    ? fixtures::d8Table()
-                                              : l.die == fixtures::Die::d12 ? fixtures::d12Table()
-                                                                           : fixtures::d20Table();
+                                               : l.die == fixtures::Die::d12 ? fixtures::d12Table()
+                                                                             : fixtures::d20Table();
             auto hull = std::make_unique<btConvexHullShape>();
             for (const Vec3& v : table.vertices) {
                 hull->addPoint(btVector3(v.x * l.scale, v.y * l.scale, v.z * l.scale), false);
@@ -77,8 +78,8 @@ BulletScene::BulletScene(const std::vector<DieLaunch>& launches, int solverItera
         btTransform pose;
         pose.setIdentity();
         pose.setOrigin(btVector3(l.position.x, l.position.y, l.position.z));
-        pose.setRotation(btQuaternion(l.orientation.x, l.orientation.y, l.orientation.z,
-                                      l.orientation.w));
+        pose.setRotation(
+            btQuaternion(l.orientation.x, l.orientation.y, l.orientation.z, l.orientation.w));
         btRigidBody* body = s.add(std::move(shape), 1.0, pose);
         body->setFriction(0.8);
         body->setRestitution(0.2);
@@ -97,7 +98,9 @@ BulletScene::~BulletScene() {
     }
 }
 
-void BulletScene::step(double dt) { m_impl->world.stepSimulation(dt, 0, dt); }
+void BulletScene::step(double dt) {
+    m_impl->world.stepSimulation(dt, 0, dt);
+}
 
 double BulletScene::dieHeight(int i) const {
     return m_impl->dice[i]->getCenterOfMassPosition().getY();

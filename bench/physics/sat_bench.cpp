@@ -51,7 +51,8 @@ void BM_SeparatingAxis(benchmark::State& state) {
     const bool touching = state.range(2) == 1;
     const bool memory = state.range(3) == 1;
     const double scale = dieScale(die) * 0.82;
-    std::shared_ptr<Shape> a = floor ? std::make_shared<Box>(Vec3(20, 1, 20)) : dieShape(die, scale);
+    std::shared_ptr<Shape> a =
+        floor ? std::make_shared<Box>(Vec3(20, 1, 20)) : dieShape(die, scale);
     std::shared_ptr<Shape> b = dieShape(die, scale);
     ConvexPolyhedron& hullA = hullOf(*a);
     ConvexPolyhedron& hullB = hullOf(*b);

@@ -78,8 +78,7 @@ AudioPlugin::AudioPlugin(QString assetRoot, QObject* parent)
 AudioPlugin::~AudioPlugin() = default;
 
 QString AudioPlugin::bundleAssetRoot() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("data/assets"));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
 }
 
 std::optional<QString> AudioPlugin::resolveAsset(const QString& root, const QString& name) {

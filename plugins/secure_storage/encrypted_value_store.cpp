@@ -11,11 +11,11 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <memory>
 #include <stdexcept>
@@ -301,12 +301,12 @@ void EncryptedValueStore::run(const Pending& call) {
 StoreReply EncryptedValueStore::read(const std::string& key) {
     QFile file(fileFor(key));
     switch (entryAt(file.fileName())) {
-    case Entry::absent:
-        return success();
-    case Entry::other:
-        return failure("io-error", "Secure storage found something other than a value file");
-    case Entry::file:
-        break;
+        case Entry::absent:
+            return success();
+        case Entry::other:
+            return failure("io-error", "Secure storage found something other than a value file");
+        case Entry::file:
+            break;
     }
     if (!file.open(QIODevice::ReadOnly))
         return failure("io-error", "Secure storage could not read the value");

@@ -8,11 +8,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace vaylo::plugins {
 namespace {
@@ -163,8 +163,8 @@ MethodBytes SharePlugin::shareFiles(const nlohmann::json& args) {
         throw CallError("save-failed", "cannot create " + m_desktop.saveFolder.toStdString());
     QStringList saved;
     for (const auto& [name, data] : pending) {
-        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data->data()),
-                                                         static_cast<qsizetype>(data->size()));
+        const QByteArray bytes = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(data->data()), static_cast<qsizetype>(data->size()));
         saved.push_back(writeNewFile(folder, name, bytes));
     }
 

@@ -17,8 +17,8 @@ QRect fitFirstWindow(const QRect& wanted, const QRect& available) {
         available.y() + available.height() - origin.y() - inset - kFrameAllowance;
     QSize size = wanted.size();
     if (size.width() > roomWidth || size.height() > roomHeight) {
-        const double factor = std::min(double(roomWidth) / size.width(),
-                                       double(roomHeight) / size.height());
+        const double factor =
+            std::min(double(roomWidth) / size.width(), double(roomHeight) / size.height());
         size = QSize(static_cast<int>(std::floor(size.width() * factor)),
                      static_cast<int>(std::floor(size.height() * factor)));
     }

@@ -42,7 +42,8 @@ TEST(BoundedJson, CborNestingUpToTheCapIsReadAndPastItRefused) {
 }
 
 TEST(BoundedJson, CborStaysStrict) {
-    EXPECT_TRUE(parseBoundedCbor(std::vector<std::uint8_t>{0xf6, 0xf6}).is_discarded());  // trailing
+    EXPECT_TRUE(
+        parseBoundedCbor(std::vector<std::uint8_t>{0xf6, 0xf6}).is_discarded());  // trailing
     EXPECT_TRUE(parseBoundedCbor(std::vector<std::uint8_t>{0x82, 0x01}).is_discarded());  // cut
     EXPECT_TRUE(parseBoundedCbor(std::vector<std::uint8_t>{0xc1, 0x01}).is_discarded());  // tag
     EXPECT_TRUE(parseBoundedCbor(std::vector<std::uint8_t>{}).is_discarded());
@@ -65,8 +66,8 @@ TEST(BoundedJson, TextNestingIsCappedAndKeyOrderKept) {
 
 TEST(BoundedJson, DeeplyNestedMethodCallIsRefusedAsMalformed) {
     // {"method": "m", "args": {"x": [[[...]]]}} nested 100,000 levels inside args.
-    std::vector<std::uint8_t> call{0xa2, 0x66, 'm', 'e', 't', 'h', 'o', 'd', 0x61, 'm',
-                                   0x64, 'a', 'r', 'g', 's', 0xa1, 0x61, 'x'};
+    std::vector<std::uint8_t> call{0xa2, 0x66, 'm', 'e', 't', 'h', 'o',  'd',  0x61,
+                                   'm',  0x64, 'a', 'r', 'g', 's', 0xa1, 0x61, 'x'};
     const auto nested = nestedCborArrays(100000);
     call.insert(call.end(), nested.begin(), nested.end());
     EXPECT_THROW(decodeMethodCall(call), MethodCodecError);

@@ -18,7 +18,8 @@ TEST(SeededRandom, SameSeedSameSequenceAndReseedRestarts) {
     }
     EXPECT_TRUE(differs);
     a.reseed(42);
-    for (auto v : first) EXPECT_EQ(v, a.nextU64());
+    for (auto v : first)
+        EXPECT_EQ(v, a.nextU64());
 }
 
 TEST(SeededRandom, KnownFirstOutputsPinTheAlgorithm) {
@@ -42,7 +43,8 @@ TEST(SeededRandom, BoundedDrawsStayInRangeAndAreRoughlyUniform) {
     }
     double chi2 = 0;
     const double expected = double(kDraws) / kBins;
-    for (int c : counts) chi2 += (c - expected) * (c - expected) / expected;
+    for (int c : counts)
+        chi2 += (c - expected) * (c - expected) / expected;
     EXPECT_LT(chi2, 20.5);  // p = 0.001 for 5 degrees of freedom
 
     for (int i = 0; i < 1000; ++i) {

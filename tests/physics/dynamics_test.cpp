@@ -75,7 +75,8 @@ TEST(BodyTest, SleepStateMachine) {
     auto body = box(Vec3(), Vec3(1, 1, 1), 1);
     std::vector<std::string> events;
     for (const char* type : {"sleepy", "sleep", "wakeup"}) {
-        body->addEventListener(type, EventListener([&events](Event& e) { events.push_back(e.type); }));
+        body->addEventListener(type,
+                               EventListener([&events](Event& e) { events.push_back(e.type); }));
     }
     body->velocity.set(0.1, 0, 0);  // exactly at the limit: stays awake
     body->sleepTick(0.0);
@@ -250,9 +251,9 @@ TEST(NarrowphaseTest, RoutingAndOrdering) {
 
     // A coin on a box in either broadphase order: the box is the routine's first body.
     world.gravity.set(0, -10, 0);
-    auto coin = std::make_shared<Body>(Vec3(0, 1.08, 0),
-                                       std::make_shared<Cylinder>(0.47, 0.47, 0.168, 20),
-                                       BodyOptions{.mass = 1});
+    auto coin =
+        std::make_shared<Body>(Vec3(0, 1.08, 0), std::make_shared<Cylinder>(0.47, 0.47, 0.168, 20),
+                               BodyOptions{.mass = 1});
     auto table = box(Vec3(), Vec3(2, 1, 2), 0);
     world.addBody(coin);
     world.addBody(table);
@@ -368,8 +369,8 @@ struct ThreeIslands {
     std::vector<float> state() const {
         std::vector<float> v;
         for (const Body* b : world.bodyList()) {
-            for (const Vec3* p : {&b->velocity, &b->angularVelocity, &b->deltaVelocity,
-                                  &b->deltaAngularVelocity}) {
+            for (const Vec3* p :
+                 {&b->velocity, &b->angularVelocity, &b->deltaVelocity, &b->deltaAngularVelocity}) {
                 v.insert(v.end(), {p->x, p->y, p->z});
             }
         }
@@ -450,14 +451,14 @@ TEST(SolverTest, SweepFollowsTheEquationsRowByRow) {
         body->quaternion.normalize();
         body->updateInertiaWorld(true);
     }
-    FixedRow ab(a.get(), b.get(), Vec3(0.6, -0.8, 0), Vec3(0.3, 1.1, -0.7),
-                Vec3(-0.6, 0.8, 0), Vec3(-0.2, 0.5, 0.9), 1.7);
-    FixedRow aa(a.get(), a.get(), Vec3(0, 0.6, 0.8), Vec3(-1.3, 0.2, 0.4),
-                Vec3(0.1, -0.6, -0.8), Vec3(0.7, 0.9, -0.3), -0.9);
+    FixedRow ab(a.get(), b.get(), Vec3(0.6, -0.8, 0), Vec3(0.3, 1.1, -0.7), Vec3(-0.6, 0.8, 0),
+                Vec3(-0.2, 0.5, 0.9), 1.7);
+    FixedRow aa(a.get(), a.get(), Vec3(0, 0.6, 0.8), Vec3(-1.3, 0.2, 0.4), Vec3(0.1, -0.6, -0.8),
+                Vec3(0.7, 0.9, -0.3), -0.9);
     FixedRow fb(floor.get(), b.get(), Vec3(0, -1, 0), Vec3(0.5, 0, -0.5), Vec3(0, 1, 0),
                 Vec3(-0.4, 0.3, 0.6), 40.0);
-    FixedRow ba(b.get(), a.get(), Vec3(0.8, 0, -0.6), Vec3(0.2, -0.9, 0.1),
-                Vec3(-0.8, 0, 0.6), Vec3(0.6, 0.4, -1.2), -35.0);
+    FixedRow ba(b.get(), a.get(), Vec3(0.8, 0, -0.6), Vec3(0.2, -0.9, 0.1), Vec3(-0.8, 0, 0.6),
+                Vec3(0.6, 0.4, -1.2), -35.0);
     const std::vector<FixedRow*> rows{&ab, &aa, &fb, &ba};
     const double dt = 1.0 / 60;
 

@@ -106,7 +106,8 @@ std::unique_ptr<World> mixedThrow(std::vector<std::shared_ptr<Body>>& dice) {
     const Die kinds[] = {Die::d6, Die::d8, Die::d12, Die::d20, Die::d6, Die::d20};
     for (int i = 0; i < 6; ++i) {
         const double scale = fixtures::dieScale(kinds[i]) * 0.82;
-        auto body = fixtures::makeDie(kinds[i], scale, Vec3(-6 + 2.5 * (i % 3), 6 + i, -3 + 4 * (i / 3)));
+        auto body =
+            fixtures::makeDie(kinds[i], scale, Vec3(-6 + 2.5 * (i % 3), 6 + i, -3 + 4 * (i / 3)));
         body->quaternion = Quat(0.1 * i, 0.7, -0.3, 0.5);
         body->quaternion.normalize();
         body->velocity.set(14 - i, 6, 9 - 3 * i);
@@ -121,10 +122,10 @@ struct Snapshot {
     std::vector<float> values;
     void capture(const std::vector<std::shared_ptr<Body>>& dice) {
         for (const auto& b : dice) {
-            for (float v : {b->position.x, b->position.y, b->position.z, b->quaternion.x,
-                            b->quaternion.y, b->quaternion.z, b->quaternion.w, b->velocity.x,
-                            b->velocity.y, b->velocity.z, b->angularVelocity.x,
-                            b->angularVelocity.y, b->angularVelocity.z}) {
+            for (float v :
+                 {b->position.x, b->position.y, b->position.z, b->quaternion.x, b->quaternion.y,
+                  b->quaternion.z, b->quaternion.w, b->velocity.x, b->velocity.y, b->velocity.z,
+                  b->angularVelocity.x, b->angularVelocity.y, b->angularVelocity.z}) {
                 values.push_back(v);
             }
         }
@@ -150,9 +151,9 @@ TEST(InvariantsTest, IdenticalTrajectoriesAcrossRunsAndThreads) {
     worker.join();
     // Compared bit for bit (memcmp also tells -0 from +0).
     ASSERT_EQ(first.values.size(), second.values.size());
-    EXPECT_EQ(std::memcmp(first.values.data(), second.values.data(),
-                          first.values.size() * sizeof(float)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(first.values.data(), second.values.data(), first.values.size() * sizeof(float)),
+        0);
     ASSERT_EQ(first.values.size(), onWorker.values.size());
     EXPECT_EQ(std::memcmp(first.values.data(), onWorker.values.data(),
                           first.values.size() * sizeof(float)),

@@ -76,8 +76,8 @@ TEST(RayTest, PlaneAndTriangle) {
     EXPECT_EQ(ray[ShapeType::sphere], nullptr);
 
     const Vec3 a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
-    EXPECT_TRUE(Ray::pointInTriangle(Vec3(0.5, 0, 0), a, b, c));   // edge a–b
-    EXPECT_TRUE(Ray::pointInTriangle(Vec3(0, 0.5, 0), a, b, c));   // edge a–c
+    EXPECT_TRUE(Ray::pointInTriangle(Vec3(0.5, 0, 0), a, b, c));     // edge a–b
+    EXPECT_TRUE(Ray::pointInTriangle(Vec3(0, 0.5, 0), a, b, c));     // edge a–c
     EXPECT_FALSE(Ray::pointInTriangle(Vec3(0.5, 0.5, 0), a, b, c));  // edge b–c
     EXPECT_TRUE(Ray::pointInTriangle(Vec3(0.2, 0.2, 0), a, b, c));
 }

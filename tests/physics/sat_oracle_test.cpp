@@ -56,9 +56,8 @@ std::optional<double> plainTest(const Vec3& axis, const ConvexPolyhedron& a,
     return d0 < d1 ? d0 : d1;
 }
 
-bool plainFindSeparatingAxis(const ConvexPolyhedron& a, const ConvexPolyhedron& b,
-                             const Vec3& posA, const Quat& quatA, const Vec3& posB,
-                             const Quat& quatB, Vec3& target) {
+bool plainFindSeparatingAxis(const ConvexPolyhedron& a, const ConvexPolyhedron& b, const Vec3& posA,
+                             const Quat& quatA, const Vec3& posB, const Quat& quatB, Vec3& target) {
     double dmin = std::numeric_limits<double>::infinity();
     auto consider = [&](const Vec3& n) {
         const auto d = plainTest(n, a, b, posA, quatA, posB, quatB);
@@ -154,8 +153,8 @@ TEST(SeparatingAxisOracleTest, OptimisedPassMatchesThePlainOneBitForBit) {
                     }
                     if (plain && fast) {
                         EXPECT_EQ(std::memcmp(&expected, &actual, sizeof(Vec3)), 0)
-                            << i << "/" << j << " " << what << " " << expected.toString()
-                            << " vs " << actual.toString();
+                            << i << "/" << j << " " << what << " " << expected.toString() << " vs "
+                            << actual.toString();
                     }
                     return plain;
                 };

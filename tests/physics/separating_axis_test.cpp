@@ -12,7 +12,9 @@ namespace {
 
 using Points = std::vector<ConvexPolyhedronContactPoint>;
 
-ConvexPolyhedron& hullOf(Box& box) { return *box.convexPolyhedronRepresentation; }
+ConvexPolyhedron& hullOf(Box& box) {
+    return *box.convexPolyhedronRepresentation;
+}
 
 TEST(SeparatingAxisTest, StackedUnitBoxes) {
     Box a(Vec3(1, 1, 1)), b(Vec3(1, 1, 1));
@@ -141,8 +143,8 @@ void expectContactsOnReferenceFace(fixtures::Die die) {
             Vec3 local;
             Transform::pointToLocalFrame(Vec3(), quatA, p.point, local);
             for (std::size_t f = 0; f < hull.faces.size(); ++f) {
-                const double distance =
-                    hull.faceNormals[f].dot(local) + hull.getPlaneConstantOfFace(static_cast<int>(f));
+                const double distance = hull.faceNormals[f].dot(local) +
+                                        hull.getPlaneConstantOfFace(static_cast<int>(f));
                 EXPECT_LE(distance, 1e-4 * scale) << "contact outside face " << f;
             }
         }

@@ -112,9 +112,10 @@ TEST(ConvexPolyhedronTest, ClockwiseFacesWarnThroughTheEngineLogger) {
     ConvexPolyhedron bad(centred, cw);
     ASSERT_EQ(capture.lines().size(), 4u);
     EXPECT_TRUE(capture.contains(".faceNormals[0] = Vector3("));
-    EXPECT_TRUE(capture.contains(") looks like it points into the shape? The vertices follow. "
-                                 "Make sure they are ordered CCW around the normal, using the "
-                                 "right hand rule."));
+    EXPECT_TRUE(
+        capture.contains(") looks like it points into the shape? The vertices follow. "
+                         "Make sure they are ordered CCW around the normal, using the "
+                         "right hand rule."));
 
     Vec3 avg;
     ok.getAveragePointLocal(avg);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include <vaylo/debug_log.h>
 
@@ -173,9 +173,8 @@ TEST(WorldTest, ContactWakesASleeperOnlyAboveTwiceTheSquaredLimit) {
         world.addBody(sleeper);
         world.addBody(pusher);
         bool wokeBeforeSolve = false;
-        sleeper->addEventListener("wakeup", EventListener([&](Event&) {
-                                      wokeBeforeSolve = sleeper->velocity.isZero();
-                                  }));
+        sleeper->addEventListener(
+            "wakeup", EventListener([&](Event&) { wokeBeforeSolve = sleeper->velocity.isZero(); }));
         world.internalStep(1.0 / 60);
         if (speed > 0.1414) {
             EXPECT_EQ(sleeper->sleepState, BodySleepStates::awake);

@@ -48,9 +48,9 @@ TEST_F(SharePluginTest, SavesHandsOverAndCopiesTheText) {
     ASSERT_TRUE(first.isOk()) << first.error().message;
     const QString saved = QDir(folder.path()).filePath("Pictures/Vaylo/vaylo-coin_flip.png");
     // The answer says what was done, for the app to tell the user.
-    EXPECT_EQ(first.value(), (nlohmann::json{{"status", "success"},
-                                             {"savedTo", saved.toStdString()},
-                                             {"textCopied", true}}));
+    EXPECT_EQ(first.value(),
+              (nlohmann::json{
+                  {"status", "success"}, {"savedTo", saved.toStdString()}, {"textCopied", true}}));
     ASSERT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(saved)});
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -135,15 +135,14 @@ TEST_F(SharePluginTest, NothingOfTheCardsNameIsWrittenThrough) {
 
 TEST_F(SharePluginTest, ArgumentsAreWhatTheirTypesSay) {
     SharePlugin plugin = makePlugin();
-    for (const nlohmann::json& origin : {nlohmann::json("here"), nlohmann::json(3),
-                                         nlohmann::json::array({1, 2})}) {
+    for (const nlohmann::json& origin :
+         {nlohmann::json("here"), nlohmann::json(3), nlohmann::json::array({1, 2})}) {
         auto args = fileArgs("a.png", {1});
         args["origin"] = origin;
         EXPECT_EQ(test::callPlugin(plugin, "shareFiles", args).error().code, "bad-arguments");
-        EXPECT_EQ(test::callPlugin(plugin, "shareText", {{"text", "t"}, {"origin", origin}})
-                      .error()
-                      .code,
-                  "bad-arguments");
+        EXPECT_EQ(
+            test::callPlugin(plugin, "shareText", {{"text", "t"}, {"origin", origin}}).error().code,
+            "bad-arguments");
     }
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(clipboard.empty());
@@ -152,9 +151,8 @@ TEST_F(SharePluginTest, ArgumentsAreWhatTheirTypesSay) {
 TEST_F(SharePluginTest, DeeplyNestedCallGetsOneErrorReply) {
     SharePlugin plugin = makePlugin();
     // {"method": "shareText", "args": {"text": [[[... 100,000 levels ...]]]}}
-    MethodBytes call{0xa2, 0x66, 'm', 'e', 't', 'h', 'o', 'd', 0x69, 's', 'h', 'a', 'r', 'e',
-                     'T',  'e',  'x', 't', 0x64, 'a', 'r', 'g', 's', 0xa1, 0x64, 't', 'e', 'x',
-                     't'};
+    MethodBytes call{0xa2, 0x66, 'm', 'e',  't', 'h', 'o', 'd', 0x69, 's',  'h', 'a', 'r', 'e', 'T',
+                     'e',  'x',  't', 0x64, 'a', 'r', 'g', 's', 0xa1, 0x64, 't', 'e', 'x', 't'};
     call.insert(call.end(), 100000, 0x81);
     call.push_back(0xf6);
     int answers = 0;

@@ -1,6 +1,6 @@
+#include "app/live_home_actions.h"
 #include "app/platform/app_platform.h"
 #include "app/screens/history/history_screen.h"
-#include "app/live_home_actions.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
@@ -31,7 +31,7 @@ namespace {
 class RecordingShareSheet : public ShareSheet {
 public:
     QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject, QString,
-                                        QRectF) override {
+                                         QRectF) override {
         for (const ShareFile& f : files)
             shared.push_back(QImage::fromData(f.bytes, "PNG"));
         subjects.push_back(subject);

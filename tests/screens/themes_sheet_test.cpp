@@ -114,8 +114,8 @@ TEST_F(ThemesSheetTest, APickedRowStaysWhereItWas) {
     const int before = bar->value();
     ASSERT_GT(before, 0);
     QTest::keyClick(use, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->actionButton(lastId)->text() == "Active"; },
-                                3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sheet->actionButton(lastId)->text() == "Active"; }, 3000));
     QTest::qWait(50);
     EXPECT_EQ(bar->value(), before);
     // Focus is still in the list, not sent to the first row or out of the sheet.

@@ -1,8 +1,8 @@
 // The suite runs inside a private D-Bus session with its own gnome-keyring daemon, so that the
 // real keychain path is exercised without touching the user's keyring. When either cannot be
 // started, the keychain tests are skipped with the reason (the others still run).
-#include "tests/secure_storage/keychain_session.h"
 #include "plugins/secure_storage/encrypted_value_store.h"
+#include "tests/secure_storage/keychain_session.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "tests/secure_storage/keychain_session.h"
 #include "toolkit/base/channel_client.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>

@@ -178,8 +178,8 @@ public:
         QRectF origin;
     };
 
-    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject, QString text,
-                                        QRectF origin) override {
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject,
+                                         QString text, QRectF origin) override {
         calls.push_back({"files", std::move(files), subject, text, origin});
         return answer(next(), receipt);
     }

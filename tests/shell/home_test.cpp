@@ -6,9 +6,9 @@
 #include "toolkit/ui/app_lifecycle.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/focus_ring.h"
-#include "toolkit/ui/snack_bar_host.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/snack_bar_host.h"
 #include "toolkit/ui/ticker.h"
 
 #include <QAction>

@@ -88,9 +88,14 @@ TEST_F(JsonFilePreferencesTest, FileKeepsInsertionOrderAndForeignTypesReadAsAbse
 TEST_F(JsonFilePreferencesTest, DamagedFileIsSetAsideAndTheNextWriteSucceeds) {
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     const QByteArray cases[] = {
-        "",           "not json at all", QByteArray("\x00\x01\xff\xfe binary", 12),
-        "[1, 2, 3]",  "\"text\"",        "{\"theme\": \"ocean\"",
-        "{\"bad\": \"\xff\xfe\"}", deep,
+        "",
+        "not json at all",
+        QByteArray("\x00\x01\xff\xfe binary", 12),
+        "[1, 2, 3]",
+        "\"text\"",
+        "{\"theme\": \"ocean\"",
+        "{\"bad\": \"\xff\xfe\"}",
+        deep,
     };
     for (const QByteArray& content : cases) {
         SCOPED_TRACE(content.left(40).toStdString());
@@ -135,8 +140,8 @@ TEST_F(JsonFilePreferencesTest, ReadOnlyFolderKeepsFailingAndSaysItLasts) {
             EXPECT_TRUE(error.isLasting());
         }
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(JsonFilePreferencesTest, FailedWriteThrowsAndKeepsThePreviousValue) {

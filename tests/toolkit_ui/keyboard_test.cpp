@@ -77,12 +77,13 @@ TEST_F(KeyboardTest, EscapeClosesTheTopSheetOrDialogThenGoesBack) {
     QCoro::connect(std::move(page), nav, [&](const QVariant& v) { pageResult = v; });
     BottomSheetOptions sheet;
     sheet.isDismissible = false;  // a barrier tap may not close it; the way back still does
-    auto sheetTask = showModalBottomSheet(nav->currentRoute(), new QLabel(QStringLiteral("s")), sheet);
+    auto sheetTask =
+        showModalBottomSheet(nav->currentRoute(), new QLabel(QStringLiteral("s")), sheet);
     ASSERT_EQ(nav->depth(), 3);
-    auto dialogTask = showDialog(nav->currentRoute(),
-                                 new AlertDialog(nullptr, QStringLiteral("Sure?"),
-                                                 {{QStringLiteral("No"), false},
-                                                  {QStringLiteral("Yes"), true}}));
+    auto dialogTask =
+        showDialog(nav->currentRoute(),
+                   new AlertDialog(nullptr, QStringLiteral("Sure?"),
+                                   {{QStringLiteral("No"), false}, {QStringLiteral("Yes"), true}}));
     ASSERT_EQ(nav->depth(), 4);
     press(Qt::Key_Escape);
     EXPECT_EQ(nav->depth(), 3);
@@ -131,7 +132,8 @@ TEST_F(KeyboardTest, ADialogOpensOnItsDefaultButtonAndTabStaysInside) {
             << "Tab reached something behind the dialog's barrier";
     }
     // Back on the default one, Enter answers it.
-    while (qobject_cast<QPushButton*>(QApplication::focusWidget())->text() != QStringLiteral("Clear"))
+    while (qobject_cast<QPushButton*>(QApplication::focusWidget())->text() !=
+           QStringLiteral("Clear"))
         press(Qt::Key_Tab);
     press(Qt::Key_Return);
     EXPECT_EQ(QCoro::waitFor(answer), QVariant(true));

@@ -6,8 +6,8 @@
 #include "toolkit/ui/snack_bar_host.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 

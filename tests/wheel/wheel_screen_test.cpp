@@ -108,7 +108,7 @@ public:
         QString text;
     };
     QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString, QString text,
-                                        QRectF) override {
+                                         QRectF) override {
         calls.push_back({std::move(files), text});
         co_return ShareStatus::success;
     }

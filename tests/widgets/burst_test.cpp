@@ -51,7 +51,7 @@ TEST_F(Bursts, ImpactBurstPlaysOnlyWhenTheTriggerChangesAndRestartsOnANewOne) {
     EXPECT_NEAR(burst.progress(), 0.5, 0.03);
 
     burst.setDuration(420ms);  // a rebuild with a new duration and trigger
-    burst.setTrigger(5);        // mid-burst: from the start, new figure
+    burst.setTrigger(5);       // mid-burst: from the start, new figure
     EXPECT_EQ(burst.progress(), 0.0);
     EXPECT_EQ(burst.seed(), 5u * 7349u + 17u);
     advance(420ms);
@@ -174,7 +174,7 @@ TEST_F(Bursts, ConfettiSpawnIsFixedPerSeedWithinItsRangesAndPalette) {
 TEST(ConfettiShape, ThresholdsFollowTheDraw) {
     using S = JuiceConfetti::Shape;
     const std::vector<std::pair<double, S>> rows = {
-        {0.0, S::strip}, {0.5499, S::strip}, {0.55, S::disc},     {0.7999, S::disc},
+        {0.0, S::strip},    {0.5499, S::strip},    {0.55, S::disc}, {0.7999, S::disc},
         {0.8, S::triangle}, {0.9299, S::triangle}, {0.93, S::glow}, {0.9999, S::glow}};
     for (const auto& [u, shape] : rows)
         EXPECT_EQ(JuiceConfetti::shapeFor(u), shape) << u;

@@ -100,17 +100,16 @@ TEST(FitFontSize, EdgeWidthsAndLimits) {
         int lines;
         double expected;
     };
-    for (const Row& row : {Row{inf, 46, 2, 46}, Row{nan, 46, 1, 46}, Row{0, 46, 1, 46},
-                           Row{-5, 30, 1, 30}, Row{1000, 10, 1, 11}, Row{1000, 11, 2, 11},
-                           Row{3, 56, 1, 11}, Row{3, 56, 2, 11}})
+    for (const Row& row :
+         {Row{inf, 46, 2, 46}, Row{nan, 46, 1, 46}, Row{0, 46, 1, 46}, Row{-5, 30, 1, 30},
+          Row{1000, 10, 1, 11}, Row{1000, 11, 2, 11}, Row{3, 56, 1, 11}, Row{3, 56, 2, 11}})
         EXPECT_EQ(JuicyResultText::fitFontSize(text, row.width, row.max, row.lines), row.expected)
             << row.width << " " << row.max << " " << row.lines;
 }
 
 TEST(FitFontSize, OneLineNeedsFourPixelsToSpare) {
     const QString text = QStringLiteral("12 + 6 = 18");
-    const double width =
-        QFontMetricsF(JuicyResultText::headlineFont(40)).horizontalAdvance(text);
+    const double width = QFontMetricsF(JuicyResultText::headlineFont(40)).horizontalAdvance(text);
     EXPECT_EQ(JuicyResultText::fitFontSize(text, width + 4, 56, 1), 40);
     EXPECT_LT(JuicyResultText::fitFontSize(text, width + 3.9, 56, 1), 40);
     EXPECT_EQ(JuicyResultText::fitFontSize(text, width + 4, 40, 1), 40);
@@ -118,8 +117,7 @@ TEST(FitFontSize, OneLineNeedsFourPixelsToSpare) {
 
 TEST(FitFontSize, SeveralLinesShrinkOnlyWhileMoreLinesAreNeeded) {
     const QString text = QStringLiteral("Pizza with friends tonight");
-    const double oneLine =
-        QFontMetricsF(JuicyResultText::headlineFont(30)).horizontalAdvance(text);
+    const double oneLine = QFontMetricsF(JuicyResultText::headlineFont(30)).horizontalAdvance(text);
     // Two lines at 30 fit in a bit more than half the one-line width.
     const double size = JuicyResultText::fitFontSize(text, oneLine * 0.6, 30, 2);
     EXPECT_EQ(size, 30);
@@ -226,9 +224,8 @@ TEST_F(Components, TextsAreDrawnAsPlainText) {
 
     JuiceTitle title(markup, Qt::cyan);
     EXPECT_EQ(title.displayText(), markup.toUpper());
-    EXPECT_EQ(title.sizeHint().width(),
-              std::ceil(QFontMetricsF(JuiceTitle::titleFont(title.font()))
-                            .horizontalAdvance(markup.toUpper())));
+    EXPECT_EQ(title.sizeHint().width(), std::ceil(QFontMetricsF(JuiceTitle::titleFont(title.font()))
+                                                      .horizontalAdvance(markup.toUpper())));
 
     EmojiText emoji(markup, 16);
     EXPECT_EQ(emoji.sizeHint().width(),
@@ -257,8 +254,8 @@ TEST(EmojiTextStyle, CarriesTheFallbackFontsAndInheritsWhatIsLeftOut) {
     EXPECT_EQ(plain->effectiveFont().pixelSize(), 18);
     EXPECT_EQ(plain->effectiveFont().families().mid(1), EmojiText::fallbackFonts());
 
-    auto* styled = new EmojiText(QStringLiteral("🎲"), 20, QColor(Qt::red), QFont::Black, 1.5,
-                                 2.0, {TextShadow{Qt::black, {0, 2}, 4}}, &parent);
+    auto* styled = new EmojiText(QStringLiteral("🎲"), 20, QColor(Qt::red), QFont::Black, 1.5, 2.0,
+                                 {TextShadow{Qt::black, {0, 2}, 4}}, &parent);
     EXPECT_EQ(styled->effectiveFont().weight(), QFont::Black);
     EXPECT_EQ(styled->effectiveColor(), QColor(Qt::red));
     EXPECT_EQ(styled->heightForWidth(500), 30);  // one line of 1.5 x 20

@@ -26,7 +26,7 @@ public:
     std::shared_ptr<OneShotEvent> gate = std::make_shared<OneShotEvent>();
 
     QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile>, QString subject, QString text,
-                                        QRectF) override {
+                                         QRectF) override {
         ++fileShares;
         lastText = text;
         lastSubject = subject;
@@ -67,7 +67,8 @@ class Share : public test::VirtualFrames {
 protected:
     HeldSheet sheet;
     AnalyticsService analytics;
-    ShareCardService service{&sheet, &analytics, [] {
+    ShareCardService service{&sheet, &analytics,
+                             [] {
                                  QImage logo(8, 8, QImage::Format_ARGB32);
                                  logo.fill(Qt::white);
                                  return logo;
@@ -151,7 +152,8 @@ TEST_F(Share, HiddenFabIgnoresTapsAndGrowsWithAnOvershootWhenShown) {
     settle();
     EXPECT_TRUE(fab.isBusy());
     EXPECT_EQ(fab.toolTip(), QStringLiteral("Preparing share card"));
-    EXPECT_TRUE(sheet.lastSubject.startsWith(QStringLiteral("Coin Flip")));  // the title reached the service
+    EXPECT_TRUE(sheet.lastSubject.startsWith(
+        QStringLiteral("Coin Flip")));  // the title reached the service
     sheet.release();
     EXPECT_FALSE(fab.isBusy());
 }

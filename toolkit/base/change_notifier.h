@@ -39,7 +39,8 @@ public:
         for (const auto& entry : snapshot) {
             const bool stillThere = std::any_of(m_listeners.begin(), m_listeners.end(),
                                                 [&](const Entry& e) { return e.id == entry.id; });
-            if (stillThere) (*entry.fn)();
+            if (stillThere)
+                (*entry.fn)();
         }
         emit changed();
     }

@@ -1,10 +1,10 @@
 #include "toolkit/base/json_file_preferences_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QDateTime>
 #include <QStandardPaths>
 
 #include <vaylo/bounded_json.h>

@@ -15,7 +15,9 @@ public:
 
     bool null() { return m_dom.null(); }
     bool boolean(bool value) { return m_dom.boolean(value); }
-    bool number_integer(typename Json::number_integer_t value) { return m_dom.number_integer(value); }
+    bool number_integer(typename Json::number_integer_t value) {
+        return m_dom.number_integer(value);
+    }
     bool number_unsigned(typename Json::number_unsigned_t value) {
         return m_dom.number_unsigned(value);
     }
@@ -86,9 +88,8 @@ nlohmann::json parseBoundedJson(std::string_view text, int maxDepth) {
 }
 
 nlohmann::ordered_json parseBoundedOrderedJson(std::string_view text, int maxDepth) {
-    return parseBounded<nlohmann::ordered_json>(text.begin(), text.end(),
-                                                nlohmann::ordered_json::input_format_t::json,
-                                                maxDepth);
+    return parseBounded<nlohmann::ordered_json>(
+        text.begin(), text.end(), nlohmann::ordered_json::input_format_t::json, maxDepth);
 }
 
 }  // namespace vaylo

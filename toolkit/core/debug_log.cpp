@@ -47,7 +47,9 @@ ScopedDebugLogCapture::ScopedDebugLogCapture() : m_state(std::make_shared<State>
     });
 }
 
-ScopedDebugLogCapture::~ScopedDebugLogCapture() { setDebugLogSink(std::move(m_previous)); }
+ScopedDebugLogCapture::~ScopedDebugLogCapture() {
+    setDebugLogSink(std::move(m_previous));
+}
 
 std::vector<std::string> ScopedDebugLogCapture::lines() const {
     std::lock_guard lock(m_state->mutex);
@@ -57,7 +59,8 @@ std::vector<std::string> ScopedDebugLogCapture::lines() const {
 bool ScopedDebugLogCapture::contains(std::string_view needle) const {
     std::lock_guard lock(m_state->mutex);
     for (const auto& line : m_state->lines) {
-        if (line.find(needle) != std::string::npos) return true;
+        if (line.find(needle) != std::string::npos)
+            return true;
     }
     return false;
 }

@@ -27,9 +27,8 @@ FocusRing::FocusRing(QWidget* host) : QWidget(host) {
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QString());
     hide();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        follow(now);
-    });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { follow(now); });
     // Focus events reach a control before focusChanged is emitted, and the ring must see the
     // reason of each: it watches the application's events (a switch on the type, nothing more).
     qApp->installEventFilter(this);
@@ -74,30 +73,30 @@ void FocusRing::place() {
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::FocusIn: {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reasonIsKeyboard(reason))
-            m_keyboard = true;
-        else if (reason == Qt::MouseFocusReason)
-            m_keyboard = false;
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        if (m_keyboard && watched->isWidgetType() &&
-            parentWidget()->isAncestorOf(static_cast<QWidget*>(watched))) {
-            m_keyboard = false;
-            place();
+        case QEvent::FocusIn: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reasonIsKeyboard(reason))
+                m_keyboard = true;
+            else if (reason == Qt::MouseFocusReason)
+                m_keyboard = false;
+            break;
         }
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        if (m_target && (watched == m_target || watched == parentWidget()))
-            place();
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+            if (m_keyboard && watched->isWidgetType() &&
+                parentWidget()->isAncestorOf(static_cast<QWidget*>(watched))) {
+                m_keyboard = false;
+                place();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (m_target && (watched == m_target || watched == parentWidget()))
+                place();
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -108,8 +107,8 @@ void FocusRing::paintEvent(QPaintEvent*) {
     QPen pen(m_color, kWidth);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const QRectF ring = QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0,
-                                                -kWidth / 2.0);
+    const QRectF ring =
+        QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0);
     const qreal radius = std::min<qreal>(14.0, std::min(ring.width(), ring.height()) / 2.0);
     painter.drawRoundedRect(ring, radius, radius);
 }

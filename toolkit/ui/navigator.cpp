@@ -37,7 +37,8 @@ void Navigator::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
         // Buttons take Space; a desktop user presses Enter too.
         auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         if (button && isAncestorOf(button) && button->isEnabled() && button->isVisible()) {

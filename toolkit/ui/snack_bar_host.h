@@ -7,8 +7,8 @@
 
 #include "toolkit/base/scheduler.h"
 
-#include <QLabel>
 #include <QColor>
+#include <QLabel>
 #include <QWidget>
 
 #include <chrono>

@@ -17,7 +17,9 @@ void ArrayCollisionMatrix::setNumObjects(int n) {
     m_matrix.assign(count, 0.0);
 }
 
-void ArrayCollisionMatrix::reset() { std::fill(m_matrix.begin(), m_matrix.end(), 0.0); }
+void ArrayCollisionMatrix::reset() {
+    std::fill(m_matrix.begin(), m_matrix.end(), 0.0);
+}
 
 double ArrayCollisionMatrix::get(int i, int j) const {
     if (i == j || i < 0 || j < 0) {

@@ -8,10 +8,8 @@ bool Broadphase::needBroadphaseCollision(const Body& bi, const Body& bj) {
     if (bi.nonFiniteState || bj.nonFiniteState) {
         return false;
     }
-    const bool iInert =
-        bi.type == BodyTypes::static_ || bi.sleepState == BodySleepStates::sleeping;
-    const bool jInert =
-        bj.type == BodyTypes::static_ || bj.sleepState == BodySleepStates::sleeping;
+    const bool iInert = bi.type == BodyTypes::static_ || bi.sleepState == BodySleepStates::sleeping;
+    const bool jInert = bj.type == BodyTypes::static_ || bj.sleepState == BodySleepStates::sleeping;
     return !(iInert && jInert);
 }
 

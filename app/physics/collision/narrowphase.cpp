@@ -17,19 +17,67 @@ namespace vaylo::physics {
 namespace {
 
 constexpr std::array<const char*, collisionTypeCount> kCollisionTypeNames = {
-    "sphereSphere", "spherePlane", "sphereBox", "sphereConvex", "sphereHeightfield",
-    "sphereParticle", "sphereCylinder", "sphereTrimesh", "sphereCone", "sphereCapsule",
-    "sphereSizedPlane", "boxBox", "boxConvex", "boxHeightfield", "boxParticle", "boxCylinder",
-    "boxTrimesh", "boxCapsule", "boxCone", "boxSizedPlane", "planeBox", "planeConvex",
-    "planeParticle", "planeCylinder", "planeTrimesh", "planeCone", "planeCapsule",
-    "planeSizedPlane", "particleHeightfield", "particleCylinder", "particleTrimesh",
-    "particleCone", "particleCapsule", "particleConvex", "particleSizedPlane", "trimeshTrimesh",
-    "trimeshCone", "trimeshCylinder", "trimeshCapsule", "trimeshConvex", "trimeshSizedPlane",
-    "heightfieldCapsule", "heightfieldCone", "heightfieldCylinder", "heightfieldConvex",
-    "heightfieldSizedPlane", "convexConvex", "convexCylinder", "convexCone", "convexCapsule",
-    "convexSizedPlane", "cylinderCylinder", "cylinderCapsule", "cylinderCone",
-    "cylinderSizedPlane", "capsuleCapsule", "capsuleCone", "capsuleSizedPlane", "coneCone",
-    "coneSizedPlane", "sizedPlaneSizedPlane",
+    "sphereSphere",
+    "spherePlane",
+    "sphereBox",
+    "sphereConvex",
+    "sphereHeightfield",
+    "sphereParticle",
+    "sphereCylinder",
+    "sphereTrimesh",
+    "sphereCone",
+    "sphereCapsule",
+    "sphereSizedPlane",
+    "boxBox",
+    "boxConvex",
+    "boxHeightfield",
+    "boxParticle",
+    "boxCylinder",
+    "boxTrimesh",
+    "boxCapsule",
+    "boxCone",
+    "boxSizedPlane",
+    "planeBox",
+    "planeConvex",
+    "planeParticle",
+    "planeCylinder",
+    "planeTrimesh",
+    "planeCone",
+    "planeCapsule",
+    "planeSizedPlane",
+    "particleHeightfield",
+    "particleCylinder",
+    "particleTrimesh",
+    "particleCone",
+    "particleCapsule",
+    "particleConvex",
+    "particleSizedPlane",
+    "trimeshTrimesh",
+    "trimeshCone",
+    "trimeshCylinder",
+    "trimeshCapsule",
+    "trimeshConvex",
+    "trimeshSizedPlane",
+    "heightfieldCapsule",
+    "heightfieldCone",
+    "heightfieldCylinder",
+    "heightfieldConvex",
+    "heightfieldSizedPlane",
+    "convexConvex",
+    "convexCylinder",
+    "convexCone",
+    "convexCapsule",
+    "convexSizedPlane",
+    "cylinderCylinder",
+    "cylinderCapsule",
+    "cylinderCone",
+    "cylinderSizedPlane",
+    "capsuleCapsule",
+    "capsuleCone",
+    "capsuleSizedPlane",
+    "coneCone",
+    "coneSizedPlane",
+    "sizedPlaneSizedPlane",
 };
 
 std::string lower(std::string s) {
@@ -165,10 +213,9 @@ void Narrowphase::getContacts(const std::vector<Body*>& pairsA, const std::vecto
         if (bi.material && bj.material) {
             pairMaterial = w.getContactMaterial(*bi.material, *bj.material);
         }
-        const bool justTest =
-            (bi.type == BodyTypes::kinematic && bj.type == BodyTypes::static_) ||
-            (bi.type == BodyTypes::static_ && bj.type == BodyTypes::kinematic) ||
-            (bi.type == BodyTypes::kinematic && bj.type == BodyTypes::kinematic);
+        const bool justTest = (bi.type == BodyTypes::kinematic && bj.type == BodyTypes::static_) ||
+                              (bi.type == BodyTypes::static_ && bj.type == BodyTypes::kinematic) ||
+                              (bi.type == BodyTypes::kinematic && bj.type == BodyTypes::kinematic);
 
         for (std::size_t m = 0; m < bi.shapes.size(); ++m) {
             Shape& si = *bi.shapes[m];
@@ -225,9 +272,9 @@ bool Narrowphase::boxConvex(Shape& si, Shape& sj, const Vec3& xi, const Vec3& xj
                       rsj ? rsj : &sj, justTest);
 }
 
-bool Narrowphase::convexConvex(Shape& si, Shape& sj, const Vec3& xi, const Vec3& xj,
-                               const Quat& qi, const Quat& qj, Body& bi, Body& bj, Shape* rsi,
-                               Shape* rsj, bool justTest) {
+bool Narrowphase::convexConvex(Shape& si, Shape& sj, const Vec3& xi, const Vec3& xj, const Quat& qi,
+                               const Quat& qj, Body& bi, Body& bj, Shape* rsi, Shape* rsj,
+                               bool justTest) {
     return convexPair(asHull(si), asHull(sj), xi, xj, qi, qj, bi, bj, rsi, rsj, justTest);
 }
 

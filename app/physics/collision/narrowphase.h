@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/physics/math/quat.h"
@@ -26,17 +26,67 @@ class Shape;
 class World;
 
 enum class CollisionType {
-    sphereSphere, spherePlane, sphereBox, sphereConvex, sphereHeightfield, sphereParticle,
-    sphereCylinder, sphereTrimesh, sphereCone, sphereCapsule, sphereSizedPlane, boxBox, boxConvex,
-    boxHeightfield, boxParticle, boxCylinder, boxTrimesh, boxCapsule, boxCone, boxSizedPlane,
-    planeBox, planeConvex, planeParticle, planeCylinder, planeTrimesh, planeCone, planeCapsule,
-    planeSizedPlane, particleHeightfield, particleCylinder, particleTrimesh, particleCone,
-    particleCapsule, particleConvex, particleSizedPlane, trimeshTrimesh, trimeshCone,
-    trimeshCylinder, trimeshCapsule, trimeshConvex, trimeshSizedPlane, heightfieldCapsule,
-    heightfieldCone, heightfieldCylinder, heightfieldConvex, heightfieldSizedPlane, convexConvex,
-    convexCylinder, convexCone, convexCapsule, convexSizedPlane, cylinderCylinder, cylinderCapsule,
-    cylinderCone, cylinderSizedPlane, capsuleCapsule, capsuleCone, capsuleSizedPlane, coneCone,
-    coneSizedPlane, sizedPlaneSizedPlane,
+    sphereSphere,
+    spherePlane,
+    sphereBox,
+    sphereConvex,
+    sphereHeightfield,
+    sphereParticle,
+    sphereCylinder,
+    sphereTrimesh,
+    sphereCone,
+    sphereCapsule,
+    sphereSizedPlane,
+    boxBox,
+    boxConvex,
+    boxHeightfield,
+    boxParticle,
+    boxCylinder,
+    boxTrimesh,
+    boxCapsule,
+    boxCone,
+    boxSizedPlane,
+    planeBox,
+    planeConvex,
+    planeParticle,
+    planeCylinder,
+    planeTrimesh,
+    planeCone,
+    planeCapsule,
+    planeSizedPlane,
+    particleHeightfield,
+    particleCylinder,
+    particleTrimesh,
+    particleCone,
+    particleCapsule,
+    particleConvex,
+    particleSizedPlane,
+    trimeshTrimesh,
+    trimeshCone,
+    trimeshCylinder,
+    trimeshCapsule,
+    trimeshConvex,
+    trimeshSizedPlane,
+    heightfieldCapsule,
+    heightfieldCone,
+    heightfieldCylinder,
+    heightfieldConvex,
+    heightfieldSizedPlane,
+    convexConvex,
+    convexCylinder,
+    convexCone,
+    convexCapsule,
+    convexSizedPlane,
+    cylinderCylinder,
+    cylinderCapsule,
+    cylinderCone,
+    cylinderSizedPlane,
+    capsuleCapsule,
+    capsuleCone,
+    capsuleSizedPlane,
+    coneCone,
+    coneSizedPlane,
+    sizedPlaneSizedPlane,
 };
 constexpr int collisionTypeCount = 61;
 
@@ -46,10 +96,9 @@ std::string toString(CollisionType type);
 
 class Narrowphase {
 public:
-    using PairRoutine = bool (Narrowphase::*)(Shape& si, Shape& sj, const Vec3& xi,
-                                              const Vec3& xj, const Quat& qi, const Quat& qj,
-                                              Body& bi, Body& bj, Shape* rsi, Shape* rsj,
-                                              bool justTest);
+    using PairRoutine = bool (Narrowphase::*)(Shape& si, Shape& sj, const Vec3& xi, const Vec3& xj,
+                                              const Quat& qi, const Quat& qj, Body& bi, Body& bj,
+                                              Shape* rsi, Shape* rsj, bool justTest);
 
     explicit Narrowphase(World& world);
     ~Narrowphase();
@@ -69,8 +118,8 @@ public:
                 const Quat& qj, Body& bi, Body& bj, Shape* rsi = nullptr, Shape* rsj = nullptr,
                 bool justTest = false);
     bool boxConvex(Shape& si, Shape& sj, const Vec3& xi, const Vec3& xj, const Quat& qi,
-                   const Quat& qj, Body& bi, Body& bj, Shape* rsi = nullptr,
-                   Shape* rsj = nullptr, bool justTest = false);
+                   const Quat& qj, Body& bi, Body& bj, Shape* rsi = nullptr, Shape* rsj = nullptr,
+                   bool justTest = false);
     bool convexConvex(Shape& si, Shape& sj, const Vec3& xi, const Vec3& xj, const Quat& qi,
                       const Quat& qj, Body& bi, Body& bj, Shape* rsi = nullptr,
                       Shape* rsj = nullptr, bool justTest = false);

@@ -27,7 +27,7 @@ void Ray::_updateDirection() {
 }
 
 void Ray::_intersectBox(Shape& shape, const Quat& quat, const Vec3& position, Body* body,
-                       Shape* reportedShape) {
+                        Shape* reportedShape) {
     auto& box = static_cast<Box&>(shape);
     _intersectConvex(*box.convexPolyhedronRepresentation, quat, position, body, reportedShape,
                      nullptr);

@@ -4,6 +4,7 @@
 
 namespace vaylo::physics {
 
-Material::Material(std::string name) : name(std::move(name)), id(IdCounters::next(IdKind::material)) {}
+Material::Material(std::string name)
+    : name(std::move(name)), id(IdCounters::next(IdKind::material)) {}
 
 }  // namespace vaylo::physics

@@ -39,7 +39,6 @@ Mat3& Mat3::vscale(const Vec3& v, Mat3& t) const {
     return t;
 }
 
-
 Mat3& Mat3::setRotationFromQuaternion(const Quat& q) {
     const double x = q.x, y = q.y, z = q.z, w = q.w;
     const double x2 = x + x, y2 = y + y, z2 = z + z;

@@ -26,7 +26,6 @@ bool Quat::isFinite() const {
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
 }
 
-
 Quat& Quat::slerp(const Quat& q, double f, Quat& t) const {
     const double ax = x, ay = y, az = z, aw = w;
     double bx = q.x, by = q.y, bz = q.z, bw = q.w;

@@ -4,7 +4,6 @@
 
 #include "app/physics/math/vec3.h"
 
-
 namespace vaylo::physics {
 
 struct Quat {

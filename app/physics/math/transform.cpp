@@ -11,8 +11,7 @@ Vec3& Transform::pointToLocalFrame(const Vec3& position, const Quat& quaternion,
     return conjugate.vmult(relative, result);
 }
 
-Vec3& Transform::vectorToLocalFrame(const Quat& quaternion, const Vec3& worldVector,
-                                    Vec3& result) {
+Vec3& Transform::vectorToLocalFrame(const Quat& quaternion, const Vec3& worldVector, Vec3& result) {
     // Working on a copy keeps the caller's quaternion untouched (and shareable).
     const Quat inverse(quaternion.x, quaternion.y, quaternion.z, -double(quaternion.w));
     return inverse.vmult(worldVector, result);

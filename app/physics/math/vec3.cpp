@@ -5,14 +5,15 @@
 
 namespace vaylo::physics {
 
-bool Vec3::isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+bool Vec3::isFinite() const {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
 
 Vec3& Vec3::lerp(const Vec3& v, Vec3& t, double f) const {
     const double ax = x, ay = y, az = z;
     t.set(ax + (v.x - ax) * f, ay + (v.y - ay) * f, az + (v.z - az) * f);
     return t;
 }
-
 
 bool Vec3::almostEquals(const Vec3& v) const {
     // A NaN difference fails every comparison and so counts as no difference.

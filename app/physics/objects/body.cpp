@@ -88,7 +88,8 @@ void Body::updateMassProperties() {
                      ((double)aabb.upperCorner.y - aabb.lowerCorner.y) / 2.0,
                      ((double)aabb.upperCorner.z - aabb.lowerCorner.z) / 2.0);
     Box::calculateInertia(halfExtents, mass, inertia);
-    invInertia.set(inertia.x > 0.0f ? 1.0 / inertia.x : 0.0, inertia.y > 0.0f ? 1.0 / inertia.y : 0.0,
+    invInertia.set(inertia.x > 0.0f ? 1.0 / inertia.x : 0.0,
+                   inertia.y > 0.0f ? 1.0 / inertia.y : 0.0,
                    inertia.z > 0.0f ? 1.0 / inertia.z : 0.0);
     updateInertiaWorld(true);
 }

@@ -22,7 +22,9 @@ void Box::updateConvexPolyhedronRepresentation() {
         std::make_shared<ConvexPolyhedron>(std::move(vertices), std::move(faces));
 }
 
-void Box::updateBoundingSphereRadius() { boundingSphereRadius = halfExtents.length(); }
+void Box::updateBoundingSphereRadius() {
+    boundingSphereRadius = halfExtents.length();
+}
 
 Vec3& Box::calculateInertia(const Vec3& halfExtents, double mass, Vec3& target) {
     const double e = mass / 12.0;

@@ -270,8 +270,8 @@ void ConvexPolyhedron::computeInnerBounds() {
     }
 }
 
-bool ConvexPolyhedron::clearOfBall(const Vec3& position, const Quat& quaternion,
-                                   const Vec3& centre, double radius) const {
+bool ConvexPolyhedron::clearOfBall(const Vec3& position, const Quat& quaternion, const Vec3& centre,
+                                   double radius) const {
     if (!m_centredBox) {
         return false;
     }
@@ -383,15 +383,15 @@ void ConvexPolyhedron::calculateWorldAABB(const Vec3& position, const Quat& quat
     }
 }
 
-[[gnu::always_inline]] inline void ConvexPolyhedron::projectLocal(const Vec3& localAxis, double add,
-                                    std::array<double, 2>& result) const {
+[[gnu::always_inline]] inline void ConvexPolyhedron::projectLocal(
+    const Vec3& localAxis, double add, std::array<double, 2>& result) const {
     const double ax = localAxis.x, ay = localAxis.y, az = localAxis.z;
     if (m_centredBox) {
         // The corner whose signs match the axis: each of its products is the largest of its
         // term, and rounded addition keeps that order, so its projection is the loop's maximum
         // bit for bit (and the opposite corner's is the exact negation).
-        double max = m_boxHalf[0] * std::abs(ax) + m_boxHalf[1] * std::abs(ay) +
-                     m_boxHalf[2] * std::abs(az);
+        double max =
+            m_boxHalf[0] * std::abs(ax) + m_boxHalf[1] * std::abs(ay) + m_boxHalf[2] * std::abs(az);
         double min = -max;
         max -= add;
         min -= add;
@@ -413,10 +413,9 @@ void ConvexPolyhedron::calculateWorldAABB(const Vec3& position, const Quat& quat
         const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay), vaz = _mm_set1_pd(az);
         __m128d vmax = _mm_set1_pd(max), vmin = vmax;
         for (; i + 1 < n; i += 2) {
-            const __m128d p = _mm_add_pd(
-                _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(xs + i), vax),
-                           _mm_mul_pd(_mm_loadu_pd(ys + i), vay)),
-                _mm_mul_pd(_mm_loadu_pd(zs + i), vaz));
+            const __m128d p = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(xs + i), vax),
+                                                    _mm_mul_pd(_mm_loadu_pd(ys + i), vay)),
+                                         _mm_mul_pd(_mm_loadu_pd(zs + i), vaz));
             vmax = _mm_max_pd(p, vmax);
             vmin = _mm_min_pd(p, vmin);
         }
@@ -450,9 +449,8 @@ void ConvexPolyhedron::calculateWorldAABB(const Vec3& position, const Quat& quat
     result[1] = min;
 }
 
-void ConvexPolyhedron::project(const ConvexPolyhedron& hull, const Vec3& axis,
-                               const Vec3& position, const Quat& quaternion,
-                               std::array<double, 2>& result) {
+void ConvexPolyhedron::project(const ConvexPolyhedron& hull, const Vec3& axis, const Vec3& position,
+                               const Quat& quaternion, std::array<double, 2>& result) {
     Vec3 localAxis, localOrigin;
     Transform::vectorToLocalFrame(quaternion, axis, localAxis);
     Transform::pointToLocalFrame(position, quaternion, Vec3(), localOrigin);
@@ -475,11 +473,9 @@ std::optional<double> ConvexPolyhedron::testSepAxis(const Vec3& axis, const Conv
 }
 
 // testSepAxis with the parts that do not depend on the axis computed once per pair.
-[[gnu::always_inline]] inline std::optional<double> ConvexPolyhedron::overlapOnAxis(const Vec3& axis,
-                                                      const ConvexPolyhedron& hullB,
-                                                      const Quat* inverseA, const Vec3& originA,
-                                                      const Quat* inverseB,
-                                                      const Vec3& originB) const {
+[[gnu::always_inline]] inline std::optional<double> ConvexPolyhedron::overlapOnAxis(
+    const Vec3& axis, const ConvexPolyhedron& hullB, const Quat* inverseA, const Vec3& originA,
+    const Quat* inverseB, const Vec3& originB) const {
     std::array<double, 2> a{}, b{};
     Vec3 localAxis;
     // Rotating by the identity returns the vector itself (up to the sign of zero components,
@@ -596,8 +592,8 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
     // b(c) − |Δ · c| > (known + margin − r)·|c|, decided without a square root.
     const bool boundedA = m_centredBox || m_innerRadius > 0.0;
     const bool boundedB = hullB.m_centredBox || hullB.m_innerRadius > 0.0;
-    const double ballRadii = (m_centredBox ? 0.0 : m_innerRadius) +
-                             (hullB.m_centredBox ? 0.0 : hullB.m_innerRadius);
+    const double ballRadii =
+        (m_centredBox ? 0.0 : m_innerRadius) + (hullB.m_centredBox ? 0.0 : hullB.m_innerRadius);
     // x > k·|c| with k = known + margin − ball radii, squared on the side where both sides
     // have one sign.
     auto exceeds = [&](double x, double known, double lengthSquared) {
@@ -645,8 +641,8 @@ bool ConvexPolyhedron::findSeparatingAxis(const ConvexPolyhedron& hullB, const V
     }
     // A face normal f of a hull that the other hull bounds by its ball alone: the hull's own
     // box support along its own normal needs no rotation.
-    auto ownFaceLarger = [&](const ConvexPolyhedron& hull, const Vec3& f,
-                             const Vec3& deltaLocal, double known) {
+    auto ownFaceLarger = [&](const ConvexPolyhedron& hull, const Vec3& f, const Vec3& deltaLocal,
+                             double known) {
         if (!(known < std::numeric_limits<double>::infinity())) {
             return false;
         }
@@ -789,10 +785,10 @@ void ConvexPolyhedron::clipAgainstHull(const Vec3& posA, const Quat& quatA,
     clipFaceAgainstHull(separatingNormal, posA, quatA, worldVertsB, -100.0, 100.0, result);
 }
 
-void ConvexPolyhedron::clipFaceAgainstHull(const Vec3& separatingNormal, const Vec3& posA,
-                                           const Quat& quatA, std::vector<Vec3>& worldVertsB,
-                                           double minDist, double maxDist,
-                                           std::vector<ConvexPolyhedronContactPoint>& result) const {
+void ConvexPolyhedron::clipFaceAgainstHull(
+    const Vec3& separatingNormal, const Vec3& posA, const Quat& quatA,
+    std::vector<Vec3>& worldVertsB, double minDist, double maxDist,
+    std::vector<ConvexPolyhedronContactPoint>& result) const {
     double dmin = std::numeric_limits<double>::infinity();
     int closestFaceA = -1;
     Vec3 n;

@@ -22,6 +22,8 @@ const char* shapeTypeName(ShapeType type) {
     return "";
 }
 
-std::string toString(ShapeType type) { return std::string("ShapeType.") + shapeTypeName(type); }
+std::string toString(ShapeType type) {
+    return std::string("ShapeType.") + shapeTypeName(type);
+}
 
 }  // namespace vaylo::physics

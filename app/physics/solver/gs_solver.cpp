@@ -70,7 +70,9 @@ bool allFinite(const double* v) {
 }
 }  // namespace
 
-int GSSolver::solve(double dt, World& world) { return solveBodies(dt, world.bodyList()); }
+int GSSolver::solve(double dt, World& world) {
+    return solveBodies(dt, world.bodyList());
+}
 
 int GSSolver::slotOf(const Group& group, Body* body) {
     for (std::size_t k = group.slotBegin; k < m_slotBodies.size(); ++k) {

@@ -30,8 +30,12 @@ void EngineLogger::log(Level level, std::string_view message) const {
     vaylo::debugPrint(line);
 }
 
-EngineLogger* EngineLogger::current() { return tCurrent.get(); }
+EngineLogger* EngineLogger::current() {
+    return tCurrent.get();
+}
 
-void EngineLogger::install(std::shared_ptr<EngineLogger> logger) { tCurrent = std::move(logger); }
+void EngineLogger::install(std::shared_ptr<EngineLogger> logger) {
+    tCurrent = std::move(logger);
+}
 
 }  // namespace vaylo::physics

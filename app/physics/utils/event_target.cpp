@@ -42,12 +42,13 @@ EventTarget& EventTarget::addEventListener(std::string_view type, EventListener 
     }
     TypeList* list = find(type);
     if (!list) {
-        m_listeners->push_back(std::make_unique<TypeList>(TypeList{std::string(type), {}, 0, false}));
+        m_listeners->push_back(
+            std::make_unique<TypeList>(TypeList{std::string(type), {}, 0, false}));
         list = m_listeners->back().get();
     }
-    const bool present = std::any_of(list->entries.begin(), list->entries.end(), [&](const Entry& e) {
-        return !e.removed && *e.listener == listener;
-    });
+    const bool present =
+        std::any_of(list->entries.begin(), list->entries.end(),
+                    [&](const Entry& e) { return !e.removed && *e.listener == listener; });
     if (!present) {
         list->entries.push_back(Entry{std::make_unique<EventListener>(std::move(listener)), false});
     }
@@ -60,9 +61,8 @@ EventTarget& EventTarget::removeEventListener(std::string_view type,
     if (!list) {
         return *this;
     }
-    auto it = std::find_if(list->entries.begin(), list->entries.end(), [&](const Entry& e) {
-        return !e.removed && *e.listener == listener;
-    });
+    auto it = std::find_if(list->entries.begin(), list->entries.end(),
+                           [&](const Entry& e) { return !e.removed && *e.listener == listener; });
     if (it == list->entries.end()) {
         return *this;
     }
@@ -76,7 +76,9 @@ EventTarget& EventTarget::removeEventListener(std::string_view type,
     return *this;
 }
 
-bool EventTarget::hasAnyEventListener(std::string_view type) const { return find(type) != nullptr; }
+bool EventTarget::hasAnyEventListener(std::string_view type) const {
+    return find(type) != nullptr;
+}
 
 EventTarget& EventTarget::dispatchEvent(Event& event) {
     TypeList* list = find(event.type);

@@ -29,8 +29,6 @@ namespace {
 constexpr char32_t kArrowBackIcon = 0xE5C4;
 constexpr char32_t kDeleteSweepIcon = 0xE16C;
 
-
-
 // The type's icon in a circle of its colour at 20 %.
 class TypeBadge : public QWidget {
 public:

@@ -1,8 +1,8 @@
 // A tool card of the home hub: its description and the widget that paints it.
 #pragma once
 
-#include "app/shell/app_theme.h"
 #include "app/screens/home/home_layout.h"
+#include "app/shell/app_theme.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,8 +1,8 @@
 #include "app/screens/home/home_screen.h"
 
+#include "app/platform/app_platform.h"
 #include "app/shell/app_assets.h"
 #include "app/shell/app_fonts.h"
-#include "app/platform/app_platform.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/dialog.h"

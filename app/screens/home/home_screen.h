@@ -5,10 +5,10 @@
 // HomeActions, its card or entry stays visible and does nothing when tapped.
 #pragma once
 
-#include "app/shell/app_texts.h"
-#include "app/shell/app_theme.h"
 #include "app/screens/home/home_card.h"
 #include "app/services/cosmetic_service.h"
+#include "app/shell/app_texts.h"
+#include "app/shell/app_theme.h"
 #include "toolkit/ui/app_lifecycle.h"
 
 #include <QPointer>

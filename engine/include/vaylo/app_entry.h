@@ -31,7 +31,7 @@ typedef struct {
     /* VayloMessengerSend, handed over so that the app does not link the engine library. */
     void (*send_message)(VayloMessengerRef messenger, const char* channel, const uint8_t* message,
                          size_t message_size, VayloReplyCallback reply, void* user_data);
-    void* view;                  /* the engine's view: a QWidget* that the app fills */
+    void* view; /* the engine's view: a QWidget* that the app fills */
     /* Asks the engine to draw a frame soon (the next-frame callback fires after it). */
     void (*schedule_frame)(void* engine_data);
     void* engine_data;

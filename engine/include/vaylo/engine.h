@@ -60,12 +60,12 @@ typedef struct VayloPluginRegistrar* VayloPluginRegistrarRef;
 
 /* The engine settings. Members the runner does not set stay zero. */
 typedef struct {
-    size_t struct_size;                   /* sizeof(VayloEngineProperties) */
-    const VayloPathChar* assets_path;     /* data/<asset folder> */
-    const VayloPathChar* icu_data_path;   /* data/icudtl.dat; optional on this engine */
+    size_t struct_size;                    /* sizeof(VayloEngineProperties) */
+    const VayloPathChar* assets_path;      /* data/<asset folder> */
+    const VayloPathChar* icu_data_path;    /* data/icudtl.dat; optional on this engine */
     const VayloPathChar* app_library_path; /* data/app.so: the application library */
-    const char* entrypoint;          /* entry-point name; NULL or "" means "main" */
-    int entrypoint_argc;             /* UTF-8 arguments handed to the entry point */
+    const char* entrypoint;                /* entry-point name; NULL or "" means "main" */
+    int entrypoint_argc;                   /* UTF-8 arguments handed to the entry point */
     const char** entrypoint_argv;
 } VayloEngineProperties;
 
@@ -130,8 +130,8 @@ VAYLO_ENGINE_EXPORT void VayloEngineSetNextFrameCallback(VayloEngineRef engine,
 
 /* The registrar through which the plug-in with the given registration name registers its
  * channel handlers. The same name gives the same registrar. */
-VAYLO_ENGINE_EXPORT VayloPluginRegistrarRef
-VayloEngineGetPluginRegistrar(VayloEngineRef engine, const char* plugin_name);
+VAYLO_ENGINE_EXPORT VayloPluginRegistrarRef VayloEngineGetPluginRegistrar(VayloEngineRef engine,
+                                                                          const char* plugin_name);
 
 VAYLO_ENGINE_EXPORT VayloMessengerRef
 VayloPluginRegistrarGetMessenger(VayloPluginRegistrarRef registrar);

@@ -46,8 +46,7 @@ typedef void (*VayloReplyCallback)(const uint8_t* reply, size_t reply_size, void
 /* Installs (or, with a NULL handler, removes) the handler of a channel. */
 VAYLO_MESSENGER_EXPORT void VayloMessengerSetHandler(VayloMessengerRef messenger,
                                                      const char* channel,
-                                                     VayloMessageHandler handler,
-                                                     void* user_data);
+                                                     VayloMessageHandler handler, void* user_data);
 
 /* Answers a message. The handle is consumed: a second answer, or an answer after the engine shut
  * down, is dropped with a warning and calls nothing. An answer given on another thread reaches

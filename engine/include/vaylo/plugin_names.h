@@ -4,16 +4,19 @@
  * plug-in's library (or of the runner itself, for the idle analytics SDK), the library's base
  * name and the channel the app reaches it on.
  *
- *  #  registration name            function                                    library                      channel
- *  1  VayloAudioPlugin             VayloAudioPluginRegisterWithRegistrar       vaylo_audio_plugin           vaylo/audio
- *  2  VayloFileDialogPlugin        VayloFileDialogPluginRegisterWithRegistrar  vaylo_file_dialog_plugin     vaylo/file_dialog
- *  3  VayloAnalyticsCorePlugin     VayloAnalyticsCorePluginRegisterWithRegistrar (in the runner)            vaylo/analytics_core
- *  4  VayloGlTexturePlugin         VayloGlTexturePluginRegisterWithRegistrar   vaylo_gl_texture_plugin      vaylo/gl_textures
- *  5  VayloSecureStoragePlugin     VayloSecureStoragePluginRegisterWithRegistrar vaylo_secure_storage_plugin vaylo/secure_storage
- *  6  VayloOidcPlugin              VayloOidcPluginRegisterWithRegistrar        vaylo_oidc_plugin            vaylo/oidc
- *  7  VayloSharePlugin             VayloSharePluginRegisterWithRegistrar       vaylo_share_plugin           vaylo/share
- *  8  VayloUrlLauncherPlugin       VayloUrlLauncherPluginRegisterWithRegistrar vaylo_url_launcher_plugin    vaylo/url_launcher
- *  9  VayloWindowToFrontPlugin     VayloWindowToFrontPluginRegisterWithRegistrar vaylo_window_to_front_plugin vaylo/window_to_front
+ *  #  registration name            function                                    library channel 1
+ * VayloAudioPlugin             VayloAudioPluginRegisterWithRegistrar       vaylo_audio_plugin
+ * vaylo/audio 2  VayloFileDialogPlugin        VayloFileDialogPluginRegisterWithRegistrar
+ * vaylo_file_dialog_plugin     vaylo/file_dialog 3  VayloAnalyticsCorePlugin
+ * VayloAnalyticsCorePluginRegisterWithRegistrar (in the runner)            vaylo/analytics_core 4
+ * VayloGlTexturePlugin         VayloGlTexturePluginRegisterWithRegistrar   vaylo_gl_texture_plugin
+ * vaylo/gl_textures 5  VayloSecureStoragePlugin     VayloSecureStoragePluginRegisterWithRegistrar
+ * vaylo_secure_storage_plugin vaylo/secure_storage 6  VayloOidcPlugin
+ * VayloOidcPluginRegisterWithRegistrar        vaylo_oidc_plugin            vaylo/oidc 7
+ * VayloSharePlugin             VayloSharePluginRegisterWithRegistrar       vaylo_share_plugin
+ * vaylo/share 8  VayloUrlLauncherPlugin       VayloUrlLauncherPluginRegisterWithRegistrar
+ * vaylo_url_launcher_plugin    vaylo/url_launcher 9  VayloWindowToFrontPlugin
+ * VayloWindowToFrontPluginRegisterWithRegistrar vaylo_window_to_front_plugin vaylo/window_to_front
  */
 #ifndef VAYLO_PLUGIN_NAMES_H
 #define VAYLO_PLUGIN_NAMES_H
