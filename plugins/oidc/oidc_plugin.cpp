@@ -1,6 +1,6 @@
 #include "plugins/oidc/oidc_plugin.h"
 
-#include "plugins/url_launcher/url_launcher_plugin.h"
+#include "plugins/url_launcher/url_rules.h"
 
 #include <QDesktopServices>
 
@@ -13,7 +13,7 @@ OidcPlugin::OidcPlugin(Opener opener, QObject* parent)
 }
 
 bool OidcPlugin::isAllowed(const QUrl& url) {
-    return UrlLauncherPlugin::isAllowed(url) && url.scheme() == QLatin1String("https") &&
+    return isOpenableUrl(url) && url.scheme() == QLatin1String("https") &&
            url.userInfo().isEmpty() && !url.hasFragment();
 }
 

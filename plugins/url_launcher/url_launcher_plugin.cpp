@@ -1,5 +1,7 @@
 #include "plugins/url_launcher/url_launcher_plugin.h"
 
+#include "plugins/url_launcher/url_rules.h"
+
 #include <QDesktopServices>
 
 namespace vaylo::plugins {
@@ -11,9 +13,7 @@ UrlLauncherPlugin::UrlLauncherPlugin(Opener opener, QObject* parent)
 }
 
 bool UrlLauncherPlugin::isAllowed(const QUrl& url) {
-    const QString scheme = url.scheme();  // QUrl keeps schemes in lower case
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return isOpenableUrl(url);
 }
 
 void UrlLauncherPlugin::handleMessage(std::span<const std::uint8_t> message, Reply reply) {

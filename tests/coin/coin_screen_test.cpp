@@ -34,6 +34,9 @@ public:
     GestureStrength gesture;
     double pull = -1;
     std::optional<OutcomeTicket<bool>> ticket;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+    ~FakeCoin() override { *alive = false; }
 
     bool isReady() const override { return ready; }
     bool canToss() const override { return tossable; }
@@ -43,7 +46,10 @@ public:
         pull = p;
         ticket = t;
         auto event = landing = std::make_shared<OneShotEvent>();
+        const std::shared_ptr<bool> stillHere = alive;
         co_await *event;
+        if (!*stillHere)  // the screen (and this fake with it) closed while the flip waited
+            co_return false;
         if (!failWith.empty())
             throw TactileStateError(failWith);
         co_return t.value;

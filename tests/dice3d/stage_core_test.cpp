@@ -432,6 +432,7 @@ TEST_F(StageCoreTest, SettingChangesThatNeedANewViewAndThoseThatResetTheCamera) 
     core->updateSettings(s);
     EXPECT_TRUE(other.isMounted());
     EXPECT_FALSE(controller.isMounted());
+    core.reset();  // before `other` goes: the stage detaches from the controller it holds
 }
 
 // The stage widget drives its core from its own timer: a hidden stage still finishes a roll.

@@ -214,6 +214,11 @@ CoinFlipScreen::~CoinFlipScreen() {
     // screen closed.
     if (auto* stage = qobject_cast<Coin3dStage*>(m_stage))
         stage->dispose();
+    // The coin area calls back into the screen when it is hidden; it goes while the screen is
+    // still whole, not among the children QWidget's destructor hides.
+    delete m_area;
+    m_area = nullptr;
+    m_stage = nullptr;
 }
 
 bool CoinFlipScreen::hasResult() const {
