@@ -24,13 +24,12 @@ void OidcPlugin::handleMessage(std::span<const std::uint8_t> message, Reply repl
             reply(encodeErrorReply("unimplemented", "unknown method \"" + call.method + "\""));
             return;
         }
-        const auto it = call.args.find("url");
-        if (it == call.args.end() || !it->is_string()) {
+        const std::optional<QUrl> url = urlArgument(call.args);
+        if (!url) {
             reply(encodeErrorReply("bad-arguments", "missing text argument \"url\""));
             return;
         }
-        const QUrl url(QString::fromStdString(it->get<std::string>()), QUrl::StrictMode);
-        reply(encodeSuccessReply(isAllowed(url) && m_opener(url)));
+        reply(encodeSuccessReply(isAllowed(*url) && m_opener(*url)));
     } catch (const std::exception&) {
         // The message may hold a sign-in request: its text is not echoed back.
         reply(encodeErrorReply("bad-arguments", "the call could not be read"));

@@ -8,4 +8,11 @@ bool isOpenableUrl(const QUrl& url) {
            !url.host().isEmpty();
 }
 
+std::optional<QUrl> urlArgument(const nlohmann::json& args) {
+    const auto it = args.find("url");
+    if (it == args.end() || !it->is_string())
+        return std::nullopt;
+    return QUrl(QString::fromStdString(it->get<std::string>()), QUrl::StrictMode);
+}
+
 }  // namespace vaylo::plugins

@@ -5,8 +5,15 @@
 
 #include <QUrl>
 
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
 namespace vaylo::plugins {
 
 bool isOpenableUrl(const QUrl& url);
+
+// The call's "url" argument, parsed strictly; none when it is missing or not text.
+std::optional<QUrl> urlArgument(const nlohmann::json& args);
 
 }  // namespace vaylo::plugins
