@@ -112,6 +112,12 @@ function(vaylo_add_test)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
   vaylo_precompile_headers(${T_NAME} TEST SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  # Without the OpenGL suites the target stays defined (callers may still set its properties)
+  # but is neither built by default nor registered with ctest.
+  if("gl" IN_LIST T_LABELS AND NOT VAYLO_BUILD_GL_TESTS)
+    set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   if(T_XVFB)
     add_test(NAME ${T_NAME}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec.sh $<TARGET_FILE:${T_NAME}>)
