@@ -169,6 +169,14 @@ void QuestFallbackStage::restartIfKeyChanged(AnimationController* tween, QString
 
 void QuestFallbackStage::setInputs(const Inputs& inputs) {
     m_inputs = inputs;
+    if (m_heroPictureId != m_inputs.hero.modelId || m_heroPicture.isNull()) {
+        m_heroPictureId = m_inputs.hero.modelId;
+        m_heroPicture = pictureFor(m_inputs.hero);
+    }
+    if (m_villainPictureId != m_inputs.villain.modelId || m_villainPicture.isNull()) {
+        m_villainPictureId = m_inputs.villain.modelId;
+        m_villainPicture = pictureFor(m_inputs.villain);
+    }
     m_heroTween->setDuration(
         std::chrono::milliseconds(questFallbackMotion(m_inputs.moment, true).durationMs));
     m_villainTween->setDuration(
@@ -220,8 +228,8 @@ QPixmap QuestFallbackStage::pictureFor(const QuestRoll3dActor& actor) const {
 }
 
 void QuestFallbackStage::precachePictures() {
-    pictureFor(m_inputs.hero);
-    pictureFor(m_inputs.villain);
+    m_heroPicture = pictureFor(m_inputs.hero);
+    m_villainPicture = pictureFor(m_inputs.villain);
 }
 
 void QuestFallbackStage::paintActor(QPainter& p, const QRectF& area, bool isHero) const {
@@ -234,13 +242,24 @@ void QuestFallbackStage::paintActor(QPainter& p, const QRectF& area, bool isHero
     p.setOpacity(p.opacity() * pose.opacity);
     p.translate(area.center() + QPointF(pose.dx, pose.dy));
     p.scale(pose.scale, pose.scale);
-    const QPixmap picture = pictureFor(actor);
+    const QPixmap& picture = shownPicture(isHero);
     if (!picture.isNull()) {
         QSizeF fit = QSizeF(picture.size()) / picture.devicePixelRatio();
         fit.scale(kPictureBox, kPictureBox, Qt::KeepAspectRatio);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(QRectF(QPointF(-fit.width() / 2, -fit.height() / 2), fit), picture,
-                     QRectF(picture.rect()));
+        // Scaled once per size and pixel ratio, so a frame only copies it.
+        const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QSize device = (fit * dpr).toSize();
+        const QString key = QStringLiteral("quest-stand-in:%1:%2x%3")
+                                .arg(picture.cacheKey())
+                                .arg(device.width())
+                                .arg(device.height());
+        QPixmap scaled;
+        if (!QPixmapCache::find(key, &scaled)) {
+            scaled = picture.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(dpr);
+            QPixmapCache::insert(key, scaled);
+        }
+        p.drawPixmap(QPointF(-fit.width() / 2, -fit.height() / 2), scaled);
     } else {
         const QColor accent = actor.accent.isValid() ? actor.accent : QColor(Qt::white);
         const QRectF badge(-kBadge / 2, -kBadge / 2, kBadge, kBadge);

@@ -96,6 +96,10 @@ public:
     void precachePictures();
     // The actor's picture, or a null pixmap when it cannot be loaded.
     QPixmap pictureFor(const QuestRoll3dActor& actor) const;
+    // The picture painted for a side: looked up when its model id changes, not every frame.
+    const QPixmap& shownPicture(bool isHero) const {
+        return isHero ? m_heroPicture : m_villainPicture;
+    }
 
     // Tween values (0 to 1, eased): the strike arc's progress and each side's pose value.
     double strikeProgress() const;
@@ -116,6 +120,8 @@ private:
     AnimationController* m_heroTween;
     AnimationController* m_villainTween;
     QString m_strikeKey, m_heroKey, m_villainKey;
+    QString m_heroPictureId, m_villainPictureId;
+    QPixmap m_heroPicture, m_villainPicture;
 };
 
 }  // namespace vaylo

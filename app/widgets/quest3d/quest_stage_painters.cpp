@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vaylo {
@@ -70,29 +71,53 @@ void QuestStrikePainter::paint(QPainter& p, const QSizeF& size) const {
     const QPointF s((isHero ? 0.3 : 0.7) * w, 0.53 * h);
     const QPointF e((isMiss ? (isHero ? 0.62 : 0.38) : (isHero ? 0.69 : 0.31)) * w,
                     (isMiss ? 0.39 : 0.5) * h);
-    QPainterPath path(s);
-    path.quadTo(QPointF(0.5 * w, 0.34 * h), e);
+    const QPointF control(0.5 * w, 0.34 * h);
     const QColor k = isSpell ? kPurpleAccent : (isHero ? kCyanAccent : kOrangeAccent);
     const QPen glow = roundPen(withAlpha(k, isMiss ? 0.06 : 0.12), isSpell ? 9 : 7);
     const QPen core = roundPen(withAlpha(k, isMiss ? 0.28 : 0.48), isSpell ? 2.4 : 2.2);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double progress01 = std::clamp(progress, 0.0, 1.0);
+
+    // The curve as a fine polyline with its running length, so that the leading part up to a
+    // length and the tangent there come from one pass (a path's own length queries re-measure
+    // the whole curve each time).
+    constexpr int kSamples = 64;
+    std::array<QPointF, kSamples + 1> points;
+    std::array<double, kSamples + 1> running{};
+    for (int i = 0; i <= kSamples; ++i) {
+        const double t = double(i) / kSamples;
+        const double u = 1 - t;
+        points[i] = u * u * s + 2 * u * t * control + t * t * e;
+        if (i > 0)
+            running[i] = running[i - 1] + QLineF(points[i - 1], points[i]).length();
+    }
+    const double reach = running[kSamples] * progress01;
+    QPainterPath lead(s);
+    QPointF tip = s;
+    QPointF direction;
+    for (int i = 1; i <= kSamples; ++i) {
+        const QPointF step = points[i] - points[i - 1];
+        const double segment = running[i] - running[i - 1];
+        if (running[i] >= reach) {
+            const double f = segment > 0 ? (reach - running[i - 1]) / segment : 0.0;
+            tip = points[i - 1] + step * f;
+            if (segment > 0)
+                direction = step / segment;
+            lead.lineTo(tip);
+            break;
+        }
+        lead.lineTo(points[i]);
+        tip = points[i];
+        if (segment > 0)
+            direction = step / segment;
+    }
     if (progress01 > 0) {
-        // The leading part of the curve, sampled finely enough to look smooth.
-        QPainterPath lead(s);
-        const int steps = std::max(2, int(48 * progress01));
-        for (int i = 1; i <= steps; ++i)
-            lead.lineTo(
-                path.pointAtPercent(path.percentAtLength(path.length() * progress01 * i / steps)));
         p.strokePath(lead, glow);
         p.strokePath(lead, core);
     }
-    if (progress01 > 0.04) {
-        const double at = path.percentAtLength(path.length() * progress01);
-        const double angle = -path.angleAtPercent(at) * kPi / 180.0;  // Qt: degrees, y up
-        const QPointF u(std::cos(angle), std::sin(angle));
-        const QPointF tip = path.pointAtPercent(at);
+    if (progress01 > 0.04 && !direction.isNull()) {
+        const QPointF u = direction;
         const QPointF n(-u.y(), u.x());
         const QPointF back = tip - 11 * u;
         p.setPen(core);
