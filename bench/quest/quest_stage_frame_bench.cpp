@@ -9,11 +9,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-#include <algorithm>
-#include <chrono>
 
 #include "app/widgets/quest3d/quest_fallback_stage.h"
 #include "app/widgets/quest3d/quest_stage_scene.h"
+#include "bench/quest/frame_timing.h"
 
 using namespace vaylo;
 
@@ -33,23 +32,6 @@ QApplication& app() {
     return instance;
 }
 
-template <class Frame>
-void timeFrames(benchmark::State& state, Frame frame) {
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(micros.begin(), micros.end());
-    if (!micros.empty()) {
-        state.counters["p50_us"] = micros[micros.size() / 2];
-        state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    }
-}
-
 const QuestRoll3dActor kHero{"lantern_warden", "Warden", "W", QColor(0xFF, 0xD7, 0x40)};
 const QuestRoll3dActor kFoe{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
 
@@ -64,7 +46,7 @@ void BM_StageSceneFrame(benchmark::State& state) {
         state.SkipWithError("actor models missing");
         return;
     }
-    timeFrames(state, [&] { stage.frame(1.0 / 60.0); });
+    bench::timeFrames(state, [&] { stage.frame(1.0 / 60.0); });
 }
 BENCHMARK(BM_StageSceneFrame)->MinTime(1.0);
 
@@ -80,7 +62,7 @@ void BM_StandInOverlayPaint(benchmark::State& state) {
     }
     QImage target(480, 240, QImage::Format_ARGB32_Premultiplied);
     const auto strike = questStrikeFor("hero_attack", 0.7);
-    timeFrames(state, [&] {
+    bench::timeFrames(state, [&] {
         target.fill(Qt::black);
         QPainter p(&target);
         p.setOpacity(0.28);

@@ -7,17 +7,13 @@
 #include <QWidget>
 
 #include "app/widgets/quest3d/quest_fallback_stage.h"
+#include "tests/quest/quest_test_assets.h"
 #include "toolkit/ui/ticker.h"
 
 using namespace vaylo;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString sourceAsset(const QString& relative) {
-    const QString path = QStringLiteral(VAYLO_SOURCE_ASSETS "/") + relative;
-    return QFileInfo::exists(path) ? path : QString();
-}
 
 const QuestRoll3dActor kSeeker{"map_seeker", "Seeker", "S", QColor(0x00, 0xC8, 0x53)};
 const QuestRoll3dActor kImp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
@@ -142,7 +138,7 @@ protected:
 
 TEST_F(QuestFallbackPaint, PicturesOrBadgesForTheShownSides) {
     int changes = 0;
-    QuestFallbackStage stage(&owner, sourceAsset, [&] { ++changes; });
+    QuestFallbackStage stage(&owner, test::questSourceAsset, [&] { ++changes; });
     stage.setInputs({kPictureless, kImp, "idle", 0, QuestStageActorMode::both});
     FrameClock::instance().advance(700ms);
     ASSERT_FALSE(stage.isAnimating());
@@ -175,7 +171,7 @@ TEST_F(QuestFallbackPaint, PicturesOrBadgesForTheShownSides) {
 }
 
 TEST_F(QuestFallbackPaint, TweensRestartWithEachSerialAndOnAppearing) {
-    QuestFallbackStage stage(&owner, sourceAsset, [] {});
+    QuestFallbackStage stage(&owner, test::questSourceAsset, [] {});
     stage.setInputs({kSeeker, kImp, "hero_attack", 1, QuestStageActorMode::both});
     FrameClock::instance().advance(260ms);
     const double mid = stage.actorValue(true);

@@ -10,15 +10,11 @@
 
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
 #include "scene3d/view_host.h"
+#include "tests/quest/quest_test_assets.h"
 
 using namespace vaylo;
 
 namespace {
-
-QString sourceAsset(const QString& relative) {
-    const QString path = QStringLiteral(VAYLO_SOURCE_ASSETS "/") + relative;
-    return QFileInfo::exists(path) ? path : QString();
-}
 
 // What the display shows of the stage (a widget grab would redraw the 3D pass without the
 // overlays painted over it).
@@ -50,7 +46,7 @@ TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
     QuestRoll3dStage::Options options;
     options.renderFallback = false;
     options.overrideFolders = QStringList{};
-    options.packaged = sourceAsset;
+    options.packaged = test::questSourceAsset;
     QuestRoll3dStage stage(options);
     const QuestRoll3dActor hero{"lantern_warden", "Warden", "W", QColor(0xFF, 0xD7, 0x40)};
     const QuestRoll3dActor imp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
@@ -73,4 +69,30 @@ TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
     dump(missing, "missing");
     EXPECT_EQ(stage.fallbackOpacity(), 1.0);
     EXPECT_GT(bluish(missing), bluish(room) + 200);
+}
+
+TEST(QuestRoll3dStageGl, TheFlatStageDrawsBothPicturesAndTheArc) {
+    QuestRoll3dStage::Options options;
+    options.renderFallback = true;
+    options.packaged = test::questSourceAsset;
+    QuestRoll3dStage stage(options);
+    const QuestRoll3dActor hero{"map_seeker", "Seeker", "S", QColor(0x00, 0xC8, 0x53)};
+    const QuestRoll3dActor imp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
+    stage.setInputs({hero, imp, "villain_attack", 1});
+    stage.resize(480, 190);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    QTest::qWait(800);
+    const QImage flat = stage.grab().toImage();
+    dump(flat, "flat");
+    // Both figures: opaque, non-background pixels in the upper left and upper right quarters.
+    auto figure = [&](int from, int to) {
+        int n = 0;
+        for (int y = 0; y < 110; ++y)
+            for (int x = from; x < to; ++x)
+                n += qGray(flat.pixel(x, y)) > 90;
+        return n;
+    };
+    EXPECT_GT(figure(60, 180), 300);
+    EXPECT_GT(figure(300, 420), 300);
 }

@@ -11,17 +11,13 @@
 
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
 #include "scene3d/view_host.h"
+#include "tests/quest/quest_test_assets.h"
 #include "toolkit/ui/ticker.h"
 
 using namespace vaylo;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString sourceAsset(const QString& relative) {
-    const QString path = QStringLiteral(VAYLO_SOURCE_ASSETS "/") + relative;
-    return QFileInfo::exists(path) ? path : QString();
-}
 
 // Parses that finish only when the test says so.
 struct HeldParses {
@@ -61,7 +57,7 @@ QuestRoll3dStage::Options options(HeldParses* parses = nullptr) {
     o.wantRenderer = false;
     o.renderFallback = false;
     o.overrideFolders = QStringList{};
-    o.packaged = sourceAsset;
+    o.packaged = test::questSourceAsset;
     if (parses)
         o.parseModel = parses->parser();
     return o;
@@ -71,6 +67,14 @@ const QuestRoll3dActor kSeeker{"map_seeker", "Seeker", "S", Qt::green};
 const QuestRoll3dActor kSage{"spark_sage_v2", "Sage", "M", Qt::magenta};
 const QuestRoll3dActor kImp{"key_imp_v2", "Imp", "I", Qt::red};
 const QuestRoll3dActor kNobody{"nobody", "Nobody", "?", Qt::gray};
+
+// Shows the stage at idle with its first load waiting for the hero's file.
+void startFirstLoad(QuestRoll3dStage& stage, const HeldParses& parses) {
+    stage.setInputs({kSeeker, kImp, "idle", 0});
+    stage.resize(480, 240);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parses.has("map_seeker_idle"); }, 5000));
+}
 
 class VirtualFrames : public ::testing::Test {
 protected:
@@ -121,10 +125,7 @@ TEST(QuestRoll3dStage, MomentsReloadActorsAndMissingModelsShowTheStandIn) {
 TEST(QuestRoll3dStage, OnlyTheNewestLoadReachesTheScene) {
     HeldParses parses;
     QuestRoll3dStage stage(options(&parses));
-    stage.setInputs({kSeeker, kImp, "idle", 0});
-    stage.resize(480, 240);
-    stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return parses.has("map_seeker_idle"); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(startFirstLoad(stage, parses));
 
     // A new moment while the first load waits for its hero.
     stage.setInputs({kSeeker, kImp, "hero_attack", 1});
@@ -153,10 +154,7 @@ TEST(QuestRoll3dStage, OnlyTheNewestLoadReachesTheScene) {
 TEST(QuestRoll3dStage, AResizeDuringALoadStartsOverForTheNewSize) {
     HeldParses parses;
     QuestRoll3dStage stage(options(&parses));
-    stage.setInputs({kSeeker, kImp, "idle", 0});
-    stage.resize(480, 240);
-    stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return parses.has("map_seeker_idle"); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(startFirstLoad(stage, parses));
     const int generation = stage.stageScene().loadGeneration();
 
     stage.resize(300, 190);
@@ -190,10 +188,7 @@ TEST(QuestRoll3dStage, AResizeDuringALoadStartsOverForTheNewSize) {
 TEST_F(VirtualFrames, TheStandInEasesToFullOpacityWhenAnActorIsMissing) {
     HeldParses parses;
     QuestRoll3dStage stage(options(&parses));
-    stage.setInputs({kSeeker, kImp, "idle", 0});
-    stage.resize(480, 240);
-    stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return parses.has("map_seeker_idle"); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(startFirstLoad(stage, parses));
     EXPECT_NEAR(stage.fallbackOpacity(), 0.28, 1e-9);
 
     // The villain's file does not parse: both actors are dropped, the stand-in turns opaque

@@ -21,11 +21,6 @@ constexpr double kPictureBox = 124;
 constexpr double kBadge = 76;
 constexpr double kFloorTop = 24;
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return c;
-}
-
 QFont versusFont(const QFont& base) {
     QFont f = base;
     f.setPixelSize(13);
@@ -101,13 +96,13 @@ void paintQuestTorch(QPainter& p, const QRectF& area) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x5B, 0x39, 0x24));
     p.drawRect(QRectF(cx - 2.5, area.top() + 16, 5, 38));
+    // The gradient reaches half the flame's shorter side and is clear beyond: a soft flame.
     const QRectF flame(cx - 8, area.top(), 16, 24);
-    QRadialGradient fire(flame.center(), flame.height() / 2);
+    QRadialGradient fire(flame.center(), flame.width() / 2);
     fire.setColorAt(0, QColor(0xFF, 0xFF, 0x00));
     fire.setColorAt(0.5, QColor(0xFF, 0xAB, 0x40));
     fire.setColorAt(1, QColor(0xFF, 0x57, 0x22, 0));
-    p.setBrush(fire);
-    p.drawEllipse(flame);
+    p.fillRect(flame, fire);
     p.restore();
 }
 
@@ -118,7 +113,7 @@ void paintQuestChest(QPainter& p, const QRectF& area) {
     p.setPen(Qt::NoPen);
     for (int i = 12; i > 0; i -= 2) {
         const double fade = 1.0 - double(i) / 13.0;
-        p.setBrush(withAlpha(QColor(0xFF, 0xD7, 0x40), 0.18 * fade * 0.35));
+        p.setBrush(questWithAlpha(QColor(0xFF, 0xD7, 0x40), 0.18 * fade * 0.35));
         p.drawRoundedRect(area.adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), 4 + i / 2.0,
                           4 + i / 2.0);
     }
@@ -264,8 +259,8 @@ void QuestFallbackStage::paintActor(QPainter& p, const QRectF& area, bool isHero
         const QColor accent = actor.accent.isValid() ? actor.accent : QColor(Qt::white);
         const QRectF badge(-kBadge / 2, -kBadge / 2, kBadge, kBadge);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(withAlpha(accent, 0.42), 1));
-        p.setBrush(withAlpha(accent, 0.16));
+        p.setPen(QPen(questWithAlpha(accent, 0.42), 1));
+        p.setBrush(questWithAlpha(accent, 0.16));
         p.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
         const EmojiTextStyle style = EmojiText::style(std::nullopt, std::nullopt, 40, 1.0);
         p.setFont(style.font(p.font()));
@@ -281,7 +276,7 @@ void QuestFallbackStage::paint(QPainter& p, const QSizeF& size) const {
     p.save();
     QLinearGradient back(0, 0, size.width(), 0);
     back.setColorAt(0, QColor(0, 0, 0, int(std::lround(255 * 0.14))));
-    back.setColorAt(1, withAlpha(QColor(0x3F, 0x51, 0xB5), 0.12));
+    back.setColorAt(1, questWithAlpha(QColor(0x3F, 0x51, 0xB5), 0.12));
     p.fillRect(QRectF(QPointF(), size), back);
 
     const QFont vsFont = versusFont(p.font());
@@ -300,7 +295,7 @@ void QuestFallbackStage::paint(QPainter& p, const QSizeF& size) const {
     paintActor(p, l.hero, true);
     if (!l.versus.isEmpty()) {
         p.setFont(vsFont);
-        p.setPen(withAlpha(Qt::white, 0.42));
+        p.setPen(questWithAlpha(Qt::white, 0.42));
         p.drawText(l.versus, Qt::AlignCenter, QStringLiteral("VS"));
     }
     paintActor(p, l.villain, false);

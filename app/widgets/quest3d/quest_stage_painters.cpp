@@ -17,11 +17,6 @@ const QColor kOrangeAccent(0xFF, 0xAB, 0x40);
 const QColor kAmberAccent(0xFF, 0xD7, 0x40);
 const QColor kRedAccent(0xFF, 0x52, 0x52);
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return c;
-}
-
 QPen roundPen(const QColor& c, double width) {
     QPen pen(c, width);
     pen.setCapStyle(Qt::RoundCap);
@@ -47,13 +42,13 @@ void drawStar(QPainter& p, const QPointF& centre, const QColor& colour, double r
 void paintScuffle(QPainter& p, const QPointF& e, const QColor& k, double s) {
     const double a = std::clamp(std::sin(kPi * s), 0.0, 1.0);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Qt::white, 0.12 * a));
+    p.setBrush(questWithAlpha(Qt::white, 0.12 * a));
     const double dust[4][3] = {{-17, 3, 10}, {-5, -6, 13}, {9, -3, 11}, {18, 5, 8}};
     for (const auto& d : dust) {
         const double grow = 0.45 * s + 0.55;
         p.drawEllipse(e + QPointF(d[0], d[1]) * grow, d[2] * a, d[2] * a);
     }
-    const QColor star = withAlpha(k, 0.86 * a);
+    const QColor star = questWithAlpha(k, 0.86 * a);
     drawStar(p, e + QPointF(-18, -18) * s, star, 5.5);
     drawStar(p, e + QPointF(17, -12) * s, star, 4.2);
     drawStar(p, e + QPointF(5, 17) * s, star, 3.6);
@@ -73,8 +68,8 @@ void QuestStrikePainter::paint(QPainter& p, const QSizeF& size) const {
                     (isMiss ? 0.39 : 0.5) * h);
     const QPointF control(0.5 * w, 0.34 * h);
     const QColor k = isSpell ? kPurpleAccent : (isHero ? kCyanAccent : kOrangeAccent);
-    const QPen glow = roundPen(withAlpha(k, isMiss ? 0.06 : 0.12), isSpell ? 9 : 7);
-    const QPen core = roundPen(withAlpha(k, isMiss ? 0.28 : 0.48), isSpell ? 2.4 : 2.2);
+    const QPen glow = roundPen(questWithAlpha(k, isMiss ? 0.06 : 0.12), isSpell ? 9 : 7);
+    const QPen core = roundPen(questWithAlpha(k, isMiss ? 0.28 : 0.48), isSpell ? 2.4 : 2.2);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double progress01 = std::clamp(progress, 0.0, 1.0);
@@ -126,7 +121,7 @@ void QuestStrikePainter::paint(QPainter& p, const QSizeF& size) const {
     }
     if (isSpell) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(kAmberAccent, isMiss ? 0.4 : 0.82));
+        p.setBrush(questWithAlpha(kAmberAccent, isMiss ? 0.4 : 0.82));
         const double r = isMiss ? 2 : 3;
         for (const QPointF c : {QPointF(0.43 * w, 0.4 * h), QPointF(0.53 * w, 0.36 * h),
                                 QPointF(0.61 * w, 0.4 * h)}) {
@@ -141,8 +136,8 @@ void QuestStrikePainter::paint(QPainter& p, const QSizeF& size) const {
 void QuestImpactPainter::paint(QPainter& p, const QSizeF& size) const {
     const QColor k = isHero ? kRedAccent : kAmberAccent;
     const double a = std::clamp(std::sin(kPi * progress), 0.0, 1.0);
-    const QPen glow = roundPen(withAlpha(k, 0.2 * a), 11);
-    const QPen core = roundPen(withAlpha(k, 0.78 * a), 3.5);
+    const QPen glow = roundPen(questWithAlpha(k, 0.2 * a), 11);
+    const QPen core = roundPen(questWithAlpha(k, 0.78 * a), 3.5);
     const QPointF q((isHero ? 0.3 : 0.69) * size.width(), 0.5 * size.height());
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -158,6 +153,11 @@ void QuestImpactPainter::paint(QPainter& p, const QSizeF& size) const {
     p.restore();
 }
 
+QColor questWithAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
 void paintQuestFallbackFloor(QPainter& p, const QSizeF& size) {
     const double w = size.width(), h = size.height();
     QPainterPath floor;
@@ -168,8 +168,8 @@ void paintQuestFallbackFloor(QPainter& p, const QSizeF& size) {
     floor.closeSubpath();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(floor, withAlpha(QColor(0x18, 0x26, 0x3F), 0.76));
-    p.setPen(roundPen(withAlpha(Qt::white, 0.1), 3));
+    p.fillPath(floor, questWithAlpha(QColor(0x18, 0x26, 0x3F), 0.76));
+    p.setPen(roundPen(questWithAlpha(Qt::white, 0.1), 3));
     p.drawLine(QPointF(0.44 * w, 0.57 * h), QPointF(0.56 * w, 0.57 * h));
     p.restore();
 }
