@@ -281,8 +281,8 @@ void QuestFallbackStage::paint(QPainter& p, const QSizeF& size) const {
 
     const QFont vsFont = versusFont(p.font());
     const double vsWidth = QFontMetricsF(vsFont).horizontalAdvance(QStringLiteral("VS"));
-    const QuestFallbackLayout l =
-        questFallbackLayout(size, m_inputs.mode, vsWidth, std::min(kPictureBox, size.height()));
+    const QuestFallbackLayout l = questFallbackLayout(size, m_inputs.actorMode, vsWidth,
+                                                      std::min(kPictureBox, size.height()));
 
     p.save();
     p.translate(l.floor.topLeft());

@@ -28,6 +28,16 @@ class AnimationController;
 
 enum class QuestStageActorMode { both, hero, villain };
 
+// What the owner hands the stage: the two actors, the battle moment and its serial (a new serial
+// replays the moment), and which actors the 2D stage shows.
+struct QuestStageInputs {
+    QuestRoll3dActor hero;
+    QuestRoll3dActor villain;
+    QString moment = QStringLiteral("idle");
+    int momentSerial = 0;
+    QuestStageActorMode actorMode = QuestStageActorMode::both;
+};
+
 // "assets/quest_roll/meshy/refine/<model id>_alpha.png": the actor's picture with transparency.
 QString questPreviewAssetFor(const QString& modelId);
 
@@ -79,13 +89,7 @@ public:
                        std::function<void()> onChange);
     ~QuestFallbackStage() override;
 
-    struct Inputs {
-        QuestRoll3dActor hero;
-        QuestRoll3dActor villain;
-        QString moment = QStringLiteral("idle");
-        int momentSerial = 0;
-        QuestStageActorMode mode = QuestStageActorMode::both;
-    };
+    using Inputs = QuestStageInputs;
     // Restarts the tweens whose key changed (a new moment, serial or actor).
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return m_inputs; }

@@ -69,8 +69,7 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
     m_fallback = new QuestFallbackStage(this, m_options.packaged, [this] { repaintStage(); });
     if (m_renderFallback) {
         // Only the 2D stage, at full opacity; nothing 3D is made, loaded or precached.
-        m_fallback->setInputs({m_inputs.hero, m_inputs.villain, m_inputs.moment,
-                               m_inputs.momentSerial, QuestStageActorMode::both});
+        passInputsToFallback();
         return;
     }
 
@@ -120,8 +119,7 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
     m_host->addFrameCallback([this](double dt) { advance(dt); });
     m_host->setOverlayPainter([this](QPainter& p, QSize size) { paintOverlay(p, size); });
 
-    m_fallback->setInputs({m_inputs.hero, m_inputs.villain, m_inputs.moment, m_inputs.momentSerial,
-                           QuestStageActorMode::both});
+    passInputsToFallback();
     m_fallback->precachePictures();
     restartOverlays();
 }
@@ -145,8 +143,7 @@ void QuestRoll3dStage::setInputs(const Inputs& inputs) {
     const bool reload = sceneLoadKey(inputs) != sceneLoadKey(m_inputs);
     m_inputs = inputs;
     // The 2D stage always shows both actors.
-    m_fallback->setInputs({m_inputs.hero, m_inputs.villain, m_inputs.moment, m_inputs.momentSerial,
-                           QuestStageActorMode::both});
+    passInputsToFallback();
     if (m_renderFallback)
         return;
     m_fallback->precachePictures();
@@ -154,6 +151,12 @@ void QuestRoll3dStage::setInputs(const Inputs& inputs) {
     if (reload && m_ready)
         startLoad();
     repaintStage();
+}
+
+void QuestRoll3dStage::passInputsToFallback() {
+    Inputs staged = m_inputs;
+    staged.actorMode = QuestStageActorMode::both;
+    m_fallback->setInputs(staged);
 }
 
 void QuestRoll3dStage::advance(double dt) {

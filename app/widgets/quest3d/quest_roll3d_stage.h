@@ -35,14 +35,8 @@ class OrbitControls;
 
 class QuestRoll3dStage : public QWidget {
 public:
-    struct Inputs {
-        QuestRoll3dActor hero;
-        QuestRoll3dActor villain;
-        QString moment = QStringLiteral("idle");
-        int momentSerial = 0;
-        // The 3D stage always stages both actors and hands `both` to its 2D stage.
-        QuestStageActorMode actorMode = QuestStageActorMode::both;
-    };
+    // The 3D stage always stages both actors and hands `both` to its 2D stage.
+    using Inputs = QuestStageInputs;
     struct Options {
         bool wantRenderer = true;
         // Override folders and the packaged-file lookup; the defaults are the app's.
@@ -92,6 +86,7 @@ private:
     void restartOverlays();
     void repaintStage();
     void paintOverlay(QPainter& p, QSize size);
+    void passInputsToFallback();
 
     Options m_options;
     Inputs m_inputs;
