@@ -250,3 +250,21 @@ TEST(QuestRoll3dStage, UnderTheTestHostOnlyTheFlatStageIsBuilt) {
     EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(stage.sizeHint().height(), 190);
 }
+
+TEST(QuestRoll3dStage, ALookupThatFailsCountsAsMissingNotLoading) {
+    QuestRoll3dStage::Options o = options();
+    o.packaged = [](const QString& relative) -> QString {
+        if (relative.endsWith(".glb"))
+            throw std::runtime_error("asset bundle unreadable");
+        return test::questSourceAsset(relative);
+    };
+    ScopedDebugLogCapture log;
+    QuestRoll3dStage stage(o);
+    stage.setInputs({kSeeker, kImp, "idle", 0});
+    stage.resize(480, 240);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, 5000));
+    EXPECT_FALSE(stage.stageScene().sceneReady());
+    EXPECT_TRUE(log.contains("Seeker/idle failed: asset bundle unreadable"));
+    EXPECT_TRUE(log.contains("missing mode=both moment=idle hero=false villain=false"));
+}
