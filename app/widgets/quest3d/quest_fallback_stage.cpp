@@ -274,30 +274,42 @@ void QuestFallbackStage::paint(QPainter& p, const QSizeF& size) const {
     if (size.isEmpty())
         return;
     p.save();
-    QLinearGradient back(0, 0, size.width(), 0);
-    back.setColorAt(0, QColor(0, 0, 0, int(std::lround(255 * 0.14))));
-    back.setColorAt(1, questWithAlpha(QColor(0x3F, 0x51, 0xB5), 0.12));
-    p.fillRect(QRectF(QPointF(), size), back);
-
     const QFont vsFont = versusFont(p.font());
     const double vsWidth = QFontMetricsF(vsFont).horizontalAdvance(QStringLiteral("VS"));
     const QuestFallbackLayout l = questFallbackLayout(size, m_inputs.actorMode, vsWidth,
                                                       std::min(kPictureBox, size.height()));
 
-    p.save();
-    p.translate(l.floor.topLeft());
-    paintQuestFallbackFloor(p, l.floor.size());
-    p.restore();
-    paintQuestTorch(p, l.leftTorch);
-    paintQuestChest(p, l.chest);
-    paintQuestTorch(p, l.rightTorch);
+    // The room and "VS" do not move: drawn once per size, pixel ratio and mode.
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize device = (size * dpr).toSize();
+    if (m_backdrop.size() != device || m_backdrop.devicePixelRatio() != dpr ||
+        m_backdropMode != m_inputs.actorMode || m_backdropFont != vsFont) {
+        m_backdrop = QPixmap(device);
+        m_backdrop.setDevicePixelRatio(dpr);
+        m_backdrop.fill(Qt::transparent);
+        m_backdropMode = m_inputs.actorMode;
+        m_backdropFont = vsFont;
+        QPainter b(&m_backdrop);
+        QLinearGradient back(0, 0, size.width(), 0);
+        back.setColorAt(0, QColor(0, 0, 0, int(std::lround(255 * 0.14))));
+        back.setColorAt(1, questWithAlpha(QColor(0x3F, 0x51, 0xB5), 0.12));
+        b.fillRect(QRectF(QPointF(), size), back);
+        b.save();
+        b.translate(l.floor.topLeft());
+        paintQuestFallbackFloor(b, l.floor.size());
+        b.restore();
+        paintQuestTorch(b, l.leftTorch);
+        paintQuestChest(b, l.chest);
+        paintQuestTorch(b, l.rightTorch);
+        if (!l.versus.isEmpty()) {
+            b.setFont(vsFont);
+            b.setPen(questWithAlpha(Qt::white, 0.42));
+            b.drawText(l.versus, Qt::AlignCenter, QStringLiteral("VS"));
+        }
+    }
+    p.drawPixmap(QPointF(), m_backdrop);
 
     paintActor(p, l.hero, true);
-    if (!l.versus.isEmpty()) {
-        p.setFont(vsFont);
-        p.setPen(questWithAlpha(Qt::white, 0.42));
-        p.drawText(l.versus, Qt::AlignCenter, QStringLiteral("VS"));
-    }
     paintActor(p, l.villain, false);
 
     if (auto strike = questStrikeFor(m_inputs.moment, strikeProgress()))

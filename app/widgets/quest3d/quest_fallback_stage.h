@@ -11,6 +11,7 @@
 // that widget's visibility mutes its tweens.
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QPixmap>
 #include <QRectF>
@@ -126,6 +127,10 @@ private:
     QString m_strikeKey, m_heroKey, m_villainKey;
     QString m_heroPictureId, m_villainPictureId;
     QPixmap m_heroPicture, m_villainPicture;
+    // The room, props and "VS", cached for the size, pixel ratio and mode they were drawn for.
+    mutable QPixmap m_backdrop;
+    mutable QuestStageActorMode m_backdropMode = QuestStageActorMode::both;
+    mutable QFont m_backdropFont;
 };
 
 }  // namespace vaylo
