@@ -1,5 +1,6 @@
 #include "scene3d/view_host.h"
 
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -47,6 +48,12 @@ protected:
 private:
     QPointer<ViewHost> m_host;
 };
+
+bool ViewHost::headless() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
+           !glAvailable();
+}
 
 bool ViewHost::glAvailable() {
     static const bool available = [] {

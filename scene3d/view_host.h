@@ -53,6 +53,9 @@ public:
 
     // Whether this machine can give us a context the renderer supports (probed once).
     static bool glAvailable();
+    // True when this process cannot show a 3D surface: a display-less platform (offscreen or
+    // minimal, as under the test host) or no usable GL context. Stages then draw their flat view.
+    static bool headless();
 
     // Call before the host is shown. The set-up runs once, after the renderer exists (or at once
     // on a host without one); ready follows when it completes, setupFailed when it throws.

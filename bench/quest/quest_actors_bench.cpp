@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "bench/quest/frame_timing.h"
 #include "scene3d/animation.h"
 #include "scene3d/gltf_loader.h"
 #include "scene3d/mesh.h"
@@ -58,9 +59,7 @@ void BM_FourActorsFrame(benchmark::State& state) {
         }
     }
     std::vector<Mat4> joints;
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    vaylo::bench::timeFrames(state, [&] {
         for (auto& a : actors) {
             a.mixer->update(1.0 / 60.0);
             a.model->updateMatrixWorld();
@@ -69,15 +68,7 @@ void BM_FourActorsFrame(benchmark::State& state) {
                 benchmark::DoNotOptimize(joints.data());
             }
         }
-        micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(micros.begin(), micros.end());
-    if (!micros.empty()) {
-        state.counters["p50_us"] = micros[micros.size() / 2];
-        state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    }
+    });
 }
 BENCHMARK(BM_FourActorsFrame)->MinTime(1.0);
 

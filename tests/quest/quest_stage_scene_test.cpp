@@ -100,3 +100,44 @@ TEST(QuestStageScene, FramesLungeSwayAndAdvanceClips) {
         actors[0].root->matrixWorld.inverse().transformPoint(hand->worldPosition());
     EXPECT_GT((handNow - handAtRest).length(), 0.03);
 }
+
+TEST(QuestStageScene, FinishedOneShotsHoldTheirLastPoseAndEmptyClipsEndAtOnce) {
+    QuestStageScene stage(2.0);
+    const auto file = loadGlbFile(
+        QStringLiteral(VAYLO_SOURCE_ASSETS "/quest_roll/meshy/animations/key_imp_v2_defeat.glb"));
+    ASSERT_TRUE(file) << file.error;
+    const QuestRoll3dActor imp{"key_imp_v2", "Imp", "I", Qt::red};
+    auto foe = makeQuestActor(*file.root, file.animations, false, imp, "defeat", "f", false, false,
+                              1.24, -0.78, 1.0, 0.0);
+    Node* head = foe.root->findByName("Head");
+    ASSERT_NE(head, nullptr);
+    foe.root->updateMatrixWorld();
+    auto local = [&](const LoadedQuestActor& a) {
+        a.root->updateMatrixWorld();
+        return a.root->matrixWorld.inverse().transformPoint(head->worldPosition());
+    };
+    const Vec3 rest = local(foe);
+    ASSERT_TRUE(
+        stage.finishLoad(stage.beginLoad(), standIn("hero", -1.24, 0, 0.0), std::move(foe)));
+    for (int i = 0; i < 25; ++i)
+        stage.frame(0.04);  // exactly the defeat's 1.0 s
+    const Vec3 last = local(stage.actors()[1]);
+    EXPECT_GT((last - rest).length(), 0.05);  // the defeat moved the head
+    for (int i = 0; i < 50; ++i)
+        stage.frame(0.04);
+    EXPECT_LT((local(stage.actors()[1]) - last).length(), 1e-6);  // held, no pop to the bind pose
+
+    // A file whose first clip has no length: the one-shot ends on the first frame, nothing stalls.
+    std::vector<std::shared_ptr<AnimationClip>> empty{std::make_shared<AnimationClip>()};
+    auto hit = makeQuestActor(*file.root, empty, false, imp, "hit", "f", false, false, 1.24, -0.78,
+                              1.0, 0.0);
+    ASSERT_TRUE(hit.mixer);
+    QuestStageScene second(2.0);
+    ASSERT_TRUE(
+        second.finishLoad(second.beginLoad(), standIn("hero", -1.24, 0, 0.0), std::move(hit)));
+    second.frame(0.016);
+    second.frame(0.016);
+    head = second.actors()[1].root->findByName("Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_LT((local(second.actors()[1]) - rest).length(), 1e-6);  // nothing to play: bind pose
+}

@@ -2,7 +2,6 @@
 
 #include "app/widgets/dice3d/dice3d_view.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -33,11 +32,7 @@ Dice3dStageView* createDice3dStage(Dice3dStageSettings settings, QWidget* parent
 }
 
 bool Dice3dStage::headless() {
-    // A display-less platform has no surface at all; a display without a usable GL context
-    // cannot draw the room either (probed once by the view host).
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
-           !scene3d::ViewHost::glAvailable();
+    return scene3d::ViewHost::headless();
 }
 
 Dice3dStage::Dice3dStage(Dice3dStageSettings settings, QWidget* parent)

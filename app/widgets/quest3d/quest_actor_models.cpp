@@ -1,6 +1,7 @@
 #include "app/widgets/quest3d/quest_actor_models.h"
 
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -303,60 +304,118 @@ LoadedQuestActor makeQuestActor(const Node& scene,
 
 // ----------------------------------------------------------------------------- loading
 
-std::shared_ptr<const GltfLoadResult> QuestModelCache::find(const QString& path) const {
-    for (const auto& [p, model] : m_models) {
-        if (p == path)
-            return model;
+QuestParsedModel parseQuestModel(const QuestModelSource& source, QString* error) {
+    std::optional<GltfLoadResult> loaded;
+    if (source.overridePath) {
+        loaded = loadQuestGltfPreferringOverride(source.overridePath, source.packagedPath);
+    } else if (!source.packagedPath.isEmpty()) {
+        auto r = loadGlbFile(source.packagedPath);
+        if (r)
+            loaded = std::move(r);
+        else if (error)
+            *error = QString::fromStdString(r.error);
+    }
+    if (!loaded) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("the model could not be loaded");
+        return nullptr;
+    }
+    return std::make_shared<const GltfLoadResult>(std::move(*loaded));
+}
+
+QFuture<QuestParsedModel> parseQuestModelInBackground(const QuestModelSource& source) {
+    return QtConcurrent::run([source] { return parseQuestModel(source); });
+}
+
+QFuture<QuestParsedModel> QuestModelCache::load(const QuestModelSource& source,
+                                                const Parser& parser) {
+    const QString key = source.key();
+    for (const auto& [path, future] : m_models) {
+        if (path == key)
+            return future;
+    }
+    QFuture<QuestParsedModel> future = parser(source);
+    m_models.emplace_back(key, future);
+    return future;
+}
+
+QuestParsedModel QuestModelCache::find(const QString& path) const {
+    for (const auto& [p, future] : m_models) {
+        if (p == path && future.isFinished() && future.resultCount() > 0)
+            return future.result();
     }
     return nullptr;
 }
 
-void QuestModelCache::insert(const QString& path, std::shared_ptr<const GltfLoadResult> model) {
-    m_models.emplace_back(path, std::move(model));
+void QuestModelCache::insert(const QString& path, QuestParsedModel model) {
+    std::erase_if(m_models, [&](const auto& entry) { return entry.first == path; });
+    m_models.emplace_back(path, QtFuture::makeReadyFuture(std::move(model)));
 }
 
-std::optional<LoadedQuestActor> loadQuestActor(
+void QuestModelCache::forgetFailed(const QString& path) {
+    std::erase_if(m_models, [&](const auto& entry) {
+        return entry.first == path && entry.second.isFinished() &&
+               (entry.second.resultCount() == 0 || !entry.second.result());
+    });
+}
+
+std::optional<QuestActorPlan> planQuestActor(
     const QuestActorRequest& request, const QStringList& overrideFolders,
-    const std::function<QString(const QString&)>& packaged, QuestModelCache& cache) {
+    const std::function<QString(const QString&)>& packaged) {
     const auto source =
         resolveQuestActorSource(request.actor.modelId, request.clip, overrideFolders, packaged);
     if (!source)
         return std::nullopt;
-    const QString fail = request.actor.name + "/" + request.clip + " failed: ";
     // The packaged file of the chosen candidate, for an override that turns out broken.
     const QString relative =
         source->filePath.isEmpty()
             ? source->assetPath.mid(QStringLiteral("assets/").size())
             : "quest_roll/meshy/" + source->filePath.section("/assets/quest_roll/meshy/", -1);
-    const QString packagedPath = packaged ? packaged(relative) : QString();
-    const QString key = !source->filePath.isEmpty() ? source->filePath : packagedPath;
-    auto model = cache.find(key);
-    if (!model) {
-        std::optional<GltfLoadResult> loaded;
-        if (!source->filePath.isEmpty()) {
-            loaded = loadQuestGltfPreferringOverride(source->filePath, packagedPath);
-        } else if (!packagedPath.isEmpty()) {
-            auto r = loadGlbFile(packagedPath);
-            if (r)
-                loaded = std::move(r);
-            else
-                qWarning("%s", qPrintable(fail + QString::fromStdString(r.error)));
-        }
-        if (!loaded) {
-            qWarning("%s", qPrintable(fail + "the model could not be loaded"));
-            return std::nullopt;
-        }
-        model = std::make_shared<const GltfLoadResult>(std::move(*loaded));
-        cache.insert(key, model);
+    QuestActorPlan plan;
+    plan.source = *source;
+    plan.model.packagedPath = packaged ? packaged(relative) : QString();
+    if (!source->filePath.isEmpty())
+        plan.model.overridePath = source->filePath;
+    return plan;
+}
+
+std::optional<LoadedQuestActor> finishQuestActor(const QuestActorPlan& plan,
+                                                 const QuestParsedModel& model,
+                                                 const QuestActorRequest& request,
+                                                 const QString& parseError) {
+    const QString fail = request.actor.name + "/" + request.clip + " failed: ";
+    if (!model || !model->root) {
+        qWarning("%s", qPrintable(fail + (parseError.isEmpty()
+                                              ? QStringLiteral("the model could not be loaded")
+                                              : parseError)));
+        return std::nullopt;
     }
     try {
-        return makeQuestActor(*model->root, model->animations, source->isRigged(), request.actor,
-                              request.clip, source->displayName(), request.isAction, request.mirror,
-                              request.slotX, request.yaw, request.strength, request.clock);
+        return makeQuestActor(*model->root, model->animations, plan.source.isRigged(),
+                              request.actor, request.clip, plan.source.displayName(),
+                              request.isAction, request.mirror, request.slotX, request.yaw,
+                              request.strength, request.clock);
     } catch (const std::exception& e) {
         qWarning("%s", qPrintable(fail + e.what()));
         return std::nullopt;
     }
+}
+
+std::optional<LoadedQuestActor> loadQuestActor(
+    const QuestActorRequest& request, const QStringList& overrideFolders,
+    const std::function<QString(const QString&)>& packaged, QuestModelCache& cache) {
+    const auto plan = planQuestActor(request, overrideFolders, packaged);
+    if (!plan)
+        return std::nullopt;
+    const QString key = plan->model.key();
+    QString error;
+    QuestParsedModel model = cache.find(key);
+    if (!model) {
+        model = parseQuestModel(plan->model, &error);
+        if (model)
+            cache.insert(key, model);
+    }
+    return finishQuestActor(*plan, model, request, error);
 }
 
 }  // namespace vaylo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -116,17 +117,44 @@ LoadedQuestActor makeQuestActor(const scene3d::Node& scene,
                                 const QString& fileName, bool isAction, bool mirror, double slotX,
                                 double yaw, double strength, double clock);
 
-// Parsed models by path, so replaying a moment does not parse its file again. Entries are
-// never posed: every actor is a private copy.
+// Where a chosen model is read from: an override file, with the packaged copy of the same name
+// to fall back on, or the packaged file alone. `key()` names the model in the cache.
+struct QuestModelSource {
+    std::optional<QString> overridePath;
+    QString packagedPath;
+    QString key() const { return overridePath ? *overridePath : packagedPath; }
+};
+
+// A parsed model, shared read-only by every actor made from it; null when it could not be read.
+using QuestParsedModel = std::shared_ptr<const scene3d::GltfLoadResult>;
+
+// Reads and parses a model (an override under its strict limits, falling back to the packaged
+// copy with one warning). Touches nothing else, so it runs on any thread.
+QuestParsedModel parseQuestModel(const QuestModelSource& source, QString* error = nullptr);
+
+// Parses on a pool thread.
+QFuture<QuestParsedModel> parseQuestModelInBackground(const QuestModelSource& source);
+
+// Parsed models by path, so replaying a moment does not parse its file again; a parse in flight
+// is shared by every load that asks for the same path meanwhile. Entries are never posed: every
+// actor is a private copy. A failed parse is not kept, so the next load tries again.
+// UI thread only.
 class QuestModelCache {
 public:
-    std::shared_ptr<const scene3d::GltfLoadResult> find(const QString& path) const;
-    void insert(const QString& path, std::shared_ptr<const scene3d::GltfLoadResult> model);
+    using Parser = std::function<QFuture<QuestParsedModel>(const QuestModelSource&)>;
+
+    // The cached model, the parse in flight, or a new parse by `parser`.
+    QFuture<QuestParsedModel> load(const QuestModelSource& source, const Parser& parser);
+    // A finished, usable model, or null.
+    QuestParsedModel find(const QString& path) const;
+    void insert(const QString& path, QuestParsedModel model);
+    // Drops the entry of `path` when its parse ended without a model.
+    void forgetFailed(const QString& path);
     void clear() { m_models.clear(); }
     size_t size() const { return m_models.size(); }
 
 private:
-    std::vector<std::pair<QString, std::shared_ptr<const scene3d::GltfLoadResult>>> m_models;
+    std::vector<std::pair<QString, QFuture<QuestParsedModel>>> m_models;
 };
 
 struct QuestActorRequest {
@@ -137,12 +165,29 @@ struct QuestActorRequest {
     double slotX = 0;
     double yaw = 0;
     double strength = 1;
-    double clock = 0;
+    double clock = 0;  // the stage clock when the model is ready: the actor's "loaded at"
 };
 
-// Finds, loads (through the cache) and prepares one actor. None when no candidate file exists
-// or the chosen file cannot be loaded; a broken override falls back to the packaged copy of the
-// same candidate with one warning. Errors are logged as "<name>/<clip> failed: <reason>".
+// The file chosen for an actor's clip, found by the lookups (UI thread; they are quick existence
+// checks). None when no candidate file exists.
+struct QuestActorPlan {
+    ResolvedQuestAsset source;
+    QuestModelSource model;
+};
+std::optional<QuestActorPlan> planQuestActor(
+    const QuestActorRequest& request, const QStringList& overrideFolders,
+    const std::function<QString(const QString&)>& packaged);
+
+// Makes the actor from its parsed model; none (with the line "<name>/<clip> failed: <reason>")
+// when the model is null or cannot be prepared.
+std::optional<LoadedQuestActor> finishQuestActor(const QuestActorPlan& plan,
+                                                 const QuestParsedModel& model,
+                                                 const QuestActorRequest& request,
+                                                 const QString& parseError = {});
+
+// Finds, loads (through the cache, parsing on this thread) and prepares one actor. None when no
+// candidate file exists or the chosen file cannot be loaded; a broken override falls back to the
+// packaged copy of the same candidate with one warning.
 std::optional<LoadedQuestActor> loadQuestActor(
     const QuestActorRequest& request, const QStringList& overrideFolders,
     const std::function<QString(const QString&)>& packaged, QuestModelCache& cache);

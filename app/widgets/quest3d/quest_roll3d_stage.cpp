@@ -1,15 +1,25 @@
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
 
+#include <qcoro/qcorofuture.h>
+#include <vaylo/debug_log.h>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "app/platform/quest_asset_files_io.h"
 #include "app/shell/app_assets.h"
+#include "app/widgets/animated_value.h"
 #include "app/widgets/quest3d/quest_stage_painters.h"
+#include "scene3d/orbit_controls.h"
 #include "scene3d/view_host.h"
 #include "scene3d/view_quality.h"
+#include "toolkit/base/fire_and_forget.h"
+#include "toolkit/ui/animation_controller.h"
 
 namespace vaylo {
 
@@ -17,20 +27,62 @@ namespace {
 
 constexpr double kHeroSlot = -1.24, kVillainSlot = 1.24;
 constexpr double kHeroYaw = 0.78, kVillainYaw = -0.78;
+constexpr double kLoadingOpacity = 0.28;
+constexpr int kUnboundedHeight = 190;
 
-double easeOutCubic(double t) {
-    const double u = 1 - std::clamp(t, 0.0, 1.0);
-    return 1 - u * u * u;
+QuestActorRequest requestFor(const QuestRoll3dStage::Inputs& inputs, bool isHero) {
+    const QuestRoll3dActor& actor = isHero ? inputs.hero : inputs.villain;
+    QuestActorRequest r;
+    r.actor = actor;
+    r.clip = questClipForMoment(inputs.moment, actor.modelId, isHero);
+    r.isAction =
+        isHero ? questIsHeroActionMoment(inputs.moment) : questIsVillainActionMoment(inputs.moment);
+    r.mirror = isHero && questShouldMirror(actor.modelId);
+    r.slotX = isHero ? kHeroSlot : kVillainSlot;
+    r.yaw = isHero ? kHeroYaw : kVillainYaw;
+    r.strength = questAttackStrengthFor(inputs.moment);
+    return r;
 }
 
 }  // namespace
 
+QString QuestRoll3dStage::sceneLoadKey(const Inputs& inputs) {
+    // The 3D stage always stages both actors, whatever mode it was given.
+    return QStringList{
+        QStringLiteral("both"), QString::number(inputs.momentSerial),
+        inputs.hero.modelId,    questClipForMoment(inputs.moment, inputs.hero.modelId, true),
+        inputs.villain.modelId, questClipForMoment(inputs.moment, inputs.villain.modelId, false)}
+        .join('|');
+}
+
 QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
     : QWidget(parent),
       m_options(std::move(options)),
+      m_renderFallback(m_options.renderFallback.value_or(scene3d::ViewHost::headless())),
       m_stage(std::make_shared<QuestStageScene>(1.0)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (!m_options.packaged)
         m_options.packaged = [](const QString& relative) { return appAssetPath(relative); };
+    if (!m_options.parseModel)
+        m_options.parseModel = parseQuestModelInBackground;
+
+    m_fallback = new QuestFallbackStage(this, m_options.packaged, [this] { repaintStage(); });
+    if (m_renderFallback) {
+        // Only the 2D stage, at full opacity; nothing 3D is made, loaded or precached.
+        passInputsToFallback();
+        return;
+    }
+
+    m_fallbackOpacity = new AnimatedValue(this, kLoadingOpacity, std::chrono::milliseconds(180),
+                                          Curve::linear, [this] { repaintStage(); });
+    m_strike = new AnimationController(this, std::chrono::milliseconds(640), this);
+    m_strike->setCurve(Curve::easeOutCubic);
+    m_impact = new AnimationController(this, std::chrono::milliseconds(520), this);
+    m_impact->setCurve(Curve::easeOutCubic);
+    for (AnimationController* overlay : {m_strike, m_impact})
+        QObject::connect(overlay, &AnimationController::valueChanged, this,
+                         [this] { repaintStage(); });
+
     scene3d::ViewHostOptions hostOptions;
     hostOptions.wantRenderer = m_options.wantRenderer;
     hostOptions.renderer.pixelRatio = scene3d::capped3dPixelRatio();
@@ -46,138 +98,229 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
     m_host->camera = std::shared_ptr<scene3d::Camera>(m_stage, &m_stage->camera());
     QPointer<QuestRoll3dStage> self(this);
     m_host->setSetup([self](scene3d::ViewHost& host) -> QCoro::Task<void> {
-        if (self)
-            scene3d::applyAngleFramebufferWorkaround(host);
+        if (!self)
+            co_return;
+        scene3d::applyAngleFramebufferWorkaround(host);
+        auto orbit = std::make_unique<scene3d::OrbitControls>(host.camera, &host);
+        orbit->target = {0, 0.58, 0};
+        orbit->enableDamping = true;
+        orbit->dampingFactor = 0.12;
+        orbit->minDistance = 2.2;
+        orbit->maxDistance = 9.0;
+        orbit->update();
+        self->m_orbit = std::move(orbit);
         co_return;
     });
     m_host->setOnReady([this] {
         m_ready = true;
-        loadActors();
+        startLoad();
     });
-    m_host->setOnResize([this](QSize size) {
-        if (size == m_size)
-            return;
-        m_size = size;
-        m_stage->camera().aspect = double(size.width()) / std::max(1, size.height());
-        m_stage->camera().updateProjectionMatrix();
-        // A new size starts over: any load in flight is stale and the actors load again.
-        m_stage->reset();
-        if (m_ready)
-            loadActors();
-    });
+    m_host->setOnResize([this](QSize size) { onHostResized(size); });
     m_host->addFrameCallback([this](double dt) { advance(dt); });
     m_host->setOverlayPainter([this](QPainter& p, QSize size) { paintOverlay(p, size); });
+
+    passInputsToFallback();
+    m_fallback->precachePictures();
+    restartOverlays();
 }
 
 QuestRoll3dStage::~QuestRoll3dStage() {
+    m_disposed = true;
+    if (m_orbit)
+        m_orbit->dispose();
     if (m_host)
         m_host->dispose();
 }
 
+QSize QuestRoll3dStage::sizeHint() const {
+    // Fills what the parent gives; a parent that leaves the height open gets 190 px.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int width = screen ? screen->availableGeometry().width() : 0;
+    return {width, kUnboundedHeight};
+}
+
 void QuestRoll3dStage::setInputs(const Inputs& inputs) {
-    const bool replay = inputs.momentSerial != m_inputs.momentSerial ||
-                        inputs.moment != m_inputs.moment ||
-                        inputs.hero.modelId != m_inputs.hero.modelId ||
-                        inputs.villain.modelId != m_inputs.villain.modelId;
+    const bool reload = sceneLoadKey(inputs) != sceneLoadKey(m_inputs);
     m_inputs = inputs;
-    if (!replay)
+    // The 2D stage always shows both actors.
+    passInputsToFallback();
+    if (m_renderFallback)
         return;
-    m_momentStartedAt = m_stage->clock();
-    if (m_ready)
-        loadActors();
-    if (m_host)
-        m_host->requestFrame();
+    m_fallback->precachePictures();
+    restartOverlays();
+    if (reload && m_ready)
+        startLoad();
+    repaintStage();
+}
+
+void QuestRoll3dStage::passInputsToFallback() {
+    Inputs staged = m_inputs;
+    staged.actorMode = QuestStageActorMode::both;
+    m_fallback->setInputs(staged);
 }
 
 void QuestRoll3dStage::advance(double dt) {
     m_stage->frame(dt);
+    if (m_orbit)
+        m_orbit->update();
 }
 
-void QuestRoll3dStage::loadActors() {
-    const int generation = m_stage->beginLoad();
-    const QStringList folders = m_options.overrideFolders.value_or(questOverrideFolders());
-    const QString& moment = m_inputs.moment;
-    QuestActorRequest hero{m_inputs.hero,
-                           questClipForMoment(moment, m_inputs.hero.modelId, true),
-                           questIsHeroActionMoment(moment),
-                           questShouldMirror(m_inputs.hero.modelId),
-                           kHeroSlot,
-                           kHeroYaw,
-                           questAttackStrengthFor(moment),
-                           m_stage->clock()};
-    QuestActorRequest villain{m_inputs.villain,
-                              questClipForMoment(moment, m_inputs.villain.modelId, false),
-                              questIsVillainActionMoment(moment),
-                              false,
-                              kVillainSlot,
-                              kVillainYaw,
-                              questAttackStrengthFor(moment),
-                              m_stage->clock()};
-    auto heroActor = loadQuestActor(hero, folders, m_options.packaged, m_cache);
-    auto villainActor = loadQuestActor(villain, folders, m_options.packaged, m_cache);
-    const bool complete = heroActor && villainActor;
-    QString summary;
-    if (complete)
-        summary = heroActor->diagnostics.summary() + " | " + villainActor->diagnostics.summary();
-    if (!m_stage->finishLoad(generation, std::move(heroActor), std::move(villainActor)))
-        return;
-    if (complete)
-        qDebug("quest stage ready: %s", qPrintable(summary));
+double QuestRoll3dStage::fallbackOpacity() const {
+    if (m_renderFallback)
+        return 1.0;
+    return m_fallbackShown ? m_fallbackOpacity->value() : 0.0;
+}
+
+double QuestRoll3dStage::strikeProgress() const {
+    return m_strike ? m_strike->curvedValue() : 0.0;
+}
+
+double QuestRoll3dStage::impactProgress() const {
+    return m_impact ? m_impact->curvedValue() : 0.0;
+}
+
+void QuestRoll3dStage::restartOverlays() {
+    const QString serial = QString::number(m_inputs.momentSerial);
+    const QString strikeKey = "strike-" + m_inputs.moment + "-" + serial;
+    const QString impactKey = "impact-" + m_inputs.moment + "-" + serial;
+    if (strikeKey != m_strikeKey) {
+        m_strikeKey = strikeKey;
+        m_strike->forward(0.0);
+    }
+    if (impactKey != m_impactKey) {
+        m_impactKey = impactKey;
+        m_impact->forward(0.0);
+    }
+}
+
+void QuestRoll3dStage::repaintStage() {
+    if (m_host)
+        m_host->requestFrame();
     else
-        qDebug("quest stage missing actors for %s", qPrintable(moment));
-    update();
+        update();
+}
+
+void QuestRoll3dStage::onHostResized(QSize size) {
+    if (size == m_size)
+        return;
+    m_size = size;
+    if (!size.isEmpty()) {
+        m_stage->camera().aspect = double(size.width()) / size.height();
+        m_stage->camera().updateProjectionMatrix();
+    }
+    // A new size starts over: the actors go, every load in flight turns stale, and the actors
+    // load again for the new size.
+    m_stage->reset();
+    updateFallback();
+    if (m_ready)
+        startLoad();
+}
+
+void QuestRoll3dStage::startLoad() {
+    if (m_disposed || !m_ready || m_size.isEmpty())
+        return;
+    fireAndForget(loadScene(m_stage->beginLoad()), "QuestRoll3dStage");
+}
+
+QCoro::Task<> QuestRoll3dStage::loadScene(int generation) {
+    QPointer<QuestRoll3dStage> self(this);
+    const Inputs inputs = m_inputs;
+    const QStringList folders = m_options.overrideFolders.value_or(questOverrideFolders());
+    auto stale = [&] { return !self || m_disposed || generation != m_stage->loadGeneration(); };
+    // Hero first, then the villain; both or neither reach the scene.
+    std::optional<LoadedQuestActor> loaded[2];
+    for (const bool isHero : {true, false}) {
+        QuestActorRequest request = requestFor(inputs, isHero);
+        std::optional<QuestActorPlan> plan;
+        try {
+            plan = planQuestActor(request, folders, m_options.packaged);
+        } catch (const std::exception& e) {
+            // A lookup that fails counts as a missing actor, so the stage says so instead of
+            // looking as if it were still loading.
+            debugPrint(request.actor.name.toStdString() + "/" + request.clip.toStdString() +
+                       " failed: " + e.what());
+        }
+        if (!plan)
+            continue;
+        QFuture<QuestParsedModel> parsing = m_cache.load(plan->model, m_options.parseModel);
+        const QuestParsedModel model = co_await parsing;
+        if (stale())
+            co_return;
+        if (!model)
+            m_cache.forgetFailed(plan->model.key());
+        request.clock = m_stage->clock();
+        loaded[isHero ? 0 : 1] = finishQuestActor(*plan, model, request);
+    }
+    if (stale())
+        co_return;
+
+    const bool heroLoaded = loaded[0].has_value(), villainLoaded = loaded[1].has_value();
+    const std::string head = "mode=both moment=" + inputs.moment.toStdString();
+    if (heroLoaded && villainLoaded) {
+        debugPrint("ready " + head + " " + loaded[0]->diagnostics.summary().toStdString() + " | " +
+                   loaded[1]->diagnostics.summary().toStdString());
+    } else {
+        debugPrint("missing " + head + " hero=" + (heroLoaded ? "true" : "false") +
+                   " villain=" + (villainLoaded ? "true" : "false"));
+    }
+    m_stage->finishLoad(generation, std::move(loaded[0]), std::move(loaded[1]));
+    updateFallback();
+    repaintStage();
+}
+
+void QuestRoll3dStage::updateFallback() {
+    if (m_renderFallback)
+        return;
+    const bool wanted = !m_stage->sceneReady() || m_stage->actorsMissing();
+    const double target = m_stage->actorsMissing() ? 1.0 : kLoadingOpacity;
+    if (!wanted) {
+        // It vanishes at once.
+        m_fallbackShown = false;
+    } else if (!m_fallbackShown) {
+        // Appearing: at its opacity straight away, its tweens from the start.
+        m_fallbackShown = true;
+        m_fallbackOpacity->jumpTo(target);
+        m_fallback->restart();
+    } else {
+        m_fallbackOpacity->animateTo(target);
+    }
+    repaintStage();
 }
 
 void QuestRoll3dStage::paintOverlay(QPainter& p, QSize size) {
     const QSizeF area(size);
-    if (!m_stage->sceneReady() || m_stage->actorsMissing())
-        paintFallback(p, size, m_stage->actorsMissing() ? 1.0 : 0.28);
-    const QString& moment = m_inputs.moment;
-    const double since = m_stage->clock() - m_momentStartedAt;
-    if (questShowsStrikeCue(moment)) {
-        QuestStrikePainter strike{moment.startsWith("hero_"), moment == "hero_spell",
-                                  moment.endsWith("_miss"), easeOutCubic(since / 0.64)};
-        strike.paint(p, area);
+    if (m_fallbackShown) {
+        p.save();
+        p.setOpacity(m_fallbackOpacity->value());
+        m_fallback->paint(p, area);
+        p.restore();
     }
-    if (moment == "hero_hit" || moment == "villain_hit") {
-        QuestImpactPainter impact{moment == "hero_hit", easeOutCubic(since / 0.52)};
-        impact.paint(p, area);
-    }
+    if (auto strike = questStrikeFor(m_inputs.moment, m_strike->curvedValue()))
+        strike->paint(p, area);
+    if (m_inputs.moment == "hero_hit" || m_inputs.moment == "villain_hit")
+        QuestImpactPainter{m_inputs.moment == "hero_hit", m_impact->curvedValue()}.paint(p, area);
 }
 
-void QuestRoll3dStage::paintFallback(QPainter& p, QSize size, double opacity) {
-    p.save();
-    p.setOpacity(opacity);
-    QLinearGradient back(0, 0, size.width(), 0);
-    back.setColorAt(0, QColor(0, 0, 0, int(255 * 0.14)));
-    back.setColorAt(1, QColor(0x3F, 0x51, 0xB5, int(255 * 0.12)));
-    p.fillRect(QRect(QPoint(), size), back);
-    paintQuestFallbackFloor(p, QSizeF(size.width(), std::max(0, size.height() - 24)));
-    // The two actors as badges in their accent colours, with "VS" between them.
-    const double cy = size.height() * 0.45;
-    for (const bool isHero : {true, false}) {
-        const QuestRoll3dActor& a = isHero ? m_inputs.hero : m_inputs.villain;
-        const QPointF c(size.width() * (isHero ? 0.25 : 0.75), cy);
-        QColor fill = a.accent.isValid() ? a.accent : QColor(Qt::white);
-        QColor border = fill;
-        fill.setAlphaF(0.16f);
-        border.setAlphaF(0.42f);
-        p.setPen(QPen(border, 1));
-        p.setBrush(fill);
-        p.drawEllipse(c, 38, 38);
-        QFont font = p.font();
-        font.setPixelSize(40);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(c.x() - 38, c.y() - 38, 76, 76), Qt::AlignCenter, a.emoji);
-    }
-    QFont vs = p.font();
-    vs.setPixelSize(13);
-    vs.setWeight(QFont::Black);
-    p.setFont(vs);
-    p.setPen(QColor(255, 255, 255, int(255 * 0.42)));
-    p.drawText(QRectF(0, cy - 10, size.width(), 20), Qt::AlignCenter, QStringLiteral("VS"));
-    p.restore();
+void QuestRoll3dStage::paintEvent(QPaintEvent*) {
+    if (!m_renderFallback || width() <= 0 || height() <= 0)
+        return;
+    QPainter p(this);
+    m_fallback->paint(p, QSizeF(size()));
+}
+
+void QuestRoll3dStage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_renderFallback)
+        update();
+}
+
+void QuestRoll3dStage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Inherited settings changed (palette, font, style): the pictures are cached again.
+    if (!m_renderFallback &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+         event->type() == QEvent::FontChange))
+        m_fallback->precachePictures();
 }
 
 }  // namespace vaylo

@@ -1,39 +1,52 @@
 // The battle scene inside the quest's battle card: the torch-lit room with the hero on the left
 // and the room's foe on the right, each playing the clip of the current battle moment, with the
 // strike arc and impact burst drawn over it. Until both actors are in place (or when one cannot
-// be loaded) a 2D stand-in is painted over the 3D view. The owner drives it only through
-// setInputs(); a new moment serial replays the moment.
+// be loaded) the 2D stage is painted over the 3D view: faint (0.28) while they load, opaque when
+// one is missing, easing between the two over 180 ms. Where the process cannot show 3D (the test
+// host, no GL) the stage is the 2D stage alone. The owner drives it only through setInputs(); a
+// new moment serial replays the moment. The orbit camera is the only control.
 //
-// Threading: UI thread only. Actor files are small and parsed once per path (QuestModelCache).
+// Loads: model files are parsed on a pool thread and cached per path (QuestModelCache); the
+// actors are made and swapped in on the UI thread, hero and villain together, and only by the
+// newest load: a new moment, a new size or the stage's teardown makes every load in flight stale.
+//
+// Threading: UI thread only. Lifetime: loads in flight end without effect once the stage is gone.
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "app/widgets/quest3d/quest_actor_models.h"
+#include "app/widgets/quest3d/quest_fallback_stage.h"
 #include "app/widgets/quest3d/quest_stage_scene.h"
 
 namespace vaylo {
 
+class AnimatedValue;
+class AnimationController;
+
 namespace scene3d {
 class ViewHost;
-}
+class OrbitControls;
+}  // namespace scene3d
 
 class QuestRoll3dStage : public QWidget {
 public:
-    struct Inputs {
-        QuestRoll3dActor hero;
-        QuestRoll3dActor villain;
-        QString moment = QStringLiteral("idle");
-        int momentSerial = 0;
-    };
+    // The 3D stage always stages both actors and hands `both` to its 2D stage.
+    using Inputs = QuestStageInputs;
     struct Options {
         bool wantRenderer = true;
         // Override folders and the packaged-file lookup; the defaults are the app's.
         std::optional<QStringList> overrideFolders;
         std::function<QString(const QString&)> packaged;
+        // Only the 2D stage, nothing 3D created or loaded. By default where the process cannot
+        // show 3D (display-less platform, as under the test host, or no GL).
+        std::optional<bool> renderFallback;
+        // How a model file is parsed; by default on a pool thread.
+        QuestModelCache::Parser parseModel;
     };
 
     explicit QuestRoll3dStage(Options options, QWidget* parent = nullptr);
@@ -45,19 +58,52 @@ public:
     // Advances the stage as one drawn frame would (the view host calls this every frame).
     void advance(double dt);
 
+    bool rendersFallback() const { return m_renderFallback; }
+    // The 2D stage's opacity as painted now: 0 when it is hidden.
+    double fallbackOpacity() const;
+    const QuestFallbackStage& fallbackStage() const { return *m_fallback; }
+    // The overlays' animation values (eased, 0 to 1).
+    double strikeProgress() const;
+    double impactProgress() const;
+
+    // The joined inputs that decide whether a new load is needed: mode, serial, and each actor's
+    // model id and clip for the moment.
+    static QString sceneLoadKey(const Inputs& inputs);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
-    void loadActors();
+    void onHostResized(QSize size);
+    void startLoad();
+    QCoro::Task<> loadScene(int generation);
+    void updateFallback();
+    void restartOverlays();
+    void repaintStage();
     void paintOverlay(QPainter& p, QSize size);
-    void paintFallback(QPainter& p, QSize size, double opacity);
+    void passInputsToFallback();
 
     Options m_options;
     Inputs m_inputs;
+    bool m_renderFallback = false;
     std::shared_ptr<QuestStageScene> m_stage;
     QuestModelCache m_cache;
     QPointer<scene3d::ViewHost> m_host;
+    std::unique_ptr<scene3d::OrbitControls> m_orbit;
+    QuestFallbackStage* m_fallback = nullptr;
+    AnimatedValue* m_fallbackOpacity = nullptr;
+    AnimationController* m_strike = nullptr;
+    AnimationController* m_impact = nullptr;
+    QString m_strikeKey, m_impactKey;
     QSize m_size;
     bool m_ready = false;
-    double m_momentStartedAt = 0;
+    bool m_fallbackShown = true;
+    bool m_disposed = false;
 };
 
 }  // namespace vaylo

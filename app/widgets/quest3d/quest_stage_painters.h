@@ -29,4 +29,7 @@ struct QuestImpactPainter {
 
 void paintQuestFallbackFloor(QPainter& p, const QSizeF& size);
 
+// `c` with its opacity replaced by `alpha` (clamped to 0..1).
+QColor questWithAlpha(QColor c, double alpha);
+
 }  // namespace vaylo

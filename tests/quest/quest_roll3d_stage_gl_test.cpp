@@ -1,0 +1,98 @@
+// The whole stage widget with its renderer, under Xvfb: the 2D stand-in shows faintly until both
+// actors are in the room, then the room alone; a foe without a model brings the stand-in back
+// over the room at full opacity. VAYLO_QUEST_STAGE_DUMP=<prefix> saves the pictures.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+#include "app/widgets/quest3d/quest_roll3d_stage.h"
+#include "scene3d/view_host.h"
+#include "tests/quest/quest_test_assets.h"
+
+using namespace vaylo;
+
+namespace {
+
+// What the display shows of the stage (a widget grab would redraw the 3D pass without the
+// overlays painted over it).
+QImage onScreen(QWidget& widget) {
+    return widget.screen()->grabWindow(widget.winId()).toImage();
+}
+
+void dump(const QImage& image, const char* name) {
+    if (qEnvironmentVariableIsSet("VAYLO_QUEST_STAGE_DUMP"))
+        image.save(qEnvironmentVariable("VAYLO_QUEST_STAGE_DUMP") + name + ".png");
+}
+
+// Pixels whose colour leans to the accent of the badge (strong blue over red and green).
+int bluish(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += qBlue(c) > qRed(c) + 40 && qBlue(c) > qGreen(c) + 40;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
+    if (!scene3d::ViewHost::glAvailable())
+        GTEST_SKIP() << "no GL on this display";
+    QuestRoll3dStage::Options options;
+    options.renderFallback = false;
+    options.overrideFolders = QStringList{};
+    options.packaged = test::questSourceAsset;
+    QuestRoll3dStage stage(options);
+    const QuestRoll3dActor hero{"lantern_warden", "Warden", "W", QColor(0xFF, 0xD7, 0x40)};
+    const QuestRoll3dActor imp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
+    stage.setInputs({hero, imp, "hero_attack", 1});
+    stage.resize(480, 240);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 10000));
+    QTest::qWait(250);
+    const QImage room = onScreen(stage);
+    dump(room, "room");
+    EXPECT_EQ(stage.fallbackOpacity(), 0.0);
+
+    // A foe whose model is missing: the stand-in with its blue badge covers the room.
+    const QuestRoll3dActor ghost{"nobody", "Ghost", "G", QColor(0x20, 0x60, 0xFF)};
+    stage.setInputs({hero, ghost, "villain_attack", 2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, 10000));
+    QTest::qWait(400);
+    const QImage missing = onScreen(stage);
+    dump(missing, "missing");
+    EXPECT_EQ(stage.fallbackOpacity(), 1.0);
+    EXPECT_GT(bluish(missing), bluish(room) + 200);
+}
+
+TEST(QuestRoll3dStageGl, TheFlatStageDrawsBothPicturesAndTheArc) {
+    QuestRoll3dStage::Options options;
+    options.renderFallback = true;
+    options.packaged = test::questSourceAsset;
+    QuestRoll3dStage stage(options);
+    const QuestRoll3dActor hero{"map_seeker", "Seeker", "S", QColor(0x00, 0xC8, 0x53)};
+    const QuestRoll3dActor imp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
+    stage.setInputs({hero, imp, "villain_attack", 1});
+    stage.resize(480, 190);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    QTest::qWait(800);
+    const QImage flat = stage.grab().toImage();
+    dump(flat, "flat");
+    // Both figures: opaque, non-background pixels in the upper left and upper right quarters.
+    auto figure = [&](int from, int to) {
+        int n = 0;
+        for (int y = 0; y < 110; ++y)
+            for (int x = from; x < to; ++x)
+                n += qGray(flat.pixel(x, y)) > 90;
+        return n;
+    };
+    EXPECT_GT(figure(60, 180), 300);
+    EXPECT_GT(figure(300, 420), 300);
+}
