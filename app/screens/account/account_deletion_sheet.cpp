@@ -54,8 +54,11 @@ void AccountDeletionSheet::closeWith(bool deleted) {
 }
 
 void AccountDeletionSheet::rebuild() {
-    if (m_body)
+    if (m_body) {
+        // Hidden at once: the old body must not be seen or found beside the new one.
+        m_body->hide();
         m_body->deleteLater();
+    }
     auto* body = new QWidget(this);
     m_body = body;
     auto* layout = new QVBoxLayout(body);
@@ -91,6 +94,7 @@ void AccountDeletionSheet::rebuild() {
         layout->addWidget(error);
     }
     static_cast<QVBoxLayout*>(this->layout())->addWidget(body);
+    body->show();  // in the same turn as the old body hides
     if (QWidget* first = body->findChild<QPushButton*>())
         first->setFocus();
 }
@@ -238,7 +242,7 @@ QCoro::Task<> AccountDeletionSheet::continueToPage() {
             opened = false;
         }
     }
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return;
     if (!page && m_storedAccount) {
         m_step = Step::disconnected;
@@ -264,7 +268,7 @@ QCoro::Task<std::optional<AppPlatformAccountChangeResult>> AccountDeletionSheet:
         result = co_await deletion;
     } catch (...) {
     }
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return std::nullopt;  // dismissed meanwhile: the runtime finishes on its own
     if (result == AppPlatformAccountChangeResult::completed) {
         closeWith(true);

@@ -10,6 +10,7 @@
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -151,8 +152,16 @@ void AccountScreen::showMessage(const QString& message) {
 }
 
 void AccountScreen::rebuild() {
-    if (m_body)
+    // Keyboard focus stays on the control with the same view key when the new body has it.
+    QString focusedKey;
+    if (m_body) {
+        if (QWidget* focused = QApplication::focusWidget();
+            focused && m_body->isAncestorOf(focused))
+            focusedKey = focused->objectName();
+        // Hidden at once: the old body must not be seen or found beside the new one.
+        m_body->hide();
         m_body->deleteLater();
+    }
     auto* body = new QWidget(this);
     m_body = body;
     auto* layout = new QVBoxLayout(body);
@@ -199,6 +208,14 @@ void AccountScreen::rebuild() {
     layout->addStretch(1);
     layout->addWidget(new LegalLinks(body), 0, Qt::AlignHCenter);
     m_bodyHost->addWidget(body);
+    body->show();  // in the same turn as the old body hides
+    if (!focusedKey.isEmpty()) {
+        QWidget* again = body->findChild<QWidget*>(focusedKey);
+        if (!again || !again->isEnabled() || again->focusPolicy() == Qt::NoFocus)
+            again = body->findChild<QPushButton*>();
+        if (again)
+            again->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void AccountScreen::addSignInControls(QVBoxLayout* layout, const QString& label,
@@ -267,7 +284,7 @@ QCoro::Task<> AccountScreen::loadDisplayName() {
             name = co_await reading;
         } catch (...) {
         }
-        if (!self)
+        if (!account_ui::stillOpen(self))
             co_return;
         m_displayName = name;
         rebuild();
@@ -288,7 +305,7 @@ QCoro::Task<> AccountScreen::signIn(bool restart) {
         result = co_await signingIn;
     } catch (...) {
     }
-    if (!self || m_signInGeneration != generation)
+    if (!account_ui::stillOpen(self) || m_signInGeneration != generation)
         co_return;
     m_signingIn = false;
     rebuild();
@@ -318,7 +335,7 @@ QCoro::Task<> AccountScreen::reconnect() {
         live = co_await reconnecting;
     } catch (...) {
     }
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return;
     m_reconnecting = false;
     rebuild();
@@ -339,7 +356,7 @@ QCoro::Task<> AccountScreen::signOut() {
         result = co_await signingOut;
     } catch (...) {
     }
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return;
     m_signingOut = false;
     if (result == AppPlatformAccountChangeResult::completed)
@@ -358,9 +375,10 @@ QCoro::Task<> AccountScreen::openDeletion() {
                                            m_runtime.hasLiveAccount(), m_runtime);
     BottomSheetOptions options;
     options.fullHeight = true;
+    options.showDragHandle = true;
     QCoro::Task<QVariant> shown = showModalBottomSheet(this, sheet, options);
     const QVariant result = co_await shown;
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return;
     const bool deleted = result.isValid() && result.toBool();
     if (deleted)

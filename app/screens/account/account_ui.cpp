@@ -1,22 +1,27 @@
 #include "app/screens/account/account_ui.h"
 
 #include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
+#include "toolkit/ui/navigator.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 namespace vaylo::account_ui {
 
-QColor primaryOf(const QWidget* widget) {
-    return widget->palette().color(QPalette::Highlight);
-}
-
 QColor mutedText() {
     return QColor(255, 255, 255, 178);
 }
 
+bool stillOpen(const QWidget* widget) {
+    if (!widget)
+        return false;
+    const Navigator* navigator = Navigator::of(widget);
+    return !navigator || navigator->stillShown(widget);
+}
+
 QColor errorText() {
-    return QColor(0xFFFF8A80);  // red A100: readable on the dark panels
+    return QColor::fromRgba(AppTheme::kErrorColor);
 }
 
 QLabel* label(const QString& text, QWidget* parent, const QColor& color, int pixelSize) {
@@ -41,16 +46,17 @@ QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QW
     out->setFocusPolicy(Qt::StrongFocus);
     out->setCursor(Qt::PointingHandCursor);
     out->setMinimumHeight(40);
-    const QColor primary = primaryOf(parent);
+    // Colours come from the palette when the button is polished, so they follow the active
+    // theme even for a page built before it joined the themed tree.
+    const QPalette& palette = parent->palette();
     QColor foreground = Qt::white;
     QString style;
     switch (kind) {
         case ButtonKind::filled:
             style = QStringLiteral(
-                        "QPushButton { background: %1; color: %2; border: none; "
-                        "border-radius: 20px; padding: 0 20px; }")
-                        .arg(primary.name(), QStringLiteral("#1d1b20"));
-            foreground = QColor(0xFF1D1B20);
+                "QPushButton { background: palette(highlight); color: palette(highlighted-text); "
+                "border: none; border-radius: 20px; padding: 0 20px; }");
+            foreground = palette.color(QPalette::HighlightedText);
             break;
         case ButtonKind::tonal:
             style = QStringLiteral(
@@ -65,10 +71,9 @@ QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QW
             break;
         case ButtonKind::text:
             style = QStringLiteral(
-                        "QPushButton { background: transparent; color: %1; border: "
-                        "none; padding: 0 12px; }")
-                        .arg(primary.lighter(130).name());
-            foreground = primary.lighter(130);
+                "QPushButton { background: transparent; color: palette(highlight); border: "
+                "none; padding: 0 12px; }");
+            foreground = palette.color(QPalette::Highlight);
             break;
     }
     style += QStringLiteral(
