@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProgressBar>
 
 namespace vaylo {
 namespace {
@@ -396,7 +395,9 @@ TEST_F(AccountScreenTest, UnconfirmedAndFailedDeletionsKeepTheSheetOpenWithTheir
     EXPECT_FALSE(s->error());
     ASSERT_TRUE(click(QStringLiteral("account_delete_finish")));
     EXPECT_EQ(s->step(), AccountDeletionSheet::Step::finishing);
-    EXPECT_FALSE(shown(QStringLiteral("account_delete_reopen"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("account_delete_finish"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("account_delete_reopen"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("account_delete_not_yet"))->isEnabled());
     ASSERT_TRUE(test::spinUntil([&] { return s->step() == AccountDeletionSheet::Step::finish; }));
     EXPECT_TRUE(textOf(QStringLiteral("account_delete_error"))
                     .startsWith(QStringLiteral("Vaylo has no confirmation from the account page")));

@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -225,11 +224,8 @@ void AccountScreen::addSignInControls(QVBoxLayout* layout, const QString& label,
         auto* row = new QWidget(body);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* progress = new QProgressBar(row);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedSize(24, 6);
-        rowLayout->addWidget(progress);
+        rowLayout->setSpacing(12);
+        rowLayout->addWidget(account_ui::spinner(row, 20, account_ui::primary()));
         QLabel* text = account_ui::label(QStringLiteral("Finish signing in in the browser window."),
                                          row, Qt::white);
         text->setObjectName(QStringLiteral("account_sign_in_progress"));

@@ -13,6 +13,12 @@ namespace vaylo::account_ui {
 
 enum class ButtonKind { filled, tonal, outlined, text };
 
+// A small indeterminate spinner in the colour given, running while it exists.
+QWidget* spinner(QWidget* parent, int size, const QColor& color);
+// The active theme's accent and the colour of text on it.
+QColor primary();
+QColor onPrimary();
+
 QLabel* label(const QString& text, QWidget* parent, const QColor& color, int pixelSize = 14);
 QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QWidget* parent,
                     char32_t icon = 0);
