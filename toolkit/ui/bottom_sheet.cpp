@@ -98,6 +98,12 @@ void BottomSheetRoute::finishDrag() {
     setDragOffset(0);
 }
 
+bool BottomSheetRoute::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest)
+        layoutPanel();
+    return ModalOverlay::event(event);
+}
+
 void BottomSheetRoute::layoutPanel() {
     const int width = std::min(this->width(), m_options.maxWidth);
     const int maxHeight = m_options.fullHeight ? height() : height() * 9 / 16;

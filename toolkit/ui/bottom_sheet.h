@@ -36,6 +36,8 @@ public:
 
 protected:
     void layoutPanel() override;
+    // The panel's size hint changed (its content was rebuilt): the sheet follows its height.
+    bool event(QEvent* event) override;
 
 private:
     BottomSheetOptions m_options;
