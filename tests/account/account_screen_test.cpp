@@ -11,6 +11,7 @@
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -243,11 +244,16 @@ TEST_F(AccountScreenTest, WithoutAccountSettingsSignInIsUnavailableAndReconnectS
     EXPECT_EQ(textOf(QStringLiteral("account_signed_in_as_text")), QStringLiteral("Signed in"));
     EXPECT_EQ(textOf(QStringLiteral("account_offline")),
               QStringLiteral("Offline. Your account reconnects when Vaylo reaches its server."));
-    ASSERT_TRUE(click(QStringLiteral("account_reconnect")));
+    // From the keyboard: the button is disabled while it runs, and focus comes back to it.
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    button(QStringLiteral("account_reconnect"))->setFocus();
+    QTest::keyClick(button(QStringLiteral("account_reconnect")), Qt::Key_Space);
     EXPECT_TRUE(test::spinUntil([&] {
         return message() == QStringLiteral("Still offline. Check your connection and try again.");
     }));
     EXPECT_TRUE(button(QStringLiteral("account_reconnect"))->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("account_reconnect")));
 }
 
 TEST_F(AccountScreenTest, SignInThroughTheBrowserShowsTheNameAndSignOutReturnsToAGuest) {

@@ -151,12 +151,16 @@ void AccountScreen::showMessage(const QString& message) {
 }
 
 void AccountScreen::rebuild() {
-    // Keyboard focus stays on the control with the same view key when the new body has it.
+    // Keyboard focus stays on the control with the same view key when the new body has it; a
+    // control that is disabled for a while (busy) gets it back once it is enabled again, unless
+    // the user has moved focus elsewhere meanwhile.
     QString focusedKey;
     if (m_body) {
-        if (QWidget* focused = QApplication::focusWidget();
-            focused && m_body->isAncestorOf(focused))
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && m_body->isAncestorOf(focused))
             focusedKey = focused->objectName();
+        else if (!focused || focused == this)
+            focusedKey = m_pendingFocusKey;
         // Hidden at once: the old body must not be seen or found beside the new one.
         m_body->hide();
         m_body->deleteLater();
@@ -208,12 +212,28 @@ void AccountScreen::rebuild() {
     layout->addWidget(new LegalLinks(body), 0, Qt::AlignHCenter);
     m_bodyHost->addWidget(body);
     body->show();  // in the same turn as the old body hides
-    if (!focusedKey.isEmpty()) {
-        QWidget* again = body->findChild<QWidget*>(focusedKey);
-        if (!again || !again->isEnabled() || again->focusPolicy() == Qt::NoFocus)
-            again = body->findChild<QPushButton*>();
-        if (again)
-            again->setFocus(Qt::OtherFocusReason);
+    m_pendingFocusKey.clear();
+    if (focusedKey.isEmpty())
+        return;
+    auto focusable = [](QWidget* w) {
+        return w && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+    };
+    QWidget* again = body->findChild<QWidget*>(focusedKey);
+    if (focusable(again)) {
+        again->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (again) {
+        // Held by the page itself (no ring) until the control is enabled again.
+        m_pendingFocusKey = focusedKey;
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QPushButton* button : body->findChildren<QPushButton*>()) {
+        if (focusable(button)) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 
