@@ -343,9 +343,13 @@ TEST_F(AccountScreenTest, FullDeletionThroughTheAccountPage) {
     startWith();
     signInOnRuntime();
     openPage();
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
     AccountDeletionSheet* s = openSheet();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->step(), AccountDeletionSheet::Step::explain);
+    // Opened from the keyboard, the sheet puts focus on its first control.
+    EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("account_delete_continue")));
     EXPECT_EQ(textOf(QStringLiteral("account_delete_heading")),
               QStringLiteral("Delete your account"));
     EXPECT_TRUE(labelsOf(s).contains(
