@@ -143,6 +143,12 @@ TEST_F(LoopbackListenerTest, RefusedCallbacksWithTheStateEndTheAttempt) {
          refused, 400},
         {"transfer encoding", "/callback?code=c&state=expected-state",
          "Transfer-Encoding: chunked\r\n", false, refused, 400},
+        {"transfer encoding with a zero length", "/callback?code=c&state=expected-state",
+         "Content-Length: 0\r\nTransfer-Encoding: identity\r\n", false, refused, 400},
+        {"length not a number", "/callback?code=c&state=expected-state", "Content-Length: 0x0\r\n",
+         false, refused, 400},
+        {"zero and another length", "/callback?code=c&state=expected-state",
+         "Content-Length: 0\r\nContent-Length: 5\r\n", false, refused, 400},
         {"unknown parameter",
          "/callback?code=c&state=expected-state&extra=1",
          {},
@@ -172,6 +178,15 @@ TEST_F(LoopbackListenerTest, RefusedCallbacksWithTheStateEndTheAttempt) {
                 : get(c.target, c.extra);
         EXPECT_EQ(test::statusOf(answer), c.status) << c.name;
         EXPECT_EQ(failureOf(started), c.error) << c.name;
+    }
+    // "Content-Length: 0" declares no body: such a GET is the callback like one without it.
+    for (const QByteArray& zero :
+         {QByteArray("Content-Length: 0\r\n"), QByteArray("content-length:00\r\n")}) {
+        launched.clear();
+        auto started = begin();
+        EXPECT_EQ(test::statusOf(get("/callback?code=c0&state=expected-state", zero)), 200)
+            << zero.constData();
+        EXPECT_EQ(started.get().parameter(QStringLiteral("code")), QStringLiteral("c0"));
     }
     // A code of 2048 characters is the longest accepted.
     launched.clear();

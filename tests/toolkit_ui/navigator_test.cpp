@@ -162,6 +162,26 @@ TEST_F(NavigatorTest, DraggingASheetFarEnoughDismissesIt) {
     EXPECT_FALSE(finish(sheet).isValid());
 }
 
+TEST_F(NavigatorTest, ASheetFollowsItsContentsHeightAndMayShowADragHandle) {
+    auto* content = new QWidget();
+    content->setMinimumHeight(240);
+    BottomSheetOptions options;
+    options.showDragHandle = true;
+    auto sheet = showModalBottomSheet(root, content, options);
+    auto* route = qobject_cast<BottomSheetRoute*>(nav->currentRoute());
+    ASSERT_NE(route, nullptr);
+    QApplication::processEvents();
+    const int tall = route->panel()->height();
+    EXPECT_EQ(content->y(), 28) << "the handle's band sits above the content";
+    // The content shrinks (a sheet moving to a shorter step): the panel follows, bottom-aligned.
+    content->setMinimumHeight(100);
+    content->setMaximumHeight(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return route->panel()->height() < tall; }, 1000));
+    EXPECT_EQ(route->panel()->geometry().bottom(), route->height() - 1);
+    nav->pop();
+    finish(sheet);
+}
+
 TEST_F(NavigatorTest, AlertDialogActionClosesWithItsValue) {
     auto* dialog = new AlertDialog(nullptr, "Are you sure?", {{"No", false}, {"Yes", true}});
     auto task = showDialog(root, dialog);

@@ -10,13 +10,17 @@
 namespace vaylo {
 namespace {
 
+constexpr int kHandleBand = 28;  // the strip above the content that holds the drag handle
+constexpr int kHandleWidth = 32;
+constexpr int kHandleHeight = 4;
+
 // The sheet's visible panel: paints the rounded background and turns unclaimed drags into the
 // sheet's drag offset.
 class SheetPanel : public QWidget {
 public:
     SheetPanel(QWidget* content, const BottomSheetOptions& options) : m_options(options) {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(0, options.showDragHandle ? kHandleBand : 0, 0, 0);
         layout->addWidget(content);
         setFocusProxy(content);
         setAccessibleName("Bottom sheet");
@@ -37,6 +41,13 @@ protected:
         path.lineTo(box.right(), box.bottom());
         path.closeSubpath();
         painter.fillPath(path, m_options.background);
+        if (m_options.showDragHandle) {
+            const QRectF handle(box.center().x() - kHandleWidth / 2.0,
+                                (kHandleBand - kHandleHeight) / 2.0, kHandleWidth, kHandleHeight);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, 100));
+            painter.drawRoundedRect(handle, kHandleHeight / 2.0, kHandleHeight / 2.0);
+        }
     }
     void mousePressEvent(QMouseEvent* event) override {
         m_pressY = event->globalPosition().y();
@@ -85,6 +96,12 @@ void BottomSheetRoute::finishDrag() {
         }
     }
     setDragOffset(0);
+}
+
+bool BottomSheetRoute::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest)
+        layoutPanel();
+    return ModalOverlay::event(event);
 }
 
 void BottomSheetRoute::layoutPanel() {

@@ -13,9 +13,10 @@
 namespace vaylo {
 
 struct BottomSheetOptions {
-    bool isDismissible = true;  // a tap on the barrier closes it
-    bool enableDrag = true;     // dragging the sheet down closes it
-    bool fullHeight = false;    // may take the whole height instead of at most 9/16 of it
+    bool isDismissible = true;    // a tap on the barrier closes it
+    bool enableDrag = true;       // dragging the sheet down closes it
+    bool fullHeight = false;      // may take the whole height instead of at most 9/16 of it
+    bool showDragHandle = false;  // a short bar at the top edge that invites dragging the sheet
     QColor background = QColor(0xFF1D1B20);
     qreal topRadius = 28;
     int maxWidth = 640;
@@ -35,6 +36,8 @@ public:
 
 protected:
     void layoutPanel() override;
+    // The panel's size hint changed (its content was rebuilt): the sheet follows its height.
+    bool event(QEvent* event) override;
 
 private:
     BottomSheetOptions m_options;

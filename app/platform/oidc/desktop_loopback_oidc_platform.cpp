@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <set>
 
 namespace vaylo {
@@ -324,11 +325,13 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
         const QList<QByteArray> hosts = request->values("host");
         const QByteArray expectedHost = "127.0.0.1:" + QByteArray::number(port());
         const QList<QByteArray> lengths = request->values("content-length");
+        // "Content-Length: 0" declares no body; any other length, one that is not plain digits,
+        // and any Transfer-Encoding count as a body.
         bool declaresBody = !request->values("transfer-encoding").isEmpty();
         for (const QByteArray& length : lengths) {
-            bool ok = false;
-            const qint64 n = length.toLongLong(&ok);
-            if (!ok || n != 0)
+            const bool zero = !length.isEmpty() && std::all_of(length.begin(), length.end(),
+                                                               [](char c) { return c == '0'; });
+            if (!zero)
                 declaresBody = true;
         }
         bool everyOnce = true;

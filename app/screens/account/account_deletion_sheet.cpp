@@ -4,9 +4,9 @@
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,8 +54,11 @@ void AccountDeletionSheet::closeWith(bool deleted) {
 }
 
 void AccountDeletionSheet::rebuild() {
-    if (m_body)
+    if (m_body) {
+        // Hidden at once: the old body must not be seen or found beside the new one.
+        m_body->hide();
         m_body->deleteLater();
+    }
     auto* body = new QWidget(this);
     m_body = body;
     auto* layout = new QVBoxLayout(body);
@@ -91,8 +94,24 @@ void AccountDeletionSheet::rebuild() {
         layout->addWidget(error);
     }
     static_cast<QVBoxLayout*>(this->layout())->addWidget(body);
-    if (QWidget* first = body->findChild<QPushButton*>())
-        first->setFocus();
+    body->show();  // in the same turn as the old body hides
+    focusFirstControl();
+}
+
+void AccountDeletionSheet::focusFirstControl() {
+    if (!m_body)
+        return;
+    for (QPushButton* button : m_body->findChildren<QPushButton*>()) {
+        if (button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void AccountDeletionSheet::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    focusFirstControl();
 }
 
 void AccountDeletionSheet::buildExplanation(QVBoxLayout* layout) {
@@ -178,23 +197,24 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
                        "Vaylo then deletes your player account and signs this ") +
             QStringLiteral("device") + QStringLiteral(" out."),
         body, Qt::white));
+    QPushButton* finish =
+        account_ui::button(finishing ? QString() : QStringLiteral("Finish deleting"),
+                           QStringLiteral("account_delete_finish"), ButtonKind::filled, body);
+    finish->setEnabled(!finishing && m_pageOpened);
     if (finishing) {
-        auto* progress = new QProgressBar(body);
-        progress->setObjectName(QStringLiteral("account_delete_finish"));
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedHeight(6);
-        progress->setAccessibleName(QStringLiteral("Finishing deletion"));
-        layout->addWidget(progress);
-    } else {
-        QPushButton* finish =
-            account_ui::button(QStringLiteral("Finish deleting"),
-                               QStringLiteral("account_delete_finish"), ButtonKind::filled, body);
-        finish->setEnabled(m_pageOpened);
-        connect(finish, &QPushButton::clicked, this,
-                [this] { fireAndForget(finishDeletion(), "AccountDeletionSheet"); });
-        layout->addWidget(finish);
+        // The small progress indicator in place of the label, on the button's own colour.
+        finish->setAccessibleName(QStringLiteral("Finish deleting"));
+        finish->setStyleSheet(finish->styleSheet() +
+                              QStringLiteral(" QPushButton:disabled { background: %1; }")
+                                  .arg(account_ui::primary().name()));
+        auto* inside = new QHBoxLayout(finish);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->addWidget(account_ui::spinner(finish, 20, account_ui::onPrimary()), 0,
+                          Qt::AlignCenter);
     }
+    connect(finish, &QPushButton::clicked, this,
+            [this] { fireAndForget(finishDeletion(), "AccountDeletionSheet"); });
+    layout->addWidget(finish);
     QPushButton* reopen =
         account_ui::button(QStringLiteral("Open the account page again"),
                            QStringLiteral("account_delete_reopen"), ButtonKind::text, body);
@@ -238,7 +258,7 @@ QCoro::Task<> AccountDeletionSheet::continueToPage() {
             opened = false;
         }
     }
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return;
     if (!page && m_storedAccount) {
         m_step = Step::disconnected;
@@ -264,7 +284,7 @@ QCoro::Task<std::optional<AppPlatformAccountChangeResult>> AccountDeletionSheet:
         result = co_await deletion;
     } catch (...) {
     }
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return std::nullopt;  // dismissed meanwhile: the runtime finishes on its own
     if (result == AppPlatformAccountChangeResult::completed) {
         closeWith(true);

@@ -35,6 +35,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The sheet takes focus when its route opens: hand it to the first enabled control.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void rebuild();
@@ -43,6 +45,7 @@ private:
     void buildKept(QVBoxLayout* layout);
     void buildFinishing(QVBoxLayout* layout);
     void closeWith(bool deleted);
+    void focusFirstControl();
     QCoro::Task<> continueToPage();
     // Shows the finishing step while the deletion runs; closes the sheet on success. Gives the
     // failed result to report, or none when the sheet closed (or was dismissed).

@@ -10,12 +10,12 @@
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,8 +151,20 @@ void AccountScreen::showMessage(const QString& message) {
 }
 
 void AccountScreen::rebuild() {
-    if (m_body)
+    // Keyboard focus stays on the control with the same view key when the new body has it; a
+    // control that is disabled for a while (busy) gets it back once it is enabled again, unless
+    // the user has moved focus elsewhere meanwhile.
+    QString focusedKey;
+    if (m_body) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && m_body->isAncestorOf(focused))
+            focusedKey = focused->objectName();
+        else if (!focused || focused == this)
+            focusedKey = m_pendingFocusKey;
+        // Hidden at once: the old body must not be seen or found beside the new one.
+        m_body->hide();
         m_body->deleteLater();
+    }
     auto* body = new QWidget(this);
     m_body = body;
     auto* layout = new QVBoxLayout(body);
@@ -199,6 +211,30 @@ void AccountScreen::rebuild() {
     layout->addStretch(1);
     layout->addWidget(new LegalLinks(body), 0, Qt::AlignHCenter);
     m_bodyHost->addWidget(body);
+    body->show();  // in the same turn as the old body hides
+    m_pendingFocusKey.clear();
+    if (focusedKey.isEmpty())
+        return;
+    auto focusable = [](QWidget* w) {
+        return w && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+    };
+    QWidget* again = body->findChild<QWidget*>(focusedKey);
+    if (focusable(again)) {
+        again->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (again) {
+        // Held by the page itself (no ring) until the control is enabled again.
+        m_pendingFocusKey = focusedKey;
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QPushButton* button : body->findChildren<QPushButton*>()) {
+        if (focusable(button)) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void AccountScreen::addSignInControls(QVBoxLayout* layout, const QString& label,
@@ -208,11 +244,8 @@ void AccountScreen::addSignInControls(QVBoxLayout* layout, const QString& label,
         auto* row = new QWidget(body);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* progress = new QProgressBar(row);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedSize(24, 6);
-        rowLayout->addWidget(progress);
+        rowLayout->setSpacing(12);
+        rowLayout->addWidget(account_ui::spinner(row, 20, account_ui::primary()));
         QLabel* text = account_ui::label(QStringLiteral("Finish signing in in the browser window."),
                                          row, Qt::white);
         text->setObjectName(QStringLiteral("account_sign_in_progress"));
@@ -267,7 +300,7 @@ QCoro::Task<> AccountScreen::loadDisplayName() {
             name = co_await reading;
         } catch (...) {
         }
-        if (!self)
+        if (!account_ui::stillOpen(self))
             co_return;
         m_displayName = name;
         rebuild();
@@ -288,7 +321,7 @@ QCoro::Task<> AccountScreen::signIn(bool restart) {
         result = co_await signingIn;
     } catch (...) {
     }
-    if (!self || m_signInGeneration != generation)
+    if (!account_ui::stillOpen(self) || m_signInGeneration != generation)
         co_return;
     m_signingIn = false;
     rebuild();
@@ -318,7 +351,7 @@ QCoro::Task<> AccountScreen::reconnect() {
         live = co_await reconnecting;
     } catch (...) {
     }
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return;
     m_reconnecting = false;
     rebuild();
@@ -339,7 +372,7 @@ QCoro::Task<> AccountScreen::signOut() {
         result = co_await signingOut;
     } catch (...) {
     }
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return;
     m_signingOut = false;
     if (result == AppPlatformAccountChangeResult::completed)
@@ -358,9 +391,10 @@ QCoro::Task<> AccountScreen::openDeletion() {
                                            m_runtime.hasLiveAccount(), m_runtime);
     BottomSheetOptions options;
     options.fullHeight = true;
+    options.showDragHandle = true;
     QCoro::Task<QVariant> shown = showModalBottomSheet(this, sheet, options);
     const QVariant result = co_await shown;
-    if (!self)
+    if (!account_ui::stillOpen(self))
         co_return;
     const bool deleted = result.isValid() && result.toBool();
     if (deleted)

@@ -53,6 +53,7 @@ private:
     std::optional<QString> m_displayName;
     QPointer<QWidget> m_body;
     QVBoxLayout* m_bodyHost = nullptr;
+    QString m_pendingFocusKey;  // a focused control that was disabled by the last rebuild
 };
 
 }  // namespace vaylo

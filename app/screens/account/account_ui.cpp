@@ -1,22 +1,71 @@
 #include "app/screens/account/account_ui.h"
 
+#include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
+#include "app/widgets/busy_spinner.h"
+#include "toolkit/ui/navigator.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 namespace vaylo::account_ui {
 
-QColor primaryOf(const QWidget* widget) {
-    return widget->palette().color(QPalette::Highlight);
+namespace {
+
+AppTheme activeTheme() {
+    // A widget's palette is not reliable under the app's style sheet: ask the theme itself.
+    return AppTheme::fromCosmetic(CosmeticService::instance().activeTheme());
+}
+
+class Spinner : public QWidget {
+public:
+    Spinner(QWidget* parent, int size, const QColor& color)
+        : QWidget(parent), m_spinner(new BusySpinner(this)), m_color(color) {
+        setFixedSize(size, size);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_spinner->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_spinner->paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), m_color, 2.5);
+    }
+
+private:
+    BusySpinner* m_spinner;
+    QColor m_color;
+};
+
+}  // namespace
+
+QWidget* spinner(QWidget* parent, int size, const QColor& color) {
+    return new Spinner(parent, size, color);
+}
+
+QColor primary() {
+    return activeTheme().primary;
+}
+
+QColor onPrimary() {
+    return activeTheme().onPrimary;
 }
 
 QColor mutedText() {
     return QColor(255, 255, 255, 178);
 }
 
+bool stillOpen(const QWidget* widget) {
+    if (!widget)
+        return false;
+    const Navigator* navigator = Navigator::of(widget);
+    return !navigator || navigator->stillShown(widget);
+}
+
 QColor errorText() {
-    return QColor(0xFFFF8A80);  // red A100: readable on the dark panels
+    return QColor::fromRgba(AppTheme::kErrorColor);
 }
 
 QLabel* label(const QString& text, QWidget* parent, const QColor& color, int pixelSize) {
@@ -41,7 +90,9 @@ QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QW
     out->setFocusPolicy(Qt::StrongFocus);
     out->setCursor(Qt::PointingHandCursor);
     out->setMinimumHeight(40);
-    const QColor primary = primaryOf(parent);
+    const AppTheme theme = activeTheme();
+    const QString primary = theme.primary.name();
+    const QString onPrimary = theme.onPrimary.name();
     QColor foreground = Qt::white;
     QString style;
     switch (kind) {
@@ -49,8 +100,8 @@ QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QW
             style = QStringLiteral(
                         "QPushButton { background: %1; color: %2; border: none; "
                         "border-radius: 20px; padding: 0 20px; }")
-                        .arg(primary.name(), QStringLiteral("#1d1b20"));
-            foreground = QColor(0xFF1D1B20);
+                        .arg(primary, onPrimary);
+            foreground = theme.onPrimary;
             break;
         case ButtonKind::tonal:
             style = QStringLiteral(
@@ -65,15 +116,15 @@ QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QW
             break;
         case ButtonKind::text:
             style = QStringLiteral(
-                        "QPushButton { background: transparent; color: %1; border: "
-                        "none; padding: 0 12px; }")
-                        .arg(primary.lighter(130).name());
-            foreground = primary.lighter(130);
+                        "QPushButton { background: transparent; color: %1; border: none; "
+                        "padding: 0 12px; }")
+                        .arg(primary);
+            foreground = theme.primary;
             break;
     }
     style += QStringLiteral(
         " QPushButton:disabled { color: rgba(255,255,255,90); } "
-        "QPushButton:focus { outline: 2px solid white; }");
+        "QPushButton:focus { outline: none; }");
     out->setStyleSheet(style);
     if (icon) {
         out->setIcon(glyphIcon(icon, 18, foreground));
