@@ -79,12 +79,16 @@ bool coinFaceIsHeads(const physics::Quat& orientation) {
 }
 
 int coinStepLimit(double strength) {
-    return static_cast<int>(std::ceil((2.75 * strength + 1.65 + 3.5) / (1.0 / 60.0)));
+    const CoinFlipTuning& tuning = kCoinFlipTuning;
+    return static_cast<int>(std::ceil(
+        (tuning.flightSecondsPerStrength * strength + tuning.flightSeconds + tuning.settleSeconds) /
+        tuning.stepSeconds));
 }
 
 bool CoinImpactRecorder::offer(double impactVelocityAlongNormal, int completedSteps) {
     const double speed = std::abs(impactVelocityAlongNormal);
-    if (!(speed >= 0.55) || completedSteps - m_lastStep < 6)
+    if (!(speed >= kCoinFlipTuning.impactMinSpeed) ||
+        completedSteps - m_lastStep < kCoinFlipTuning.impactSpacingSteps)
         return false;
     m_lastStep = completedSteps;
     m_impacts.push_back({completedSteps + 1, speed});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/tactile/gesture.h"
+#include "app/tactile/plans/coin_flip_tuning.h"
 #include "app/tactile/tactile_math.h"
 
 #include <vaylo/seeded_random.h>
@@ -64,9 +65,10 @@ bool coinFaceIsHeads(const physics::Quat& orientation);
 
 // Simulation limits of one flip, in 1/60 s steps.
 int coinStepLimit(double strength);  // ceil((2.75 s + 5.15) * 60): 309 at 0, 474 at 1
-inline constexpr int kCoinMinimumSteps = 38;
+inline constexpr int kCoinMinimumSteps = kCoinFlipTuning.minimumSteps;
 
-// Records impacts of at least 0.55 along the normal, at least 6 steps apart.
+// Records impacts of at least 0.55 along the normal, at least 6 steps apart
+// (CoinFlipTuning::impactMinSpeed and impactSpacingSteps).
 class CoinImpactRecorder {
 public:
     // completedSteps: steps done before the current one; the impact shows at the next frame.
@@ -75,7 +77,7 @@ public:
     std::vector<CoinFlipImpact> takeImpacts() { return std::move(m_impacts); }
 
 private:
-    int m_lastStep = -6;
+    int m_lastStep = -kCoinFlipTuning.impactSpacingSteps;  // the first impact always counts
     std::vector<CoinFlipImpact> m_impacts;
 };
 

@@ -1,7 +1,9 @@
 #include "app/tactile/plans/dice_run_kicks.h"
 
 #include "app/tactile/plans/dice_roll_support.h"
+#include "app/tactile/plans/dice_run_tuning.h"
 #include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/plans/dice_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +14,14 @@ namespace vaylo {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kGravity = 100.0;
+// Below these squared lengths a turn axis or a hop direction is left as it is, not normalised.
+constexpr double kMinAxisLengthSq = 1e-10;
+constexpr double kMinDirectionLengthSq = 1e-6;
+// Another die at the same spot gives no direction to hop away from.
+constexpr double kMinCrowdDistance = 1e-6;
 
 int stepsFor(double seconds) {
-    return static_cast<int>(std::ceil(seconds * 60.0));
+    return static_cast<int>(std::ceil(seconds * kDiceRunTuning.limits.stepsPerSecond));
 }
 
 // Moves the whole launch cluster, unchanged in shape, so that no die starts in or beyond an
@@ -47,15 +53,22 @@ std::vector<DieLaunchState> diceLaunchStates(const DiceSpec& spec, const DiceLau
                                              const std::optional<std::vector<int>>& startFaces,
                                              bool gentleDrop, double spinScale,
                                              bool reducedMotion) {
-    const double dx = std::cos(plan.angle), dz = std::sin(plan.angle);
-    const double px = -std::sin(plan.angle), pz = std::cos(plan.angle);
+    const DiceRunTuning::Launch& tuning = kDiceRunTuning.launch;
+    // Along the throw and across it.
+    const double alongX = std::cos(plan.angle), alongZ = std::sin(plan.angle);
+    const double acrossX = -std::sin(plan.angle), acrossZ = std::cos(plan.angle);
 
-    double b = 1.0, h = plan.lift, v = plan.upSpeed, e = plan.spin * spinScale;
+    double speedFactor = 1.0, height = plan.lift, upSpeed = plan.upSpeed;
+    double spin = plan.spin * spinScale;
     if (startFaces && gentleDrop) {
-        b = 0.06, h = 3.2, v = 2.0, e = std::min(plan.spin * spinScale, 0.6);
+        speedFactor = tuning.gentleSpeedFactor, height = tuning.gentleHeight;
+        upSpeed = tuning.gentleUpSpeed;
+        spin = std::min(plan.spin * spinScale, tuning.gentleMaxSpin);
     } else if (startFaces) {
-        b = 0.4, h = std::min(plan.lift * 0.55, 9.0), v = std::min(plan.upSpeed * 0.55, 6.0);
-        e = std::min(plan.spin * spinScale, 2.0);
+        speedFactor = tuning.ticketSpeedFactor;
+        height = std::min(plan.lift * tuning.ticketHeightFactor, tuning.ticketMaxHeight);
+        upSpeed = std::min(plan.upSpeed * tuning.ticketUpSpeedFactor, tuning.ticketMaxUpSpeed);
+        spin = std::min(plan.spin * spinScale, tuning.ticketMaxSpin);
     }
 
     std::vector<DieLaunchState> states;
@@ -64,42 +77,49 @@ std::vector<DieLaunchState> diceLaunchStates(const DiceSpec& spec, const DiceLau
     for (int i = 0; i < n; ++i) {
         const DieKind kind = spec.dice()[static_cast<std::size_t>(i)];
         DieLaunchState state;
-        const double o = random.nextDouble();
-        double a = 0.0, f = 0.0, jitter = 1.0;
+        // Where the die starts across and along the throw. A set keeps its cluster's layout;
+        // the draw is taken all the same, so every set draws alike.
+        const double spreadDraw = random.nextDouble();
+        double across = 0.0, along = 0.0, jitter = tuning.singleDieJitter;
         if (n == 1) {
-            a = (o - 0.5) * 2.4;
+            across = (spreadDraw - 0.5) * tuning.singleDieSpread;
         } else {
             const physics::Vec3 offset = diceClusterOffset(spec, i);
-            a = offset.x, f = offset.z, jitter = 0.18;
+            across = offset.x, along = offset.z, jitter = tuning.clusterJitter;
         }
         state.scale = diceScaleForSpecAt(spec, i);
-        const double t = random.nextDouble();
-        const double u = random.nextDouble();
-        const double w = random.nextDouble();
-        state.position = {px * a + plan.offsetX + dx * f + (t - 0.5) * jitter, u * 1.5 + h,
-                          pz * a + plan.offsetZ + dz * f + (w - 0.5) * jitter};
-        state.linearDamping = reducedMotion ? 0.85 : 0.4;
-        state.angularDamping = reducedMotion ? 0.85 : 0.5;
+        const double jitterX = random.nextDouble();
+        const double heightDraw = random.nextDouble();
+        const double jitterZ = random.nextDouble();
+        state.position = {
+            acrossX * across + plan.offsetX + alongX * along + (jitterX - 0.5) * jitter,
+            heightDraw * tuning.extraHeight + height,
+            acrossZ * across + plan.offsetZ + alongZ * along + (jitterZ - 0.5) * jitter};
+        state.linearDamping = reducedMotion ? tuning.reducedMotionDamping : tuning.linearDamping;
+        state.angularDamping = reducedMotion ? tuning.reducedMotionDamping : tuning.angularDamping;
         if (startFaces) {
             state.orientation =
                 orientationWithFaceUp(kind, startFaces->at(static_cast<std::size_t>(i)), random,
-                                      gentleDrop ? 0.08 : 0.25);
+                                      gentleDrop ? tuning.gentleTilt : tuning.ticketTilt);
         } else {
             const double yaw = random.nextDouble() * kTwoPi;
             const double pitch = random.nextDouble() * kTwoPi;
             const double roll = random.nextDouble() * kTwoPi;
             state.orientation = eulerOrientation(yaw, pitch, roll);
         }
-        const double k = random.nextDouble();
-        const double m = random.nextDouble();
-        const double nn = random.nextDouble();
-        const double s = plan.speed * b * (0.7 + 0.6 * k);
-        const double vy = (startFaces || reducedMotion) ? -v : v;
-        state.velocity = {dx * s + px * (m - 0.5) * 2.0, vy, dz * s + pz * (nn - 0.5) * 2.0};
-        const double ax = (random.nextDouble() - 0.5) * e;
-        const double ay = (random.nextDouble() - 0.5) * e;
-        const double az = (random.nextDouble() - 0.5) * e;
-        state.angularVelocity = {ax, ay, az};
+        const double speedDraw = random.nextDouble();
+        const double sideDrawX = random.nextDouble();
+        const double sideDrawZ = random.nextDouble();
+        const double speed =
+            plan.speed * speedFactor * (tuning.speedFloor + tuning.speedRange * speedDraw);
+        // Dice started on their faces, or under reduced motion, are thrown downwards.
+        const double vy = (startFaces || reducedMotion) ? -upSpeed : upSpeed;
+        state.velocity = {alongX * speed + acrossX * (sideDrawX - 0.5) * tuning.sideSpeedRange, vy,
+                          alongZ * speed + acrossZ * (sideDrawZ - 0.5) * tuning.sideSpeedRange};
+        const double spinX = (random.nextDouble() - 0.5) * spin;
+        const double spinY = (random.nextDouble() - 0.5) * spin;
+        const double spinZ = (random.nextDouble() - 0.5) * spin;
+        state.angularVelocity = {spinX, spinY, spinZ};
         states.push_back(state);
     }
     keepLaunchInsideInnerWalls(spec, states);
@@ -107,31 +127,40 @@ std::vector<DieLaunchState> diceLaunchStates(const DiceSpec& spec, const DiceLau
 }
 
 DiceRunLimits diceRunLimits(double strength, bool reducedMotion) {
-    if (reducedMotion)
-        return {stepsFor(1.6), stepsFor(0.25), stepsFor(0.45)};
-    return {stepsFor(strength * 3.0 + 4.5), stepsFor(0.6), stepsFor(strength * 0.7 + 2.35)};
+    const DiceRunTuning::Limits& tuning = kDiceRunTuning.limits;
+    if (reducedMotion) {
+        return {stepsFor(tuning.reducedMotionMaxSeconds),
+                stepsFor(tuning.reducedMotionMinSettleSeconds),
+                stepsFor(tuning.reducedMotionAssistStartSeconds)};
+    }
+    return {stepsFor(strength * tuning.maxSecondsPerStrength + tuning.maxSeconds),
+            stepsFor(tuning.minSettleSeconds),
+            stepsFor(strength * tuning.assistStartPerStrength + tuning.assistStartSeconds)};
 }
 
 DieKick landingNudge(const physics::Vec3& position, double throwAngle, SeededRandom& random) {
+    const DiceRunTuning::LandingAssist& tuning = kDiceRunTuning.assist;
     const physics::Vec3 dir = horizontalDirectionToCentre(position, throwAngle);
     DieKick kick;
-    kick.velocity = {5.2 * dir.x, -5.5, 5.2 * dir.z};
-    const double ax = (random.nextDouble() - 0.5) * 4.0;
-    const double ay = (random.nextDouble() - 0.5) * 4.0;
-    const double az = (random.nextDouble() - 0.5) * 4.0;
-    kick.angularVelocity = {ax, ay, az};
+    kick.velocity = {tuning.nudgeSpeed * dir.x, tuning.nudgeVerticalSpeed,
+                     tuning.nudgeSpeed * dir.z};
+    const double spinX = (random.nextDouble() - 0.5) * tuning.nudgeSpinRange;
+    const double spinY = (random.nextDouble() - 0.5) * tuning.nudgeSpinRange;
+    const double spinZ = (random.nextDouble() - 0.5) * tuning.nudgeSpinRange;
+    kick.angularVelocity = {spinX, spinY, spinZ};
     return kick;
 }
 
 DieKick tiltFix(const physics::Vec3& upFaceNormal, const physics::Vec3& position,
                 const std::vector<physics::Vec3>& otherDice, double throwAngle) {
+    const DiceRunTuning::TiltFix& tuning = kDiceRunTuning.tiltFix;
     // axis = up-face normal x (0, 1, 0)
     double axisX = -static_cast<double>(upFaceNormal.z);
     double axisY = 0.0;
     double axisZ = upFaceNormal.x;
     const double axisLengthSq = axisX * axisX + axisY * axisY + axisZ * axisZ;
     const double tilt = std::asin(std::clamp(std::sqrt(axisLengthSq), 0.0, 1.0));
-    if (axisLengthSq > 1e-10) {
+    if (axisLengthSq > kMinAxisLengthSq) {
         const double len = std::sqrt(axisLengthSq);
         axisX /= len, axisY /= len, axisZ /= len;
     }
@@ -143,33 +172,36 @@ DieKick tiltFix(const physics::Vec3& upFaceNormal, const physics::Vec3& position
         const double ox = static_cast<double>(position.x) - other.x;
         const double oz = static_cast<double>(position.z) - other.z;
         const double distance = std::sqrt(ox * ox + oz * oz);
-        if (distance > 1e-6 && distance < 4.0) {
-            dirX += 1.5 * ox / distance;
-            dirZ += 1.5 * oz / distance;
+        if (distance > kMinCrowdDistance && distance < tuning.crowdRadius) {
+            dirX += tuning.crowdPush * ox / distance;
+            dirZ += tuning.crowdPush * oz / distance;
         }
     }
     const double dirLengthSq = dirX * dirX + dirZ * dirZ;
-    if (dirLengthSq > 1e-6) {
+    if (dirLengthSq > kMinDirectionLengthSq) {
         const double len = std::sqrt(dirLengthSq);
         dirX /= len, dirZ /= len;
     }
 
-    const double turn = std::clamp(tilt * kGravity / 14.0, 1.5, 9.0);
-    return {{0.04 * dirX, 0.04, 0.04 * dirZ},
-            {2.5 * dirX, 7.0, 2.5 * dirZ},
+    const double turn = std::clamp(tilt * kDiceWorldGravity / tuning.turnDivisor,
+                                   tuning.minTurnSpeed, tuning.maxTurnSpeed);
+    return {{tuning.hopDistance * dirX, tuning.hopDistance, tuning.hopDistance * dirZ},
+            {tuning.hopSpeed * dirX, tuning.hopUpSpeed, tuning.hopSpeed * dirZ},
             {axisX * turn, axisY * turn, axisZ * turn}};
 }
 
 DieKick tiltRescue(const physics::Vec3& position, double throwAngle, SeededRandom& random) {
+    const DiceRunTuning::Rescue& tuning = kDiceRunTuning.rescue;
     const physics::Vec3 dir = horizontalDirectionToCentre(position, throwAngle);
     DieKick kick;
-    const double jx = random.nextDouble() - 0.5;
-    const double jz = random.nextDouble() - 0.5;
-    kick.velocity = {1.6 * dir.x + jx, 2.2, 1.6 * dir.z + jz};
-    const double ax = (random.nextDouble() - 0.5) * 7.0;
-    const double ay = (random.nextDouble() - 0.5) * 7.0;
-    const double az = (random.nextDouble() - 0.5) * 7.0;
-    kick.angularVelocity = {ax, ay, az};
+    const double jitterX = random.nextDouble() - 0.5;
+    const double jitterZ = random.nextDouble() - 0.5;
+    kick.velocity = {tuning.speed * dir.x + jitterX, tuning.upSpeed,
+                     tuning.speed * dir.z + jitterZ};
+    const double spinX = (random.nextDouble() - 0.5) * tuning.spinRange;
+    const double spinY = (random.nextDouble() - 0.5) * tuning.spinRange;
+    const double spinZ = (random.nextDouble() - 0.5) * tuning.spinRange;
+    kick.angularVelocity = {spinX, spinY, spinZ};
     return kick;
 }
 

@@ -28,7 +28,7 @@ void addStaticBox(physics::World& world, const Vec3& halfExtents, const Vec3& po
 
 std::unique_ptr<physics::World> buildDiceWorld() {
     auto world = std::make_unique<physics::World>();
-    world->gravity.set(0.0, -100.0, 0.0);
+    world->gravity.set(0.0, -kDiceWorldGravity, 0.0);
     world->quatNormalizeSkip = 0;
     world->quatNormalizeFast = false;
     world->allowSleep = false;
