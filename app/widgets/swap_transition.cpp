@@ -95,7 +95,12 @@ bool SwapTransition::setChild(QWidget* child, const QString& key, bool animate) 
             const double from = transformCurve(Curve::easeOutBack, m_enter->value());
             old->setGraphicsEffect(nullptr);
             Leaving leaving;
-            leaving.picture = old->grab();
+            // Drawn over transparency (grab() would lay the palette's window colour under it).
+            const qreal ratio = devicePixelRatioF();
+            leaving.picture = QPixmap(old->size() * ratio);
+            leaving.picture.setDevicePixelRatio(ratio);
+            leaving.picture.fill(Qt::transparent);
+            old->render(&leaving.picture, QPoint(), QRegion(), QWidget::DrawChildren);
             leaving.size = old->size();
             leaving.from = std::clamp(from, 0.0, 1.0);
             leaving.run = std::make_unique<AnimationController>(this, m_duration);

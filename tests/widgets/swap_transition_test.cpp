@@ -79,6 +79,15 @@ TEST_F(Swap, NewcomerGrowsInOnEaseOutBackWhileTheOldOneFadesOut) {
     advance(430ms);
     QApplication::processEvents();
     EXPECT_EQ(swap.contentHeightForWidth(300), 0);
+
+    // A child without a background leaves as it looked: no window colour appears under it.
+    auto* bare = new QWidget;
+    bare->setFixedHeight(30);
+    swap.setChild(bare, QStringLiteral("bare"), false);
+    swap.setChild(nullptr, QStringLiteral("none"));
+    EXPECT_EQ(swap.leavingCount(), 1);
+    advance(100ms);
+    EXPECT_EQ(test::opaquePixels(test::paintedAlone(swap)), 0);
 }
 
 TEST_F(Swap, ReducedMotionAndUnanimatedSwapsAreImmediate) {

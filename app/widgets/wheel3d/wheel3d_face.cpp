@@ -127,25 +127,24 @@ void blendBand(QImage& image, QPointF from, QPointF dir, double length, double h
     }
 }
 
-// A ring `halfWidth` to each side of the circle of `radius` about `centre`.
-void blendRing(QImage& image, QPointF centre, double radius, double halfWidth,
-               const QColor& color) {
+// The annulus between the circles of radius `inner` and `outer` about `centre` (a disc when
+// `inner` is 0 or less), both edges anti-aliased.
+void blendAnnulus(QImage& image, QPointF centre, double inner, double outer, const QColor& color) {
     const QRgb premultiplied = qPremultiply(color.rgba());
-    const double outer = radius + halfWidth + 0.5;
-    const double inner = std::max(0.0, radius - halfWidth - 0.5);
-    const int y0 = std::max(0, static_cast<int>(std::floor(centre.y() - outer)));
-    const int y1 = std::min(image.height() - 1, static_cast<int>(std::ceil(centre.y() + outer)));
+    const double reach = outer + 0.5;
+    const double hole = inner - 0.5;  // pixels whose centres lie within are untouched
+    const int y0 = std::max(0, static_cast<int>(std::floor(centre.y() - reach)));
+    const int y1 = std::min(image.height() - 1, static_cast<int>(std::ceil(centre.y() + reach)));
     for (int y = y0; y <= y1; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double dy = y + 0.5 - centre.y();
-        const double o2 = outer * outer - dy * dy;
+        const double o2 = reach * reach - dy * dy;
         if (o2 < 0)
             continue;
         const double oh = std::sqrt(o2);
-        const double i2 = inner * inner - dy * dy;
+        const double i2 = hole > 0 ? hole * hole - dy * dy : 0;
         const double ih = i2 > 0 ? std::sqrt(i2) : 0;
-        // The left and right arcs of the ring on this row, or one span where the row misses the
-        // hole.
+        // The left and right arcs on this row, or one span where the row misses the hole.
         std::pair<double, double> spans[2] = {{centre.x() - oh, centre.x() - ih},
                                               {centre.x() + ih, centre.x() + oh}};
         const int count = ih > 0 ? 2 : 1;
@@ -158,37 +157,12 @@ void blendRing(QImage& image, QPointF centre, double radius, double halfWidth,
             for (int x = xs; x <= xe; ++x) {
                 const double dx = x + 0.5 - centre.x();
                 const double d = std::sqrt(dx * dx + dy * dy);
-                const double coverage =
-                    std::clamp(halfWidth + 0.5 - std::abs(d - radius), 0.0, 1.0);
+                double coverage = outer + 0.5 - d;
+                if (inner > 0)
+                    coverage = std::min(coverage, d - inner + 0.5);
                 if (coverage > 0)
-                    blendPixel(row[x], premultiplied, coverage);
+                    blendPixel(row[x], premultiplied, std::min(coverage, 1.0));
             }
-        }
-    }
-}
-
-// A disc of `radius` about `centre`, its edge anti-aliased.
-void blendDisc(QImage& image, QPointF centre, double radius, const QColor& color) {
-    const QRgb premultiplied = qPremultiply(color.rgba());
-    const double outer = radius + 0.5;
-    const int y0 = std::max(0, static_cast<int>(std::floor(centre.y() - outer)));
-    const int y1 = std::min(image.height() - 1, static_cast<int>(std::ceil(centre.y() + outer)));
-    for (int y = y0; y <= y1; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double dy = y + 0.5 - centre.y();
-        const double o2 = outer * outer - dy * dy;
-        if (o2 < 0)
-            continue;
-        const double oh = std::sqrt(o2);
-        const int xs = std::max(0, static_cast<int>(std::floor(centre.x() - oh - 0.5)));
-        const int xe =
-            std::min(image.width() - 1, static_cast<int>(std::ceil(centre.x() + oh - 0.5)));
-        for (int x = xs; x <= xe; ++x) {
-            const double dx = x + 0.5 - centre.x();
-            const double coverage =
-                std::clamp(radius + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
-            if (coverage > 0)
-                blendPixel(row[x], premultiplied, coverage);
         }
     }
 }
@@ -495,7 +469,7 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
         const double a = i * b + c;
         blendBand(image, centre, QPointF(std::cos(a), -std::sin(a)), R, kGoldWidth / 2, gold);
     }
-    blendRing(image, centre, R, kGoldWidth / 2, gold);
+    blendAnnulus(image, centre, R - kGoldWidth / 2, R + kGoldWidth / 2, gold);
 
     // Labels.
     for (int j = 0; j < n; ++j) {
@@ -582,10 +556,10 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
         const double theta = -(kPi / 2 + k * b);
         const QPointF at =
             centre + QPointF(std::cos(theta), std::sin(theta)) * layout.badgeDistance * R;
-        blendDisc(image, at + QPointF(0, 0.14 * t), 1.08 * t, QColor(0, 0, 0, 89));
-        blendDisc(image, at, t, QColor::fromRgba(0xE617101E));
-        const double ringWidth = std::max(0.16 * t, 2.0);
-        blendRing(image, at, t, ringWidth / 2, QColor::fromRgba(0xFFFFE998));
+        blendAnnulus(image, at + QPointF(0, 0.14 * t), 0, 1.08 * t, QColor(0, 0, 0, 89));
+        blendAnnulus(image, at, 0, t, QColor::fromRgba(0xE617101E));
+        const double ringHalf = std::max(0.16 * t, 2.0) / 2;
+        blendAnnulus(image, at, t - ringHalf, t + ringHalf, QColor::fromRgba(0xFFFFE998));
     }
     // The numbers over the badges.
     p.begin(&image);
