@@ -772,7 +772,9 @@ WheelWinnerBanner* WheelScreen::currentBanner() const {
 }
 
 void WheelScreen::refreshWinnerSwaps(const QColor& colour, bool busy) {
-    auto makeBanner = [this, colour]() -> QWidget* {
+    // Made inside their box, so that the banner's live-region announcement reaches assistive
+    // technology from where it will show.
+    auto makeBanner = [this, colour](QWidget* box) -> QWidget* {
         WheelWinnerBanner::Actions actions;
         QPointer<WheelScreen> self(this);
         actions.share = [self] {
@@ -794,8 +796,9 @@ void WheelScreen::refreshWinnerSwaps(const QColor& colour, bool busy) {
                     self->spinAgain();
             };
         }
-        return new WheelWinnerBanner(
-            *m_winner, colour, static_cast<bool>(m_settings.onAcceptWinner), std::move(actions));
+        return new WheelWinnerBanner(*m_winner, colour,
+                                     static_cast<bool>(m_settings.onAcceptWinner),
+                                     std::move(actions), box);
     };
     // Winner keys carry a prefix so that no option text can pass for the empty keys.
     const QString winnerKey = m_winner ? QStringLiteral("winner:") + *m_winner : QString();
@@ -809,11 +812,12 @@ void WheelScreen::refreshWinnerSwaps(const QColor& colour, bool busy) {
     if (m_wide) {
         const QString key = m_winner ? winnerKey : QStringLiteral("wheel-ready-card");
         if (key != active->currentKey())
-            active->setChild(m_winner ? makeBanner() : new WheelReadyCard, key, animate);
+            active->setChild(m_winner ? makeBanner(active) : new WheelReadyCard(active), key,
+                             animate);
     } else {
         const QString key = m_winner ? winnerKey : QStringLiteral("no-wheel-winner");
         if (key != active->currentKey())
-            active->setChild(m_winner ? makeBanner() : nullptr, key, animate);
+            active->setChild(m_winner ? makeBanner(active) : nullptr, key, animate);
     }
     active->show();
     if (auto* card = qobject_cast<WheelReadyCard*>(active->current()))
