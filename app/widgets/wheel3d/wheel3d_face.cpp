@@ -505,26 +505,25 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
                             fit.lines[k]);
             }
         }
-        // The outline is built on alpha alone (a quarter of the bytes), then made black.
-        QImage outlineMask(box, QImage::Format_Alpha8);
-        outlineMask.fill(0);
+        QImage shadow(box, QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
         {
-            const QImage mask = fill.convertToFormat(QImage::Format_Alpha8);
-            QPainter sp(&outlineMask);
+            QImage black = fill;
+            QPainter bp(&black);
+            bp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            bp.fillRect(black.rect(), Qt::black);
+            bp.end();
+            QPainter sp(&shadow);
             for (double r : {outline, outline * 0.5}) {
                 const int steps = r > 3 ? 16 : 8;
                 for (int k = 0; k < steps; ++k) {
                     const double a = 2 * kPi * k / steps;
-                    sp.drawImage(QPointF(r * std::cos(a), r * std::sin(a)), mask);
+                    sp.drawImage(QPointF(r * std::cos(a), r * std::sin(a)), black);
                 }
             }
-            sp.drawImage(QPointF(0, 0), mask);
-        }
-        QImage shadow = outlineMask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        {
+            sp.drawImage(QPointF(0, 0), black);
             // Outline at 82 % under the white text: one picture, put on the face in one go
             // (source-over is associative, so this is the outline painted first, then the fill).
-            QPainter sp(&shadow);
             sp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             sp.fillRect(shadow.rect(), QColor::fromRgbF(0, 0, 0, 0.82f));
             sp.setCompositionMode(QPainter::CompositionMode_SourceOver);
