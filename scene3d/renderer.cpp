@@ -19,6 +19,9 @@ namespace {
 // Desktop-only enums (absent from the ES headers Qt may be built against).
 constexpr GLenum kProgramPointSize = 0x8642;
 constexpr GLenum kTextureCubeMapSeamless = 0x884F;
+// EXT_texture_filter_anisotropic (not in the ES 3.0 headers).
+constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
+constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;
 
 enum Uniform : int {
     uModel,
@@ -328,6 +331,12 @@ Renderer::Renderer(QOpenGLContext* context)
       m_es(context->isOpenGLES()) {
     m_f->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTextureSize);
     m_floatTargets = !m_es || context->hasExtension("GL_EXT_color_buffer_float");
+    if (context->hasExtension("GL_EXT_texture_filter_anisotropic") ||
+        context->hasExtension("GL_ARB_texture_filter_anisotropic")) {
+        GLfloat max = 1.0f;
+        m_f->glGetFloatv(kMaxTextureMaxAnisotropy, &max);
+        m_maxAnisotropy = std::max(1.0f, max);
+    }
     m_f->glGenVertexArrays(1, &m_emptyVao);
 }
 
@@ -545,6 +554,10 @@ GLuint Renderer::gpuTexture(const std::shared_ptr<Texture>& t) {
                                                              : GL_LINEAR_MIPMAP_LINEAR;
     }
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    if (m_maxAnisotropy > 1.0f) {
+        f->glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy,
+                           std::clamp(t->anisotropy, 1.0f, m_maxAnisotropy));
+    }
     return slot->id;
 }
 

@@ -99,6 +99,8 @@ public:
     const FrameStats& stats() const { return m_stats; }
     bool isEs() const { return m_es; }
     int maxTextureSize() const { return m_maxTextureSize; }
+    // Highest texture anisotropy the context offers (1 without the extension).
+    float maxAnisotropy() const { return m_maxAnisotropy; }
     bool disposed() const { return m_disposed; }
 
     // Frees every GPU object of this renderer. Idempotent.
@@ -138,6 +140,7 @@ private:
     bool m_disposed = false;
     bool m_floatTargets = false;
     int m_maxTextureSize = 0;
+    float m_maxAnisotropy = 1.0f;
     int m_width = 1;
     int m_height = 1;
     GLuint m_defaultFbo = 0;

@@ -36,6 +36,9 @@ public:
     Wrap wrapT = Wrap::ClampToEdge;
     Filter magFilter = Filter::Linear;
     Filter minFilter = Filter::Linear;
+    // Maximum anisotropy of the minification filter (1: isotropic). Applied where the context
+    // has EXT_texture_filter_anisotropic, capped at its maximum; ignored elsewhere.
+    float anisotropy = 1.0f;
 
 private:
     Texture() = default;

@@ -10,12 +10,14 @@
 #include <QPixmap>
 #include <QRadialGradient>
 #include <QStaticText>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <tuple>
+#include <vector>
 
 namespace vaylo {
 
@@ -26,6 +28,30 @@ const QString kAlphabet = QStringLiteral(
     "\u30A2\u30AB\u30B5\u30BF\u30CA\u30CF\u30DE\u30E4\u30E9\u30EF\u30A4\u30AD\u30B7\u30C1\u30CB"
     "\u30D2\u30DF\u30EA\u30A6"
     "0123456789\u03A6\u03A8\u03A9\u03A3#$");
+
+QFont glyphFont() {
+    QFont font;
+    font.setPixelSize(26);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+// Whether the font, with the fallbacks Qt picks for it, has a real glyph for `text` (a missing
+// one lays out as glyph 0, drawn as an empty box).
+bool drawable(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty())
+        return false;
+    for (const QGlyphRun& run : runs)
+        for (quint32 glyph : run.glyphIndexes())
+            if (glyph == 0)
+                return false;
+    return true;
+}
 
 // A soft round glow: a radial gradient standing in for a blurred disc of the given sigma.
 void glowDisc(QPainter& p, QPointF centre, double radius, double sigma, const QColor& color) {
@@ -52,10 +78,8 @@ const QPixmap& glyphPixmap(const GlyphKey& key) {
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
-    QFont font;
-    font.setPixelSize(26);
-    font.setWeight(QFont::Bold);
-    const QString text = kAlphabet.mid(key.index, 1);
+    const QFont font = glyphFont();
+    const QString text = matrixVortexAlphabet().mid(key.index, 1);
     const QFontMetricsF metrics(font);
     const QSizeF size(std::max(1.0, metrics.horizontalAdvance(text)), metrics.height());
     QPixmap pixmap(size.toSize() + QSize(2, 2));
@@ -73,6 +97,29 @@ const QPixmap& glyphPixmap(const GlyphKey& key) {
 }
 
 }  // namespace
+
+const QString& matrixVortexAlphabet() {
+    static const QString alphabet = [] {
+        const QFont font = glyphFont();
+        QString usable;
+        std::vector<bool> keep;
+        for (const QChar c : kAlphabet) {
+            keep.push_back(drawable(QString(c), font));
+            if (keep.back())
+                usable += c;
+        }
+        if (usable.isEmpty())
+            return kAlphabet;
+        // Each missing glyph is stood in for by a drawable one, spread over the drawable set, so
+        // the streams keep their variety and every index stays valid.
+        QString out = kAlphabet;
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (!keep[static_cast<std::size_t>(i)])
+                out[i] = usable[i % usable.size()];
+        return out;
+    }();
+    return alphabet;
+}
 
 int MatrixVortexPainter::streamCount() const {
     if (!(intensity > kThreshold))

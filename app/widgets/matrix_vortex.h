@@ -13,6 +13,7 @@
 #include "toolkit/ui/ticker.h"
 
 #include <QColor>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +21,10 @@
 class QPainter;
 
 namespace vaylo {
+
+// The 35 glyphs of the streams: katakana, digits, Greek capitals, "#" and "$", where each glyph
+// that the loaded fonts cannot draw is replaced by one of the set that they can. Computed once.
+const QString& matrixVortexAlphabet();
 
 class MatrixVortexPainter {
 public:

@@ -7,6 +7,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QStringList>
+#include <cmath>
 
 #include "scene3d/geometry.h"
 #include "scene3d/light.h"
@@ -14,6 +15,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/renderer.h"
 #include "scene3d/scene.h"
+#include "scene3d/texture.h"
 #include "tests/scene3d/demo_scene.h"
 
 using namespace vaylo::scene3d;
@@ -375,4 +377,51 @@ TEST_F(GlRender, SkinnedMeshBendsWithItsJoints) {
     EXPECT_GT(qRed(bent.pixel(left)), 200);
     // The lower half stays.
     EXPECT_GT(qRed(bent.pixel(pixelOf(cam, {0, 0.3, 0}))), 200);
+}
+
+// Stripes running into the distance on a floor seen at a grazing angle: isotropic mipmapping
+// blurs them to grey far away, anisotropic filtering keeps them apart.
+TEST_F(GlRender, AnisotropicFilteringKeepsGrazingStripesApart) {
+    if (renderer->maxAnisotropy() <= 1.0f)
+        GTEST_SKIP() << "no EXT_texture_filter_anisotropic on this context";
+    constexpr int side = 256;
+    std::vector<std::uint8_t> rgba(side * side * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::uint8_t v = (x / 16) % 2 ? 255 : 0;
+            std::uint8_t* px = &rgba[(y * side + x) * 4];
+            px[0] = px[1] = px[2] = v;
+            px[3] = 255;
+        }
+    auto contrastFar = [&](float anisotropy) {
+        auto texture = Texture::fromRgba(side, side, rgba);
+        texture->srgb = false;
+        texture->anisotropy = anisotropy;
+        auto material = Material::unlit(Color{1, 1, 1});
+        material->map = texture;
+        Scene scene;
+        auto floor = Mesh::create(geometry::plane(4, 40), material);
+        floor->setRotation({-kPi / 2, 0, 0});
+        scene.add(floor);
+        PerspectiveCamera camera(45, double(kW) / kH, 0.1, 100);
+        camera.position = {0, 0.6, 20};
+        camera.lookAt({0, 0, 0});
+        const QImage img = draw(scene, camera);
+        const QPoint left = pixelOf(camera, {-1.5, 0, -8});
+        const QPoint right = pixelOf(camera, {1.5, 0, -8});
+        double sum = 0, sumSq = 0;
+        int n = 0;
+        for (int x = left.x(); x <= right.x(); ++x) {
+            const double l = luminance(img.pixel(x, left.y()));
+            sum += l;
+            sumSq += l * l;
+            ++n;
+        }
+        const double mean = sum / n;
+        return std::sqrt(std::max(0.0, sumSq / n - mean * mean));
+    };
+    const double isotropic = contrastFar(1);
+    const double anisotropic = contrastFar(4);
+    EXPECT_GT(anisotropic, isotropic * 1.5 + 5)
+        << "isotropic " << isotropic << " anisotropic " << anisotropic;
 }

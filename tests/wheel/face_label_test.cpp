@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <cmath>
 
 #include "app/widgets/wheel3d/wheel3d_face.h"
 
@@ -160,4 +161,59 @@ TEST(WheelFace, TextureSideFollowsDensityAndSize) {
     EXPECT_EQ(wheelFaceTextureSide(1.5, 700), 2048);
     EXPECT_EQ(wheelFaceTextureSide(2.0, 699), 1024);
     EXPECT_EQ(wheelFaceTextureSide(1.49, 1440), 1024);
+}
+
+// The gold border, the fitted labels (upright and radial, never upside down) and the badges land
+// where the face's geometry puts them.
+TEST(WheelFace, BorderLabelsAndBadgesSitWhereTheGeometrySays) {
+    constexpr int side = 512;
+    constexpr double R = side / 2.0;
+    const double pi = std::acos(-1.0);
+    auto at = [&](const QImage& face, double angle, double distance) {
+        // Angles with y up, as the slices are laid out.
+        return face.pixelColor(static_cast<int>(R + std::cos(angle) * distance),
+                               static_cast<int>(R - std::sin(angle) * distance));
+    };
+    auto isGold = [](const QColor& c) {
+        return c.red() > 180 && c.green() > 150 && c.blue() < 140;
+    };
+    auto isWhite = [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; };
+    auto isDark = [](QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 80; };
+    auto count = [](const QImage& face, int y, int x0, int x1, auto test) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x)
+            n += test(face.pixel(x, y));
+        return n;
+    };
+
+    const QStringList six(6, QStringLiteral("WWW"));
+    const QImage upright = paintWheelFace({QColor(0, 0, 255)}, six, side);
+    const double b6 = 2 * pi / 6;
+    EXPECT_TRUE(isGold(at(upright, pi / 2 - b6 / 2, 0.9 * R)));  // a radius
+    EXPECT_TRUE(isGold(at(upright, pi / 2, R - 1.5)));           // the rim
+    const QColor open = at(upright, pi / 2, 0.45 * R);           // bare slice
+    EXPECT_GT(open.blue(), 200);
+    EXPECT_LT(open.red(), 40);
+    // Slice 0's label is centred straight up at 0.61 R: white text in a dark outline.
+    const int labelRow = static_cast<int>(R - 0.61 * R);
+    EXPECT_GT(count(upright, labelRow, int(R) - 60, int(R) + 60, isWhite), 5);
+    EXPECT_GT(count(upright, labelRow, int(R) - 60, int(R) + 60, isDark), 2);
+    // Slice 0's badge at 0.255 R: a light ring of radius t = 24 * 512 / 1024.
+    const double t = 12;
+    const QColor ring =
+        upright.pixelColor(static_cast<int>(R + t - 0.5), static_cast<int>(R - 0.255 * R));
+    EXPECT_GT(ring.red(), 230);
+    EXPECT_GT(ring.green(), 200);
+
+    // Eight slices: radial labels. Slice 2 points left (text from 0.86 R inward), slice 6 right
+    // (from 0.3 R outward); both read along the row through the centre.
+    const QStringList eight(8, QStringLiteral("WWW"));
+    const QImage radial = paintWheelFace({QColor(0, 0, 255)}, eight, side);
+    const int row = static_cast<int>(R);
+    const int leftFrom = static_cast<int>(R - 0.86 * R), rightFrom = static_cast<int>(R + 0.3 * R);
+    EXPECT_GT(count(radial, row, leftFrom, leftFrom + int(0.54 * R), isWhite), 5);
+    EXPECT_GT(count(radial, row, rightFrom, rightFrom + int(0.54 * R), isWhite), 5);
+    // Nothing of either label spills onto the other side of its anchor.
+    EXPECT_EQ(count(radial, row, 0, leftFrom - 4, isWhite), 0);
+    EXPECT_EQ(count(radial, row, int(R) + 40, rightFrom - 4, isWhite), 0);
 }

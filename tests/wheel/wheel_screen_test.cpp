@@ -19,10 +19,13 @@
 #include "app/services/share_sheet.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/matrix_vortex.h"
+#include "app/widgets/swap_transition.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "tests/services/fake_audio_player.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
+#include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/ticker.h"
 
 using namespace vaylo;
 
@@ -555,4 +558,86 @@ TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) 
             screen->grab().save(qEnvironmentVariable("WHEEL_SCREEN_DUMP") +
                                 (c.wide ? "-wide.png" : "-narrow.png"));
     }
+}
+
+// The ready card and the winner banner swap over 420 ms (in the panel when wide, under the wheel
+// when narrow), in virtual frame time.
+TEST(WheelScreen, ReadyCardAndBannerSwapOverTheirTransition) {
+    FrameClock::instance().setManualForTesting(true);
+    setReducedMotionOverride(false);
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide);
+        Fixture f;
+        auto screen = f.open({"A", "B", "C"});
+        screen->resize(wide ? QSize(1000, 856) : QSize(800, 856));
+        screen->show();
+        QCoreApplication::processEvents();
+        SwapTransition* box = wide ? screen->panelTop() : screen->areaBottom();
+        if (wide)
+            EXPECT_NE(qobject_cast<WheelReadyCard*>(box->current()), nullptr);
+        else
+            EXPECT_EQ(box->current(), nullptr);
+        EXPECT_FALSE(box->isAnimating());
+
+        f.stage->tapAndSettle();
+        ASSERT_TRUE(screen->winner());
+        auto* banner = qobject_cast<WheelWinnerBanner*>(box->current());
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->winner(), *screen->winner());
+        EXPECT_TRUE(box->isAnimating());
+        EXPECT_NEAR(box->enteringScale(), wide ? 0.88 : 0.82, 1e-9);
+        FrameClock::instance().advance(std::chrono::milliseconds(80));
+        EXPECT_GT(box->enteringOpacity(), 0.3);
+        EXPECT_LT(box->enteringScale(), 1.0);
+        FrameClock::instance().advance(std::chrono::milliseconds(350));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box->isAnimating());
+        EXPECT_EQ(box->enteringScale(), 1.0);
+
+        // "AGAIN" brings the card (or the empty box) back with the same transition.
+        banner->mainButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(screen->winner());
+        EXPECT_TRUE(box->isAnimating());
+        EXPECT_EQ(box->leavingCount(), 1);
+        FrameClock::instance().advance(std::chrono::milliseconds(430));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(box->leavingCount(), 0);
+        EXPECT_TRUE(screen->findChildren<WheelWinnerBanner*>().isEmpty());
+    }
+    // Under reduced motion the banner is simply there.
+    setReducedMotionOverride(true);
+    Fixture f;
+    auto screen = f.open({"A", "B", "C"});
+    screen->show();
+    f.stage->tapAndSettle();
+    EXPECT_FALSE(screen->panelTop()->isAnimating());
+    EXPECT_NE(qobject_cast<WheelWinnerBanner*>(screen->panelTop()->current()), nullptr);
+    setReducedMotionOverride(std::nullopt);
+    FrameClock::instance().setManualForTesting(false);
+}
+
+// The pointer readout cross-fades over 120 ms when the number changes, not for a new text alone.
+TEST(WheelScreen, PointerReadoutCrossFadesANewNumber) {
+    FrameClock::instance().setManualForTesting(true);
+    setReducedMotionOverride(false);
+    WheelPointerReadout readout;
+    readout.resize(430, 60);
+    readout.show();
+    readout.setValues(1, QStringLiteral("Tacos"), Qt::cyan);
+    EXPECT_EQ(readout.fade(), 1.0);  // the first pill just appears
+    readout.setValues(2, QStringLiteral("Sushi"), Qt::cyan);
+    EXPECT_EQ(readout.fade(), 0.0);
+    FrameClock::instance().advance(std::chrono::milliseconds(60));
+    EXPECT_NEAR(readout.fade(), 0.5, 0.15);
+    FrameClock::instance().advance(std::chrono::milliseconds(70));
+    EXPECT_EQ(readout.fade(), 1.0);
+    readout.setValues(2, QStringLiteral("Sushi rolls"), Qt::cyan);
+    EXPECT_EQ(readout.fade(), 1.0);
+    setReducedMotionOverride(true);
+    readout.setValues(3, QStringLiteral("Pizza"), Qt::cyan);
+    EXPECT_EQ(readout.fade(), 1.0);
+    setReducedMotionOverride(std::nullopt);
+    FrameClock::instance().setManualForTesting(false);
 }

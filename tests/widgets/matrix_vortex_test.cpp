@@ -4,8 +4,12 @@
 #include "toolkit/ui/ticker.h"
 
 #include <gtest/gtest.h>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <algorithm>
 
 using namespace vaylo;
 
@@ -79,3 +83,37 @@ TEST(MatrixVortex, ClockRunsOnlyAboveTheThresholdAndRestartsFromZero) {
 }
 
 }  // namespace
+
+// Every glyph of the streams is one the loaded fonts can draw: the ones they lack (here the
+// katakana when no CJK font is installed) are stood in for by drawable glyphs of the same set,
+// and the ones they have stay where they were.
+TEST(MatrixVortex, AlphabetHoldsOnlyGlyphsTheFontsHave) {
+    const QString original = QStringLiteral(
+        "\u30A2\u30AB\u30B5\u30BF\u30CA\u30CF\u30DE\u30E4\u30E9\u30EF\u30A4\u30AD\u30B7\u30C1"
+        "\u30CB\u30D2\u30DF\u30EA\u30A6"
+        "0123456789\u03A6\u03A8\u03A9\u03A3#$");
+    QFont font;
+    font.setPixelSize(26);
+    font.setWeight(QFont::Bold);
+    auto hasGlyph = [&](QChar c) {
+        QTextLayout layout(QString(c), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        return !runs.isEmpty() && std::all_of(runs.begin(), runs.end(), [&](const QGlyphRun& r) {
+            return r.rawFont().supportsCharacter(c);
+        });
+    };
+    const QString& alphabet = matrixVortexAlphabet();
+    ASSERT_EQ(alphabet.size(), original.size());
+    for (qsizetype i = 0; i < alphabet.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(hasGlyph(alphabet[i]));
+        EXPECT_TRUE(original.contains(alphabet[i]));
+        if (hasGlyph(original[i])) {
+            EXPECT_EQ(alphabet[i], original[i]);
+        }
+    }
+    EXPECT_TRUE(alphabet.contains(QStringLiteral("0123456789")));
+}

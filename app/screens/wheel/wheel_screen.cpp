@@ -40,7 +40,9 @@
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pulse_glow.h"
 #include "app/widgets/share_request.h"
+#include "app/widgets/swap_transition.h"
 #include "app/widgets/tactile_gesture_cue.h"
+#include "app/widgets/transient_scroll_bar.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -60,6 +62,7 @@ constexpr char32_t kDeleteSweepIcon = 0xE16C;
 constexpr char32_t kCloseIcon = 0xE5CD;
 
 constexpr int kNarrowPanelHeight = 270;
+constexpr std::chrono::milliseconds kSwapDuration{420};
 constexpr int kTopBarHeight = 56;
 
 QFont weighted(int pixelSize, int weight) {
@@ -401,6 +404,8 @@ QCoro::Task<> WheelScreen::rebuildFaceTexture() {
     texture->mipmaps = true;
     texture->minFilter = scene3d::Texture::Filter::Linear;
     texture->magFilter = scene3d::Texture::Filter::Linear;
+    // The face is seen at an angle: keep the labels sharp across the tilted disc.
+    texture->anisotropy = 4;
     for (const scene3d::MaterialPtr& material : m_faceMaterials) {
         material->color = scene3d::Color{1, 1, 1};
         material->map = texture;
@@ -569,7 +574,8 @@ void WheelScreen::shareWinner() {
     const QString title = shareTitle();
     options.fallbackText = title + QStringLiteral(": ") + *m_winner +
                            QStringLiteral("! \u2014 Vaylo\n") + site_links::kProductSite;
-    QWidget* anchor = m_panelBanner && m_panelBanner->isVisible() ? m_panelBanner : m_wheelArea;
+    WheelWinnerBanner* banner = currentBanner();
+    QWidget* anchor = banner ? static_cast<QWidget*>(banner) : m_wheelArea;
     fireAndForget(
         m_services.shares.shareResult(shareContextFor(anchor),
                                       {QColor::fromRgba(t.accent), QColor::fromRgba(t.tertiary)},
@@ -626,7 +632,10 @@ void WheelScreen::buildUi() {
     m_readout = new WheelPointerReadout(m_wheelArea);
 
     m_panel = new PanelFrame(m_content);
-    m_readyCard = new WheelReadyCard(m_panel);
+    m_panelTop = new SwapTransition(kSwapDuration, 0.88, m_panel);
+    m_areaBottom = new SwapTransition(kSwapDuration, 0.82, m_wheelArea);
+    for (SwapTransition* swap : {m_panelTop, m_areaBottom})
+        connect(swap, &SwapTransition::layoutChanged, this, [this] { layoutContent(); });
     m_counter = plainLabel(QString(), m_panel);
     m_counter->setFont(weighted(16, 600));
     setTextColor(m_counter, withOpacity(Qt::white, 0.70));
@@ -669,6 +678,8 @@ void WheelScreen::buildUi() {
     m_listLayout->setSpacing(8);
     m_list->setWidget(m_listBody);
     m_list->viewport()->setAutoFillBackground(false);
+    // The list's thumb shows only while it scrolls.
+    new TransientScrollBar(m_list, m_scheduler);
     m_listBody->setAutoFillBackground(false);
 
     m_vortex = new MatrixVortex(this);
@@ -756,6 +767,65 @@ void WheelScreen::refreshStage() {
                          lerpColor(page, QColor::fromRgba(theme().secondary), 0.05));
 }
 
+WheelWinnerBanner* WheelScreen::currentBanner() const {
+    return qobject_cast<WheelWinnerBanner*>((m_wide ? m_panelTop : m_areaBottom)->current());
+}
+
+void WheelScreen::refreshWinnerSwaps(const QColor& colour, bool busy) {
+    // Made inside their box, so that the banner's live-region announcement reaches assistive
+    // technology from where it will show.
+    auto makeBanner = [this, colour](QWidget* box) -> QWidget* {
+        WheelWinnerBanner::Actions actions;
+        QPointer<WheelScreen> self(this);
+        actions.share = [self] {
+            if (self)
+                self->shareWinner();
+        };
+        if (m_settings.onAcceptWinner) {
+            actions.main = [self] {
+                if (self)
+                    self->acceptWinner();
+            };
+            actions.spinAgain = [self] {
+                if (self)
+                    self->spinAgain();
+            };
+        } else {
+            actions.main = [self] {
+                if (self)
+                    self->spinAgain();
+            };
+        }
+        return new WheelWinnerBanner(*m_winner, colour,
+                                     static_cast<bool>(m_settings.onAcceptWinner),
+                                     std::move(actions), box);
+    };
+    // Winner keys carry a prefix so that no option text can pass for the empty keys.
+    const QString winnerKey = m_winner ? QStringLiteral("winner:") + *m_winner : QString();
+    // A change of layout fills the other box at once; only changes within one layout animate.
+    const bool animate = m_swapsFilledWide == m_wide;
+    m_swapsFilledWide = m_wide;
+    SwapTransition* active = m_wide ? m_panelTop : m_areaBottom;
+    SwapTransition* inactive = m_wide ? m_areaBottom : m_panelTop;
+    inactive->setChild(nullptr, QString(), false);
+    inactive->hide();
+    if (m_wide) {
+        const QString key = m_winner ? winnerKey : QStringLiteral("wheel-ready-card");
+        if (key != active->currentKey())
+            active->setChild(m_winner ? makeBanner(active) : new WheelReadyCard(active), key,
+                             animate);
+    } else {
+        const QString key = m_winner ? winnerKey : QStringLiteral("no-wheel-winner");
+        if (key != active->currentKey())
+            active->setChild(m_winner ? makeBanner(active) : nullptr, key, animate);
+    }
+    active->show();
+    if (auto* card = qobject_cast<WheelReadyCard*>(active->current()))
+        card->setValues(colour, busy);
+    if (WheelWinnerBanner* banner = currentBanner())
+        banner->setActionsEnabled(!busy);
+}
+
 void WheelScreen::refresh() {
     if (m_disposing)
         return;
@@ -787,60 +857,7 @@ void WheelScreen::refresh() {
         static_cast<WheelPointerReadout*>(m_readout)->setValues(v + 1, m_options[v], colour);
     }
 
-    // Winner banner: in the panel (wide) or at the bottom of the wheel area (narrow).
-    const QString bannerKey = m_winner.value_or(QString());
-    auto makeBanner = [this, colour](QWidget* parent) {
-        WheelWinnerBanner::Actions actions;
-        QPointer<WheelScreen> self(this);
-        actions.share = [self] {
-            if (self)
-                self->shareWinner();
-        };
-        if (m_settings.onAcceptWinner) {
-            actions.main = [self] {
-                if (self)
-                    self->acceptWinner();
-            };
-            actions.spinAgain = [self] {
-                if (self)
-                    self->spinAgain();
-            };
-        } else {
-            actions.main = [self] {
-                if (self)
-                    self->spinAgain();
-            };
-        }
-        return new WheelWinnerBanner(*m_winner, colour,
-                                     static_cast<bool>(m_settings.onAcceptWinner),
-                                     std::move(actions), parent);
-    };
-    auto currentKey = [](QWidget* banner) {
-        auto* b = qobject_cast<WheelWinnerBanner*>(banner);
-        return b ? b->winner() : QString();
-    };
-    QWidget* wantedParent = m_wide ? m_panel : m_wheelArea;
-    QWidget*& slot = m_wide ? m_panelBanner : m_areaBanner;
-    QWidget*& other = m_wide ? m_areaBanner : m_panelBanner;
-    if (other) {
-        other->deleteLater();
-        other = nullptr;
-    }
-    if (!m_winner) {
-        if (slot) {
-            slot->deleteLater();
-            slot = nullptr;
-        }
-    } else if (!slot || currentKey(slot) != bannerKey) {
-        if (slot)
-            slot->deleteLater();
-        slot = makeBanner(wantedParent);
-        slot->show();
-    }
-    if (auto* banner = qobject_cast<WheelWinnerBanner*>(slot))
-        banner->setActionsEnabled(!busy);
-    m_readyCard->setVisible(m_wide && !m_winner);
-    static_cast<WheelReadyCard*>(m_readyCard)->setValues(colour, busy);
+    refreshWinnerSwaps(colour, busy);
 
     m_counter->setText(QStringLiteral("Options (%1/%2)").arg(n).arg(kMaxOptions));
     const bool enabledTools[] = {n >= 2, n >= 2, n < kMaxOptions,
@@ -909,11 +926,11 @@ void WheelScreen::layoutContent() {
     m_readout->setGeometry((area.width() - readoutWidth) / 2, area.height() - 14 - 60, readoutWidth,
                            60);
     m_readout->raise();
-    if (m_areaBanner) {
-        const int w = area.width() - 32;
-        const int h = m_areaBanner->heightForWidth(w);
-        m_areaBanner->setGeometry(16, area.height() - 8 - h, w, h);
-        m_areaBanner->raise();
+    if (!m_wide) {
+        const int w = std::max(0, area.width() - 32);
+        const int h = m_areaBottom->contentHeightForWidth(w);
+        m_areaBottom->placeContent(QRect(16, area.height() - 8 - h, w, h));
+        m_areaBottom->raise();
     }
     m_burst->raise();
 
@@ -921,9 +938,8 @@ void WheelScreen::layoutContent() {
     int y = 0;
     const int pw = panel.width();
     if (m_wide) {
-        QWidget* top = m_winner && m_panelBanner ? m_panelBanner : m_readyCard;
-        const int h = top == m_readyCard ? 84 : top->heightForWidth(pw - 24);
-        top->setGeometry(12, 12, pw - 24, h);
+        const int h = m_panelTop->contentHeightForWidth(pw - 24);
+        m_panelTop->placeContent(QRect(12, 12, pw - 24, h));
         y = 12 + h + 4;
     }
     const bool stacked = pw < 600;

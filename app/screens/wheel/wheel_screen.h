@@ -49,8 +49,10 @@ class MatrixVortex;
 class PulseGlow;
 class Scheduler;
 class ShareCardService;
+class SwapTransition;
 class TactileGestureCue;
 class TactileGestureCueController;
+class WheelWinnerBanner;
 struct CosmeticTheme;
 
 struct WheelScreenServices {
@@ -130,6 +132,9 @@ public:
     TactileGestureCueController& gestureCueController() const { return *m_gestureCue; }
     TactileGestureCue* gestureCue() const { return m_cue; }
     MatrixVortex* matrixVortex() const { return m_vortex; }
+    // The boxes that swap the ready card and the winner banner.
+    SwapTransition* panelTop() const { return m_panelTop; }
+    SwapTransition* areaBottom() const { return m_areaBottom; }
     // The title and detail line of the share card.
     QString shareTitle() const;
     QString shareDetail() const;
@@ -191,6 +196,8 @@ private:
     void showWinner(int index);
     void removeWinnerIfNeeded();
     void dismissWinner();
+    void refreshWinnerSwaps(const QColor& colour, bool busy);
+    WheelWinnerBanner* currentBanner() const;
 
     QStringList m_options;
     QString m_decisionType;
@@ -235,9 +242,11 @@ private:
     QLabel* m_needsOptions = nullptr;
     ImpactBurst* m_burst = nullptr;
     QWidget* m_readout = nullptr;
-    QWidget* m_readyCard = nullptr;
-    QWidget* m_panelBanner = nullptr;
-    QWidget* m_areaBanner = nullptr;
+    // Ready card or winner banner at the top of the panel (wide); winner banner or nothing at
+    // the bottom of the wheel area (narrow).
+    SwapTransition* m_panelTop = nullptr;
+    SwapTransition* m_areaBottom = nullptr;
+    std::optional<bool> m_swapsFilledWide;  // the layout the two boxes were last filled for
     QLabel* m_counter = nullptr;
     std::vector<QToolButton*> m_tools;
     QCheckBox* m_switch = nullptr;

@@ -15,6 +15,8 @@
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
+#include "toolkit/ui/animation_controller.h"
+#include "toolkit/ui/reduced_motion.h"
 
 namespace vaylo {
 namespace {
@@ -218,14 +220,29 @@ void WheelWinnerBanner::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, 8, 8);
 }
 
-WheelPointerReadout::WheelPointerReadout(QWidget* parent) : QWidget(parent) {
+WheelPointerReadout::WheelPointerReadout(QWidget* parent)
+    : QWidget(parent), m_fade(new AnimationController(this, kFadeDuration, this)) {
     DecorativeOverlay::markDecorative(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_fade->setValue(1);
+    connect(m_fade, &AnimationController::valueChanged, this, [this] { update(); });
+}
+
+double WheelPointerReadout::fade() const {
+    return m_fade->value();
 }
 
 void WheelPointerReadout::setValues(int number, const QString& text, const QColor& color) {
     if (number == m_number && text == m_text && color == m_color)
         return;
+    // A new number cross-fades from the old pill (a new text or colour alone does not).
+    if (number != m_number && m_number > 0 && !reducedMotion()) {
+        m_leavingNumber = m_number;
+        m_leavingText = m_text;
+        m_fade->forward(0.0);
+    } else if (number != m_number) {
+        m_fade->setValue(1);
+    }
     m_number = number;
     m_text = text;
     m_color = color;
@@ -236,10 +253,20 @@ void WheelPointerReadout::setValues(int number, const QString& text, const QColo
 }
 
 void WheelPointerReadout::paintEvent(QPaintEvent*) {
-    if (m_number <= 0)
-        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const double v = m_fade->value();
+    if (v < 1 && m_leavingNumber > 0) {
+        p.setOpacity(1 - v);
+        paintPill(p, m_leavingNumber, m_leavingText);
+    }
+    if (m_number > 0) {
+        p.setOpacity(v);
+        paintPill(p, m_number, m_text);
+    }
+}
+
+void WheelPointerReadout::paintPill(QPainter& p, int number, const QString& text) {
     const QFont font = [] {
         QFont f;
         f.setPixelSize(15);
@@ -249,11 +276,11 @@ void WheelPointerReadout::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font);
     const double maxText = std::max(40.0, width() - 34.0 - 10 - 32);
     // At most two lines, the second cut with an ellipsis.
-    QStringList lines = wrapWheelText(m_text, font, maxText, 2).lines;
+    QStringList lines = wrapWheelText(text, font, maxText, 2).lines;
     if (lines.size() == 2) {
-        const int rest = m_text.indexOf(lines[1], m_text.indexOf(lines[0]) + lines[0].size());
+        const int rest = text.indexOf(lines[1], text.indexOf(lines[0]) + lines[0].size());
         lines[1] =
-            metrics.elidedText(rest >= 0 ? m_text.mid(rest) : lines[1], Qt::ElideRight, maxText);
+            metrics.elidedText(rest >= 0 ? text.mid(rest) : lines[1], Qt::ElideRight, maxText);
     }
     double textWidth = 0;
     for (const QString& l : lines)
@@ -269,10 +296,10 @@ void WheelPointerReadout::paintEvent(QPaintEvent*) {
     const QRectF circle(pill.left() + 6, pill.center().y() - 17, 34, 34);
     paintGradientCircle(p, circle, m_color);
     QFont numberFont = font;
-    numberFont.setPixelSize(m_number >= 10 ? 13 : 15);
+    numberFont.setPixelSize(number >= 10 ? 13 : 15);
     p.setFont(numberFont);
     p.setPen(QColor(0x0B, 0x0B, 0x12));
-    p.drawText(circle, Qt::AlignCenter, QString::number(m_number));
+    p.drawText(circle, Qt::AlignCenter, QString::number(number));
     p.setFont(font);
     p.setPen(Qt::white);
     double y = pill.center().y() - lines.size() * lineHeight / 2;

@@ -8,12 +8,15 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
+class QPainter;
 class QToolButton;
 
 namespace vaylo {
 
+class AnimationController;
 class JuiceButton;
 class JuicyResultText;
 
@@ -84,22 +87,33 @@ private:
     JuiceButton* m_main;
 };
 
+// The pill naming the option under the pointer; a new number cross-fades from the old pill over
+// kFadeDuration (at once under reduced motion).
 class WheelPointerReadout : public QWidget {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kFadeDuration{120};
+
     explicit WheelPointerReadout(QWidget* parent = nullptr);
     void setValues(int number, const QString& text, const QColor& color);
     int number() const { return m_number; }
     const QString& text() const { return m_text; }
+    // 0 .. 1: how far the current pill has faded in over the previous one.
+    double fade() const;
     QSize sizeHint() const override { return {430, 54}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintPill(QPainter& p, int number, const QString& text);
+
     int m_number = 0;
     QString m_text;
     QColor m_color;
+    int m_leavingNumber = 0;
+    QString m_leavingText;
+    AnimationController* m_fade;
 };
 
 class WheelWorkshopBackdrop : public QWidget {

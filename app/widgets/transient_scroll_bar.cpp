@@ -1,0 +1,82 @@
+#include "app/widgets/transient_scroll_bar.h"
+
+#include "toolkit/base/scheduler.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+
+namespace vaylo {
+
+TransientScrollBar::TransientScrollBar(QAbstractScrollArea* area, Scheduler& scheduler)
+    : QScrollBar(Qt::Vertical, area), m_area(area), m_scheduler(scheduler) {
+    setObjectName(QStringLiteral("transientScrollBar"));
+    setFocusPolicy(Qt::NoFocus);  // the area itself scrolls by keyboard
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar* inner = area->verticalScrollBar();
+    setRange(inner->minimum(), inner->maximum());
+    setPageStep(inner->pageStep());
+    setSingleStep(inner->singleStep());
+    setValue(inner->value());
+    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int min, int max) {
+        setRange(min, max);
+        setPageStep(inner->pageStep());
+        setSingleStep(inner->singleStep());
+        if (max <= min)
+            hide();
+    });
+    connect(inner, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == this->value())
+            return;
+        setValue(value);
+        flash();
+    });
+    connect(this, &QScrollBar::valueChanged, inner, [inner](int value) { inner->setValue(value); });
+    area->installEventFilter(this);
+    hide();
+    place();
+}
+
+void TransientScrollBar::flash() {
+    if (maximum() <= minimum())
+        return;
+    place();
+    show();
+    raise();
+    scheduleHide();
+}
+
+void TransientScrollBar::scheduleHide() {
+    const int generation = ++m_hideGeneration;
+    m_scheduler.scheduleAfter(
+        kHideDelay.count(),
+        [this, generation] {
+            if (generation != m_hideGeneration)
+                return;  // scrolled again since
+            if (isSliderDown()) {
+                scheduleHide();
+                return;
+            }
+            hide();
+        },
+        this);
+}
+
+void TransientScrollBar::mouseReleaseEvent(QMouseEvent* event) {
+    QScrollBar::mouseReleaseEvent(event);
+    scheduleHide();
+}
+
+bool TransientScrollBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        place();
+    return QScrollBar::eventFilter(watched, event);
+}
+
+void TransientScrollBar::place() {
+    if (!m_area)
+        return;
+    const QRect viewport = m_area->viewport()->geometry();
+    setGeometry(viewport.right() + 1 - kWidth, viewport.top(), kWidth, viewport.height());
+}
+
+}  // namespace vaylo
