@@ -98,7 +98,13 @@ void paintBoxShadow(QPainter& painter, const QPainterPath& shape, const QColor& 
         grown = spread > 0 ? shape.united(rim) : shape.subtracted(rim);
     }
     grown.translate(offset);
-    const double sigma = blurRadiusToSigma(blurRadius);
+    paintBlurredFill(painter, grown, color, blurRadiusToSigma(blurRadius));
+}
+
+void paintBlurredFill(QPainter& painter, const QPainterPath& grown, const QColor& color,
+                      double sigma) {
+    if (color.alpha() == 0 || grown.isEmpty())
+        return;
     if (sigma < 0.5) {
         painter.fillPath(grown, color);
         return;

@@ -25,6 +25,11 @@ void blurImage(QImage& image, double sigma);
 void paintBoxShadow(QPainter& painter, const QPainterPath& shape, const QColor& color,
                     double blurRadius, double spread, QPointF offset = {});
 
+// Fills `shape` in `color` blurred by a Gaussian of `sigma` logical pixels (a canvas "normal blur"
+// of that sigma). Wide blurs are worked at half resolution; the painter's transform applies.
+void paintBlurredFill(QPainter& painter, const QPainterPath& shape, const QColor& color,
+                      double sigma);
+
 // Paints `source` (drawn at `at`, in logical pixels) as a blurred silhouette in `color`: only the
 // alpha of the source counts. Used for text glows.
 void paintBlurredSilhouette(QPainter& painter, const QImage& source, QPointF at,

@@ -484,7 +484,7 @@ bool Dice3dStageCore::updateSettings(Dice3dStageSettings settings) {
            !dieColorMapsEqual(old.dieColors, m_settings.dieColors);
 }
 
-void Dice3dStageCore::setSceneReady(bool ready) {
+void Dice3dStageCore::setSceneReady(bool ready, bool tellOwner) {
     if (m_disposed || ready == m_sceneReady)
         return;
     m_sceneReady = ready;
@@ -499,9 +499,31 @@ void Dice3dStageCore::setSceneReady(bool ready) {
             spawnDice();
         }
     }
+    if (!tellOwner)
+        return;
     if (m_settings.onReadyChanged)
         m_settings.onReadyChanged(ready);
     notify();
+}
+
+void Dice3dStageCore::reportSceneLoading() {
+    if (m_disposed || m_sceneReady)
+        return;
+    if (m_settings.onReadyChanged)
+        m_settings.onReadyChanged(false);
+    notify();
+}
+
+bool Dice3dStageCore::semanticsTap() {
+    Dice3dController* controller = m_settings.controller;
+    if (m_disposed || !m_sceneReady || isBusy(m_phase) || !controller)
+        return false;
+    const DiceSpec spec = m_currentSpec;
+    launchGuarded("semantic roll", [controller, spec]() -> QCoro::Task<> {
+        auto rolling = controller->roll(spec);
+        co_await rolling;
+    });
+    return true;
 }
 
 void Dice3dStageCore::resetCameraState() {

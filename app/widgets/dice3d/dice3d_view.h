@@ -34,6 +34,10 @@ public:
     // Rebuilds the die objects for the core's current poses and set.
     void rebuildDice();
 
+    // Loads the kind's model template now, when it is not loaded yet (the background prewarm).
+    void prewarmTemplate(DieKind kind) { m_templates.templateFor(kind); }
+    bool isTemplateLoaded(DieKind kind) const { return m_templates.isLoaded(kind); }
+
     scene3d::ViewHost* host() const { return m_host; }
     bool isSceneSetUp() const { return m_scene != nullptr; }
     int dieObjectCount() const { return static_cast<int>(m_dieObjects.size()); }

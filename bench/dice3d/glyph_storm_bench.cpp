@@ -1,0 +1,49 @@
+// BM_GlyphStormFrame/<jackpot>: one frame of the dice glyph storm at a full storm (intensity 1,
+// cyber room) over a desktop-sized stage, without (0) and with (1) the jackpot ring and its
+// blurred glow oval. Glyph pictures come from the shared cache after the first frame, so this is
+// the steady cost per painted frame; it must stay well under the 16 ms of a 60 Hz display.
+#include "app/widgets/dice3d/dice_glyph_storm.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_GlyphStormFrame(benchmark::State& state) {
+    const QSize size(900, 620);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    vaylo::DiceGlyphStormPainter storm;
+    storm.intensity = 1.0;
+    storm.environmentId = QStringLiteral("cyber_rolls");
+    storm.colors = {QColor(0xFF42EF96), QColor(0xFF3CF2FF), QColor(0xFFB8FFDF)};
+    storm.seed = 17;
+    storm.jackpotActive = state.range(0) != 0;
+    int frame = 0;
+    for (auto _ : state) {
+        // Phases move like a running animation; sizes and opacities quantise onto the cache.
+        storm.rollPhase = (frame % 90) / 90.0;
+        storm.jackpotPhase = (frame % 105) / 105.0;
+        ++frame;
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        storm.paint(p, QSizeF(size));
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_GlyphStormFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
