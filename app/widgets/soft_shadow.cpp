@@ -62,6 +62,38 @@ void boxPass(const quint32* src, quint32* dst, int length, int lines, int lineSt
     }
 }
 
+// One running-sum box pass over a single 8-bit channel, along rows (step 1) or columns.
+void alphaBoxPass(const quint8* src, quint8* dst, int length, int lines, int lineStride, int step,
+                  int radius) {
+    const int window = 2 * radius + 1;
+    for (int line = 0; line < lines; ++line) {
+        const quint8* in = src + static_cast<std::ptrdiff_t>(line) * lineStride;
+        quint8* out = dst + static_cast<std::ptrdiff_t>(line) * lineStride;
+        int sum = 0;
+        for (int i = 0; i < radius && i < length; ++i)
+            sum += in[i * step];
+        for (int i = 0; i < length; ++i) {
+            if (i + radius < length)
+                sum += in[(i + radius) * step];
+            out[i * step] = static_cast<quint8>((sum + window / 2) / window);
+            if (i - radius >= 0)
+                sum -= in[(i - radius) * step];
+        }
+    }
+}
+
+// Blurs a one-channel coverage map in place (outside counts as empty).
+void blurCoverage(std::vector<quint8>& coverage, int w, int h, double sigma) {
+    std::vector<quint8> scratch(coverage.size());
+    for (int size : boxSizes(sigma)) {
+        const int radius = (size - 1) / 2;
+        if (radius <= 0)
+            continue;
+        alphaBoxPass(coverage.data(), scratch.data(), w, h, w, 1, radius);  // rows
+        alphaBoxPass(scratch.data(), coverage.data(), h, w, 1, w, radius);  // columns
+    }
+}
+
 }  // namespace
 
 double blurRadiusToSigma(double blurRadius) {
@@ -110,9 +142,12 @@ void paintBlurredFill(QPainter& painter, const QPainterPath& grown, const QColor
         return;
     }
     double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    // A wide blur hides resolution: blur at half resolution and let the upscale smooth it, which
-    // quarters the work of large glows.
-    if (sigma * dpr >= 4.0)
+    // A wide blur hides resolution: blur at half resolution (a quarter of the pixels), or at a
+    // quarter (a sixteenth) when even then the blur spans more than three pixels, and let the
+    // smooth upscale fill in.
+    if (sigma * dpr >= 6.0)
+        dpr *= 0.25;
+    else if (sigma * dpr >= 4.0)
         dpr *= 0.5;
     const QRectF bounds =
         grown.boundingRect().adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma);
@@ -124,9 +159,29 @@ void paintBlurredFill(QPainter& painter, const QPainterPath& grown, const QColor
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(-pixelRect.topLeft());
         p.scale(dpr, dpr);
-        p.fillPath(grown, color);
+        p.fillPath(grown, Qt::white);
     }
-    blurImage(layer, sigma * dpr);
+    // One colour: only its coverage needs blurring (a quarter of the work of four channels),
+    // then the colour is laid on at the blurred coverage.
+    const int w = layer.width(), h = layer.height();
+    std::vector<quint8> coverage(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            coverage[static_cast<std::size_t>(y) * w + x] = static_cast<quint8>(qAlpha(row[x]));
+    }
+    blurCoverage(coverage, w, h, sigma * dpr);
+    const QRgb premultiplied = qPremultiply(color.rgba());
+    const int cr = qRed(premultiplied), cg = qGreen(premultiplied), cb = qBlue(premultiplied),
+              ca = qAlpha(premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = coverage[static_cast<std::size_t>(y) * w + x];
+            row[x] = qRgba((cr * a + 127) / 255, (cg * a + 127) / 255, (cb * a + 127) / 255,
+                           (ca * a + 127) / 255);
+        }
+    }
     // An explicit target rectangle: QPainter does not honour a pixel ratio below 1 by itself.
     const QRectF target(QPointF(pixelRect.topLeft()) / dpr, QSizeF(pixelRect.size()) / dpr);
     painter.save();

@@ -1,12 +1,16 @@
 // BM_GlyphStormFrame/<jackpot>: one frame of the dice glyph storm at a full storm (intensity 1,
 // cyber room) over a desktop-sized stage, without (0) and with (1) the jackpot ring and its
-// blurred glow oval. Glyph pictures come from the shared cache after the first frame, so this is
-// the steady cost per painted frame; it must stay well under the 16 ms of a 60 Hz display.
+// blurred glow oval. BM_JackpotGlowOval: the blurred oval alone, at its largest. Glyph pictures
+// come from the shared cache after the first frame, so this is the steady cost per painted frame;
+// it must stay well under the 16 ms of a 60 Hz display.
 #include "app/widgets/dice3d/dice_glyph_storm.h"
+#include "app/widgets/soft_shadow.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +40,25 @@ void BM_GlyphStormFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GlyphStormFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_JackpotGlowOval(benchmark::State& state) {
+    const QSize size(900, 620);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainterPath oval;
+    oval.addEllipse(QPointF(450, 279), 666 * 1.2 / 2, 297.6 * 1.2 / 2);
+    QPainterPathStroker stroker;
+    stroker.setWidth(8);
+    const QPainterPath ring = stroker.createStroke(oval);
+    for (auto _ : state) {
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        vaylo::paintBlurredFill(p, ring, QColor(255, 226, 116, 184), 6.0);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_JackpotGlowOval)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -78,8 +78,9 @@ const QPixmap& glyph(const QString& text, const QColor& color, double size) {
     font.setPixelSize(std::max(2, quantSize));
     font.setWeight(QFont::Black);
     const QFontMetrics metrics(font);
-    // Room for the wider shadow to fade out (three sigmas) on every side.
-    const int pad = static_cast<int>(std::ceil(3 * blurRadiusToSigma(kGlowBlur)));
+    // Room for the wider shadow to fade out on every side: past two sigmas from the glyph's
+    // edge a glow keeps under a fiftieth of its strength.
+    const int pad = static_cast<int>(std::ceil(2 * blurRadiusToSigma(kGlowBlur)));
     const QSize box(metrics.horizontalAdvance(text) + 2 * pad, metrics.height() + 2 * pad);
     QImage mask(box, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
