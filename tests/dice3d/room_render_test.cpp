@@ -30,6 +30,16 @@ QCoro::Task<> captureRoll(QCoro::Task<DiceRollOutcome> task, std::shared_ptr<Cap
     into->done = true;
 }
 
+// The real stage drawing in 3D, with the die models read from the source tree.
+Dice3dStage::Options glStageOptions() {
+    Dice3dStage::Options options;
+    options.renderFallback = false;
+    options.modelPath = [](DieKind kind) {
+        return QStringLiteral(VAYLO_SOURCE_DIR "/") + QString::fromStdString(dieModelAsset(kind));
+    };
+    return options;
+}
+
 class RoomRender : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
@@ -53,12 +63,7 @@ TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
         {DieKind::d6, 0xFFE53935}, {DieKind::d20, 0xFFE53935}, {DieKind::d8, 0xFFE53935}};
     bool ready = false;
     settings.onReadyChanged = [&](bool r) { ready = r; };
-    Dice3dStage::Options options;
-    options.renderFallback = false;
-    options.modelPath = [](DieKind kind) {
-        return QStringLiteral(VAYLO_SOURCE_DIR "/") + QString::fromStdString(dieModelAsset(kind));
-    };
-    Dice3dStage stage(settings, options);
+    Dice3dStage stage(settings, glStageOptions());
     stage.resize(480, 360);
     stage.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
@@ -112,12 +117,7 @@ TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
     settings.spec = DiceSpec::multi(DieKind::d6, 2);
     std::vector<bool> reports;
     settings.onReadyChanged = [&](bool r) { reports.push_back(r); };
-    Dice3dStage::Options options;
-    options.renderFallback = false;
-    options.modelPath = [](DieKind kind) {
-        return QStringLiteral(VAYLO_SOURCE_DIR "/") + QString::fromStdString(dieModelAsset(kind));
-    };
-    Dice3dStage stage(settings, options);
+    Dice3dStage stage(settings, glStageOptions());
     stage.resize(400, 300);
     EXPECT_FALSE(stage.view());  // made once shown
     stage.show();
@@ -168,13 +168,7 @@ TEST(StageLifetime, ThirtyOpensAndClosesDoNotGrow) {
         settings.lookKey = "street_cash:classic:themed";
         bool ready = false;
         settings.onReadyChanged = [&](bool r) { ready = r; };
-        Dice3dStage::Options options;
-        options.renderFallback = false;
-        options.modelPath = [](DieKind kind) {
-            return QStringLiteral(VAYLO_SOURCE_DIR "/") +
-                   QString::fromStdString(dieModelAsset(kind));
-        };
-        auto stage = std::make_unique<Dice3dStage>(settings, options);
+        auto stage = std::make_unique<Dice3dStage>(settings, glStageOptions());
         stage->resize(320, 240);
         stage->show();
         const bool ok = QTest::qWaitFor([&] { return ready; }, 8000);

@@ -114,6 +114,10 @@ Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Options options, QWidget*
         if (m_view)
             m_view->rebuildDice();
     };
+    m_core->onCameraReset = [this] {
+        if (m_view)
+            m_view->saveCameraHome();
+    };
     if (m_core->renderFallback()) {
         // The flat view is ready once it is shown: report it after the first turn of the loop.
         QTimer::singleShot(0, this, [this] {
@@ -231,6 +235,7 @@ void Dice3dStage::dispose() {
     m_clock.stop();
     m_prewarm.cancel();
     m_core->onMeshesChanged = nullptr;
+    m_core->onCameraReset = nullptr;
     m_core->dispose();
     destroyView();
 }
