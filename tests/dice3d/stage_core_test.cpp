@@ -157,9 +157,37 @@ TEST_F(StageCoreTest, PlannedRollReplaysSettlesAndRevealsTheTicketOnce) {
     EXPECT_EQ(controller.lastOutcome()->faces(), first->value->faces());
 
     // The next roll starts from revealed.
+    script->answer = fallingTrajectory(2, 120, {40, 60});  // the first plan handed its copy over
     auto second = capture(controller.roll(spec));
     EXPECT_TRUE(isBusy(core->phase()));
     EXPECT_FALSE(second->done);
+}
+
+// A new 3D view (a resize, a new look) that comes up while the dice settle keeps the roll's
+// poses, so the dice at the reveal still show the ticket.
+TEST_F(StageCoreTest, ANewViewDuringARollKeepsTheRollsPoses) {
+    make();
+    core->setSceneReady(true);
+    const DiceSpec spec = DiceSpec::multi(DieKind::d12, 3);
+    auto first = capture(controller.roll(spec));
+    script->answer = fallingTrajectory(3, 90, {30});
+    script->gate.set();
+    run([&] { return first->done; });
+    ASSERT_TRUE(first->value);
+    EXPECT_EQ(facesAtRest(), first->value->faces());
+
+    script->answer = fallingTrajectory(3, 90, {30});  // handed over (moved) by the first plan
+    auto second = capture(controller.roll(spec));
+    run([&] { return core->phase() == DicePhase::settling; });
+    ASSERT_EQ(core->phase(), DicePhase::settling);
+    const auto poses = core->diePoses();
+    core->setSceneReady(false, /*tellOwner=*/false);
+    core->setSceneReady(true);
+    for (std::size_t i = 0; i < poses.size(); ++i)
+        EXPECT_EQ(core->diePoses()[i].orientation, poses[i].orientation) << i;
+    run([&] { return second->done; });
+    ASSERT_TRUE(second->value) << second->error;
+    EXPECT_EQ(facesAtRest(), second->value->faces());
 }
 
 TEST_F(StageCoreTest, JoiningWithAnotherSetIsRefused) {
@@ -182,6 +210,21 @@ TEST_F(StageCoreTest, WithoutATrajectoryTheDiceLieOnTheTicketAtOnce) {
     ASSERT_TRUE(result->value) << result->error;
     EXPECT_EQ(facesAtRest(), result->value->faces());
     EXPECT_EQ(events.phases, (std::vector<DicePhase>{DicePhase::presim, DicePhase::revealed}));
+}
+
+// A plan that came back without frames for every die cannot be replayed: the dice lie at rest on
+// the ticket instead of showing whatever pose the float left them in.
+TEST_F(StageCoreTest, ATrajectoryWithoutFramesForEveryDieFinishesAtRest) {
+    make();
+    core->setSceneReady(true);
+    script->gate.set();  // plans answer at once
+    for (int framedDice : {0, 2}) {
+        script->answer = framedDice == 0 ? DiceRollTrajectory{} : fallingTrajectory(2, 60, {});
+        auto result = capture(controller.roll(DiceSpec::multi(DieKind::d20, 3)));
+        ASSERT_TRUE(result->value) << result->error;
+        EXPECT_EQ(facesAtRest(), result->value->faces()) << framedDice;
+        EXPECT_FALSE(core->trajectory()) << framedDice;
+    }
 }
 
 TEST_F(StageCoreTest, AFaceTheDieDoesNotHaveRestsOnFaceOne) {

@@ -315,7 +315,15 @@ QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
     }
     if (!*alive || !runIsPreparing(runId))
         co_return;
-    if (!trajectory) {
+    // A plan without frames for every die of the set cannot show the throw: the dice then lie at
+    // rest on the ticket like a plan that failed.
+    const auto framesEveryDie = [&spec](const DiceRollTrajectory& t) {
+        if (t.stepCount() == 0 || static_cast<int>(t.frames.size()) < spec.dieCount())
+            return false;
+        return std::none_of(t.frames.begin(), t.frames.end(),
+                            [](const auto& frames) { return frames.empty(); });
+    };
+    if (!trajectory || !framesEveryDie(*trajectory)) {
         finishWithoutTrajectory();
         co_return;
     }
@@ -489,14 +497,18 @@ void Dice3dStageCore::setSceneReady(bool ready, bool tellOwner) {
         return;
     m_sceneReady = ready;
     if (ready) {
+        // A new view that comes up while a roll is under way shows the roll's own poses: laid at
+        // rest now, a settling roll would keep the last outcome's faces through its reveal.
+        const bool keepRollPoses = isBusy(m_phase) && meshesCurrent();
+        if (!keepRollPoses)
+            spawnDice();
+        else if (onMeshesChanged)
+            onMeshesChanged();
         if (!m_renderFallback) {
             m_cameraFramed = false;
-            spawnDice();
             frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/false);
             if (onCameraReset)
                 onCameraReset();
-        } else {
-            spawnDice();
         }
     }
     if (!tellOwner)
