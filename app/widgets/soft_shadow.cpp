@@ -96,6 +96,37 @@ void blurCoverage(std::vector<quint8>& coverage, int w, int h, double sigma) {
 
 }  // namespace
 
+QImage blurredSilhouette(const QImage& mask, double sigma, const QColor& color) {
+    if (mask.isNull())
+        return {};
+    const QImage source = mask.format() == QImage::Format_ARGB32_Premultiplied
+                              ? mask
+                              : mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = source.width(), h = source.height();
+    std::vector<quint8> coverage(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            coverage[static_cast<std::size_t>(y) * w + x] = static_cast<quint8>(qAlpha(row[x]));
+    }
+    if (sigma >= 0.5)
+        blurCoverage(coverage, w, h, sigma);
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(mask.devicePixelRatio());
+    const QRgb premultiplied = qPremultiply(color.rgba());
+    const int cr = qRed(premultiplied), cg = qGreen(premultiplied), cb = qBlue(premultiplied),
+              ca = qAlpha(premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = coverage[static_cast<std::size_t>(y) * w + x];
+            row[x] = qRgba((cr * a + 127) / 255, (cg * a + 127) / 255, (cb * a + 127) / 255,
+                           (ca * a + 127) / 255);
+        }
+    }
+    return out;
+}
+
 double blurRadiusToSigma(double blurRadius) {
     return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0.0;
 }
@@ -159,29 +190,9 @@ void paintBlurredFill(QPainter& painter, const QPainterPath& grown, const QColor
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(-pixelRect.topLeft());
         p.scale(dpr, dpr);
-        p.fillPath(grown, Qt::white);
+        p.fillPath(grown, Qt::white);  // coverage only: the colour is laid on blurred
     }
-    // One colour: only its coverage needs blurring (a quarter of the work of four channels),
-    // then the colour is laid on at the blurred coverage.
-    const int w = layer.width(), h = layer.height();
-    std::vector<quint8> coverage(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            coverage[static_cast<std::size_t>(y) * w + x] = static_cast<quint8>(qAlpha(row[x]));
-    }
-    blurCoverage(coverage, w, h, sigma * dpr);
-    const QRgb premultiplied = qPremultiply(color.rgba());
-    const int cr = qRed(premultiplied), cg = qGreen(premultiplied), cb = qBlue(premultiplied),
-              ca = qAlpha(premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = coverage[static_cast<std::size_t>(y) * w + x];
-            row[x] = qRgba((cr * a + 127) / 255, (cg * a + 127) / 255, (cb * a + 127) / 255,
-                           (ca * a + 127) / 255);
-        }
-    }
+    layer = blurredSilhouette(layer, sigma * dpr, color);
     // An explicit target rectangle: QPainter does not honour a pixel ratio below 1 by itself.
     const QRectF target(QPointF(pixelRect.topLeft()) / dpr, QSizeF(pixelRect.size()) / dpr);
     painter.save();
@@ -203,10 +214,8 @@ void paintBlurredSilhouette(QPainter& painter, const QImage& source, QPointF at,
     {
         QPainter p(&layer);
         p.drawImage(pad, pad, source);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(layer.rect(), color);
     }
-    blurImage(layer, sigma);
+    layer = blurredSilhouette(layer, sigma, color);
     layer.setDevicePixelRatio(dpr);
     painter.drawImage(at + offset - QPointF(pad, pad) / dpr, layer);
 }

@@ -33,20 +33,10 @@ constexpr double kEdgeBlur = 4.0;
 // The jackpot oval's glow: a normal blur of this sigma.
 constexpr double kOvalSigma = 6.0;
 
-// A blurred copy of a picture: a Gaussian of the sigma a design blur radius stands for. Glyph
-// pictures are made once and cached, so the blur costs nothing per frame.
-QImage softened(QImage image, double blurRadius) {
-    blurImage(image, blurRadiusToSigma(blurRadius));
-    return image;
-}
-
-QImage tinted(const QImage& mask, const QColor& color) {
-    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(color);
-    QPainter p(&out);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, mask);
-    return out;
+// A glyph's shadow: its shape blurred by the sigma a design blur radius stands for, in a colour.
+// Glyph pictures are made once and cached, so the blur costs nothing per frame.
+QImage shadowOf(const QImage& mask, double blurRadius, const QColor& color) {
+    return blurredSilhouette(mask, blurRadiusToSigma(blurRadius), color);
 }
 
 using GlyphKey = std::tuple<QString, int, QRgb>;
@@ -94,10 +84,9 @@ const QPixmap& glyph(const QString& text, const QColor& color, double size) {
     picture.fill(Qt::transparent);
     {
         QPainter p(&picture);
-        p.drawImage(0, 0,
-                    tinted(softened(mask, kGlowBlur), withOpacity(quant, quant.alphaF() * 0.85)));
-        p.drawImage(0, 0, tinted(softened(mask, kEdgeBlur), QColor(0, 0, 0, 0xDD)));
-        p.drawImage(0, 0, tinted(mask, quant));
+        p.drawImage(0, 0, shadowOf(mask, kGlowBlur, withOpacity(quant, quant.alphaF() * 0.85)));
+        p.drawImage(0, 0, shadowOf(mask, kEdgeBlur, QColor(0, 0, 0, 0xDD)));
+        p.drawImage(0, 0, blurredSilhouette(mask, 0.0, quant));
     }
     cache.order.push_back(key);
     return cache.pictures.emplace(key, QPixmap::fromImage(picture)).first->second;
