@@ -1,8 +1,9 @@
-// BM_GlyphStormFrame/<jackpot>: one frame of the dice glyph storm at a full storm (intensity 1,
-// cyber room) over a desktop-sized stage, without (0) and with (1) the jackpot ring and its
-// blurred glow oval. BM_JackpotGlowOval: the blurred oval alone, at its largest. Glyph pictures
-// come from the shared cache after the first frame, so this is the steady cost per painted frame;
-// it must stay well under the 16 ms of a 60 Hz display.
+// BM_GlyphStormFrame/<jackpot>/<still>: one frame of the dice glyph storm at a full storm
+// (intensity 1, cyber room) over a desktop-sized stage, without (0) and with (1) the jackpot ring
+// and its blurred glow oval; with still 1 every frame paints the same phases (every glyph picture
+// comes from the cache), with 0 the phases run as in an animation. BM_JackpotGlowOval: the blurred
+// oval alone, at its largest. Glyph pictures come from the shared cache after the first frame, so
+// this is the steady cost per painted frame; it must stay well under the 16 ms of a 60 Hz display.
 #include "app/widgets/dice3d/dice_glyph_storm.h"
 #include "app/widgets/soft_shadow.h"
 
@@ -28,8 +29,8 @@ void BM_GlyphStormFrame(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         // Phases move like a running animation; sizes and opacities quantise onto the cache.
-        storm.rollPhase = (frame % 90) / 90.0;
-        storm.jackpotPhase = (frame % 105) / 105.0;
+        storm.rollPhase = state.range(1) ? 0.3 : (frame % 90) / 90.0;
+        storm.jackpotPhase = state.range(1) ? 0.5 : (frame % 105) / 105.0;
         ++frame;
         image.fill(Qt::black);
         QPainter p(&image);
@@ -39,7 +40,11 @@ void BM_GlyphStormFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_GlyphStormFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphStormFrame)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_JackpotGlowOval(benchmark::State& state) {
     const QSize size(900, 620);
