@@ -553,8 +553,8 @@ TEST(DieModelPrewarm, LoadsTheKindsTheSetDoesNotUseAfterTheSceneSettles) {
 }
 
 // The stage is one button for assistive technology: "Dice roller", valued by the last total,
-// whose press (or Space and Enter) throws the current set.
-TEST(Dice3dStageWidget, AccessiblePressAndKeysThrowTheCurrentSet) {
+// whose press throws the current set.
+TEST(Dice3dStageWidget, AccessiblePressThrowsTheCurrentSet) {
     Dice3dController controller;
     Dice3dStageSettings settings;
     settings.controller = &controller;
@@ -587,13 +587,6 @@ TEST(Dice3dStageWidget, AccessiblePressAndKeysThrowTheCurrentSet) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return results == 1; }, 3000));
     ASSERT_TRUE(controller.lastOutcome());
     EXPECT_EQ(node->text(QAccessible::Value), QString::number(controller.lastOutcome()->total()));
-
-    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
-        const int before = results;
-        QTest::keyClick(&stage, key);
-        EXPECT_TRUE(controller.isRolling()) << key;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return results == before + 1; }, 3000)) << key;
-    }
 }
 
 // The stage widget drives its core from its own timer: a hidden stage still finishes a roll.

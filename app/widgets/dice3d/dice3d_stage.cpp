@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -101,7 +100,6 @@ Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Options options, QWidget*
     const QString label = settings.semanticsLabel;
     m_core = std::make_unique<Dice3dStageCore>(std::move(settings), coreOptions(options));
     setAccessibleName(label);
-    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(120, 120);
 
     m_clock.setInterval(kClockIntervalMs);
@@ -201,17 +199,6 @@ bool Dice3dStage::semanticsTap() {
     if (m_disposed)
         return false;
     return m_core->semanticsTap();
-}
-
-void Dice3dStage::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!event->isAutoRepeat())
-            semanticsTap();
-        event->accept();
-        return;
-    }
-    Dice3dStageView::keyPressEvent(event);
 }
 
 void Dice3dStage::showEvent(QShowEvent* event) {

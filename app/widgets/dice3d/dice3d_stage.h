@@ -8,8 +8,8 @@
 // are up. 650 ms after a scene is ready the other die models load in the background.
 //
 // Accessibility: one button node, "Dice roller", whose value is "Ready to roll" before the first
-// reveal and the last total after it; its press action (and Space or Enter with the focus on the
-// stage) throws the current set with the tap gesture when the stage is ready and idle.
+// reveal and the last total after it; its press action throws the current set with the tap
+// gesture when the stage is ready and idle.
 //
 // Ownership: a child of its owner's view; the controller in its settings is not owned.
 // Lifetime: destroying the stage ends it (a roll in progress fails with "3D dice disposed during
@@ -72,7 +72,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void onClock();
