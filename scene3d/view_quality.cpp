@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 #include "scene3d/view_host.h"
 
@@ -38,6 +39,13 @@ void applyAngleFramebufferWorkaround(ViewHost& host) {
         renderer->state().forgetTargetBindings();
         renderer->setRenderTarget(h.renderTarget());
     });
+}
+
+bool viewSizeKeepsView(QSize viewSize, QSize offered) {
+    if (viewSize.isEmpty())
+        return false;
+    return std::abs(offered.width() - viewSize.width()) < kViewRecreateThreshold &&
+           std::abs(offered.height() - viewSize.height()) < kViewRecreateThreshold;
 }
 
 }  // namespace vaylo::scene3d

@@ -62,7 +62,70 @@ void boxPass(const quint32* src, quint32* dst, int length, int lines, int lineSt
     }
 }
 
+// One running-sum box pass over a single 8-bit channel, along rows (step 1) or columns.
+void alphaBoxPass(const quint8* src, quint8* dst, int length, int lines, int lineStride, int step,
+                  int radius) {
+    const int window = 2 * radius + 1;
+    for (int line = 0; line < lines; ++line) {
+        const quint8* in = src + static_cast<std::ptrdiff_t>(line) * lineStride;
+        quint8* out = dst + static_cast<std::ptrdiff_t>(line) * lineStride;
+        int sum = 0;
+        for (int i = 0; i < radius && i < length; ++i)
+            sum += in[i * step];
+        for (int i = 0; i < length; ++i) {
+            if (i + radius < length)
+                sum += in[(i + radius) * step];
+            out[i * step] = static_cast<quint8>((sum + window / 2) / window);
+            if (i - radius >= 0)
+                sum -= in[(i - radius) * step];
+        }
+    }
+}
+
+// Blurs a one-channel coverage map in place (outside counts as empty).
+void blurCoverage(std::vector<quint8>& coverage, int w, int h, double sigma) {
+    std::vector<quint8> scratch(coverage.size());
+    for (int size : boxSizes(sigma)) {
+        const int radius = (size - 1) / 2;
+        if (radius <= 0)
+            continue;
+        alphaBoxPass(coverage.data(), scratch.data(), w, h, w, 1, radius);  // rows
+        alphaBoxPass(scratch.data(), coverage.data(), h, w, 1, w, radius);  // columns
+    }
+}
+
 }  // namespace
+
+QImage blurredSilhouette(const QImage& mask, double sigma, const QColor& color) {
+    if (mask.isNull())
+        return {};
+    const QImage source = mask.format() == QImage::Format_ARGB32_Premultiplied
+                              ? mask
+                              : mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = source.width(), h = source.height();
+    std::vector<quint8> coverage(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            coverage[static_cast<std::size_t>(y) * w + x] = static_cast<quint8>(qAlpha(row[x]));
+    }
+    if (sigma >= 0.5)
+        blurCoverage(coverage, w, h, sigma);
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(mask.devicePixelRatio());
+    const QRgb premultiplied = qPremultiply(color.rgba());
+    const int cr = qRed(premultiplied), cg = qGreen(premultiplied), cb = qBlue(premultiplied),
+              ca = qAlpha(premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = coverage[static_cast<std::size_t>(y) * w + x];
+            row[x] = qRgba((cr * a + 127) / 255, (cg * a + 127) / 255, (cb * a + 127) / 255,
+                           (ca * a + 127) / 255);
+        }
+    }
+    return out;
+}
 
 double blurRadiusToSigma(double blurRadius) {
     return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0.0;
@@ -98,15 +161,24 @@ void paintBoxShadow(QPainter& painter, const QPainterPath& shape, const QColor& 
         grown = spread > 0 ? shape.united(rim) : shape.subtracted(rim);
     }
     grown.translate(offset);
-    const double sigma = blurRadiusToSigma(blurRadius);
+    paintBlurredFill(painter, grown, color, blurRadiusToSigma(blurRadius));
+}
+
+void paintBlurredFill(QPainter& painter, const QPainterPath& grown, const QColor& color,
+                      double sigma) {
+    if (color.alpha() == 0 || grown.isEmpty())
+        return;
     if (sigma < 0.5) {
         painter.fillPath(grown, color);
         return;
     }
     double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    // A wide blur hides resolution: blur at half resolution and let the upscale smooth it, which
-    // quarters the work of large glows.
-    if (sigma * dpr >= 4.0)
+    // A wide blur hides resolution: blur at half resolution (a quarter of the pixels), or at a
+    // quarter (a sixteenth) when even then the blur spans more than three pixels, and let the
+    // smooth upscale fill in.
+    if (sigma * dpr >= 6.0)
+        dpr *= 0.25;
+    else if (sigma * dpr >= 4.0)
         dpr *= 0.5;
     const QRectF bounds =
         grown.boundingRect().adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma);
@@ -118,9 +190,9 @@ void paintBoxShadow(QPainter& painter, const QPainterPath& shape, const QColor& 
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(-pixelRect.topLeft());
         p.scale(dpr, dpr);
-        p.fillPath(grown, color);
+        p.fillPath(grown, Qt::white);  // coverage only: the colour is laid on blurred
     }
-    blurImage(layer, sigma * dpr);
+    layer = blurredSilhouette(layer, sigma * dpr, color);
     // An explicit target rectangle: QPainter does not honour a pixel ratio below 1 by itself.
     const QRectF target(QPointF(pixelRect.topLeft()) / dpr, QSizeF(pixelRect.size()) / dpr);
     painter.save();
@@ -142,10 +214,8 @@ void paintBlurredSilhouette(QPainter& painter, const QImage& source, QPointF at,
     {
         QPainter p(&layer);
         p.drawImage(pad, pad, source);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(layer.rect(), color);
     }
-    blurImage(layer, sigma);
+    layer = blurredSilhouette(layer, sigma, color);
     layer.setDevicePixelRatio(dpr);
     painter.drawImage(at + offset - QPointF(pad, pad) / dpr, layer);
 }

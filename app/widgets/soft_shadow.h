@@ -25,6 +25,16 @@ void blurImage(QImage& image, double sigma);
 void paintBoxShadow(QPainter& painter, const QPainterPath& shape, const QColor& color,
                     double blurRadius, double spread, QPointF offset = {});
 
+// The coverage (alpha) of `mask` blurred by a Gaussian of `sigma` image pixels and painted in
+// `color`: a soft silhouette, premultiplied ARGB32, of the mask's size and pixel ratio. Only one
+// channel is blurred, a quarter of the work of blurring the picture.
+QImage blurredSilhouette(const QImage& mask, double sigma, const QColor& color);
+
+// Fills `shape` in `color` blurred by a Gaussian of `sigma` logical pixels (a canvas "normal blur"
+// of that sigma). Wide blurs are worked at half resolution; the painter's transform applies.
+void paintBlurredFill(QPainter& painter, const QPainterPath& shape, const QColor& color,
+                      double sigma);
+
 // Paints `source` (drawn at `at`, in logical pixels) as a blurred silhouette in `color`: only the
 // alpha of the source counts. Used for text glows.
 void paintBlurredSilhouette(QPainter& painter, const QImage& source, QPointF at,

@@ -20,6 +20,8 @@
 
 #include <vaylo/seeded_random.h>
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -190,6 +192,8 @@ void BM_DiceFullSearch(benchmark::State& state) {
     }
     reportTimes(state, millis, onTicket, static_cast<double>(kDicePlanDeadlineMs));
     state.counters["same_result"] = same ? 1 : 0;
+    // The threads the tries can spread over (the pool follows the process's CPU affinity).
+    state.counters["pool_threads"] = QThreadPool::globalInstance()->maxThreadCount();
 }
 BENCHMARK(BM_DiceFullSearch)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

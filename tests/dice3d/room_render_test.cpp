@@ -30,6 +30,16 @@ QCoro::Task<> captureRoll(QCoro::Task<DiceRollOutcome> task, std::shared_ptr<Cap
     into->done = true;
 }
 
+// The real stage drawing in 3D, with the die models read from the source tree.
+Dice3dStage::Options glStageOptions() {
+    Dice3dStage::Options options;
+    options.renderFallback = false;
+    options.modelPath = [](DieKind kind) {
+        return QStringLiteral(VAYLO_SOURCE_DIR "/") + QString::fromStdString(dieModelAsset(kind));
+    };
+    return options;
+}
+
 class RoomRender : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
@@ -53,12 +63,7 @@ TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
         {DieKind::d6, 0xFFE53935}, {DieKind::d20, 0xFFE53935}, {DieKind::d8, 0xFFE53935}};
     bool ready = false;
     settings.onReadyChanged = [&](bool r) { ready = r; };
-    Dice3dStage::Options options;
-    options.renderFallback = false;
-    options.modelPath = [](DieKind kind) {
-        return QStringLiteral(VAYLO_SOURCE_DIR "/") + QString::fromStdString(dieModelAsset(kind));
-    };
-    Dice3dStage stage(settings, options);
+    Dice3dStage stage(settings, glStageOptions());
     stage.resize(480, 360);
     stage.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
@@ -102,6 +107,46 @@ INSTANTIATE_TEST_SUITE_P(Rooms, RoomRender,
 
 namespace {
 
+// The 3D view survives size changes under 4 px; at 4 px a new one is made, the owner hears "not
+// ready" and then "ready" again; and the die models the set does not use load in the background.
+TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    Dice3dController controller;
+    auto settings = Dice3dStageSettings::forRollScreen();
+    settings.controller = &controller;
+    settings.spec = DiceSpec::multi(DieKind::d6, 2);
+    std::vector<bool> reports;
+    settings.onReadyChanged = [&](bool r) { reports.push_back(r); };
+    Dice3dStage stage(settings, glStageOptions());
+    stage.resize(400, 300);
+    EXPECT_FALSE(stage.view());  // made once shown
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty() && reports.back(); }, 8000));
+    Dice3dView* first = stage.view();
+    ASSERT_TRUE(first);
+
+    // Prewarm: d8, d12 and d20 load without any die of theirs being shown.
+    EXPECT_FALSE(first->isTemplateLoaded(DieKind::d20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isTemplateLoaded(DieKind::d20); }, 3000));
+    EXPECT_TRUE(first->isTemplateLoaded(DieKind::d8));
+    EXPECT_TRUE(first->isTemplateLoaded(DieKind::d12));
+
+    stage.resize(403, 297);
+    QTest::qWait(50);
+    EXPECT_EQ(stage.view(), first);
+    EXPECT_EQ(reports, std::vector<bool>{true});
+
+    stage.resize(407, 297);
+    EXPECT_NE(stage.view(), first);
+    EXPECT_FALSE(controller.isReady());
+    EXPECT_EQ(reports, std::vector<bool>{true});  // told on a later turn, not inside the resize
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() == 3; }, 8000));
+    EXPECT_EQ(reports, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(controller.isReady());
+    EXPECT_EQ(stage.view()->dieObjectCount(), 2);
+    stage.dispose();
+}
+
 long residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -123,13 +168,7 @@ TEST(StageLifetime, ThirtyOpensAndClosesDoNotGrow) {
         settings.lookKey = "street_cash:classic:themed";
         bool ready = false;
         settings.onReadyChanged = [&](bool r) { ready = r; };
-        Dice3dStage::Options options;
-        options.renderFallback = false;
-        options.modelPath = [](DieKind kind) {
-            return QStringLiteral(VAYLO_SOURCE_DIR "/") +
-                   QString::fromStdString(dieModelAsset(kind));
-        };
-        auto stage = std::make_unique<Dice3dStage>(settings, options);
+        auto stage = std::make_unique<Dice3dStage>(settings, glStageOptions());
         stage->resize(320, 240);
         stage->show();
         const bool ok = QTest::qWaitFor([&] { return ready; }, 8000);

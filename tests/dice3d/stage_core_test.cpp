@@ -4,9 +4,12 @@
 
 #include "app/tactile/die_kind.h"
 #include "app/widgets/dice3d/dice3d_stage.h"
+#include "app/widgets/dice3d/die_model_prewarm.h"
 #include "toolkit/base/virtual_clock.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -154,9 +157,37 @@ TEST_F(StageCoreTest, PlannedRollReplaysSettlesAndRevealsTheTicketOnce) {
     EXPECT_EQ(controller.lastOutcome()->faces(), first->value->faces());
 
     // The next roll starts from revealed.
+    script->answer = fallingTrajectory(2, 120, {40, 60});  // the first plan handed its copy over
     auto second = capture(controller.roll(spec));
     EXPECT_TRUE(isBusy(core->phase()));
     EXPECT_FALSE(second->done);
+}
+
+// A new 3D view (a resize, a new look) that comes up while the dice settle keeps the roll's
+// poses, so the dice at the reveal still show the ticket.
+TEST_F(StageCoreTest, ANewViewDuringARollKeepsTheRollsPoses) {
+    make();
+    core->setSceneReady(true);
+    const DiceSpec spec = DiceSpec::multi(DieKind::d12, 3);
+    auto first = capture(controller.roll(spec));
+    script->answer = fallingTrajectory(3, 90, {30});
+    script->gate.set();
+    run([&] { return first->done; });
+    ASSERT_TRUE(first->value);
+    EXPECT_EQ(facesAtRest(), first->value->faces());
+
+    script->answer = fallingTrajectory(3, 90, {30});  // handed over (moved) by the first plan
+    auto second = capture(controller.roll(spec));
+    run([&] { return core->phase() == DicePhase::settling; });
+    ASSERT_EQ(core->phase(), DicePhase::settling);
+    const auto poses = core->diePoses();
+    core->setSceneReady(false, /*tellOwner=*/false);
+    core->setSceneReady(true);
+    for (std::size_t i = 0; i < poses.size(); ++i)
+        EXPECT_EQ(core->diePoses()[i].orientation, poses[i].orientation) << i;
+    run([&] { return second->done; });
+    ASSERT_TRUE(second->value) << second->error;
+    EXPECT_EQ(facesAtRest(), second->value->faces());
 }
 
 TEST_F(StageCoreTest, JoiningWithAnotherSetIsRefused) {
@@ -179,6 +210,21 @@ TEST_F(StageCoreTest, WithoutATrajectoryTheDiceLieOnTheTicketAtOnce) {
     ASSERT_TRUE(result->value) << result->error;
     EXPECT_EQ(facesAtRest(), result->value->faces());
     EXPECT_EQ(events.phases, (std::vector<DicePhase>{DicePhase::presim, DicePhase::revealed}));
+}
+
+// A plan that came back without frames for every die cannot be replayed: the dice lie at rest on
+// the ticket instead of showing whatever pose the float left them in.
+TEST_F(StageCoreTest, ATrajectoryWithoutFramesForEveryDieFinishesAtRest) {
+    make();
+    core->setSceneReady(true);
+    script->gate.set();  // plans answer at once
+    for (int framedDice : {0, 2}) {
+        script->answer = framedDice == 0 ? DiceRollTrajectory{} : fallingTrajectory(2, 60, {});
+        auto result = capture(controller.roll(DiceSpec::multi(DieKind::d20, 3)));
+        ASSERT_TRUE(result->value) << result->error;
+        EXPECT_EQ(facesAtRest(), result->value->faces()) << framedDice;
+        EXPECT_FALSE(core->trajectory()) << framedDice;
+    }
 }
 
 TEST_F(StageCoreTest, AFaceTheDieDoesNotHaveRestsOnFaceOne) {
@@ -433,6 +479,114 @@ TEST_F(StageCoreTest, SettingChangesThatNeedANewViewAndThoseThatResetTheCamera) 
     EXPECT_TRUE(other.isMounted());
     EXPECT_FALSE(controller.isMounted());
     core.reset();  // before `other` goes: the stage detaches from the controller it holds
+}
+
+TEST_F(StageCoreTest, SemanticsTapRollsTheCurrentSetOnlyWhenReadyAndIdle) {
+    make({}, /*fallback=*/true);
+    EXPECT_FALSE(core->semanticsTap());  // still loading: nothing drawn
+    EXPECT_EQ(controller.entropy().counter(), 0);
+    core->setSceneReady(true);
+    core->show(DiceSpec::multi(DieKind::d8, 3));
+
+    ASSERT_TRUE(core->semanticsTap());
+    EXPECT_EQ(core->phase(), DicePhase::presim);
+    EXPECT_FALSE(core->semanticsTap());  // busy: no second roll
+    EXPECT_EQ(controller.entropy().counter(), 1);
+    clock.advance(240);
+    ASSERT_EQ(events.results.size(), 1u);
+    EXPECT_EQ(events.results[0].faces().size(), 3u);
+    EXPECT_TRUE(core->semanticsTap());  // revealed: the next tap throws again
+}
+
+// The other die models load in the background of a ready scene, one kind at a time.
+TEST(DieModelPrewarm, LoadsTheKindsTheSetDoesNotUseAfterTheSceneSettles) {
+    VirtualClock clock;
+    DieModelPrewarm prewarm(clock);
+    std::vector<DieKind> loaded;
+    std::vector<DieKind> inUse{DieKind::d6, DieKind::d12};
+    const auto schedule = [&] {
+        prewarm.schedule(
+            [&](DieKind kind) {
+                return std::find(inUse.begin(), inUse.end(), kind) != inUse.end();
+            },
+            [&](DieKind kind) { loaded.push_back(kind); });
+    };
+    schedule();
+    clock.advance(649);
+    EXPECT_TRUE(loaded.empty());
+    clock.advance(1);  // d6: in use
+    EXPECT_TRUE(loaded.empty());
+    clock.advance(70);  // d8
+    EXPECT_EQ(loaded, std::vector<DieKind>{DieKind::d8});
+    inUse = {DieKind::d6};  // the set changed meanwhile: read at every step
+    clock.advance(70);      // d12
+    clock.advance(70);      // d20
+    EXPECT_EQ(loaded, (std::vector<DieKind>{DieKind::d8, DieKind::d12, DieKind::d20}));
+    EXPECT_FALSE(prewarm.isPending());
+
+    // Cancelled (the view went) or replaced by a new schedule: the old run does nothing more.
+    loaded.clear();
+    schedule();
+    clock.advance(720);
+    prewarm.cancel();
+    clock.advance(1000);
+    EXPECT_EQ(loaded, std::vector<DieKind>{DieKind::d8});
+    loaded.clear();
+    schedule();
+    clock.advance(300);
+    schedule();
+    clock.advance(649);
+    EXPECT_TRUE(loaded.empty());
+    clock.advance(1 + 3 * 70);
+    EXPECT_EQ(loaded.size(), 3u);
+
+    // A load that fails is logged and the next kind still loads.
+    loaded.clear();
+    prewarm.schedule([](DieKind) { return false; },
+                     [&](DieKind kind) {
+                         if (kind == DieKind::d6)
+                             throw std::runtime_error("unreadable");
+                         loaded.push_back(kind);
+                     });
+    clock.advance(650 + 3 * 70);
+    EXPECT_EQ(loaded.size(), 3u);
+}
+
+// The stage is one button for assistive technology: "Dice roller", valued by the last total,
+// whose press throws the current set.
+TEST(Dice3dStageWidget, AccessiblePressThrowsTheCurrentSet) {
+    Dice3dController controller;
+    Dice3dStageSettings settings;
+    settings.controller = &controller;
+    settings.spec = DiceSpec::twoD6();
+    bool ready = false;
+    int results = 0;
+    settings.onReadyChanged = [&](bool r) { ready = r; };
+    settings.onResult = [&](const DiceRollOutcome&) { ++results; };
+    Dice3dStage::Options options;
+    options.renderFallback = true;
+    Dice3dStage stage(settings, options);
+    stage.resize(200, 200);
+    stage.show();
+
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&stage);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), "Dice roller");
+    EXPECT_EQ(node->text(QAccessible::Value), "Ready to roll");
+    ASSERT_TRUE(node->actionInterface());
+    EXPECT_TRUE(
+        node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(controller.entropy().counter(), 0);  // not ready yet: nothing happens
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 2000));
+
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(controller.isRolling());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results == 1; }, 3000));
+    ASSERT_TRUE(controller.lastOutcome());
+    EXPECT_EQ(node->text(QAccessible::Value), QString::number(controller.lastOutcome()->total()));
 }
 
 // The stage widget drives its core from its own timer: a hidden stage still finishes a roll.

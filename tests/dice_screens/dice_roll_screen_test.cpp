@@ -360,6 +360,21 @@ TEST_F(DiceRollScreenTest, DeckFormAndSceneCapture) {
     EXPECT_EQ(picture.size(), QSize(int(0.6 * size.width()), int(0.5 * size.height())));
 }
 
+// The stage keeps its size whether or not it is ready (the loading bar keeps its room): a size
+// that followed readiness would make the stage build a new 3D view at every report.
+TEST_F(DiceRollScreenTest, StageSizeDoesNotFollowItsReadiness) {
+    DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()), {600, 820});
+    ASSERT_FALSE(screen->isSideDeck());
+    stage->setReady(true);
+    QTest::qWait(20);
+    ASSERT_FALSE(find<QProgressBar>(screen, "dice_loading"));
+    const QSize ready = stage->size();
+    stage->setReady(false);
+    QTest::qWait(20);
+    ASSERT_TRUE(find<QProgressBar>(screen, "dice_loading"));
+    EXPECT_EQ(stage->size(), ready);
+}
+
 }  // namespace
 }  // namespace vaylo
 

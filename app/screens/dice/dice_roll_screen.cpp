@@ -595,6 +595,11 @@ QWidget* DiceRollScreen::buildDeck(QWidget* parent) {
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
     m_progress->setAccessibleName(QStringLiteral("Loading dice"));
+    // The bar keeps its room while hidden: were the deck to grow and shrink with it, the stage's
+    // size would change with its own readiness and each change would make a new 3D view.
+    QSizePolicy keep = m_progress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keep);
     layout->addWidget(m_progress);
     return m_deck;
 }

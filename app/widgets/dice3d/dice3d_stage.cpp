@@ -1,7 +1,10 @@
 #include "app/widgets/dice3d/dice3d_stage.h"
 
 #include "app/widgets/dice3d/dice3d_view.h"
+#include "scene3d/view_quality.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,6 +28,52 @@ QColor argb(std::uint32_t value) {
     return QColor::fromRgba(static_cast<QRgb>(value));
 }
 
+// The stage as one button for assistive technology: its value is the last total, and its press
+// action throws the current set.
+class StageAccessible final : public QAccessibleWidget {
+public:
+    explicit StageAccessible(Dice3dStage* stage)
+        : QAccessibleWidget(stage, QAccessible::Button), m_stage(stage) {
+        addControllingSignal(QStringLiteral("destroyed()"));
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return m_stage ? m_stage->accessibleValue() : QString();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            if (m_stage)
+                m_stage->semanticsTap();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QPointer<Dice3dStage> m_stage;
+};
+
+QAccessibleInterface* stageAccessibleFactory(const QString&, QObject* object) {
+    if (auto* stage = qobject_cast<Dice3dStage*>(object))
+        return new StageAccessible(stage);
+    return nullptr;
+}
+
+void installStageAccessibleOnce() {
+    static const bool installed = [] {
+        QAccessible::installFactory(stageAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 }  // namespace
 
 Dice3dStageView* createDice3dStage(Dice3dStageSettings settings, QWidget* parent) {
@@ -39,7 +88,10 @@ Dice3dStage::Dice3dStage(Dice3dStageSettings settings, QWidget* parent)
     : Dice3dStage(std::move(settings), Options{}, parent) {}
 
 Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Options options, QWidget* parent)
-    : Dice3dStageView(parent), m_modelPath(options.modelPath) {
+    : Dice3dStageView(parent),
+      m_modelPath(options.modelPath),
+      m_prewarm(options.scheduler ? *options.scheduler : Scheduler::system()) {
+    installStageAccessibleOnce();
     const QString label = settings.semanticsLabel;
     m_core = std::make_unique<Dice3dStageCore>(std::move(settings), coreOptions(options));
     setAccessibleName(label);
@@ -55,40 +107,98 @@ Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Options options, QWidget*
         if (m_view)
             m_view->rebuildDice();
     };
+    m_core->onCameraReset = [this] {
+        if (m_view)
+            m_view->saveCameraHome();
+    };
     if (m_core->renderFallback()) {
         // The flat view is ready once it is shown: report it after the first turn of the loop.
         QTimer::singleShot(0, this, [this] {
             if (!m_disposed)
                 m_core->setSceneReady(true);
         });
-    } else {
-        createView();
     }
+    // The 3D view is made when the stage is first shown, at its laid-out size.
     setAccessibleDescription(accessibleValue());
 }
 
-void Dice3dStage::createView() {
+void Dice3dStage::ensureView(bool force) {
+    if (m_disposed || m_core->renderFallback())
+        return;
+    const QSize size = this->size();
+    // A view is made for a stage on screen, at the size it is shown at.
+    const bool canMake = size.width() > 0 && size.height() > 0 && isVisible();
+    if (m_view && !force) {
+        if (scene3d::viewSizeKeepsView(m_viewSize, size)) {
+            // Small size changes keep the GPU surface as it was made.
+            m_view->setGeometry(0, 0, m_viewSize.width(), m_viewSize.height());
+            return;
+        }
+        if (!canMake)
+            return;  // a hidden or empty stage keeps its view until it is shown again
+    }
+    if (!m_view && !canMake)
+        return;
+    const bool hadView = m_view != nullptr;
+    destroyView();
+    const int generation = m_generation;
+    if (hadView) {
+        // Rolls wait for the new scene; the owner hears of it outside this layout pass.
+        m_core->setSceneReady(false, /*tellOwner=*/false);
+        QTimer::singleShot(0, this, [this, generation] {
+            if (!m_disposed && m_generation == generation)
+                m_core->reportSceneLoading();
+        });
+    }
+    if (!canMake) {
+        m_viewSize = QSize();  // made when the stage is shown
+        return;
+    }
+    m_viewSize = size;
     auto* view = new Dice3dView(*m_core, m_modelPath, this);
     m_view = view;
-    view->setGeometry(rect());
-    connect(view, &Dice3dView::ready, this, [this, view] {
-        if (m_disposed || m_view != view)
+    view->setGeometry(0, 0, size.width(), size.height());
+    connect(view, &Dice3dView::ready, this, [this, view, generation] {
+        if (m_disposed || m_view != view || m_generation != generation)
             return;
         m_core->resetCameraState();
         m_core->setSceneReady(true);
         m_view->rebuildDice();
+        QPointer<Dice3dView> target = view;
+        m_prewarm.schedule(
+            [this](DieKind kind) {
+                const DiceSpec spec = m_core->currentSpec();
+                return std::find(spec.dice().begin(), spec.dice().end(), kind) != spec.dice().end();
+            },
+            [this, target](DieKind kind) {
+                if (!m_disposed && target && m_view == target)
+                    target->prewarmTemplate(kind);
+            });
     });
     view->show();
 }
 
 void Dice3dStage::destroyView() {
+    m_prewarm.cancel();
     if (!m_view)
         return;
+    ++m_generation;
     Dice3dView* old = m_view;
     m_view = nullptr;
     old->dispose();
     old->hide();
     old->deleteLater();
+}
+
+bool Dice3dStage::semanticsTap() {
+    if (m_disposed)
+        return false;
+    return m_core->semanticsTap();
+}
+
+void Dice3dStage::showEvent(QShowEvent* event) {
+    Dice3dStageView::showEvent(event);
+    ensureView();
 }
 
 QString Dice3dStage::accessibleValue() const {
@@ -105,7 +215,9 @@ void Dice3dStage::dispose() {
         return;
     m_disposed = true;
     m_clock.stop();
+    m_prewarm.cancel();
     m_core->onMeshesChanged = nullptr;
+    m_core->onCameraReset = nullptr;
     m_core->dispose();
     destroyView();
 }
@@ -117,9 +229,8 @@ void Dice3dStage::setSettings(Dice3dStageSettings settings) {
     const bool newLook = m_core->updateSettings(std::move(settings));
     if (newLook && !m_core->renderFallback()) {
         // A new look is a new room: the old view goes and a new one loads.
-        destroyView();
-        m_core->setSceneReady(false);
-        createView();
+        if (m_view)
+            ensureView(/*force=*/true);
     }
     update();
 }
@@ -154,9 +265,9 @@ void Dice3dStage::onClock() {
 
 void Dice3dStage::resizeEvent(QResizeEvent* event) {
     Dice3dStageView::resizeEvent(event);
-    m_core->camera().aspect = height() > 0 ? double(width()) / height() : 1.0;
-    if (m_view)
-        m_view->setGeometry(rect());
+    if (!m_view)
+        m_core->camera().aspect = height() > 0 ? double(width()) / height() : 1.0;
+    ensureView();
 }
 
 QString Dice3dStage::flatLabel(const DiceSpec& spec) {

@@ -2,6 +2,15 @@
 // where it cannot. It owns the stage core (roll entry, replay, settle, pickup, camera) and drives
 // it from its own timer, so a roll finishes and is revealed even while the window is hidden.
 //
+// The 3D view is made once the stage is shown, at the size it is shown at, and made anew when
+// that size changes by 4 px or more on either side or when the room's look or colours change;
+// the owner hears onReadyChanged(false) a turn later and (true) once the new scene and its dice
+// are up. 650 ms after a scene is ready the other die models load in the background.
+//
+// Accessibility: one button node, "Dice roller", whose value is "Ready to roll" before the first
+// reveal and the last total after it; its press action throws the current set with the tap
+// gesture when the stage is ready and idle.
+//
 // Ownership: a child of its owner's view; the controller in its settings is not owned.
 // Lifetime: destroying the stage ends it (a roll in progress fails with "3D dice disposed during
 // roll" and its planning is cancelled); dispose() does the same earlier and is idempotent.
@@ -10,6 +19,7 @@
 #include "app/widgets/dice3d/dice3d_controller.h"
 #include "app/widgets/dice3d/dice3d_stage_core.h"
 #include "app/widgets/dice3d/dice3d_view.h"
+#include "app/widgets/dice3d/die_model_prewarm.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -47,6 +57,12 @@ public:
     // Ends the stage now: detach, cancel, fail a pending roll, release the 3D view. Idempotent.
     void dispose();
 
+    // The accessibility tap (see above). Returns whether a roll started.
+    bool semanticsTap();
+    // Number of the current 3D view; raised each time a view is torn down.
+    int viewGeneration() const { return m_generation; }
+    bool isPrewarmPending() const { return m_prewarm.isPending(); }
+
     // True when this process cannot show a 3D surface (display-less platform or no GL).
     static bool headless();
     // The flat view's text: "D20" for one die, the set's label in capitals otherwise.
@@ -55,15 +71,21 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void onClock();
-    void createView();
+    // Makes the 3D view for the stage's size when there is none or the size moved by 4 px or
+    // more; `force` makes a new one regardless (a new look).
+    void ensureView(bool force = false);
     void destroyView();
 
     std::unique_ptr<Dice3dStageCore> m_core;
     QPointer<Dice3dView> m_view;
+    QSize m_viewSize;  // the size the current view was made for
+    int m_generation = 0;
     DieTemplateCache::ModelPath m_modelPath;
+    DieModelPrewarm m_prewarm;
     QTimer m_clock;
     QElapsedTimer m_elapsed;
     double m_badgeScale = 1.0;

@@ -315,7 +315,15 @@ QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
     }
     if (!*alive || !runIsPreparing(runId))
         co_return;
-    if (!trajectory) {
+    // A plan without frames for every die of the set cannot show the throw: the dice then lie at
+    // rest on the ticket like a plan that failed.
+    const auto framesEveryDie = [&spec](const DiceRollTrajectory& t) {
+        if (t.stepCount() == 0 || static_cast<int>(t.frames.size()) < spec.dieCount())
+            return false;
+        return std::none_of(t.frames.begin(), t.frames.end(),
+                            [](const auto& frames) { return frames.empty(); });
+    };
+    if (!trajectory || !framesEveryDie(*trajectory)) {
         finishWithoutTrajectory();
         co_return;
     }
@@ -484,24 +492,50 @@ bool Dice3dStageCore::updateSettings(Dice3dStageSettings settings) {
            !dieColorMapsEqual(old.dieColors, m_settings.dieColors);
 }
 
-void Dice3dStageCore::setSceneReady(bool ready) {
+void Dice3dStageCore::setSceneReady(bool ready, bool tellOwner) {
     if (m_disposed || ready == m_sceneReady)
         return;
     m_sceneReady = ready;
     if (ready) {
+        // A new view that comes up while a roll is under way shows the roll's own poses: laid at
+        // rest now, a settling roll would keep the last outcome's faces through its reveal.
+        const bool keepRollPoses = isBusy(m_phase) && meshesCurrent();
+        if (!keepRollPoses)
+            spawnDice();
+        else if (onMeshesChanged)
+            onMeshesChanged();
         if (!m_renderFallback) {
             m_cameraFramed = false;
-            spawnDice();
             frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/false);
             if (onCameraReset)
                 onCameraReset();
-        } else {
-            spawnDice();
         }
     }
+    if (!tellOwner)
+        return;
     if (m_settings.onReadyChanged)
         m_settings.onReadyChanged(ready);
     notify();
+}
+
+void Dice3dStageCore::reportSceneLoading() {
+    if (m_disposed || m_sceneReady)
+        return;
+    if (m_settings.onReadyChanged)
+        m_settings.onReadyChanged(false);
+    notify();
+}
+
+bool Dice3dStageCore::semanticsTap() {
+    Dice3dController* controller = m_settings.controller;
+    if (m_disposed || !m_sceneReady || isBusy(m_phase) || !controller)
+        return false;
+    const DiceSpec spec = m_currentSpec;
+    launchGuarded("semantic roll", [controller, spec]() -> QCoro::Task<> {
+        auto rolling = controller->roll(spec);
+        co_await rolling;
+    });
+    return true;
 }
 
 void Dice3dStageCore::resetCameraState() {

@@ -108,8 +108,15 @@ public:
     const Dice3dStageSettings& settings() const { return m_settings; }
 
     // The view's scene became ready (true) or a new one started loading (false). Readiness
-    // places the dice of the current set and frames the camera.
-    void setSceneReady(bool ready);
+    // places the dice of the current set and frames the camera. With tellOwner false the owner's
+    // readiness callback and the controller's listeners are not told (a new view reports its
+    // loading a turn later, outside the layout pass that made it: reportSceneLoading).
+    void setSceneReady(bool ready, bool tellOwner = true);
+    // Tells the owner and the listeners that the scene is loading, when it still is.
+    void reportSceneLoading();
+    // The accessibility tap: throws the current set with the tap gesture when the scene is ready
+    // and no roll is under way. Returns whether a roll started; its errors are only logged.
+    bool semanticsTap();
     // A new 3D view: the camera is placed afresh at the next framing.
     void resetCameraState();
     bool hasCamera() const { return !m_renderFallback; }

@@ -148,6 +148,13 @@ void Dice3dView::rebuildDice() {
     pushFrame();
 }
 
+void Dice3dView::saveCameraHome() {
+    if (m_disposed || !m_controls)
+        return;
+    pushFrame();
+    m_controls->saveState();
+}
+
 void Dice3dView::pullCamera() {
     if (m_disposed || !m_camera || !m_controls)
         return;

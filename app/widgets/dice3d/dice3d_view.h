@@ -33,6 +33,13 @@ public:
     void pushFrame();
     // Rebuilds the die objects for the core's current poses and set.
     void rebuildDice();
+    // Takes the core's camera as the pose the orbit controls' own reset returns to (after the
+    // first placement of the dice and after every view reset).
+    void saveCameraHome();
+
+    // Loads the kind's model template now, when it is not loaded yet (the background prewarm).
+    void prewarmTemplate(DieKind kind) { m_templates.templateFor(kind); }
+    bool isTemplateLoaded(DieKind kind) const { return m_templates.isLoaded(kind); }
 
     scene3d::ViewHost* host() const { return m_host; }
     bool isSceneSetUp() const { return m_scene != nullptr; }

@@ -2,12 +2,15 @@
 
 #include "app/shell/app_theme.h"
 #include "app/widgets/dice3d/dice_room_atmosphere.h"
+#include "app/widgets/soft_shadow.h"
 #include "toolkit/ui/reduced_motion.h"
 
 #include <vaylo/seeded_random.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPixmap>
 
 #include <algorithm>
@@ -24,22 +27,16 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr std::size_t kCacheCap = 512;
 
-// A soft copy of a picture: scaled down and back up smoothly, roughly a blur of `radius`.
-QImage softened(const QImage& image, double radius) {
-    const double factor = std::max(1.0, radius / 2.0);
-    const QSize small(std::max(1, int(image.width() / factor)),
-                      std::max(1, int(image.height() / factor)));
-    return image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
+// The glyph's two text shadows, as blur radii.
+constexpr double kGlowBlur = 14.0;
+constexpr double kEdgeBlur = 4.0;
+// The jackpot oval's glow: a normal blur of this sigma.
+constexpr double kOvalSigma = 6.0;
 
-QImage tinted(const QImage& mask, const QColor& color) {
-    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(color);
-    QPainter p(&out);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(0, 0, mask);
-    return out;
+// A glyph's shadow: its shape blurred by the sigma a design blur radius stands for, in a colour.
+// Glyph pictures are made once and cached, so the blur costs nothing per frame.
+QImage shadowOf(const QImage& mask, double blurRadius, const QColor& color) {
+    return blurredSilhouette(mask, blurRadiusToSigma(blurRadius), color);
 }
 
 using GlyphKey = std::tuple<QString, int, QRgb>;
@@ -71,7 +68,9 @@ const QPixmap& glyph(const QString& text, const QColor& color, double size) {
     font.setPixelSize(std::max(2, quantSize));
     font.setWeight(QFont::Black);
     const QFontMetrics metrics(font);
-    const int pad = 16;
+    // Room for the wider shadow to fade out on every side: past two sigmas from the glyph's
+    // edge a glow keeps under a fiftieth of its strength.
+    const int pad = static_cast<int>(std::ceil(2 * blurRadiusToSigma(kGlowBlur)));
     const QSize box(metrics.horizontalAdvance(text) + 2 * pad, metrics.height() + 2 * pad);
     QImage mask(box, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
@@ -85,9 +84,9 @@ const QPixmap& glyph(const QString& text, const QColor& color, double size) {
     picture.fill(Qt::transparent);
     {
         QPainter p(&picture);
-        p.drawImage(0, 0, tinted(softened(mask, 14), withOpacity(quant, quant.alphaF() * 0.85)));
-        p.drawImage(0, 0, tinted(softened(mask, 4), QColor(0, 0, 0, 0xDD)));
-        p.drawImage(0, 0, tinted(mask, quant));
+        p.drawImage(0, 0, shadowOf(mask, kGlowBlur, withOpacity(quant, quant.alphaF() * 0.85)));
+        p.drawImage(0, 0, shadowOf(mask, kEdgeBlur, QColor(0, 0, 0, 0xDD)));
+        p.drawImage(0, 0, blurredSilhouette(mask, 0.0, quant));
     }
     cache.order.push_back(key);
     return cache.pictures.emplace(key, QPixmap::fromImage(picture)).first->second;
@@ -181,14 +180,11 @@ void DiceGlyphStormPainter::paint(QPainter& p, QSizeF size) const {
         }
         const double grow = 0.42 + 0.78 * v;
         const double ow = std::min(0.74 * W, 680.0) * grow, oh = std::min(0.48 * H, 360.0) * grow;
-        const double width = 3 + 5 * q;
-        p.save();
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(withOpacity(K, 0.72 * q * 0.3), width + 12));  // the glow around it
-        p.drawEllipse(C, ow / 2, oh / 2);
-        p.setPen(QPen(withOpacity(K, 0.72 * q), width));
-        p.drawEllipse(C, ow / 2, oh / 2);
-        p.restore();
+        QPainterPath oval;
+        oval.addEllipse(C, ow / 2, oh / 2);
+        QPainterPathStroker stroker;
+        stroker.setWidth(3 + 5 * q);
+        paintBlurredFill(p, stroker.createStroke(oval), withOpacity(K, 0.72 * q), kOvalSigma);
     }
 }
 

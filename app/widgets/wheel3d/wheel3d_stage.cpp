@@ -19,8 +19,6 @@
 namespace vaylo {
 namespace {
 
-constexpr int kResizeTolerance = 4;
-
 // The centred progress ring shown until a view's scene is set up.
 class StageSpinner : public QWidget {
 public:
@@ -137,8 +135,7 @@ void Wheel3dStage::ensureView() {
         return;
     const std::size_t revision = m_core->visualRevision();
     if (m_host) {
-        const bool sameSize = std::abs(size.width() - m_viewSize.width()) < kResizeTolerance &&
-                              std::abs(size.height() - m_viewSize.height()) < kResizeTolerance;
+        const bool sameSize = scene3d::viewSizeKeepsView(m_viewSize, size);
         if (sameSize && revision == m_revision) {
             m_host->setGeometry(0, 0, m_viewSize.width(), m_viewSize.height());
             return;
