@@ -479,6 +479,7 @@ void QuestRollScreen::setBattleMoment(const QString& moment, std::optional<int> 
 void QuestRollScreen::scheduleBattleSequence(std::vector<QString> moments) {
     cancelBattleTimer();
     const int run = m_runSerial;
+    const qint64 first = moments.empty() ? kSequenceSettleMs : kSequenceStepMs;
     auto step = std::make_shared<std::function<void(std::size_t)>>();
     // The step holds itself only through the timer's copy; a weak self-reference avoids a cycle.
     std::weak_ptr<std::function<void(std::size_t)>> weak = step;
@@ -499,7 +500,6 @@ void QuestRollScreen::scheduleBattleSequence(std::vector<QString> moments) {
         }
         refresh();
     };
-    const qint64 first = moments.empty() ? kSequenceSettleMs : kSequenceStepMs;
     m_battleTimer = m_services.scheduler.scheduleAfter(
         first, [step] { (*step)(0); }, this);
 }

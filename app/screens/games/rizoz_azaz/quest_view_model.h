@@ -133,7 +133,7 @@ struct StackedLayout {
 StackedLayout stackedLayout(double w, double h);
 
 // Floors below which the stacked sections never shrink.
-inline constexpr double kBattleFloor = 150;
+inline constexpr double kBattleFloor = 140;
 inline constexpr double kApproachFloor = 96;
 inline constexpr double kDiceFloor = 104;
 
