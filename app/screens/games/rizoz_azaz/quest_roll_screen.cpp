@@ -114,7 +114,8 @@ public:
         m_content->setGeometry(0, 0, int(contentW), int(contentH));
         const double x = layout.padH;
         const double innerW = contentW - 2 * layout.padH;
-        double y = layout.padV;
+        // Height the clamped sections leave over is shared above and below the column.
+        double y = layout.padV + std::max(0.0, (contentH - layout.contentHeight) / 2);
         const auto put = [&](QWidget* widget, double height) {
             widget->setGeometry(QRectF(x, y, innerW, height).toRect());
             y += height + layout.gap;
@@ -187,9 +188,6 @@ QuestRollScreen::QuestRollScreen(GameServices services, Options options, QWidget
       m_options(std::move(options)),
       m_random(m_options.seed ? *m_options.seed : SecureRandom::system().nextU64()) {
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
-    setBackground(QColor::fromRgba(theme.background),
-                  withOpacity(QColor::fromRgba(theme.tertiary), 0.14));
-
     m_barButton = barIconButton(game_icons::kRefresh, QStringLiteral("New quest"), this);
     connect(m_barButton, &QToolButton::clicked, this, [this] {
         if (m_phase == Phase::running)
@@ -207,7 +205,8 @@ QuestRollScreen::QuestRollScreen(GameServices services, Options options, QWidget
     m_confetti =
         makeGameConfetti(this, 0.05,
                          {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.secondary),
-                          QColor::fromRgba(theme.tertiary), Qt::white});
+                          QColor::fromRgba(theme.tertiary), Qt::white},
+                         /*particlesPerEmission=*/45, /*maxBlastForce=*/9);
     m_burst = new ImpactBurst(this, 0, Qt::white, QPointF(0, 0), std::chrono::milliseconds(560));
 
     m_dieSides = RizozAzazRules::sidesForDieLabel(m_rules.approach().die);
@@ -606,9 +605,10 @@ void QuestRollScreen::syncPhaseView() {
                 break;
             }
         }
-        m_view->setGeometry(m_host->rect());
         m_view->show();
     }
+    if (m_view->geometry() != m_host->rect())
+        m_view->setGeometry(m_host->rect());
     refresh();
 }
 
@@ -637,6 +637,7 @@ QWidget* QuestRollScreen::buildSetup(bool compact) {
         {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)}, content);
     startButton->setObjectName(QStringLiteral("startQuest"));
     startButton->setFixedHeight((compact ? 54 : 58) + 2 * JuiceButton::kShadowMargin);
+    startButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(startButton);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -678,6 +679,7 @@ QWidget* QuestRollScreen::buildComplete() {
     auto* share = new ShareResultButton(std::move(request), QStringLiteral("SHARE QUEST"),
                                         /*compact=*/false, content, m_services.shares);
     share->setObjectName(QStringLiteral("shareQuest"));
+    share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(share);
 
     auto* row = new QHBoxLayout();
@@ -687,10 +689,12 @@ QWidget* QuestRollScreen::buildComplete() {
         {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)}, content);
     again->setObjectName(QStringLiteral("again"));
     again->setFixedHeight(50 + 2 * JuiceButton::kShadowMargin);
+    again->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* hero =
         new QPushButton(glyphIcon(kPersonIcon, 20, Qt::white), QStringLiteral("Hero"), content);
     hero->setObjectName(QStringLiteral("hero"));
     hero->setFixedHeight(50);
+    hero->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     hero->setCursor(Qt::PointingHandCursor);
     hero->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; background: transparent; border: 1.5px solid "
@@ -698,7 +702,7 @@ QWidget* QuestRollScreen::buildComplete() {
         "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,30); }"));
     connect(hero, &QPushButton::clicked, this, [this] { reset(); });
     row->addWidget(again, 1);
-    row->addWidget(hero, 1, Qt::AlignVCenter);
+    row->addWidget(hero, 1);
     column->addLayout(row);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -764,6 +768,18 @@ bool QuestRollScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_host && event->type() == QEvent::Resize)
         syncPhaseView();
     return GamePage::eventFilter(watched, event);
+}
+
+void QuestRollScreen::paintEvent(QPaintEvent*) {
+    // The page colour at the top into the theme's secondary (22 %) and tertiary (14 %) tints.
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
+    const QColor page = QColor::fromRgba(theme.background);
+    QPainter p(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, page);
+    gradient.setColorAt(0.55, lerpColor(page, QColor::fromRgba(theme.secondary), 0.22));
+    gradient.setColorAt(1, lerpColor(page, QColor::fromRgba(theme.tertiary), 0.14));
+    p.fillRect(rect(), gradient);
 }
 
 void QuestRollScreen::resizeEvent(QResizeEvent* event) {

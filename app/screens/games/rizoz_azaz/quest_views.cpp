@@ -29,7 +29,8 @@ QColor dim(double opacity = 0.62) {
 }
 
 QFont textFont(int px, int weight = QFont::Normal) {
-    QFont f = emojiFont(px);
+    QFont f;
+    f.setPixelSize(px);
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
 }
@@ -561,12 +562,20 @@ void ApproachCard::paintEvent(QPaintEvent*) {
 
 class DicePanel::Overlay : public QWidget {
 public:
+    // It lies over the whole die and takes its pointer input: the panel is one button, so the
+    // die takes no orbit drags here.
     explicit Overlay(DicePanel* panel) : QWidget(panel), m_panel(panel) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        setCursor(Qt::PointingHandCursor);
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_panel->tap();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -640,7 +649,6 @@ DicePanel::DicePanel(Dice3dController& controller, const CosmeticTheme& theme,
     settings.controller = &m_controller;
     settings.onReadyChanged = std::move(onStageReady);
     m_stage = (stageFactory ? stageFactory : createDice3dStage)(std::move(settings), this);
-    m_stage->installEventFilter(this);
     m_stage->show();
     m_overlay = new Overlay(this);
     m_toast = new RollResultToast(std::nullopt, QColor::fromRgba(kTealAccent), this);
@@ -657,11 +665,8 @@ DicePanel::DicePanel(Dice3dController& controller, const CosmeticTheme& theme,
 }
 
 DicePanel::~DicePanel() {
-    // The stage goes first while the panel is whole (its removal is still filtered here).
-    if (m_stage) {
-        m_stage->removeEventFilter(this);
-        delete m_stage.data();
-    }
+    // The stage goes first, while the panel it reports to is whole.
+    delete m_stage.data();
 }
 
 void DicePanel::setState(State state) {
@@ -735,25 +740,6 @@ void DicePanel::keyPressEvent(QKeyEvent* event) {
 void DicePanel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         tap();
-}
-
-bool DicePanel::eventFilter(QObject* watched, QEvent* event) {
-    // The die takes no orbit drags here: the whole panel is one button.
-    if (watched == m_stage) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_pressAt = static_cast<QMouseEvent*>(event)->position().toPoint();
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton)
-                tap();
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick)
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---- result panel

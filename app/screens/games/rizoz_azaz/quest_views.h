@@ -211,7 +211,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Overlay;
@@ -223,7 +222,6 @@ private:
     RollResultToast* m_toast;
     QToolButton* m_reset;
     bool m_reducedMotion = false;
-    QPoint m_pressAt;
 };
 
 class DiceResultPanel : public QWidget {
