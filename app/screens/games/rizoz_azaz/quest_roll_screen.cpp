@@ -556,7 +556,6 @@ void QuestRollScreen::syncPhaseView() {
         if (m_view) {
             // The old view may hold the button that got us here: it goes on the next turn.
             m_view->hide();
-            m_view->setParent(nullptr);
             m_view->deleteLater();
         }
         m_run = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/game/rizoz_azaz_rules.h"
+#include "app/shell/material_colors.h"
 
 #include <QColor>
 #include <QString>
@@ -15,16 +16,16 @@
 
 namespace vaylo::quest {
 
-// Material accents the quest paints with (ARGB).
-inline constexpr QRgb kCyanAccent = 0xFF18FFFF;
-inline constexpr QRgb kRedAccent = 0xFFFF5252;
-inline constexpr QRgb kPurpleAccent = 0xFFE040FB;
-inline constexpr QRgb kAmberAccent = 0xFFFFD740;
-inline constexpr QRgb kAmber = 0xFFFFC107;
-inline constexpr QRgb kDeepOrangeAccent = 0xFFFF6E40;
-inline constexpr QRgb kTealAccent = 0xFF64FFDA;
-inline constexpr QRgb kOrangeAccent = 0xFFFFAB40;
-inline constexpr QRgb kDeepPurple = 0xFF673AB7;
+// The Material shades the quest paints with.
+inline constexpr QRgb kCyanAccent = material::cyanAccent;
+inline constexpr QRgb kRedAccent = material::redAccent;
+inline constexpr QRgb kPurpleAccent = material::purpleAccent;
+inline constexpr QRgb kAmberAccent = material::amberAccent;
+inline constexpr QRgb kAmber = material::amber;
+inline constexpr QRgb kDeepOrangeAccent = material::deepOrangeAccent;
+inline constexpr QRgb kTealAccent = material::tealAccent;
+inline constexpr QRgb kOrangeAccent = material::orangeAccent;
+inline constexpr QRgb kDeepPurple = material::deepPurple500;
 
 // The last value of each die ("d6", "d8", "d12", "d20") and the foe's "threat" roll.
 using Rolls = std::map<std::string, int>;

@@ -1,6 +1,7 @@
 #include "app/screens/games/rizoz_azaz/quest_views.h"
 
 #include "app/screens/games/common/game_colors.h"
+#include "app/screens/games/common/game_dice.h"
 #include "app/screens/games/common/game_page.h"
 #include "app/services/cosmetic_theme.h"
 #include "app/shell/app_fonts.h"
@@ -630,10 +631,7 @@ Dice3dStageSettings DicePanel::stageSettings(const CosmeticTheme& theme, int die
     settings.accentColor = 0xFF4D8DFF;
     settings.rimColor = 0xFF9B5DE5;
     settings.lookKey = "classic";
-    settings.dieColors = {{DieKind::d6, theme.diceColorValue(6)},
-                          {DieKind::d8, theme.diceColorValue(8)},
-                          {DieKind::d12, theme.diceColorValue(12)},
-                          {DieKind::d20, theme.diceColorValue(20)}};
+    settings.dieColors = themeDieColors(theme);
     settings.reducedMotion = reducedMotion;
     settings.semanticsLabel = QStringLiteral("Dice roller");
     return settings;
