@@ -26,6 +26,79 @@ function(vaylo_app_component target)
   set_property(GLOBAL APPEND PROPERTY VAYLO_APP_COMPONENTS ${target})
 endfunction()
 
+# Precompiled headers. A file that includes the Qt Widgets headers spends several seconds parsing
+# them, and a test file as much again on GoogleTest and GoogleMock; a library or test module with
+# a few files parses them once instead. Only targets that already see those headers get them, so
+# a pure C++ library never parses Qt.
+option(VAYLO_PCH "Precompile the headers most files of a library include" ON)
+set(VAYLO_PCH_MIN_SOURCES 8 CACHE STRING "Smallest number of .cpp files that earns a target a precompiled header")
+set(VAYLO_PCH_STD <algorithm> <cmath> <functional> <memory> <optional> <string> <vector>)
+set(VAYLO_PCH_QT
+    <QColor> <QDateTime> <QHBoxLayout> <QKeyEvent> <QLabel> <QMouseEvent> <QPainter>
+    <QPainterPath> <QPointer> <QPushButton> <QString> <QTimer> <QToolButton> <QUrl>
+    <QVBoxLayout> <QWidget>)
+set(VAYLO_PCH_TEST <gmock/gmock.h> <gtest/gtest.h>)
+
+# Sets ${out} to TRUE when any of the given link items reaches Qt6::Widgets, directly or through
+# the link interfaces of targets already defined.
+function(_vaylo_reaches_qt_widgets out)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item STREQUAL "Qt6::Widgets" OR item STREQUAL "Qt::Widgets")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(item IN_LIST seen OR item MATCHES "^\\$<" OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(type ${item} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${item} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND pending ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND pending ${interface})
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# vaylo_precompile_headers(target [SOURCES ...] [LIBS ...] [TEST]): the standard headers, the Qt
+# Widgets headers when the target reaches Qt Widgets, and GoogleTest/GoogleMock for a test.
+# SOURCES and LIBS default to the target's own, so call it after target_link_libraries.
+function(vaylo_precompile_headers target)
+  cmake_parse_arguments(P "TEST" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_SOURCES)
+    get_target_property(P_SOURCES ${target} SOURCES)
+  endif()
+  if(NOT P_LIBS)
+    get_target_property(P_LIBS ${target} LINK_LIBRARIES)
+  endif()
+  list(FILTER P_SOURCES INCLUDE REGEX "\\.cpp$")
+  list(LENGTH P_SOURCES count)
+  if(NOT VAYLO_PCH OR count LESS VAYLO_PCH_MIN_SOURCES)
+    return()
+  endif()
+  _vaylo_reaches_qt_widgets(uses_qt ${P_LIBS})
+  if(NOT uses_qt AND NOT P_TEST)
+    return()
+  endif()
+  set(headers ${VAYLO_PCH_STD})
+  if(uses_qt)
+    list(APPEND headers ${VAYLO_PCH_QT})
+  endif()
+  if(P_TEST)
+    list(APPEND headers ${VAYLO_PCH_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # vaylo_add_test(NAME name LABELS unit|widget|gl|integration|runner SOURCES ... LIBS ...
 #                [ENV VAR=VALUE ...] [XVFB] [CUSTOM_MAIN] [TIMEOUT seconds])
 # One GoogleTest executable per module, registered with ctest as a single test so that a suite
@@ -38,6 +111,7 @@ function(vaylo_add_test)
   if(NOT T_CUSTOM_MAIN)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
+  vaylo_precompile_headers(${T_NAME} TEST SOURCES ${T_SOURCES} LIBS ${T_LIBS})
   if(T_XVFB)
     add_test(NAME ${T_NAME}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec.sh $<TARGET_FILE:${T_NAME}>)
@@ -76,6 +150,7 @@ function(vaylo_folder_library)
     set_target_properties(${L_NAME} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   endif()
   target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
+  vaylo_precompile_headers(${L_NAME} SOURCES ${sources} LIBS ${L_LIBS})
   vaylo_app_component(${L_NAME})
   vaylo_add_all_subdirectories()
 endfunction()

@@ -125,7 +125,7 @@ GeometryPtr polyhedron(const std::vector<Vec3>& verts, const std::vector<std::ar
     detail = std::max(0, detail);
     Builder b;
     const int cols = detail + 1;
-    auto emit = [&](Vec3 a, Vec3 c1, Vec3 c2) {
+    auto addTriangle = [&](Vec3 a, Vec3 c1, Vec3 c2) {
         a = a.normalized() * radius;
         c1 = c1.normalized() * radius;
         c2 = c2.normalized() * radius;
@@ -148,9 +148,9 @@ GeometryPtr polyhedron(const std::vector<Vec3>& verts, const std::vector<std::ar
         };
         for (int i = 0; i < cols; ++i) {
             for (int j = 0; j < cols - i; ++j) {
-                emit(at(i, j), at(i, j + 1), at(i + 1, j));
+                addTriangle(at(i, j), at(i, j + 1), at(i + 1, j));
                 if (j < cols - 1 - i)
-                    emit(at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+                    addTriangle(at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
             }
         }
     }
