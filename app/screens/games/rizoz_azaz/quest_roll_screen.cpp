@@ -220,7 +220,11 @@ QuestRollScreen::~QuestRollScreen() {
     cancelBattleTimer();
     if (m_toastTimer != 0)
         m_services.scheduler.cancel(m_toastTimer);
-    // The dice panel's stage goes before the controller it is attached to.
+    // The dice panel's stage goes before the controller it is attached to; what it reports on
+    // its way out reaches no view.
+    ++m_panelGeneration;
+    m_run = nullptr;
+    m_heroCards.clear();
     delete m_view.data();
     m_dice.dispose();
 }
@@ -317,7 +321,8 @@ QCoro::Task<> QuestRollScreen::rollRoom() {
     setBattleMoment(QStringLiteral("villain_attack"));
     refresh();
 
-    co_await sleepFor(m_services.scheduler, kThreatDelayMs);
+    auto pause = sleepFor(m_services.scheduler, kThreatDelayMs);
+    co_await std::move(pause);
     if (!self || run != m_runSerial)
         co_return;
     fireAndForget(m_services.audio.playDiceRoll(), "QuestSound");
@@ -560,6 +565,7 @@ void QuestRollScreen::syncPhaseView() {
         }
         m_run = nullptr;
         m_heroCards.clear();
+        ++m_panelGeneration;
         m_viewKey = key;
         const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
         switch (m_phase) {
@@ -570,7 +576,7 @@ void QuestRollScreen::syncPhaseView() {
                 // Every room and every layout switch starts the panel over: it waits again for
                 // its stage, and reports of an older panel's stage are ignored.
                 m_stageReady = false;
-                const int generation = ++m_panelGeneration;
+                const int generation = m_panelGeneration;
                 auto* run = new RunView(
                     key.startsWith(QStringLiteral("run-landscape")), m_dice, theme, m_options,
                     m_dieSides,
