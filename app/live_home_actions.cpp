@@ -10,6 +10,7 @@
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/games/time_wasters_screen.h"
 #include "app/screens/snap/snap_decide_screen.h"
@@ -89,7 +90,7 @@ HomeActions makeHomeActions(const HomeServices& services) {
                 factories.rozarIzide = [games]() -> QWidget* {
                     return new MatchCacheScreen(games);
                 };
-                // Rizoz Azaz arrives with its own screen; until then its tile opens nothing.
+                factories.rizozAzaz = [games]() -> QWidget* { return new QuestRollScreen(games); };
                 return new TimeWastersScreen(cosmetics, std::move(factories));
             }
             case HomeTool::dice: {

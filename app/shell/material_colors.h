@@ -42,6 +42,10 @@ inline constexpr QRgb deepOrange600 = 0xFFF4511E;
 inline constexpr QRgb deepOrange900 = 0xFFBF360C;
 inline constexpr QRgb deepOrangeAccent = 0xFFFF6E40;
 
+inline constexpr QRgb purpleAccent = 0xFFE040FB;
+inline constexpr QRgb deepPurple500 = 0xFF673AB7;
+inline constexpr QRgb tealAccent = 0xFF64FFDA;
+
 inline QColor color(QRgb argb, double opacity = 1.0) {
     QColor c = QColor::fromRgba(argb);
     c.setAlphaF(static_cast<float>(opacity));

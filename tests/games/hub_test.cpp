@@ -115,8 +115,7 @@ TEST(TimeWastersHub, PressingAndSlidingOffReturnsTheTileWithoutOpening) {
 namespace vaylo {
 namespace {
 
-// The app's own wiring: the Time Wasters card builds the hub, whose tiles open the three games
-// that exist (Rizoz Azaz has none yet).
+// The app's own wiring: the Time Wasters card builds the hub, whose tiles open the four games.
 TEST(TimeWastersHub, TheAppOpensTheHubAndItsGames) {
     test::GameFixture fixture;
     ShareCardService shares;
@@ -134,7 +133,7 @@ TEST(TimeWastersHub, TheAppOpensTheHubAndItsGames) {
     window->show();
     test::GameFixture::settle();
 
-    const std::vector<const char*> pages = {"Gridlet", "Dazod Avuzod", nullptr, "Rozar Izide"};
+    const std::vector<const char*> pages = {"Gridlet", "Dazod Avuzod", "Rizoz Azaz", "Rozar Izide"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         hub->tiles()[static_cast<std::size_t>(i)]->click();

@@ -7,14 +7,15 @@
 namespace vaylo {
 
 ConfettiEmitter* makeGameConfetti(QWidget* parent, double emissionFrequency,
-                                  std::vector<QColor> colors) {
+                                  std::vector<QColor> colors, int particlesPerEmission,
+                                  double maxBlastForce) {
     ConfettiEmitterSettings settings;
     settings.directionality = BlastDirectionality::directional;
     settings.blastDirection = std::numbers::pi / 2;
-    settings.particlesPerEmission = 40;
+    settings.particlesPerEmission = particlesPerEmission;
     settings.emissionFrequency = emissionFrequency;
     settings.minBlastForce = 3;
-    settings.maxBlastForce = 8;
+    settings.maxBlastForce = maxBlastForce;
     settings.gravity = 0.16;
     settings.particleDrag = 0.05;
     settings.minimumSize = {20, 10};

@@ -1,6 +1,7 @@
-// The games' celebration: confetti blasting down from the top centre of `parent` for 3 s, 40
-// pieces a batch, blast force 3 to 8, gravity 0.16, drag 0.05, pieces 20 x 10 to 30 x 15, no
-// loop; each game picks how often a frame emits and the colours.
+// The games' celebration: confetti blasting down from the top centre of `parent` for 3 s, blast
+// force from 3, gravity 0.16, drag 0.05, pieces 20 x 10 to 30 x 15, no loop; each game picks how
+// often a frame emits and the colours, and may change the batch (40 pieces) and the strongest
+// blast (8).
 #pragma once
 
 #include <QColor>
@@ -14,6 +15,7 @@ namespace vaylo {
 class ConfettiEmitter;
 
 ConfettiEmitter* makeGameConfetti(QWidget* parent, double emissionFrequency,
-                                  std::vector<QColor> colors);
+                                  std::vector<QColor> colors, int particlesPerEmission = 40,
+                                  double maxBlastForce = 8);
 
 }  // namespace vaylo

@@ -1,5 +1,6 @@
 #include "app/screens/games/dazod_avuzod/stage_race_die.h"
 
+#include "app/screens/games/common/game_dice.h"
 #include "app/services/cosmetic_theme.h"
 
 namespace vaylo {
@@ -17,10 +18,7 @@ Dice3dStageSettings StageRaceDie::settingsFor(const CosmeticTheme& theme, bool r
     settings.accentColor = theme.accent;
     settings.rimColor = theme.secondary;
     settings.lookKey = theme.id.toStdString();
-    settings.dieColors = {{DieKind::d6, theme.diceColorValue(6)},
-                          {DieKind::d8, theme.diceColorValue(8)},
-                          {DieKind::d12, theme.diceColorValue(12)},
-                          {DieKind::d20, theme.diceColorValue(20)}};
+    settings.dieColors = themeDieColors(theme);
     settings.reducedMotion = reducedMotion;
     settings.semanticsLabel = QStringLiteral("Dice roller");
     return settings;

@@ -1,0 +1,822 @@
+#include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
+
+#include "app/screens/games/common/game_colors.h"
+#include "app/screens/games/common/game_confetti.h"
+#include "app/screens/games/rizoz_azaz/quest_views.h"
+#include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
+#include "app/services/cosmetic_service.h"
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
+#include "app/widgets/bar_icon_button.h"
+#include "app/widgets/confetti_emitter.h"
+#include "app/widgets/impact_burst.h"
+#include "app/widgets/juice_button.h"
+#include "app/widgets/screen_parts.h"
+#include "app/widgets/share_result_button.h"
+#include "toolkit/base/fire_and_forget.h"
+#include "toolkit/base/secure_random.h"
+#include "toolkit/ui/reduced_motion.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <vaylo/debug_log.h>
+
+#include <algorithm>
+
+namespace vaylo {
+
+using namespace quest;
+
+namespace {
+
+constexpr char32_t kCloseIcon = 0xE5CD;
+constexpr char32_t kPersonIcon = 0xE7FD;
+
+DiceSpec specForSides(int sides) {
+    switch (sides) {
+        case 8:
+            return DiceSpec::d8();
+        case 12:
+            return DiceSpec::d12();
+        case 20:
+            return DiceSpec::d20();
+        default:
+            return DiceSpec::d6();
+    }
+}
+
+QString upper(const std::string& text) {
+    return qs(text).toUpper();
+}
+
+}  // namespace
+
+// The run phase: stats bar, map, battle card, approach cards and dice panel, stacked in one
+// column (scrolling only when the sections' minimums exceed the height) or, landscape, the
+// battle card beside the approach cards over the dice panel.
+class QuestRollScreen::RunView : public QWidget {
+public:
+    RunView(bool landscape, Dice3dController& dice, const CosmeticTheme& theme,
+            const Options& options, int dieSides, std::function<void(bool)> onStageReady,
+            std::function<void()> onLaidOut, QWidget* parent)
+        : QWidget(parent), landscape(landscape), m_onLaidOut(std::move(onLaidOut)) {
+        m_scroll = transparentScrollArea(this);
+        m_scroll->setWidgetResizable(false);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setVerticalScrollBarPolicy(landscape ? Qt::ScrollBarAlwaysOff
+                                                       : Qt::ScrollBarAsNeeded);
+        m_content = new QWidget();
+        m_content->setAttribute(Qt::WA_TranslucentBackground);
+        m_scroll->setWidget(m_content);
+        stats = new StatsBar(m_content);
+        map = new QuestMap(m_content);
+        QuestRoll3dStage* stage = options.battleStage
+                                      ? options.battleStage(nullptr)
+                                      : new QuestRoll3dStage(QuestRoll3dStage::Options{});
+        battle = new BattleCard(stage, m_content);
+        for (const QuestApproach& approach : questApproaches())
+            approaches.push_back(new ApproachCard(approach, m_content));
+        dicePanel = new DicePanel(dice, theme, options.diceStage, dieSides, std::move(onStageReady),
+                                  m_content);
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        m_scroll->setGeometry(rect());
+        const double w = width(), h = height();
+        if (landscape)
+            placeLandscape(w, h);
+        else
+            placeStacked(w, h);
+        if (m_onLaidOut)
+            m_onLaidOut();
+    }
+
+    void placeStacked(double w, double h) {
+        layout = stackedLayout(w, h);
+        compact = layout.tight;
+        statsDesign = layout.statsDesign;
+        mapDesign = layout.mapDesign;
+        stagePreferred = layout.stage;
+        double contentW = w;
+        if (layout.scrolls)
+            contentW -= m_scroll->verticalScrollBar()->sizeHint().width();
+        const double contentH = layout.scrolls ? layout.contentHeight : h;
+        m_content->setGeometry(0, 0, int(contentW), int(contentH));
+        const double x = layout.padH;
+        const double innerW = contentW - 2 * layout.padH;
+        // Height the clamped sections leave over is shared above and below the column.
+        double y = layout.padV + std::max(0.0, (contentH - layout.contentHeight) / 2);
+        const auto put = [&](QWidget* widget, double height) {
+            widget->setGeometry(QRectF(x, y, innerW, height).toRect());
+            y += height + layout.gap;
+        };
+        put(stats, layout.stats);
+        put(map, layout.map);
+        put(battle, layout.battle);
+        placeGrid(QRectF(x, y, innerW, layout.approach), compact ? 8 : 10);
+        y += layout.approach + layout.gap;
+        put(dicePanel, layout.dice);
+    }
+
+    void placeLandscape(double w, double h) {
+        const LandscapeLayout l = landscapeLayout(w, h);
+        compact = true;
+        statsDesign = l.stats;
+        mapDesign = l.map;
+        stagePreferred = l.stage;
+        m_content->setGeometry(0, 0, int(w), int(h));
+        const double left = 16, innerW = w - 32;
+        double y = 4;
+        stats->setGeometry(QRectF(left, y, innerW, l.stats).toRect());
+        y += l.stats + 6;
+        map->setGeometry(QRectF(left, y, innerW, l.map).toRect());
+        y += l.map + 8;
+        const double rowH = std::max(0.0, h - 12 - y);
+        const double battleW = (innerW - 10) * 7 / 12;
+        const double rightX = left + battleW + 10;
+        const double rightW = innerW - battleW - 10;
+        battle->setGeometry(QRectF(left, y, battleW, rowH).toRect());
+        const double dice = std::min(l.dice, rowH);
+        const double gridH = std::max(0.0, rowH - 8 - dice);
+        placeGrid(QRectF(rightX, y, rightW, gridH), 10);
+        dicePanel->setGeometry(QRectF(rightX, y + rowH - dice, rightW, dice).toRect());
+    }
+
+    // Two rows of two cards filling the area.
+    void placeGrid(const QRectF& area, double gap) {
+        const double cw = std::max(0.0, (area.width() - gap) / 2);
+        const double ch = std::max(0.0, (area.height() - gap) / 2);
+        for (std::size_t i = 0; i < approaches.size() && i < 4; ++i) {
+            const double cx = area.left() + double(i % 2) * (cw + gap);
+            const double cy = area.top() + double(i / 2) * (ch + gap);
+            approaches[i]->setGeometry(QRectF(cx, cy, cw, ch).toRect());
+        }
+    }
+
+    const bool landscape;
+    bool compact = false;
+    double statsDesign = 74;
+    double mapDesign = 92;
+    double stagePreferred = 150;
+    StackedLayout layout;
+    StatsBar* stats;
+    QuestMap* map;
+    BattleCard* battle;
+    std::vector<ApproachCard*> approaches;
+    DicePanel* dicePanel;
+
+private:
+    std::function<void()> m_onLaidOut;
+    QScrollArea* m_scroll;
+    QWidget* m_content;
+};
+
+QuestRollScreen::QuestRollScreen(GameServices services, Options options, QWidget* parent)
+    : GamePage(QStringLiteral("Rizoz Azaz"),
+               QColor::fromRgba(services.cosmetics.activeTheme().accent), parent),
+      m_services(services),
+      m_options(std::move(options)),
+      m_random(m_options.seed ? *m_options.seed : SecureRandom::system().nextU64()) {
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
+    m_barButton = barIconButton(game_icons::kRefresh, QStringLiteral("New quest"), this);
+    connect(m_barButton, &QToolButton::clicked, this, [this] {
+        if (m_phase == Phase::running)
+            reset();
+        else
+            start();
+    });
+    addBarAction(m_barButton);
+
+    m_host = new QWidget(this);
+    m_host->setObjectName(QStringLiteral("questBody"));
+    body()->addWidget(m_host, 1);
+    m_host->installEventFilter(this);
+
+    m_confetti =
+        makeGameConfetti(this, 0.05,
+                         {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.secondary),
+                          QColor::fromRgba(theme.tertiary), Qt::white},
+                         /*particlesPerEmission=*/45, /*maxBlastForce=*/9);
+    m_burst = new ImpactBurst(this, 0, Qt::white, QPointF(0, 0), std::chrono::milliseconds(560));
+
+    m_dieSides = RizozAzazRules::sidesForDieLabel(m_rules.approach().die);
+    syncPhaseView();
+}
+
+QuestRollScreen::~QuestRollScreen() {
+    if (m_phase == Phase::running && m_startedAtMs)
+        m_services.logAbandoned(kDecisionType, kOptionCount,
+                                QStringLiteral("room_%1").arg(m_rules.roomIndex() + 1));
+    cancelBattleTimer();
+    if (m_toastTimer != 0)
+        m_services.scheduler.cancel(m_toastTimer);
+    // The dice panel's stage goes before the controller it is attached to; what it reports on
+    // its way out reaches no view.
+    ++m_panelGeneration;
+    m_run = nullptr;
+    m_heroCards.clear();
+    delete m_view.data();
+    m_dice.dispose();
+}
+
+// ---- flow
+
+void QuestRollScreen::start() {
+    cancelBattleTimer();
+    ++m_runSerial;
+    m_rules.start();
+    m_phase = Phase::running;
+    m_status = m_rules.status();
+    m_lastRolls.clear();
+    m_rolling = false;
+    m_advance.reset();
+    m_dieSides = RizozAzazRules::sidesForDieLabel(m_rules.approach().die);
+    m_battleMoment = QStringLiteral("idle");
+    m_battleMomentSerial = 0;
+    m_won = false;
+    m_resultTitle.clear();
+    m_startedAtMs = m_services.nowMs();
+    m_services.logStarted(kDecisionType, kOptionCount);
+    syncPhaseView();
+}
+
+void QuestRollScreen::reset() {
+    cancelBattleTimer();
+    ++m_runSerial;
+    m_phase = Phase::setup;
+    m_lastRolls.clear();
+    m_rolling = false;
+    m_advance.reset();
+    m_dieSides = RizozAzazRules::sidesForDieLabel(m_rules.approach().die);
+    m_battleMoment = QStringLiteral("idle");
+    ++m_battleMomentSerial;
+    m_startedAtMs.reset();
+    syncPhaseView();
+}
+
+void QuestRollScreen::selectHero(const QuestHero& hero) {
+    m_rules.selectHero(hero);
+    refresh();
+    fireAndForget(
+        m_services.analytics.logCosmeticSelected(QStringLiteral("quest_hero"), qs(hero.id),
+                                                 qs(hero.name), QStringLiteral("quest_setup")),
+        "QuestAnalytics");
+}
+
+void QuestRollScreen::selectApproach(const QuestApproach& approach) {
+    if (m_rolling)
+        return;
+    m_rules.selectApproach(approach);
+    m_dieSides = RizozAzazRules::sidesForDieLabel(approach.die);
+    m_status = approach.name + " uses " + upper(approach.die).toStdString() + ". Tap the die.";
+    refresh();
+    m_dice.show(specForSides(m_dieSides));
+}
+
+bool QuestRollScreen::canRoll() const {
+    return m_phase == Phase::running && !m_rolling && m_stageReady && !m_advance;
+}
+
+int QuestRollScreen::shownRoomIndex() const {
+    return m_advance ? m_advance->roomIndex : m_rules.roomIndex();
+}
+
+QCoro::Task<> QuestRollScreen::rollRoom() {
+    if (!canRoll())
+        co_return;
+    QPointer<QuestRollScreen> self(this);
+    const int run = m_runSerial;
+    const QuestRoom room = m_rules.room();
+    const QuestApproach approach = m_rules.approach();
+    const int sides = RizozAzazRules::sidesForDieLabel(approach.die);
+
+    m_rolling = true;
+    m_dieSides = sides;
+    m_lastRolls.clear();
+    m_status = m_rules.hero().name + " rolls " + upper(approach.die).toStdString() + ".";
+    setBattleMoment(approach.id == "wonder" ? QStringLiteral("hero_spell")
+                                            : QStringLiteral("hero_attack"));
+    refresh();
+    fireAndForget(m_services.audio.playDiceRoll(), "QuestSound");
+
+    auto heroRoll = rollDieOrFallback(sides);
+    const std::optional<int> heroValue = co_await std::move(heroRoll);
+    // A roll that lands after its page closed, "Leave quest" or a new start is dropped.
+    if (!self || !heroValue || run != m_runSerial)
+        co_return;
+    showRollToast(QStringLiteral("You rolled %1").arg(*heroValue), true);
+    m_lastRolls = {{approach.die, *heroValue}};
+    m_dieSides = room.threatDie;
+    m_status = room.foe + " counters with d" + std::to_string(room.threatDie) + ".";
+    setBattleMoment(QStringLiteral("villain_attack"));
+    refresh();
+
+    auto pause = sleepFor(m_services.scheduler, kThreatDelayMs);
+    co_await std::move(pause);
+    if (!self || run != m_runSerial)
+        co_return;
+    fireAndForget(m_services.audio.playDiceRoll(), "QuestSound");
+    auto threatRoll = rollDieOrFallback(room.threatDie);
+    const std::optional<int> threat = co_await std::move(threatRoll);
+    if (!self || !threat || run != m_runSerial)
+        co_return;
+    showRollToast(qs(room.foe) + QStringLiteral(" rolled %1").arg(*threat), false);
+
+    Rolls rolls;
+    for (const char* die : {"d6", "d8", "d12", "d20"})
+        rolls[die] =
+            die == approach.die ? *heroValue : rollSides(RizozAzazRules::sidesForDieLabel(die));
+    rolls["threat"] = *threat;
+    m_lastRolls = rolls;
+    m_status = room.foe + " rolled " + std::to_string(*threat) + ".";
+    resolveTurn(rolls);
+}
+
+QCoro::Task<std::optional<int>> QuestRollScreen::rollDieOrFallback(int sides) {
+    QPointer<QuestRollScreen> self(this);
+    std::optional<int> value;
+    try {
+        auto roll = m_dice.roll(specForSides(sides));
+        const DiceRollOutcome outcome = co_await std::move(roll);
+        value = outcome.total();
+    } catch (const std::exception& error) {
+        debugPrint(std::string("[QuestRoll] die roll failed, using a plain roll: ") + error.what());
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!value || *value < 1 || *value > sides)
+        value = rollSides(sides);
+    co_return value;
+}
+
+int QuestRollScreen::rollSides(int sides) {
+    return 1 + m_random.nextInt(std::max(1, sides));
+}
+
+void QuestRollScreen::resolveTurn(const Rolls& rolls) {
+    const int clearedRoom = m_rules.roomIndex();
+    const int clearedTurn = m_rules.turn();
+    QuestRolls values;
+    values.d6 = rolls.at("d6");
+    values.d8 = rolls.at("d8");
+    values.d12 = rolls.at("d12");
+    values.d20 = rolls.at("d20");
+    values.threat = rolls.at("threat");
+    const QuestTurnResult turn = m_rules.resolveRoom(values);
+    if (turn.heroHit)
+        fireImpactBurst(QColor::fromRgba(kDeepOrangeAccent));
+    m_status = m_rules.status();
+    const int approachSides = RizozAzazRules::sidesForDieLabel(m_rules.approach().die);
+    switch (turn.outcome) {
+        case QuestTurnOutcome::fightGoesOn:
+            m_rolling = false;
+            m_dieSides = approachSides;
+            if (turn.heroHit)
+                setBattleMoment(QStringLiteral("villain_hit"));
+            else
+                setBattleMoment(QStringLiteral("villain_hit"), kHitSettleMs);
+            refresh();
+            fireAndForget(m_services.audio.playDuelHit(), "QuestSound");
+            fireImpactBurst(QColor::fromRgba(kTealAccent));
+            if (turn.heroHit)
+                scheduleBattleSequence({QStringLiteral("hero_hit")});
+            break;
+        case QuestTurnOutcome::nextRoom: {
+            // The cleared foe plays its defeat in its own room; the next room opens after it.
+            m_rolling = false;
+            m_dieSides = approachSides;
+            setBattleMoment(QStringLiteral("villain_defeat"));
+            m_advance = Advance{clearedRoom, clearedTurn};
+            const int run = m_runSerial;
+            m_battleTimer = m_services.scheduler.scheduleAfter(
+                kDefeatSettleMs,
+                [this, run] {
+                    m_battleTimer = 0;
+                    advanceRoom(run);
+                },
+                this);
+            refresh();
+            fireAndForget(m_services.audio.playTimeWasterWin(), "QuestSound");
+            fireImpactBurst(QColor::fromRgba(kAmberAccent));
+            break;
+        }
+        case QuestTurnOutcome::won:
+        case QuestTurnOutcome::lost: {
+            const bool won = turn.outcome == QuestTurnOutcome::won;
+            setBattleMoment(won ? QStringLiteral("hero_victory") : QStringLiteral("hero_defeat"));
+            finish(won);
+            break;
+        }
+    }
+}
+
+void QuestRollScreen::advanceRoom(int run) {
+    if (run != m_runSerial || m_phase != Phase::running || !m_advance)
+        return;
+    m_advance.reset();
+    m_battleMoment = QStringLiteral("idle");
+    ++m_battleMomentSerial;
+    syncPhaseView();
+}
+
+void QuestRollScreen::finish(bool won) {
+    const std::optional<std::int64_t> startedAt = m_startedAtMs;
+    const QString title = qs(RizozAzazRules::finalTitle(won, m_rules.renown()));
+    m_startedAtMs.reset();
+    m_phase = Phase::complete;
+    m_won = won;
+    m_resultTitle = title;
+    m_rolling = false;
+    m_advance.reset();
+    syncPhaseView();
+    if (won) {
+        m_confetti->raise();
+        m_confetti->play();
+        fireAndForget(m_services.audio.playTimeWasterWin(), "QuestSound");
+    } else {
+        fireAndForget(m_services.audio.playDuelHit(), "QuestSound");
+    }
+    m_services.logCompleted(kDecisionType, kOptionCount, startedAt);
+    m_services.addHistory(kDecisionType, historyResult(title, m_rules.renown()),
+                          historyOptions(m_rules.hero(), m_rules.counters()));
+}
+
+// ---- battle moments, toast and bursts
+
+void QuestRollScreen::cancelBattleTimer() {
+    if (m_battleTimer != 0) {
+        m_services.scheduler.cancel(m_battleTimer);
+        m_battleTimer = 0;
+    }
+}
+
+void QuestRollScreen::setBattleMoment(const QString& moment, std::optional<int> settleAfterMs) {
+    cancelBattleTimer();
+    m_battleMoment = moment;
+    ++m_battleMomentSerial;
+    if (settleAfterMs && moment != QStringLiteral("idle")) {
+        const int run = m_runSerial;
+        m_battleTimer = m_services.scheduler.scheduleAfter(
+            *settleAfterMs,
+            [this, run] {
+                m_battleTimer = 0;
+                if (m_phase != Phase::running || run != m_runSerial)
+                    return;
+                m_battleMoment = QStringLiteral("idle");
+                ++m_battleMomentSerial;
+                refresh();
+            },
+            this);
+    }
+}
+
+void QuestRollScreen::scheduleBattleSequence(std::vector<QString> moments) {
+    cancelBattleTimer();
+    const int run = m_runSerial;
+    const qint64 first = moments.empty() ? kSequenceSettleMs : kSequenceStepMs;
+    auto step = std::make_shared<std::function<void(std::size_t)>>();
+    // The step holds itself only through the timer's copy; a weak self-reference avoids a cycle.
+    std::weak_ptr<std::function<void(std::size_t)>> weak = step;
+    *step = [this, run, moments = std::move(moments), weak](std::size_t index) {
+        m_battleTimer = 0;
+        if (m_phase != Phase::running || run != m_runSerial)
+            return;
+        if (index < moments.size()) {
+            m_battleMoment = moments[index];
+            ++m_battleMomentSerial;
+            const qint64 next = index + 1 < moments.size() ? kSequenceStepMs : kSequenceSettleMs;
+            if (auto self = weak.lock())
+                m_battleTimer = m_services.scheduler.scheduleAfter(
+                    next, [self, index] { (*self)(index + 1); }, this);
+        } else {
+            m_battleMoment = QStringLiteral("idle");
+            ++m_battleMomentSerial;
+        }
+        refresh();
+    };
+    m_battleTimer = m_services.scheduler.scheduleAfter(
+        first, [step] { (*step)(0); }, this);
+}
+
+void QuestRollScreen::showRollToast(const QString& text, bool fromPlayer) {
+    if (m_toastTimer != 0)
+        m_services.scheduler.cancel(m_toastTimer);
+    m_toastText = text;
+    m_toastFromPlayer = fromPlayer;
+    m_toastTimer = m_services.scheduler.scheduleAfter(
+        kToastMs,
+        [this] {
+            m_toastTimer = 0;
+            m_toastText.reset();
+            refresh();
+        },
+        this);
+    refresh();
+}
+
+void QuestRollScreen::fireImpactBurst(QColor color) {
+    ++m_impactSerial;
+    m_impactColor = color;
+    m_burst->setColor(color);
+    m_burst->setTrigger(m_impactSerial);
+    m_burst->raise();
+}
+
+void QuestRollScreen::onStageReady(bool ready) {
+    m_stageReady = ready;
+    refresh();
+}
+
+// ---- layout
+
+QString QuestRollScreen::wantedViewKey() const {
+    const QSize size = m_host->size();
+    switch (m_phase) {
+        case Phase::setup:
+            return setupCompact(size.width(), size.height()) ? QStringLiteral("setup-compact")
+                                                             : QStringLiteral("setup");
+        case Phase::running:
+            return (usesLandscape(size.width(), size.height()) ? QStringLiteral("run-landscape-%1")
+                                                               : QStringLiteral("run-%1"))
+                .arg(shownRoomIndex());
+        case Phase::complete:
+            return QStringLiteral("complete");
+    }
+    return {};
+}
+
+void QuestRollScreen::syncPhaseView() {
+    const QString key = wantedViewKey();
+    if (key != m_viewKey || !m_view) {
+        if (m_view) {
+            // The old view may hold the button that got us here: it goes on the next turn.
+            m_view->hide();
+            m_view->deleteLater();
+        }
+        m_run = nullptr;
+        m_heroCards.clear();
+        ++m_panelGeneration;
+        m_viewKey = key;
+        const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
+        switch (m_phase) {
+            case Phase::setup:
+                m_view = buildSetup(key == QStringLiteral("setup-compact"));
+                break;
+            case Phase::running: {
+                // Every room and every layout switch starts the panel over: it waits again for
+                // its stage, and reports of an older panel's stage are ignored.
+                m_stageReady = false;
+                const int generation = m_panelGeneration;
+                auto* run = new RunView(
+                    key.startsWith(QStringLiteral("run-landscape")), m_dice, theme, m_options,
+                    m_dieSides,
+                    [this, generation](bool ready) {
+                        if (generation == m_panelGeneration)
+                            onStageReady(ready);
+                    },
+                    [this] { refresh(); }, m_host);
+                m_stageReady = m_dice.isReady();
+                m_run = run;
+                m_view = run;
+                break;
+            }
+            case Phase::complete: {
+                m_view = buildComplete();
+                if (!reducedMotion()) {
+                    auto* fade = new QGraphicsOpacityEffect(m_view);
+                    fade->setOpacity(0);
+                    m_view->setGraphicsEffect(fade);
+                    auto* animation = new QPropertyAnimation(fade, "opacity", m_view);
+                    animation->setDuration(220);
+                    animation->setStartValue(0.0);
+                    animation->setEndValue(1.0);
+                    QPointer<QWidget> view = m_view;
+                    connect(animation, &QPropertyAnimation::finished, m_view, [view] {
+                        if (view)
+                            view->setGraphicsEffect(nullptr);
+                    });
+                    animation->start(QAbstractAnimation::DeleteWhenStopped);
+                }
+                break;
+            }
+        }
+        m_view->show();
+    }
+    if (m_view->geometry() != m_host->rect())
+        m_view->setGeometry(m_host->rect());
+    refresh();
+}
+
+QWidget* QuestRollScreen::buildSetup(bool compact) {
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
+    QScrollArea* scroll = transparentScrollArea(m_host);
+    scroll->setObjectName(QStringLiteral("setup"));
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    const int pad = compact ? 14 : 18;
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(compact ? 10 : 14);
+    column->addWidget(new HeaderCard({QStringLiteral("Five rooms. Four dice."),
+                                      QStringLiteral("d6 scouts, d8 clashes, d12 twists, d20 "
+                                                     "decides fate."),
+                                      QString::fromUtf8("\U0001F3B2"), false, compact},
+                                     content));
+    for (const QuestHero& hero : questHeroes()) {
+        auto* card = new HeroChoiceCard(hero, hero.id == m_rules.hero().id, compact, content);
+        connect(card, &QAbstractButton::clicked, this, [this, hero] { selectHero(hero); });
+        column->addWidget(card);
+        m_heroCards.push_back(card);
+    }
+    auto* startButton = new JuiceButton(
+        [this] { start(); }, game_icons::kExplore, QStringLiteral("START QUEST"),
+        {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)}, content);
+    startButton->setObjectName(QStringLiteral("startQuest"));
+    startButton->setFixedHeight((compact ? 54 : 58) + 2 * JuiceButton::kShadowMargin);
+    startButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(startButton);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* QuestRollScreen::buildComplete() {
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
+    const QuestCounters& c = m_rules.counters();
+    QScrollArea* scroll = transparentScrollArea(m_host);
+    scroll->setObjectName(QStringLiteral("complete"));
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->addWidget(new HeaderCard(
+        {m_resultTitle, completeSubtitle(m_won, c.renown, c.hp, c.supplies, c.spark),
+         m_won ? QString::fromUtf8("\U0001F451") : QString::fromUtf8("\U0001F56F\uFE0F"), m_won,
+         false},
+        content));
+    column->addWidget(new DiceResultPanel(m_lastRolls, m_rules.room().threatDie, content));
+    QStringList log;
+    for (const std::string& line : c.log)
+        log << qs(line);
+    column->addWidget(new QuestLog(log, content));
+
+    ShareRequest request;
+    request.title = QStringLiteral("Rizoz Azaz");
+    request.result = m_resultTitle;
+    request.detail = qs(m_rules.hero().name) + QStringLiteral(" \u00B7 %1 renown").arg(c.renown);
+    request.label = theme.name;
+    request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
+    request.stats = QStringList{QStringLiteral("HP %1 \u00B7 Supplies %2 \u00B7 Spark %3 \u00B7 "
+                                               "Clues %4")
+                                    .arg(c.hp)
+                                    .arg(c.supplies)
+                                    .arg(c.spark)
+                                    .arg(c.clues)};
+    auto* share = new ShareResultButton(std::move(request), QStringLiteral("SHARE QUEST"),
+                                        /*compact=*/false, content, m_services.shares);
+    share->setObjectName(QStringLiteral("shareQuest"));
+    share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(share);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    auto* again = new JuiceButton(
+        [this] { start(); }, game_icons::kRefresh, QStringLiteral("Again"),
+        {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)}, content);
+    again->setObjectName(QStringLiteral("again"));
+    again->setFixedHeight(50 + 2 * JuiceButton::kShadowMargin);
+    again->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* hero =
+        new QPushButton(glyphIcon(kPersonIcon, 20, Qt::white), QStringLiteral("Hero"), content);
+    hero->setObjectName(QStringLiteral("hero"));
+    hero->setFixedHeight(50);
+    hero->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hero->setCursor(Qt::PointingHandCursor);
+    hero->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: transparent; border: 1.5px solid "
+        "rgba(255,255,255,110); border-radius: 25px; font-weight: 800; font-size: 15px; } "
+        "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,30); }"));
+    connect(hero, &QPushButton::clicked, this, [this] { reset(); });
+    row->addWidget(again, 1);
+    row->addWidget(hero, 1);
+    column->addLayout(row);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void QuestRollScreen::refresh() {
+    const bool running = m_phase == Phase::running;
+    m_barButton->setIcon(glyphIcon(running ? kCloseIcon : game_icons::kRefresh, 24, Qt::white));
+    m_barButton->setToolTip(running ? QStringLiteral("Leave quest") : QStringLiteral("New quest"));
+    m_barButton->setAccessibleName(m_barButton->toolTip());
+    for (HeroChoiceCard* card : m_heroCards)
+        card->setSelectedHero(card->hero().id == m_rules.hero().id);
+    if (!m_run)
+        return;
+
+    const int shown = shownRoomIndex();
+    const QuestRoom& room = RizozAzazRules::roomAt(shown);
+    const QuestCounters& c = m_rules.counters();
+    const int turn = m_advance ? m_advance->turn : c.turn;
+    const bool compact = m_run->compact;
+
+    m_run->stats->setState(
+        statsPills({shown + 1, 5, turn, c.hp, c.supplies, c.spark, c.renown, c.clues, c.guard},
+                   compact),
+        m_run->statsDesign);
+    m_run->map->setState({shown, m_rules.hero(), m_won, compact, m_run->mapDesign});
+    BattleCard::State battle;
+    battle.hero = m_rules.hero();
+    battle.room = room;
+    battle.hp = c.hp;
+    battle.maxHp = m_rules.maxHp();
+    battle.enemyHp = m_advance ? 0 : c.enemyHp;
+    battle.enemyMaxHp = room.foeHp;
+    battle.turn = turn;
+    battle.compact = compact;
+    battle.moment = m_battleMoment;
+    battle.momentSerial = m_battleMomentSerial;
+    battle.stageHeight = m_run->stagePreferred;
+    m_run->battle->setState(std::move(battle));
+    for (ApproachCard* card : m_run->approaches) {
+        const QuestApproach approach = card->approach();
+        card->setState(
+            approach.id == m_rules.approach().id, compact, m_run->landscape,
+            m_rolling ? std::function<void()>() : [this, approach] { selectApproach(approach); });
+    }
+    DicePanel::State dice;
+    dice.dieSides = m_dieSides;
+    dice.approachDie = m_rules.approach().die;
+    dice.foe = room.foe;
+    dice.rolls = m_lastRolls;
+    dice.rolling = m_rolling;
+    dice.stageReady = m_stageReady;
+    dice.status = m_status;
+    dice.toastText = m_toastText;
+    dice.toastFromPlayer = m_toastFromPlayer;
+    if (canRoll())
+        dice.onRoll = [this] { fireAndForget(rollRoom(), "QuestRollScreen"); };
+    m_run->dicePanel->setState(std::move(dice));
+}
+
+bool QuestRollScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_host && event->type() == QEvent::Resize)
+        syncPhaseView();
+    return GamePage::eventFilter(watched, event);
+}
+
+void QuestRollScreen::paintEvent(QPaintEvent*) {
+    // The page colour at the top into the theme's secondary (22 %) and tertiary (14 %) tints.
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
+    const QColor page = QColor::fromRgba(theme.background);
+    QPainter p(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, page);
+    gradient.setColorAt(0.55, lerpColor(page, QColor::fromRgba(theme.secondary), 0.22));
+    gradient.setColorAt(1, lerpColor(page, QColor::fromRgba(theme.tertiary), 0.14));
+    p.fillRect(rect(), gradient);
+}
+
+void QuestRollScreen::resizeEvent(QResizeEvent* event) {
+    GamePage::resizeEvent(event);
+    m_confetti->setGeometry(rect());
+    m_burst->setGeometry(rect());
+}
+
+// ---- views on the page
+
+DicePanel* QuestRollScreen::dicePanel() const {
+    return m_run ? m_run->dicePanel : nullptr;
+}
+
+BattleCard* QuestRollScreen::battleCard() const {
+    return m_run ? m_run->battle : nullptr;
+}
+
+StatsBar* QuestRollScreen::statsBar() const {
+    return m_run ? m_run->stats : nullptr;
+}
+
+QuestMap* QuestRollScreen::questMap() const {
+    return m_run ? m_run->map : nullptr;
+}
+
+std::vector<ApproachCard*> QuestRollScreen::approachCards() const {
+    return m_run ? m_run->approaches : std::vector<ApproachCard*>{};
+}
+
+std::vector<HeroChoiceCard*> QuestRollScreen::heroCards() const {
+    return m_heroCards;
+}
+
+}  // namespace vaylo

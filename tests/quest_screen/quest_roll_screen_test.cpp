@@ -1,0 +1,455 @@
+#include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
+#include "app/screens/games/rizoz_azaz/quest_views.h"
+#include "app/widgets/quest3d/quest_roll3d_stage.h"
+#include "tests/dice_screens/fake_dice_stage.h"
+#include "tests/games/games_fixture.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vaylo {
+namespace {
+
+using quest::DicePanel;
+using test::FakeDiceStage;
+
+const QuestApproach& approachById(const std::string& id) {
+    for (const QuestApproach& a : questApproaches())
+        if (a.id == id)
+            return a;
+    throw std::logic_error("no approach " + id);
+}
+
+class QuestScreenTest : public ::testing::Test, public test::GameFixture {
+protected:
+    std::unique_ptr<QuestRollScreen> makeScreen(QSize size = {430, 860}) {
+        QuestRollScreen::Options options;
+        options.diceStage = FakeDiceStage::make;
+        options.battleStage = [](QWidget* parent) {
+            QuestRoll3dStage::Options stage;
+            stage.wantRenderer = false;
+            stage.overrideFolders = QStringList{};
+            return new QuestRoll3dStage(stage, parent);
+        };
+        options.seed = 11;
+        auto screen = std::make_unique<QuestRollScreen>(services, std::move(options));
+        screen->resize(size);
+        screen->show();
+        flush();
+        return screen;
+    }
+
+    static void flush() {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
+
+    static FakeDiceStage* stageOf(QuestRollScreen& screen) {
+        DicePanel* panel = screen.dicePanel();
+        return panel ? dynamic_cast<FakeDiceStage*>(panel->stageView()) : nullptr;
+    }
+
+    // Starts a run with `approach` and a dice panel that has reported ready.
+    void begin(QuestRollScreen& screen, const std::string& approach) {
+        screen.start();
+        flush();
+        ready(screen);
+        screen.selectApproach(approachById(approach));
+    }
+
+    void ready(QuestRollScreen& screen) {
+        FakeDiceStage* stage = stageOf(screen);
+        ASSERT_NE(stage, nullptr);
+        stage->setReady(true);
+        settle();
+    }
+
+    // One turn through the panel: the hero's face, the 180 ms pause, the foe's threat.
+    void turn(QuestRollScreen& screen, int heroFace, int threat) {
+        ASSERT_TRUE(screen.canRoll());
+        screen.dicePanel()->tap();
+        settle();
+        ASSERT_TRUE(screen.rolling());
+        stageOf(screen)->reveal({heroFace});
+        settle();
+        advance(QuestRollScreen::kThreatDelayMs);
+        stageOf(screen)->reveal({threat});
+        settle();
+    }
+
+    // Turns until the run ends, opening each next room after its foe's defeat.
+    void play(QuestRollScreen& screen, int heroFace, int threat, int maxTurns = 60) {
+        for (int i = 0; i < maxTurns && screen.phase() == QuestRollScreen::Phase::running; ++i) {
+            if (screen.advancingRoom()) {
+                advance(QuestRollScreen::kDefeatSettleMs);
+                flush();
+                ready(screen);
+                continue;
+            }
+            turn(screen, heroFace, threat);
+        }
+    }
+};
+
+TEST_F(QuestScreenTest, AWholeQuestIsWonOrLostAndRecordedOnce) {
+    struct Case {
+        const char* approach;
+        int heroFace;
+        int threat;
+        bool won;
+        QString title;
+        int renown;
+    };
+    // Perfect dare strikes clear rooms 1-4 in one turn and the Crown Door in two (renown
+    // 2+3+3+4+5 for the rooms, 2 per natural 20). A dull wonder against sixes loses room 1.
+    for (const Case& c : {Case{"dare", 20, 1, true, "Mythic Clear", 29},
+                          Case{"wonder", 4, 6, false, "Forced Retreat", 0}}) {
+        SCOPED_TRACE(c.approach);
+        events.events.clear();
+        sounds.played.clear();
+        auto screen = makeScreen();
+        begin(*screen, c.approach);
+        clock.advance(5000);
+        play(*screen, c.heroFace, c.threat);
+
+        ASSERT_EQ(screen->phase(), QuestRollScreen::Phase::complete);
+        EXPECT_EQ(screen->won(), c.won);
+        EXPECT_EQ(screen->resultTitle(), c.title);
+        EXPECT_EQ(screen->rules().renown(), c.renown);
+        EXPECT_EQ(screen->rules().roomIndex(), c.won ? 4 : 0);
+        EXPECT_EQ(screen->phaseViewKey(), "complete");
+        EXPECT_EQ(screen->lastRolls().size(), 5u);
+        EXPECT_EQ(screen->battleMoment(), c.won ? "hero_victory" : "hero_defeat");
+
+        EXPECT_EQ(events.count("decision_started"), 1);
+        EXPECT_EQ(events.count("decision_completed"), 1);
+        EXPECT_EQ(events.count("decision_abandoned"), 0);
+        EXPECT_EQ(events.last("decision_completed", "decision_type"),
+                  AnalyticsEvent::Value(QStringLiteral("quest_roll")));
+        EXPECT_GE(std::get<qint64>(events.last("decision_completed", "time_ms")), 5000);
+        EXPECT_EQ(sounds.count(c.won ? "gridlet_complete_bloom" : "duel-hit") > 0, true);
+
+        const auto entries = historyEntries();
+        ASSERT_EQ(entries.size(), c.won ? 1u : 2u);  // one entry per finished run, newest first
+        const auto& entry = entries.front();
+        EXPECT_EQ(entry["type"], "quest_roll");
+        EXPECT_EQ(entry["result"],
+                  QStringLiteral("%1 - %2 renown").arg(c.title).arg(c.renown).toStdString());
+        const QuestCounters& k = screen->rules().counters();
+        EXPECT_EQ(entry["options"],
+                  nlohmann::ordered_json::array({"Lantern Warden", "HP " + std::to_string(k.hp),
+                                                 "Supplies " + std::to_string(k.supplies),
+                                                 "Spark " + std::to_string(k.spark),
+                                                 "Clues " + std::to_string(k.clues)}));
+        // Closing a finished run records no abandonment.
+        screen.reset();
+        settle();
+        EXPECT_EQ(events.count("decision_abandoned"), 0);
+    }
+}
+
+// The cleared foe plays its defeat in its own room; the next room opens at rest, with a panel
+// that waits for its stage again.
+TEST_F(QuestScreenTest, TheOldFoeFallsBeforeTheNextRoomOpensAtIdle) {
+    auto screen = makeScreen();
+    begin(*screen, "dare");
+    turn(*screen, 20, 1);
+
+    EXPECT_TRUE(screen->advancingRoom());
+    EXPECT_EQ(screen->rules().roomIndex(), 1);
+    EXPECT_EQ(screen->shownRoomIndex(), 0);
+    EXPECT_EQ(screen->battleMoment(), "villain_defeat");
+    const auto& inputs = screen->battleCard()->stage()->inputs();
+    EXPECT_EQ(inputs.moment, "villain_defeat");
+    EXPECT_EQ(inputs.villain.name, "Key Imp");
+    EXPECT_EQ(screen->battleCard()->state().enemyHp, 0);
+    EXPECT_EQ(screen->questMap()->state().roomIndex, 0);
+    EXPECT_FALSE(screen->canRoll());
+    EXPECT_FALSE(screen->dicePanel()->acceptsTaps());
+    const int serial = screen->battleMomentSerial();
+
+    advance(QuestRollScreen::kDefeatSettleMs - 1);
+    EXPECT_EQ(screen->shownRoomIndex(), 0);
+    advance(1);
+    flush();
+    EXPECT_FALSE(screen->advancingRoom());
+    EXPECT_EQ(screen->phaseViewKey(), "run-1");
+    EXPECT_EQ(screen->battleMoment(), "idle");
+    EXPECT_EQ(screen->battleMomentSerial(), serial + 1);
+    EXPECT_EQ(screen->battleCard()->stage()->inputs().moment, "idle");
+    EXPECT_EQ(screen->battleCard()->stage()->inputs().villain.name, "Mirror Shade");
+    EXPECT_EQ(screen->status(), "Room 2: Mirror Shade.");
+    EXPECT_EQ(screen->rules().turn(), 1);
+    EXPECT_EQ(screen->questMap()->state().roomIndex, 1);
+    EXPECT_FALSE(screen->stageReady());
+    EXPECT_FALSE(screen->canRoll());
+    ready(*screen);
+    EXPECT_TRUE(screen->canRoll());
+}
+
+TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
+    auto screen = makeScreen();
+    screen->start();
+    flush();
+    EXPECT_EQ(screen->dicePanel()->statusText(), "Tap the die to face the Key Imp.");
+    ready(*screen);
+    screen->selectApproach(approachById("clash"));
+    EXPECT_EQ(screen->status(), "Clash uses D8. Tap the die.");
+    EXPECT_EQ(screen->dieSides(), 8);
+
+    screen->dicePanel()->tap();
+    settle();
+    EXPECT_EQ(screen->battleMoment(), "hero_attack");
+    EXPECT_EQ(screen->dicePanel()->statusText(), "Lantern Warden rolls D8.");
+    EXPECT_EQ(screen->dicePanel()->accessibleName(), "Rolling Rizoz Azaz die");
+    for (auto* card : screen->approachCards())
+        EXPECT_TRUE(card->isInert());
+    screen->selectApproach(approachById("dare"));  // refused while rolling
+    EXPECT_EQ(screen->rules().approach().id, "clash");
+    const std::size_t rolls = stageOf(*screen)->rolls.size();
+    screen->dicePanel()->tap();  // a second tap starts nothing
+    settle();
+    EXPECT_EQ(stageOf(*screen)->rolls.size(), rolls);
+
+    // A d8 of 1: the clash glances off for 3; a threat 6 of d6 hits for 2 in room 1.
+    stageOf(*screen)->reveal({1});
+    settle();
+    EXPECT_EQ(screen->toastText(), QString("You rolled 1"));
+    EXPECT_TRUE(screen->toastFromPlayer());
+    EXPECT_EQ(screen->battleMoment(), "villain_attack");
+    EXPECT_EQ(screen->dieSides(), 6);
+    EXPECT_EQ(screen->dicePanel()->statusText(),
+              QString::fromUtf8("You rolled 1  •  Key Imp rolling…"));
+    advance(QuestRollScreen::kThreatDelayMs);
+    ASSERT_EQ(stageOf(*screen)->rolls.size(), rolls + 1);
+    EXPECT_EQ(stageOf(*screen)->rolls.back().spec, DiceSpec::d6());
+    stageOf(*screen)->reveal({6});
+    settle();
+
+    EXPECT_FALSE(screen->rolling());
+    EXPECT_EQ(screen->toastText(), QString("Key Imp rolled 6"));
+    EXPECT_FALSE(screen->toastFromPlayer());
+    EXPECT_EQ(screen->rules().enemyHp(), 4);
+    EXPECT_EQ(screen->rules().hp(), 6);
+    EXPECT_EQ(screen->dieSides(), 8);
+    EXPECT_EQ(screen->dicePanel()->statusText(),
+              QString::fromUtf8("You rolled 1  •  Key Imp rolled 6"));
+    EXPECT_EQ(screen->impactColor(), QColor::fromRgba(quest::kTealAccent));
+    EXPECT_EQ(screen->impactSerial(), 2);  // the hit's deep orange, replaced by the teal one
+    EXPECT_EQ(screen->battleMoment(), "villain_hit");
+    advance(QuestRollScreen::kSequenceStepMs);
+    EXPECT_EQ(screen->battleMoment(), "hero_hit");
+    advance(QuestRollScreen::kSequenceSettleMs - 1);
+    EXPECT_EQ(screen->battleMoment(), "hero_hit");
+    advance(1);
+    EXPECT_EQ(screen->battleMoment(), "idle");
+    advance(QuestRollScreen::kToastMs);
+    EXPECT_FALSE(screen->toastText().has_value());
+    for (auto* card : screen->approachCards())
+        EXPECT_FALSE(card->isInert());
+
+    // A scout success guards the whole strike: "villain_hit" settles alone after 950 ms.
+    screen->selectApproach(approachById("scout"));
+    turn(*screen, 4, 1);
+    const auto& log = screen->rules().log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Key Imp missed."), log.end());
+    EXPECT_EQ(screen->battleMoment(), "villain_hit");
+    advance(QuestRollScreen::kHitSettleMs);
+    EXPECT_EQ(screen->battleMoment(), "idle");
+}
+
+// Every run has its serial: a roll that resumes after "Leave quest", or after a new run began,
+// changes nothing.
+TEST_F(QuestScreenTest, ARollOfAnEndedRunIsDropped) {
+    enum class When { heroRollPending, threatPause, threatRollPending };
+    for (When when : {When::heroRollPending, When::threatPause, When::threatRollPending}) {
+        SCOPED_TRACE(int(when));
+        events.events.clear();
+        auto screen = makeScreen();
+        begin(*screen, "scout");
+        screen->dicePanel()->tap();
+        settle();
+        QPointer<FakeDiceStage> oldStage = stageOf(*screen);
+        if (when != When::heroRollPending) {
+            oldStage->reveal({6});
+            settle();
+        }
+        if (when == When::threatRollPending)
+            advance(QuestRollScreen::kThreatDelayMs);
+
+        screen->barButton()->click();  // "Leave quest"
+        EXPECT_EQ(screen->phase(), QuestRollScreen::Phase::setup);
+        screen->start();
+        // The old stage may still be there for a moment: its throw lands in the new run.
+        if (oldStage)
+            oldStage->reveal({6});
+        flush();
+        advance(5000);
+
+        EXPECT_EQ(screen->phase(), QuestRollScreen::Phase::running);
+        EXPECT_FALSE(screen->rolling());
+        EXPECT_TRUE(screen->lastRolls().empty());
+        EXPECT_EQ(screen->rules().turn(), 1);
+        EXPECT_EQ(screen->rules().enemyHp(), 7);
+        EXPECT_EQ(screen->rules().log().size(), 1u);
+        EXPECT_EQ(screen->status(), "Tap the die to face the Key Imp.");
+        EXPECT_EQ(screen->battleMoment(), "idle");
+        EXPECT_EQ(events.count("decision_abandoned"), 0);
+        EXPECT_TRUE(historyEntries().empty());
+        // The new run rolls as usual.
+        ready(*screen);
+        turn(*screen, 6, 1);
+        EXPECT_EQ(screen->rules().log().size() > 1, true);
+    }
+}
+
+TEST_F(QuestScreenTest, AStageThatCannotRollFallsBackToPlainValues) {
+    auto screen = makeScreen();
+    begin(*screen, "clash");
+    stageOf(*screen)->refuseAtCall = true;
+    screen->dicePanel()->tap();
+    settle();
+    advance(QuestRollScreen::kThreatDelayMs);
+    EXPECT_FALSE(screen->rolling());
+    ASSERT_EQ(screen->lastRolls().size(), 5u);
+    for (const auto& [key, value] : screen->lastRolls()) {
+        const int sides = key == "threat" ? 6 : RizozAzazRules::sidesForDieLabel(key);
+        EXPECT_GE(value, 1) << key;
+        EXPECT_LE(value, sides) << key;
+    }
+}
+
+TEST_F(QuestScreenTest, TapsAreRefusedUntilTheStageIsReadyAndOutsideARun) {
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->phaseViewKey(), "setup-compact");  // below 880 high
+    EXPECT_FALSE(screen->canRoll());
+    screen->start();
+    flush();
+    EXPECT_FALSE(screen->dicePanel()->acceptsTaps());
+    EXPECT_EQ(screen->dicePanel()->leftPillText(), "Loading dice");
+    EXPECT_EQ(screen->dicePanel()->rightPillText(), "Waking");
+    QTest::mouseClick(screen->dicePanel(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(screen->rolling());
+    EXPECT_TRUE(stageOf(*screen)->rolls.empty());
+    ready(*screen);
+    EXPECT_EQ(screen->dicePanel()->leftPillText(), "DICE d6");
+    QTest::keyClick(screen->dicePanel(), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(screen->rolling());
+    EXPECT_EQ(stageOf(*screen)->rolls.size(), 1u);
+}
+
+TEST_F(QuestScreenTest, HeroesAndApproachesStayAcrossRuns) {
+    auto screen = makeScreen();
+    ASSERT_EQ(screen->heroCards().size(), 3u);
+    EXPECT_TRUE(screen->heroCards()[0]->isSelectedHero());
+    screen->heroCards()[2]->click();
+    screen->heroCards()[2]->click();  // again: selected and logged again
+    settle();
+    EXPECT_EQ(screen->rules().hero().id, "spark");
+    EXPECT_TRUE(screen->heroCards()[2]->isSelectedHero());
+    EXPECT_FALSE(screen->heroCards()[0]->isSelectedHero());
+    EXPECT_EQ(events.count("cosmetic_selected"), 2);
+    EXPECT_EQ(events.last("cosmetic_selected", "cosmetic_id"),
+              AnalyticsEvent::Value(QStringLiteral("spark")));
+
+    begin(*screen, "wonder");
+    EXPECT_EQ(screen->rules().spark(), 1);
+    EXPECT_EQ(screen->battleCard()->stage()->inputs().hero.modelId, "spark_sage_v2");
+    play(*screen, 4, 6);
+    ASSERT_EQ(screen->phase(), QuestRollScreen::Phase::complete);
+    screen->start();  // "Again"
+    flush();
+    EXPECT_EQ(screen->rules().hero().id, "spark");
+    EXPECT_EQ(screen->rules().approach().id, "wonder");
+    EXPECT_EQ(screen->dieSides(), 12);
+    screen->reset();  // "Hero"
+    flush();
+    EXPECT_EQ(screen->phase(), QuestRollScreen::Phase::setup);
+    EXPECT_TRUE(screen->heroCards()[2]->isSelectedHero());
+}
+
+TEST_F(QuestScreenTest, ClosingMidRunRecordsTheRoomReached) {
+    struct Case {
+        int clearedRooms;  // -1: never started
+        bool leave;
+        QString stage;
+    };
+    for (const Case& c : {Case{2, false, "room_3"}, Case{0, false, "room_1"}, Case{-1, false, ""},
+                          Case{1, true, ""}}) {
+        SCOPED_TRACE(c.stage.toStdString());
+        events.events.clear();
+        auto screen = makeScreen();
+        if (c.clearedRooms >= 0) {
+            begin(*screen, "dare");
+            for (int i = 0; i < c.clearedRooms; ++i) {
+                turn(*screen, 20, 1);
+                advance(QuestRollScreen::kDefeatSettleMs);
+                flush();
+                ready(*screen);
+            }
+        }
+        if (c.leave)
+            screen->reset();
+        screen.reset();
+        settle();
+        if (c.stage.isEmpty()) {
+            EXPECT_EQ(events.count("decision_abandoned"), 0);
+        } else {
+            EXPECT_EQ(events.count("decision_abandoned"), 1);
+            EXPECT_EQ(events.last("decision_abandoned", "at_stage"),
+                      AnalyticsEvent::Value(c.stage));
+        }
+    }
+}
+
+// The stacked run view keeps the dice panel whole: inside the window, or reachable by scrolling
+// when the sections' minimums exceed it. Wide, low windows get the landscape view.
+TEST_F(QuestScreenTest, RunViewLayouts) {
+    struct Case {
+        QSize size;
+        bool landscape;
+    };
+    for (const Case& c : {Case{{1280, 800}, true}, Case{{430, 860}, false}, Case{{360, 520}, false},
+                          Case{{390, 600}, false}, Case{{800, 600}, false}}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height()).toStdString());
+        auto screen = makeScreen(c.size);
+        screen->start();
+        flush();
+        EXPECT_EQ(screen->phaseViewKey(), c.landscape ? "run-landscape-0" : "run-0");
+        QWidget* view = screen->phaseView();
+        DicePanel* panel = screen->dicePanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_GE(panel->height(), 100);
+        const QRect inView(panel->mapTo(view, QPoint(0, 0)), panel->size());
+        auto* scroll = view->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const int reach = view->height() + scroll->verticalScrollBar()->maximum();
+        EXPECT_LE(inView.bottom(), reach);
+        // The sections do not overlap the dice panel.
+        EXPECT_FALSE(screen->battleCard()->geometry().intersects(panel->geometry()));
+        for (auto* card : screen->approachCards())
+            EXPECT_FALSE(card->geometry().intersects(panel->geometry()));
+        // Switching the layout builds the run view afresh.
+        if (c.landscape) {
+            ready(*screen);
+            screen->resize(500, 900);
+            flush();
+            EXPECT_EQ(screen->phaseViewKey(), "run-0");
+            EXPECT_FALSE(screen->stageReady());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vaylo
