@@ -1,5 +1,7 @@
 #include "scene3d/view_host.h"
 
+#include "scene3d/heap_release.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -84,7 +86,12 @@ ViewHost::ViewHost(ViewHostOptions options, QWidget* parent)
 ViewHost::~ViewHost() {
     dispose();
     // Destroy the GL child while this is still a ViewHost: its context's teardown calls back.
+    const bool hadGl = m_surface != nullptr;
     delete m_surface.data();
+    // The driver's copies of our framebuffers and textures went with the context: give the pages
+    // back instead of letting the allocator keep them for the next open.
+    if (hadGl)
+        releaseFreedHeapSoon();
 }
 
 void ViewHost::onRendererCreated(std::unique_ptr<Renderer> renderer) {
@@ -358,6 +365,7 @@ void ViewHost::releaseGl() {
     m_renderer.reset();
     if (m_surface && m_surface->context())
         m_surface->doneCurrent();
+    releaseFreedHeapSoon();
 }
 
 void ViewHost::dispose() {
