@@ -69,6 +69,7 @@ bool ViewHost::glAvailable() {
 
 ViewHost::ViewHost(ViewHostOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
+    fixHeapThresholds();
     m_clock.start();
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(16);

@@ -13,7 +13,8 @@
 //            --keep (end without freeing anything, so that two heaptrack runs of 3 and 13
 //            cycles, compared with heaptrack_print --diff, show what each open leaves held)
 //
-// A line per cycle: "cycle N rss_kb R heap_used_kb U heap_sys_kb S anon_kb A file_kb F gl G".
+// A line per cycle: "cycle N rss_kb R heap_used_kb U heap_sys_kb S anon_kb A file_kb F gl G
+// left L trim_ms T": L objects a closed page left in the window, T the last heap release's time.
 #include "app/game/dice_environment.h"
 #include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
@@ -179,6 +180,8 @@ void printMappings(const char* when) {
                 kind = name.toStdString();
             else if (fields[1].contains('x'))
                 kind = "anon exec";
+            else if (kb == 8192)
+                kind = "thread stacks";  // glibc's default 8 MB stacks
             else
                 kind = kb >= 60000 ? "anon >=60MB" : kb >= 1024 ? "anon 1-60MB" : "anon <1MB";
         } else if (line.startsWith("Rss:")) {
@@ -362,8 +365,9 @@ int main(int argc, char** argv) {
         const auto left = window.findChildren<QObject*>().size();
         std::printf(
             "cycle %d rss_kb %ld heap_used_kb %ld heap_sys_kb %ld anon_kb %ld file_kb %ld gl %d "
-            "left %lld\n",
-            i, m.rssKb, m.heapUsedKb, m.heapSysKb, m.anonKb, m.fileKb, gl, qint64(left));
+            "left %lld trim_ms %.2f\n",
+            i, m.rssKb, m.heapUsedKb, m.heapSysKb, m.anonKb, m.fileKb, gl, qint64(left),
+            scene3d::lastFreedHeapReleaseMs());
         if (maps && (i == 3 || i == cycles))
             printMappings(i == 3 ? "cycle 3" : "last");
         std::fflush(stdout);

@@ -2,42 +2,16 @@
 // result stored in the history; back to the hub with the bar's back arrow, and the card opened
 // and flipped once more. Pointer input goes through xdotool; the window sits at (10, 10) with its
 // 1280 by 720 size, so the cards and the coin are at fixed places.
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
+#include "../runner_linux/bundle_user.h"
 
-#include <nlohmann/json.hpp>
+#include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void click(int x, int y) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(x),
-                                                            QString::number(y), "click", "1"}),
-              0);
-}
-
-void pause(int ms) {
-    QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-// The stored history, newest first (empty until the first entry is written).
-nlohmann::json historyIn(const QString& home) {
-    QFile file(home + "/.local/share/vaylo/preferences.json");
-    if (!file.open(QIODevice::ReadOnly))
-        return nlohmann::json::array();
-    const auto document = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!document.is_object() || !document.contains("history_entries") ||
-        !document["history_entries"].is_string())
-        return nlohmann::json::array();
-    auto entries =
-        nlohmann::json::parse(document["history_entries"].get<std::string>(), nullptr, false);
-    return entries.is_array() ? entries : nlohmann::json::array();
-}
+using namespace vaylo::test;
 
 // Taps the coin until a flip has been stored. A tap while the room still loads does nothing and
 // one while the coin flies is ignored, so the taps only ever start one flip; once the result
@@ -56,26 +30,13 @@ bool flipUntilStored(const QString& home, std::size_t entries, int ms) {
 }
 
 TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
-    if (QProcess::execute(QStringLiteral("xdotool"), {"version"}) != 0)
+    if (!xdotoolPresent())
         GTEST_SKIP() << "xdotool is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.remove("XDG_DATA_HOME");
-    app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(VAYLO_BUNDLE_PROGRAM), {});
-    ASSERT_TRUE(app.waitForStarted());
-    const QDeadlineTimer shown(30000);
-    bool mapped = false;
-    while (!shown.hasExpired() && !mapped) {
-        mapped =
-            QProcess::execute("xdotool", {"search", "--onlyvisible", "--name", "^Vaylo$"}) == 0;
-        pause(200);
-    }
-    ASSERT_TRUE(mapped);
+    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
     pause(2500);
 
     click(180, 330);  // the Coin Flip card
@@ -102,9 +63,7 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     EXPECT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["type"], "coin");
 
-    app.terminate();
-    if (!app.waitForFinished(5000))
-        app.kill();
+    stopBundle(app);
     const QString output = QString::fromUtf8(app.readAll());
     EXPECT_FALSE(output.contains("Coin flip failed")) << output.toStdString();
 }
