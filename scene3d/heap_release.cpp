@@ -1,13 +1,16 @@
 #include "scene3d/heap_release.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <time.h>
 #endif
+
+#include <atomic>
 
 namespace vaylo::scene3d {
 
@@ -22,8 +25,23 @@ constexpr int kTrimDelayMs = 250;
 constexpr int kMmapThresholdBytes = 4 * 1024 * 1024;
 constexpr int kTrimThresholdBytes = 1024 * 1024;
 
-int g_releases = 0;
-double g_lastMs = 0;
+std::atomic<int> g_releases{0};
+std::atomic<double> g_lastMs{0};
+
+// The trim itself: a walk over every arena that returns each free page, some tens to hundreds of
+// milliseconds of CPU after a 3D screen closed. It runs on a pool thread so the UI thread keeps
+// drawing; glibc locks one arena at a time while it works on it.
+void trimHeap() {
+#if defined(__GLIBC__)
+    // Thread CPU time: on a busy machine the wall time mostly measures waiting.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    malloc_trim(0);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    g_lastMs = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+#endif
+    ++g_releases;
+}
 
 // Owned by the application object, so it goes with it (and a later application gets a new one).
 QTimer* trimTimer() {
@@ -32,15 +50,8 @@ QTimer* trimTimer() {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setInterval(kTrimDelayMs);
-        QObject::connect(timer, &QTimer::timeout, timer, [] {
-            QElapsedTimer took;
-            took.start();
-#if defined(__GLIBC__)
-            malloc_trim(0);
-#endif
-            g_lastMs = double(took.nsecsElapsed()) / 1e6;
-            ++g_releases;
-        });
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [] { QThreadPool::globalInstance()->start(&trimHeap); });
     }
     return timer;
 }

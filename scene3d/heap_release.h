@@ -13,8 +13,9 @@
 // past that threshold. The first 3D view therefore fixes the thresholds (blocks from 4 MB are
 // mapped and unmapped on their own, an arena's free top beyond 1 MB goes back at once).
 //
-// Threading: UI thread. The trim runs once, shortly after the last of the releases asked for in a
-// row, so closing a screen with several views costs one trim. Elsewhere than glibc: nothing.
+// Threading: call from the UI thread. The trim runs once, shortly after the last of the releases
+// asked for in a row (so closing a screen with several views costs one), on a pool thread.
+// Elsewhere than glibc: nothing.
 #pragma once
 
 namespace vaylo::scene3d {
@@ -25,8 +26,8 @@ void fixHeapThresholds();
 // Asks for a trim of the heap soon (coalesced; needs a running event loop).
 void releaseFreedHeapSoon();
 
-// How many trims have run in this process, and how long the last one took (tests and the memory
-// tool read them).
+// How many trims have run in this process, and the CPU time the last one took (tests and the
+// memory tool read them; any thread).
 int freedHeapReleases();
 double lastFreedHeapReleaseMs();
 
