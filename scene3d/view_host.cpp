@@ -1,5 +1,7 @@
 #include "scene3d/view_host.h"
 
+#include "scene3d/heap_release.h"
+
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -74,6 +76,7 @@ bool ViewHost::glAvailable() {
 
 ViewHost::ViewHost(ViewHostOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
+    fixHeapThresholds();
     m_clock.start();
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(16);
@@ -91,7 +94,12 @@ ViewHost::ViewHost(ViewHostOptions options, QWidget* parent)
 ViewHost::~ViewHost() {
     dispose();
     // Destroy the GL child while this is still a ViewHost: its context's teardown calls back.
+    const bool hadGl = m_surface != nullptr;
     delete m_surface.data();
+    // The driver's copies of our framebuffers and textures went with the context: give the pages
+    // back instead of letting the allocator keep them for the next open.
+    if (hadGl)
+        releaseFreedHeapSoon();
 }
 
 void ViewHost::onRendererCreated(std::unique_ptr<Renderer> renderer) {
@@ -365,6 +373,7 @@ void ViewHost::releaseGl() {
     m_renderer.reset();
     if (m_surface && m_surface->context())
         m_surface->doneCurrent();
+    releaseFreedHeapSoon();
 }
 
 void ViewHost::dispose() {

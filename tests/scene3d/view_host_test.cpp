@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "scene3d/geometry.h"
+#include "scene3d/heap_release.h"
 #include "scene3d/material.h"
 #include "scene3d/mesh.h"
 #include "scene3d/view_host.h"
@@ -182,4 +183,37 @@ TEST(ViewHost, PaintsAGradientBackgroundInTheGlPassAndReportsResizes) {
     host->resize(160, 90);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !sizes.empty() && sizes.back() == QSize(160, 90); }, 2000));
+}
+
+// Closing views gives the driver's freed buffers back to the system: once per burst of closes
+// (a screen with two views costs one trim), and not at all for views that never drew with GL.
+TEST(ViewHost, ClosedGlViewsReleaseTheFreedHeapOncePerBurst) {
+    ASSERT_TRUE(ViewHost::glAvailable());
+    Probe first, second, flat;
+    auto page = std::make_unique<QWidget>();
+    page->resize(420, 160);
+    auto a = makeHost(true, first);
+    auto b = makeHost(true, second);
+    a->setParent(page.get());
+    b->setParent(page.get());
+    b->move(210, 0);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.ready && second.ready; }, 5000));
+    QTest::qWait(400);  // whatever earlier tests asked for has run
+    const int before = freedHeapReleases();
+    a.release();  // owned by the page from here on
+    b.release();
+    page.reset();
+    QTest::qWait(50);
+    EXPECT_EQ(freedHeapReleases(), before) << "the release waits for the burst to end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freedHeapReleases() > before; }, 2000));
+    QTest::qWait(400);
+    EXPECT_EQ(freedHeapReleases(), before + 1);
+
+    auto noGl = makeHost(false, flat);
+    noGl->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flat.ready == 1; }, 2000));
+    noGl.reset();
+    QTest::qWait(400);
+    EXPECT_EQ(freedHeapReleases(), before + 1);
 }

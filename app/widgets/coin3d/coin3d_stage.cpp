@@ -58,8 +58,6 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
     m_state->tailsColor = tailsColor;
     m_state->onImpact = std::move(onImpact);
     m_state->reducedMotion = reducedMotion;
-    m_heads.load(appAssetPath(QStringLiteral("heads.png")));
-    m_tails.load(appAssetPath(QStringLiteral("tails.png")));
 
     // Start-up: attach, raise the generation, create the release and the 3D host.
     m_controller = controller;
@@ -262,6 +260,12 @@ void Coin3dStage::paintFlatRoom(QPainter& painter, QSize size) {
     const Vec3 up = coin->worldQuaternion().rotate({0, 1, 0});
     const Vec3 toCamera = (camera->worldPosition() - at).normalized();
     const double facing = up.dot(toCamera);
+    // The faces are decoded for the flat view only, on its first paint: a stage that draws in 3D
+    // never needs them.
+    if (m_heads.isNull() && m_tails.isNull()) {
+        m_heads.load(appAssetPath(QStringLiteral("heads.png")));
+        m_tails.load(appAssetPath(QStringLiteral("tails.png")));
+    }
     const QImage& face = facing >= 0 ? m_heads : m_tails;
     painter.save();
     painter.translate(centre);

@@ -1,0 +1,77 @@
+// The real bundle under X, used as a user would: the Coin Flip card, a tap on the coin, the
+// result stored in the history; back to the hub with the bar's back arrow, and the card opened
+// and flipped once more. Pointer input goes through xdotool; the window sits at (10, 10) with its
+// 1280 by 720 size, so the cards and the coin are at fixed places.
+#include "../runner_linux/bundle_user.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vaylo::test;
+
+// Taps the coin until a flip has been stored. A tap while the room still loads does nothing and
+// one while the coin flies is ignored, so the taps only ever start one flip; once the result
+// stands, a tap tosses the live coin and writes nothing.
+bool flipUntilStored(const QString& home, std::size_t entries, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        click(650, 400);
+        for (int i = 0; i < 20; ++i) {
+            if (historyIn(home).size() >= entries)
+                return true;
+            pause(100);
+        }
+    }
+    return false;
+}
+
+TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is missing";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess app;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
+    pause(2500);
+
+    click(180, 330);  // the Coin Flip card
+    pause(1500);
+    ASSERT_TRUE(flipUntilStored(home.path(), 1, 60000));
+    auto history = historyIn(home.path());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]["type"], "coin");
+    EXPECT_TRUE(history[0]["result"] == "HEADS" || history[0]["result"] == "TAILS")
+        << history.dump();
+    EXPECT_FALSE(history[0].contains("options")) << history.dump();
+
+    // Tapping the coin in the playground tosses it and stores nothing more.
+    click(650, 400);
+    pause(1500);
+    EXPECT_EQ(historyIn(home.path()).size(), 1u);
+
+    click(38, 38);  // the bar's back arrow: the hub again
+    pause(1500);
+    click(180, 330);  // the Coin Flip card opens a fresh screen
+    pause(1500);
+    ASSERT_TRUE(flipUntilStored(home.path(), 2, 60000));
+    history = historyIn(home.path());
+    EXPECT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]["type"], "coin");
+
+    stopBundle(app);
+    const QString output = QString::fromUtf8(app.readAll());
+    EXPECT_FALSE(output.contains("Coin flip failed")) << output.toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
