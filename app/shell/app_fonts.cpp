@@ -1,9 +1,12 @@
 #include "app/shell/app_fonts.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
+
+#include <unordered_map>
 
 namespace vaylo {
 namespace {
@@ -53,6 +56,36 @@ QString iconText(char32_t codePoint) {
 }
 
 QIcon glyphIcon(char32_t codePoint, int pixelSize, const QColor& color) {
+    // One icon per glyph, size and colour for the whole run. A button draws its icon through
+    // QIcon::pixmap, which files the picture scaled to the button (and a copy per mode) in the
+    // global pixmap cache under the source pixmap's key; a fresh pixmap per screen open would add
+    // new entries on every open until that cache's 10 MB limit. The icon font's presence is part
+    // of the key so that an icon drawn before the font was loaded is not kept.
+    struct Key {
+        char32_t codePoint;
+        int pixelSize;
+        QRgb color;
+        bool iconFontLoaded;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return qHashMulti(0, k.codePoint, k.pixelSize, k.color, k.iconFontLoaded);
+        }
+    };
+    static std::unordered_map<Key, QIcon, KeyHash> icons;
+    static bool cleanupRegistered = false;
+    const Key key{codePoint, pixelSize, color.rgba(), QFontDatabase::hasFamily(kIconFontFamily)};
+    if (const auto found = icons.find(key); found != icons.end())
+        return found->second;
+    if (!cleanupRegistered) {
+        // Pixmaps must go before the application object does.
+        qAddPostRoutine([] {
+            icons.clear();
+            cleanupRegistered = false;
+        });
+        cleanupRegistered = true;
+    }
     QPixmap pixmap(pixelSize * 2, pixelSize * 2);
     pixmap.setDevicePixelRatio(2.0);
     pixmap.fill(Qt::transparent);
@@ -62,7 +95,7 @@ QIcon glyphIcon(char32_t codePoint, int pixelSize, const QColor& color) {
     painter.setPen(color);
     painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconText(codePoint));
     painter.end();
-    return QIcon(pixmap);
+    return icons.emplace(key, QIcon(pixmap)).first->second;
 }
 
 }  // namespace vaylo

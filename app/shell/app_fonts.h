@@ -58,7 +58,8 @@ QFont iconFont(int pixelSize);
 QFont emojiFont(int pixelSize, const QFont& base = QFont());
 
 QString iconText(char32_t codePoint);
-// The glyph drawn into an icon of `pixelSize` in `color`.
+// The glyph drawn into an icon of `pixelSize` in `color`. Made once per glyph, size and colour
+// and shared from then on (UI thread only).
 QIcon glyphIcon(char32_t codePoint, int pixelSize, const QColor& color);
 
 }  // namespace vaylo

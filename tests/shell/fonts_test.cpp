@@ -1,5 +1,6 @@
 #include "app/shell/app_fonts.h"
 
+#include <QPixmap>
 #include <QRawFont>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,19 @@ TEST(AppFonts, EmojiAndIconFontsAreFoundAndHoldTheGlyphsInUse) {
         EXPECT_TRUE(icons.supportsCharacter(glyph)) << std::hex << uint32_t(glyph);
     const QRawFont emoji = QRawFont::fromFont(QFont(kEmojiFontFamily));
     EXPECT_TRUE(emoji.supportsCharacter(char32_t(0x1F3B2)));  // the dice card's emoji
+}
+
+// Screens make their icons on every open; each open's button must draw the same scaled picture
+// from the pixmap cache rather than file a new one there.
+TEST(AppFonts, GlyphIconsAreSharedSoButtonsReuseTheirScaledPictures) {
+    loadUiFonts();
+    const QIcon first = glyphIcon(MaterialIcon::share, 22, Qt::white);
+    const QIcon again = glyphIcon(MaterialIcon::share, 22, Qt::white);
+    EXPECT_EQ(again.cacheKey(), first.cacheKey());
+    EXPECT_FALSE(again.pixmap(QSize(22, 22), 1.0).isNull());
+    // A different colour or size is a different icon.
+    EXPECT_NE(glyphIcon(MaterialIcon::share, 22, Qt::black).cacheKey(), first.cacheKey());
+    EXPECT_NE(glyphIcon(MaterialIcon::share, 24, Qt::white).cacheKey(), first.cacheKey());
 }
 
 }  // namespace
