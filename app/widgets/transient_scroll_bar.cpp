@@ -67,7 +67,9 @@ void TransientScrollBar::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool TransientScrollBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // The type is checked first: the area's own teardown sends events too, and the guarded
+    // pointer must not be read while the area is no longer a scroll area.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == m_area)
         place();
     return QScrollBar::eventFilter(watched, event);
 }

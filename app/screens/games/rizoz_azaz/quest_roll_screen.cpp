@@ -226,6 +226,11 @@ QuestRollScreen::~QuestRollScreen() {
     m_run = nullptr;
     m_heroCards.clear();
     delete m_view.data();
+    // A view replaced a moment ago may still wait for its deferred delete; every child goes now,
+    // while the controller its dice stage detaches from is still alive.
+    const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        delete child;
     m_dice.dispose();
 }
 
