@@ -127,6 +127,10 @@ protected:
             return w->accessibleName();
         return {};
     }
+    // Waits until the widget with this view key shows the text.
+    bool showsText(const QString& key, const QString& text) const {
+        return test::spinUntil([&] { return textOf(key) == text; });
+    }
     // Every visible label's text under the widget, in layout order.
     static QStringList labelsOf(const QWidget* root) {
         QStringList out;
@@ -204,8 +208,9 @@ TEST_F(AccountScreenTest, EachFormOfThePageFollowsTheRuntime) {
     nav.navigator->pop();
     ASSERT_TRUE(nav.waitForDepth(1));
     openPage();
-    EXPECT_EQ(textOf(QStringLiteral("account_signed_in_as_text")),
-              QStringLiteral("Signed in as Ada Lovelace"));
+    // The name is read from the server after the page opens; a slow run only makes it later.
+    EXPECT_TRUE(showsText(QStringLiteral("account_signed_in_as_text"),
+                          QStringLiteral("Signed in as Ada Lovelace")));
     EXPECT_TRUE(button(QStringLiteral("account_sign_out"))->isEnabled());
     EXPECT_EQ(textOf(QStringLiteral("account_delete_entry")), QStringLiteral("Delete account"));
     EXPECT_FALSE(shown(QStringLiteral("account_session_ended")));
@@ -270,10 +275,8 @@ TEST_F(AccountScreenTest, SignInThroughTheBrowserShowsTheNameAndSignOutReturnsTo
 
     browser.release(0);
     ASSERT_TRUE(test::spinUntil([&] { return message() == QStringLiteral("Signed in."); }));
-    EXPECT_TRUE(test::spinUntil([&] {
-        return textOf(QStringLiteral("account_signed_in_as_text")) ==
-               QStringLiteral("Signed in as Ada Lovelace");
-    }));
+    EXPECT_TRUE(showsText(QStringLiteral("account_signed_in_as_text"),
+                          QStringLiteral("Signed in as Ada Lovelace")));
     EXPECT_FALSE(shown(QStringLiteral("account_sign_in_progress")));
 
     // Sign-out: while it runs, neither it nor the deletion entry reacts.
@@ -303,9 +306,10 @@ TEST_F(AccountScreenTest, OnlyTheNewestSignInSpeaksAndEachResultHasItsMessage) {
     EXPECT_TRUE(shown(QStringLiteral("account_sign_in_progress")));
     // Cancelled in the browser: the row goes, no message.
     controller->finishSignIn(1, Action::cancelled);
+    EXPECT_TRUE(
+        test::spinUntil([&] { return !shown(QStringLiteral("account_sign_in_progress")); }));
     settle();
     EXPECT_EQ(message(), QString());
-    EXPECT_FALSE(shown(QStringLiteral("account_sign_in_progress")));
     EXPECT_TRUE(button(QStringLiteral("account_sign_in")));
 
     struct Case {
@@ -453,6 +457,8 @@ TEST_F(AccountScreenTest, ReopeningWithAPendingRequestStartsAtFinishAndDismissal
     startWith();
     signInOnRuntime();
     openPage();
+    ASSERT_TRUE(showsText(QStringLiteral("account_signed_in_as_text"),
+                          QStringLiteral("Signed in as Ada Lovelace")));
     ASSERT_TRUE(openSheet());
     ASSERT_TRUE(click(QStringLiteral("account_delete_continue")));
     ASSERT_TRUE(
