@@ -40,6 +40,15 @@ QFont iconFont(int pixelSize) {
     return font;
 }
 
+QFont weightedFont(int pixelSize, int weight, double letterSpacing) {
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}
+
 QFont emojiFont(int pixelSize, const QFont& base) {
     QFont font = base;
     QStringList families = base.families();

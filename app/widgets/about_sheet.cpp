@@ -14,7 +14,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kAutoAwesomeIcon = 0xE65F;
 constexpr int kHandleArea = 20;  // the drag handle sits above the padded content
 
 QLabel* centredLabel(const QString& text, QWidget* parent) {
@@ -34,7 +33,7 @@ AboutSheet::AboutSheet(QWidget* legalLinks, QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(24, kHandleArea + 8, 24, 28);
     column->setSpacing(0);
 
-    auto* sparkle = centredLabel(iconText(kAutoAwesomeIcon), this);
+    auto* sparkle = centredLabel(iconText(MaterialIcon::autoAwesome), this);
     sparkle->setFont(iconFont(38));
     setTextColor(sparkle, Qt::white);
     column->addWidget(sparkle);

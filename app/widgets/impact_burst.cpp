@@ -17,16 +17,10 @@
 namespace vaylo {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 QColor at(const QColor& c, double opacity) {
     QColor out = c;
     out.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
     return out;
-}
-
-double clamp01(double v) {
-    return std::clamp(v, 0.0, 1.0);
 }
 
 // A small filled circle softened by a Gaussian blur of `sigma`, approximated by a radial gradient
@@ -116,11 +110,11 @@ void ImpactBurst::paintFrame(QPainter& p, QSizeF size, double t, const QColor& c
     const QPointF c(size.width() / 2 + alignment.x() * size.width() / 2,
                     size.height() / 2 + alignment.y() * size.height() / 2);
     const double e = transformCurve(Curve::easeOutQuart, t);
-    const double fade = clamp01(1 - t);
+    const double fade = std::clamp(1 - t, 0.0, 1.0);
     const double base = std::min(size.width(), size.height()) * (random.nextDouble() * 0.06 + 0.16);
 
     // Flash.
-    const double f = clamp01(1 - t / 0.42);
+    const double f = std::clamp(1 - t / 0.42, 0.0, 1.0);
     if (f > 0) {
         const double radius = (e * 0.5 + 0.55) * base;
         QRadialGradient g(c, radius);
@@ -133,13 +127,13 @@ void ImpactBurst::paintFrame(QPainter& p, QSizeF size, double t, const QColor& c
     }
 
     // Rings, in a rotated and vertically squashed frame.
-    const double rotation = random.nextDouble() * kPi;
+    const double rotation = random.nextDouble() * std::numbers::pi;
     const double squash = random.nextDouble() * 0.18 + 0.62;
     struct Ring {
         double start, opacity, width;
     };
     for (const Ring ring : {Ring{0.0, 0.5, 5.0}, Ring{0.14, 0.3, 2.6}}) {
-        const double progress = clamp01((t - ring.start) / (1 - ring.start));
+        const double progress = std::clamp((t - ring.start) / (1 - ring.start), 0.0, 1.0);
         if (progress == 0.0 || progress == 1.0)
             continue;
         const double g = 1 - progress;
@@ -161,7 +155,7 @@ void ImpactBurst::paintFrame(QPainter& p, QSizeF size, double t, const QColor& c
     const int shards = random.nextInt(6) + 9;
     p.setPen(Qt::NoPen);
     for (int i = 0; i < shards; ++i) {
-        const double angle = i * 2 * kPi / shards + (random.nextDouble() - 0.5) * 0.7;
+        const double angle = i * 2 * std::numbers::pi / shards + (random.nextDouble() - 0.5) * 0.7;
         const double speed = random.nextDouble() * 0.9 + 0.55;
         const double outer = (e * speed * 1.35 + 0.4) * base;
         const double inner = std::max(0.0, outer - (0.1 * fade + 0.16) * base * speed);
@@ -178,7 +172,7 @@ void ImpactBurst::paintFrame(QPainter& p, QSizeF size, double t, const QColor& c
     // Embers: they drop as the burst ages.
     const int embers = random.nextInt(6) + 6;
     for (int i = 0; i < embers; ++i) {
-        const double angle = random.nextDouble() * 2 * kPi;
+        const double angle = random.nextDouble() * 2 * std::numbers::pi;
         const double k = transformCurve(Curve::easeOutCubic, t) * (random.nextDouble() + 0.5);
         const QPointF centre = c + base * k * 1.5 * QPointF(std::cos(angle), std::sin(angle)) +
                                QPointF(0, t * t * base * 0.9);

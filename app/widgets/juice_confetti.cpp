@@ -14,15 +14,6 @@
 #include <numbers>
 
 namespace vaylo {
-namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-double clamp01(double v) {
-    return std::clamp(v, 0.0, 1.0);
-}
-
-}  // namespace
 
 JuiceConfetti::JuiceConfetti(QWidget* parent, std::int64_t trigger, std::vector<QColor> colors,
                              QPointF alignment)
@@ -96,7 +87,7 @@ std::vector<JuiceConfetti::Particle> JuiceConfetti::spawn(std::uint64_t seed,
         const double u11 = random.nextDouble();
 
         Particle particle;
-        const double angle = (u1 - 0.5) * 2.4 - kPi / 2;  // upward, y grows downward
+        const double angle = (u1 - 0.5) * 2.4 - std::numbers::pi / 2;  // upward, y grows downward
         const double speed = u2 * 1.05 + 0.55;
         particle.velocity = QPointF(std::cos(angle), std::sin(angle)) * speed;
         particle.fall = u4 * 0.7 + 1.15;
@@ -106,7 +97,7 @@ std::vector<JuiceConfetti::Particle> JuiceConfetti::spawn(std::uint64_t seed,
         particle.color.setAlphaF(static_cast<float>(u7 * 0.45 + 0.55));
         particle.spin = (u8 - 0.5) * 14;
         particle.flip = u9 * 9 + 3;
-        particle.phase = u10 * 2 * kPi;
+        particle.phase = u10 * 2 * std::numbers::pi;
         particle.sway = (u11 - 0.5) * 0.35;
         particle.shape = shapeFor(u3);
         particles.push_back(particle);
@@ -137,7 +128,7 @@ void JuiceConfetti::paintFrame(QPainter& p, QSizeF size, double t,
     const QPointF o(size.width() / 2 + alignment.x() * size.width() / 2,
                     size.height() / 2 + alignment.y() * size.height() / 2);
     const double s = std::min(size.width(), size.height());
-    const double fade = clamp01(t / 0.06) * clamp01((1 - t) / 0.3);
+    const double fade = std::clamp(t / 0.06, 0.0, 1.0) * std::clamp((1 - t) / 0.3, 0.0, 1.0);
     const double travel = s * 0.85 * t;
 
     p.save();
@@ -150,7 +141,7 @@ void JuiceConfetti::paintFrame(QPainter& p, QSizeF size, double t,
                          o.x();
         const double y =
             (particle.velocity.y() * (1 - particle.drag * t) + particle.fall * t) * travel + o.y();
-        const double a = clamp01(particle.color.alphaF() * fade);
+        const double a = std::clamp(particle.color.alphaF() * fade, 0.0, 1.0);
         if (a <= 0.01)
             continue;
         QColor color = particle.color;
@@ -158,7 +149,7 @@ void JuiceConfetti::paintFrame(QPainter& p, QSizeF size, double t,
 
         p.save();
         p.translate(x, y);
-        p.rotate((particle.spin * t + particle.phase) * 180.0 / kPi);
+        p.rotate((particle.spin * t + particle.phase) * 180.0 / std::numbers::pi);
         const double k = std::abs(0.9 * std::cos(particle.flip * t + particle.phase));
         switch (particle.shape) {
             case Shape::strip: {

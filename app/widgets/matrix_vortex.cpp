@@ -23,7 +23,6 @@ namespace vaylo {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 const QString kAlphabet = QStringLiteral(
     "\u30A2\u30AB\u30B5\u30BF\u30CA\u30CF\u30DE\u30E4\u30E9\u30EF\u30A4\u30AD\u30B7\u30C1\u30CB"
     "\u30D2\u30DF\u30EA\u30A6"
@@ -152,7 +151,7 @@ void MatrixVortexPainter::paint(QPainter& painter, QSizeF size) const {
         const double r1 = random.nextDouble(), r2 = random.nextDouble(), r3 = random.nextDouble(),
                      r4 = random.nextDouble(), r5 = random.nextDouble();
         const int u = random.nextInt(65536);
-        const double b = 2 * kPi * r1 + (0.8 + 1.8 * r3) * d * T;
+        const double b = 2 * std::numbers::pi * r1 + (0.8 + 1.8 * r3) * d * T;
         const double s = 0.16 + 0.24 * r2;
         const double k = 2 + 2.2 * r4;
         double P = std::fmod(s * T + r5, 1.0);
@@ -175,7 +174,7 @@ void MatrixVortexPainter::paint(QPainter& painter, QSizeF size) const {
                 index += 35;
             painter.save();
             painter.translate(C + distance * QPointF(std::cos(theta), std::sin(theta)));
-            painter.rotate((theta + kPi / 2) * 180 / kPi);
+            painter.rotate((theta + std::numbers::pi / 2) * 180 / std::numbers::pi);
             const double scale = 0.8 * w + 0.5;
             painter.scale(scale, scale);
             if (head)

@@ -14,7 +14,7 @@
 namespace vaylo {
 namespace {
 
-const QString kEmptyKey = QStringLiteral("empty-roll-result");
+const QString kEmptyRollKey = QStringLiteral("empty-roll-result");
 constexpr double kPadX = 14;
 constexpr double kPadY = 8;
 constexpr double kFromScale = 0.88;
@@ -29,7 +29,7 @@ RollResultToast::RollResultToast(std::optional<QString> text, QColor accentColor
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     m_text = text && !text->isEmpty() ? *text : QString();
-    m_key = m_text.isEmpty() ? kEmptyKey : m_text;
+    m_key = m_text.isEmpty() ? kEmptyRollKey : m_text;
     m_enter->setValue(1.0);
     setAccessibleName(m_text);
     connect(m_enter, &AnimationController::valueChanged, this, [this] { update(); });
@@ -57,7 +57,7 @@ QFont RollResultToast::textFont(const QFont& base) {
 
 void RollResultToast::setText(std::optional<QString> text) {
     const QString shown = text && !text->isEmpty() ? *text : QString();
-    const QString key = shown.isEmpty() ? kEmptyKey : shown;
+    const QString key = shown.isEmpty() ? kEmptyRollKey : shown;
     if (key == m_key)
         return;
     m_key = key;

@@ -13,8 +13,6 @@
 namespace vaylo {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 QColor at(const QColor& color, double opacity) {
     return withOpacity(color, opacity);
 }
@@ -58,8 +56,8 @@ void strokeArc(QPainter& p, const Paints& paints, Look look, QPointF centre, dou
     QPainterPath path;
     const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     // Angles here run clockwise from +x with y down; Qt's arcs run counter-clockwise in degrees.
-    path.arcMoveTo(box, -start * 180.0 / kPi);
-    path.arcTo(box, -start * 180.0 / kPi, -sweep * 180.0 / kPi);
+    path.arcMoveTo(box, -start * 180.0 / std::numbers::pi);
+    path.arcTo(box, -start * 180.0 / std::numbers::pi, -sweep * 180.0 / std::numbers::pi);
     stroke(p, paints, look, path);
 }
 
@@ -107,7 +105,7 @@ void ghostFinger(QPainter& p, const Paints& paints, QPointF point, double rotati
     const double o = paints.opacity;
     p.save();
     p.translate(point);
-    p.rotate(rotation * 180.0 / kPi);
+    p.rotate(rotation * 180.0 / std::numbers::pi);
     softDisc(p, {0, 0}, 18, at(paints.cue, 0.2 * o), 8);
 
     static const QPainterPath finger = fingerPath();
@@ -153,20 +151,20 @@ void upwardFlick(QPainter& p, const Paints& paints, double phase) {
 void circularSpin(QPainter& p, const Paints& paints, double phase) {
     const QPointF centre(80, 69);
     constexpr double radius = 37;
-    const double theta = 2 * kPi * gestureCueMotionTravel(phase);
-    const QPointF tip =
-        centre + radius * QPointF(std::cos(theta - kPi / 2), std::sin(theta - kPi / 2));
-    strokeArc(p, paints, Look::guide, centre, radius, -kPi / 2, 5.403539364174444);
+    const double theta = 2 * std::numbers::pi * gestureCueMotionTravel(phase);
+    const QPointF tip = centre + radius * QPointF(std::cos(theta - std::numbers::pi / 2),
+                                                  std::sin(theta - std::numbers::pi / 2));
+    strokeArc(p, paints, Look::guide, centre, radius, -std::numbers::pi / 2, 5.403539364174444);
     constexpr double end = 3.8327430373795472;
     arrowHead(p, paints, centre + radius * QPointF(std::cos(end), std::sin(end)),
               {-std::sin(end), std::cos(end)});
-    strokeArc(p, paints, Look::glow, centre, radius, -kPi / 2, theta);
-    strokeArc(p, paints, Look::active, centre, radius, -kPi / 2, theta);
+    strokeArc(p, paints, Look::glow, centre, radius, -std::numbers::pi / 2, theta);
+    strokeArc(p, paints, Look::active, centre, radius, -std::numbers::pi / 2, theta);
     ghostFinger(p, paints, tip);
 }
 
 void shake(QPainter& p, const Paints& paints, double phase) {
-    const double s = std::sin(4 * kPi * gestureCueMotionTravel(phase));
+    const double s = std::sin(4 * std::numbers::pi * gestureCueMotionTravel(phase));
     const QPointF tip(80 + 38 * s, 70);
     strokeLine(p, paints, Look::guide, {36, 70}, {124, 70});
     arrowHead(p, paints, {36, 70}, {-1, 0});

@@ -25,9 +25,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kAutoAwesomeIcon = 0xE65F;
-constexpr char32_t kCheckIcon = 0xE5CA;
-constexpr char32_t kCloseIcon = 0xE5CD;
 constexpr double kSheetHeightFraction = 0.86;
 
 // Wrapped text cut to at most `maxLines` lines, the last one ending in an ellipsis when cut.
@@ -203,7 +200,7 @@ CosmeticSheet::CosmeticSheet(CosmeticService& cosmetics, AnalyticsService& analy
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Close themes"));
     close->setAccessibleName(QStringLiteral("Close themes"));
-    close->setIcon(glyphIcon(kCloseIcon, 24, Qt::white));
+    close->setIcon(glyphIcon(MaterialIcon::close, 24, Qt::white));
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(44, 44);
     close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
@@ -319,7 +316,7 @@ QWidget* CosmeticSheet::buildTile(const CosmeticTheme& theme, bool active) {
     nameFont.setPixelSize(16);
     nameFont.setWeight(QFont::Bold);
     nameLine->addWidget(new ClampedText(theme.name, 2, nameFont, Qt::white, tile), 0);
-    nameLine->addWidget(new StatusPill(kAutoAwesomeIcon, theme.category, tile), 0,
+    nameLine->addWidget(new StatusPill(MaterialIcon::autoAwesome, theme.category, tile), 0,
                         Qt::AlignVCenter);
     nameLine->addStretch(1);
     column->addLayout(nameLine);
@@ -343,7 +340,7 @@ QWidget* CosmeticSheet::buildTile(const CosmeticTheme& theme, bool active) {
     action->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; font-size: 15px; }"));
     if (active) {
         action->setText(QStringLiteral("Active"));
-        action->setIcon(glyphIcon(kCheckIcon, 18, Qt::white));
+        action->setIcon(glyphIcon(MaterialIcon::check, 18, Qt::white));
         action->setEnabled(false);
     } else {
         action->setText(QStringLiteral("Use"));

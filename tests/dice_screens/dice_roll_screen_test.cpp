@@ -9,8 +9,8 @@
 #include "app/widgets/share_fab.h"
 #include "app/widgets/themes_sheet.h"
 #include "tests/dice_screens/fake_dice_stage.h"
-#include "tests/screens/recording_analytics_sink.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/services/recording_analytics_sink.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/reduced_motion.h"
 

@@ -11,6 +11,7 @@
 #include "app/services/share_card_service.h"
 #include "app/widgets/tool_screen_services.h"
 #include "tests/services/fake_audio_player.h"
+#include "tests/services/recording_analytics_sink.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
@@ -28,18 +29,6 @@
 #include <memory>
 
 namespace vaylo::test {
-
-class RecordingSink : public AnalyticsSink {
-public:
-    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
-    std::vector<AnalyticsEvent> named(const QString& name) const {
-        std::vector<AnalyticsEvent> out;
-        std::copy_if(events.begin(), events.end(), std::back_inserter(out),
-                     [&](const AnalyticsEvent& e) { return e.name == name; });
-        return out;
-    }
-    std::vector<AnalyticsEvent> events;
-};
 
 class RecordingShareSheet : public ShareSheet {
 public:

@@ -17,13 +17,12 @@
 #include "app/physics/solver/split_solver.h"
 #include "app/physics/world/world.h"
 #include "tests/physics/dice_fixtures.h"
+#include "tests/physics/physics_expect.h"
 
 namespace vaylo::physics {
 namespace {
 
-std::shared_ptr<Body> box(Vec3 at, Vec3 half, double mass) {
-    return std::make_shared<Body>(at, std::make_shared<Box>(half), BodyOptions{.mass = mass});
-}
+using testing::box;
 
 TEST(BodyTest, MassTypesAndInertia) {
     auto cube = box(Vec3(), Vec3(0.5, 0.5, 0.5), 1);

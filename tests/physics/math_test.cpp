@@ -8,17 +8,14 @@
 #include "app/physics/math/quat.h"
 #include "app/physics/math/transform.h"
 #include "app/physics/math/vec3.h"
+#include "tests/physics/physics_expect.h"
 
 namespace vaylo::physics {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using testing::expectVec;
 
-void expectVec(const Vec3& v, double x, double y, double z, double tolerance = 1e-6) {
-    EXPECT_NEAR(v.x, x, tolerance);
-    EXPECT_NEAR(v.y, y, tolerance);
-    EXPECT_NEAR(v.z, z, tolerance);
-}
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(Vec3Test, ArithmeticRunsInDoubleAndRoundsOnceOnStore) {
     // 1 + 2^-24 + 2^-24: rounding after each addition would lose both halves of an ulp.

@@ -11,15 +11,12 @@
 #include "app/physics/utils/engine_logger.h"
 #include "app/physics/world/world.h"
 #include "tests/physics/dice_fixtures.h"
+#include "tests/physics/physics_expect.h"
 
 namespace vaylo::physics {
 namespace {
 
-void expectVec(const Vec3& v, double x, double y, double z, double tolerance = 1e-6) {
-    EXPECT_NEAR(v.x, x, tolerance);
-    EXPECT_NEAR(v.y, y, tolerance);
-    EXPECT_NEAR(v.z, z, tolerance);
-}
+using testing::expectVec;
 
 TEST(BoxTest, RepresentationRadiusAndInertia) {
     Box box(Vec3(1, 2, 3));

@@ -11,13 +11,12 @@
 #include "app/physics/objects/body.h"
 #include "app/physics/rigid_body_shapes/box.h"
 #include "app/physics/world/world.h"
+#include "tests/physics/physics_expect.h"
 
 namespace vaylo::physics {
 namespace {
 
-std::shared_ptr<Body> box(Vec3 at, Vec3 half, double mass) {
-    return std::make_shared<Body>(at, std::make_shared<Box>(half), BodyOptions{.mass = mass});
-}
+using testing::box;
 
 TEST(WorldTest, TimeAndSubStepping) {
     World world;

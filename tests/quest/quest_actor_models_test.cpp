@@ -9,12 +9,13 @@
 #include "scene3d/gltf_loader.h"
 #include "scene3d/mesh.h"
 #include "scene3d/skin.h"
+#include "tests/quest/quest_test_assets.h"
 
 using namespace vaylo::scene3d;
 
 namespace {
 
-const QString kModels = QStringLiteral(VAYLO_SOURCE_ASSETS "/quest_roll/meshy/");
+using vaylo::test::kQuestModels;
 
 const std::map<std::string, std::vector<std::string>> kActorClips = {
     {"map_seeker", {"idle", "attack", "talk", "hit", "victory", "defeat"}},
@@ -37,7 +38,8 @@ std::vector<Mesh*> skinnedMeshes(Node& root) {
 TEST(QuestActorModels, RiggedFilesStandInBindPoseWithTheSharedSkeleton) {
     for (const auto& [actor, clips] : kActorClips) {
         SCOPED_TRACE(actor);
-        const auto r = loadGlbFile(kModels + "rigged/" + QString::fromStdString(actor) + ".glb");
+        const auto r =
+            loadGlbFile(kQuestModels + "rigged/" + QString::fromStdString(actor) + ".glb");
         ASSERT_TRUE(r) << r.error;
         EXPECT_TRUE(r.animations.empty());
         for (const char* name : {"Armature", "Hips", "Spine", "Head", "LeftHand", "RightFoot"})
@@ -69,7 +71,7 @@ TEST(QuestActorModels, EveryClipFileCarriesItsClipAndMovesTheFigure) {
     for (const auto& [actor, clips] : kActorClips) {
         for (const auto& clip : clips) {
             SCOPED_TRACE(actor + "_" + clip);
-            const auto r = loadGlbFile(kModels + "animations/" +
+            const auto r = loadGlbFile(kQuestModels + "animations/" +
                                        QString::fromStdString(actor + "_" + clip) + ".glb");
             ASSERT_TRUE(r) << r.error;
             ASSERT_EQ(r.animations.size(), 1u);

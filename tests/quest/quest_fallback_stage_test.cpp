@@ -15,9 +15,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QuestRoll3dActor kSeeker{"map_seeker", "Seeker", "S", QColor(0x00, 0xC8, 0x53)};
-const QuestRoll3dActor kImp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
-const QuestRoll3dActor kPictureless{"nobody", "Nobody", "N", QColor(0x20, 0x60, 0xFF)};
+const QuestRoll3dActor kFlatSeeker{"map_seeker", "Seeker", "S", QColor(0x00, 0xC8, 0x53)};
+const QuestRoll3dActor kFlatImp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
+const QuestRoll3dActor kFlatPictureless{"nobody", "Nobody", "N", QColor(0x20, 0x60, 0xFF)};
 
 }  // namespace
 
@@ -139,12 +139,12 @@ protected:
 TEST_F(QuestFallbackPaint, PicturesOrBadgesForTheShownSides) {
     int changes = 0;
     QuestFallbackStage stage(&owner, test::questSourceAsset, [&] { ++changes; });
-    stage.setInputs({kPictureless, kImp, "idle", 0, QuestStageActorMode::both});
+    stage.setInputs({kFlatPictureless, kFlatImp, "idle", 0, QuestStageActorMode::both});
     FrameClock::instance().advance(700ms);
     ASSERT_FALSE(stage.isAnimating());
     EXPECT_GT(changes, 0);
-    EXPECT_TRUE(stage.pictureFor(kPictureless).isNull());
-    ASSERT_FALSE(stage.pictureFor(kImp).isNull());
+    EXPECT_TRUE(stage.pictureFor(kFlatPictureless).isNull());
+    ASSERT_FALSE(stage.pictureFor(kFlatImp).isNull());
 
     // The hero without a picture: a badge tinted with its accent (blue) around its emoji.
     QImage img = paint(stage);
@@ -159,7 +159,7 @@ TEST_F(QuestFallbackPaint, PicturesOrBadgesForTheShownSides) {
     EXPECT_GT(figure, 100);
 
     // Only the hero: the villain's side stays dark.
-    stage.setInputs({kPictureless, kImp, "idle", 0, QuestStageActorMode::hero});
+    stage.setInputs({kFlatPictureless, kFlatImp, "idle", 0, QuestStageActorMode::hero});
     img = paint(stage);
     const auto h = questFallbackLayout({400, 190}, QuestStageActorMode::hero, 0, 124);
     figure = 0;
@@ -172,7 +172,7 @@ TEST_F(QuestFallbackPaint, PicturesOrBadgesForTheShownSides) {
 
 TEST_F(QuestFallbackPaint, TweensRestartWithEachSerialAndOnAppearing) {
     QuestFallbackStage stage(&owner, test::questSourceAsset, [] {});
-    stage.setInputs({kSeeker, kImp, "hero_attack", 1, QuestStageActorMode::both});
+    stage.setInputs({kFlatSeeker, kFlatImp, "hero_attack", 1, QuestStageActorMode::both});
     FrameClock::instance().advance(260ms);
     const double mid = stage.actorValue(true);
     EXPECT_GT(mid, 0.5);
@@ -182,9 +182,9 @@ TEST_F(QuestFallbackPaint, TweensRestartWithEachSerialAndOnAppearing) {
     EXPECT_DOUBLE_EQ(stage.strikeProgress(), 1.0);
 
     // Same inputs: nothing restarts. A new serial restarts every tween.
-    stage.setInputs({kSeeker, kImp, "hero_attack", 1, QuestStageActorMode::both});
+    stage.setInputs({kFlatSeeker, kFlatImp, "hero_attack", 1, QuestStageActorMode::both});
     EXPECT_DOUBLE_EQ(stage.strikeProgress(), 1.0);
-    stage.setInputs({kSeeker, kImp, "hero_attack", 2, QuestStageActorMode::both});
+    stage.setInputs({kFlatSeeker, kFlatImp, "hero_attack", 2, QuestStageActorMode::both});
     EXPECT_DOUBLE_EQ(stage.strikeProgress(), 0.0);
     EXPECT_DOUBLE_EQ(stage.actorValue(true), 0.0);
     EXPECT_DOUBLE_EQ(stage.actorValue(false), 0.0);

@@ -9,13 +9,14 @@
 #include "scene3d/gltf_loader.h"
 #include "scene3d/material.h"
 #include "scene3d/mesh.h"
+#include "tests/quest/quest_test_assets.h"
 
 using namespace vaylo;
 using namespace vaylo::scene3d;
 
 namespace {
 
-const QString kModels = QStringLiteral(VAYLO_SOURCE_ASSETS "/quest_roll/meshy/");
+using vaylo::test::kQuestModels;
 
 }  // namespace
 
@@ -170,7 +171,7 @@ TEST(QuestActorFitting, ThinAndMirroredModelsStandCentredOnTheFloor) {
 
 TEST(QuestActorLoading, PackagedActorsBecomePrivateAnimatedCopies) {
     const QuestRoll3dActor imp{"key_imp_v2", "Key Imp", "K", Qt::red};
-    const auto rigged = loadGlbFile(kModels + "rigged/key_imp_v2.glb");
+    const auto rigged = loadGlbFile(kQuestModels + "rigged/key_imp_v2.glb");
     ASSERT_TRUE(rigged) << rigged.error;
     auto still = makeQuestActor(*rigged.root, rigged.animations, true, imp, "idle",
                                 "key_imp_v2.glb", false, false, 1.24, -0.78, 1.0, 3.0);
@@ -181,7 +182,7 @@ TEST(QuestActorLoading, PackagedActorsBecomePrivateAnimatedCopies) {
     EXPECT_TRUE(still.diagnostics.summary().contains(" slotX=1.24 size="));
     EXPECT_NEAR(still.diagnostics.height, 0.98, 1e-6);
 
-    const auto attack = loadGlbFile(kModels + "animations/key_imp_v2_attack.glb");
+    const auto attack = loadGlbFile(kQuestModels + "animations/key_imp_v2_attack.glb");
     ASSERT_TRUE(attack) << attack.error;
     auto acting = makeQuestActor(*attack.root, attack.animations, false, imp, "attack",
                                  "key_imp_v2_attack.glb", true, false, 1.24, -0.78, 0.22, 3.0);

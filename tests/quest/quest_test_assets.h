@@ -6,6 +6,9 @@
 
 namespace vaylo::test {
 
+// The packaged actor models.
+inline const QString kQuestModels = QStringLiteral(VAYLO_SOURCE_ASSETS "/quest_roll/meshy/");
+
 inline QString questSourceAsset(const QString& relative) {
     const QString path = QStringLiteral(VAYLO_SOURCE_ASSETS "/") + relative;
     return QFileInfo::exists(path) ? path : QString();

@@ -16,7 +16,6 @@
 namespace vaylo {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kDt = 1.0 / 120.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -47,7 +46,8 @@ SpinRecord runUntilSettled(Wheel3dPhysics& wheel, double frame = 1.0 / 60.0,
 
 bool isOnSliceCentre(const Wheel3dPhysics& wheel, double angle) {
     const double a = kTwoPi / wheel.sliceCount();
-    const double offset = (kPi / 2 - angle - kPi / 2) / a;  // centre of slice i at -i*a
+    const double offset =
+        (std::numbers::pi / 2 - angle - std::numbers::pi / 2) / a;  // centre of slice i at -i*a
     return std::abs(offset - std::round(offset)) < 1e-9;
 }
 
@@ -140,10 +140,13 @@ TEST(Wheel3dPhysics, SliceGeometry) {
     EXPECT_EQ(wheel.selectedIndexAt(-2 * a), 2);
     EXPECT_EQ(wheel.selectedIndexAt(a), 7);
     EXPECT_EQ(wheel.selectedIndexAt(-a * 8 * 3 - 2 * a), 2);
-    EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(2, 0.0, 1, 3), -2 * (kPi / 4) + kTwoPi + 6 * kPi);
-    EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(2, 0.0, -1, 0), -2 * (kPi / 4));
-    EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(2, 0.0, -1, 1), -2 * (kPi / 4) - kTwoPi);
-    EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(2, 10 * kTwoPi, 0), -2 * (kPi / 4) + 10 * kTwoPi);
+    EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(2, 0.0, 1, 3),
+                     -2 * (std::numbers::pi / 4) + kTwoPi + 6 * std::numbers::pi);
+    EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(2, 0.0, -1, 0), -2 * (std::numbers::pi / 4));
+    EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(2, 0.0, -1, 1),
+                     -2 * (std::numbers::pi / 4) - kTwoPi);
+    EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(2, 10 * kTwoPi, 0),
+                     -2 * (std::numbers::pi / 4) + 10 * kTwoPi);
     // Direction 0 ignores extra turns.
     EXPECT_DOUBLE_EQ(wheel.angleForSliceCenter(1, 0.0, 0, 5), -a);
 }

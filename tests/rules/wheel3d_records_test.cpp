@@ -10,8 +10,6 @@
 namespace vaylo {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 TEST(Wheel3dCameraFrame, SuggestedFrameByAspectBand) {
     struct Case {
         double aspect;
@@ -65,7 +63,7 @@ TEST(Wheel3dCameraFrame, RotorCentreProjection) {
     const Wheel3dScreenPoint hub = wide.rotorCenterOnScreen(800, 400);
     EXPECT_NEAR(hub.x, 400, 1e-9);
     const double depth = std::hypot(0.3, wide.cameraZ);
-    EXPECT_NEAR(hub.y, (0.5 + 0.34 / (std::tan(kPi / 10) * depth) / 2) * 400, 1e-9);
+    EXPECT_NEAR(hub.y, (0.5 + 0.34 / (std::tan(std::numbers::pi / 10) * depth) / 2) * 400, 1e-9);
 
     // Looking straight down the y axis falls back to r = (1, 0, 0).
     const Wheel3dCameraFrame top{35, 0, 5, 0, 0, 0, 0, 0.1, 50};
@@ -95,9 +93,10 @@ TEST(Wheel3dPresentationAngle, Examples) {
         double expected;
     };
     for (const Case& c : {
-             Case{0, 4, 0, 0}, Case{2, 8, -kPi / 2, kPi / 2}, Case{0, 8, 0, -kPi / 2},
+             Case{0, 4, 0, 0}, Case{2, 8, -std::numbers::pi / 2, std::numbers::pi / 2},
+             Case{0, 8, 0, -std::numbers::pi / 2},
              Case{1, 6, 0.5, -0.5},  // under 7 slices: back to home orientation
-             Case{3, 4, 2 * kPi * 5 + 0.25, -0.25},
+             Case{3, 4, 2 * std::numbers::pi * 5 + 0.25, -0.25},
              Case{2, 8, 0, 0},  // centre pi points left: offset 2pi
          }) {
         EXPECT_NEAR(wheel3dPresentationAngleForSelection(c.sliceIndex, c.sliceCount, c.angle),
@@ -107,8 +106,8 @@ TEST(Wheel3dPresentationAngle, Examples) {
     // Results stay in (-pi, pi].
     for (int i = 0; i < 200; ++i) {
         const double result = wheel3dPresentationAngleForSelection(i % 11, 11, i * 0.37 - 30);
-        EXPECT_GT(result, -kPi);
-        EXPECT_LE(result, kPi);
+        EXPECT_GT(result, -std::numbers::pi);
+        EXPECT_LE(result, std::numbers::pi);
     }
 }
 

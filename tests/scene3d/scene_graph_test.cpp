@@ -6,18 +6,12 @@
 #include "scene3d/material.h"
 #include "scene3d/mesh.h"
 #include "scene3d/scene.h"
+#include "tests/scene3d/vec_expect.h"
 
 using namespace vaylo::scene3d;
+using vaylo::scene3d::testing::expectNear;
 
-namespace {
-
-void expectNear(const Vec3& a, const Vec3& b, double eps = 1e-9) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(SceneGraph, WorldMatrixComposesParentTransforms) {
     auto root = std::make_shared<Node>();

@@ -4,9 +4,11 @@
 #include "scene3d/mesh.h"
 #include "scene3d/skin.h"
 #include "tests/scene3d/glb_builder.h"
+#include "tests/scene3d/vec_expect.h"
 
 using namespace vaylo::scene3d;
 using nlohmann::json;
+using vaylo::scene3d::testing::expectNear;
 using vaylo::scene3d::testing::Glb;
 
 namespace {
@@ -68,11 +70,8 @@ std::vector<Vec3> worldVertices(Node& root, const std::string& meshName) {
     return out;
 }
 
-void expectNear(const Vec3& a, const Vec3& b) {
-    EXPECT_NEAR(a.x, b.x, 1e-5);
-    EXPECT_NEAR(a.y, b.y, 1e-5);
-    EXPECT_NEAR(a.z, b.z, 1e-5);
-}
+// Skinned positions go through float matrices.
+constexpr double kSkinnedEps = 1e-5;
 
 }  // namespace
 
@@ -87,9 +86,9 @@ TEST(Skinning, TwoJointModelPosesAsComputedByHand) {
 
     // Bind pose: every vertex where the file put it, whatever the mesh node's own transform.
     auto bind = worldVertices(*r.root, "Body");
-    expectNear(bind[0], {0, 0, 0});
-    expectNear(bind[1], {0, 2, 0});
-    expectNear(bind[2], {1, 1, 0});
+    expectNear(bind[0], {0, 0, 0}, kSkinnedEps);
+    expectNear(bind[1], {0, 2, 0}, kSkinnedEps);
+    expectNear(bind[2], {1, 1, 0}, kSkinnedEps);
 
     // Tip a quarter turn about z: (0, 2, 0) swings to (-1, 1, 0); the shared vertex is the mean
     // of (1, 1, 0) (Root) and (0, 2, 0) (Tip).
@@ -106,9 +105,9 @@ TEST(Skinning, TwoJointModelPosesAsComputedByHand) {
     action.play();
     mixer.update(5);
     auto bent = worldVertices(*r.root, "Body");
-    expectNear(bent[0], {0, 0, 0});
-    expectNear(bent[1], {-1, 1, 0});
-    expectNear(bent[2], {0.5, 1.5, 0});
+    expectNear(bent[0], {0, 0, 0}, kSkinnedEps);
+    expectNear(bent[1], {-1, 1, 0}, kSkinnedEps);
+    expectNear(bent[2], {0.5, 1.5, 0}, kSkinnedEps);
 }
 
 TEST(Skinning, SkeletonCloneIsPosedOnItsOwn) {
@@ -123,8 +122,8 @@ TEST(Skinning, SkeletonCloneIsPosedOnItsOwn) {
     EXPECT_EQ(copyBody->geometry, r.root->findByName<Mesh>("Body")->geometry);
 
     copy->findByName("Tip")->quaternion = Quat::fromAxisAngle({0, 0, 1}, kPi / 2);
-    expectNear(worldVertices(*copy, "Body")[1], {-1, 1, 0});
-    expectNear(worldVertices(*r.root, "Body")[1], {0, 2, 0});
+    expectNear(worldVertices(*copy, "Body")[1], {-1, 1, 0}, kSkinnedEps);
+    expectNear(worldVertices(*r.root, "Body")[1], {0, 2, 0}, kSkinnedEps);
 }
 
 TEST(Skinning, LoaderRefusesBrokenSkinsAndAnimationsAndHoldsLimits) {

@@ -5,8 +5,8 @@
 #include <QScrollBar>
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
-#include "tests/screens/recording_analytics_sink.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/services/recording_analytics_sink.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/snack_bar_host.h"

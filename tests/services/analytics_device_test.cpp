@@ -1,5 +1,6 @@
 #include "app/services/analytics_service.h"
 #include "app/services/device_id_service.h"
+#include "tests/services/recording_analytics_sink.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/memory_preferences_store.h"
 
@@ -12,13 +13,8 @@
 namespace vaylo {
 namespace {
 
+using test::RecordingSink;
 using test::runTask;
-
-class RecordingSink : public AnalyticsSink {
-public:
-    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
-    std::vector<AnalyticsEvent> events;
-};
 
 AnalyticsEvent event(QString name, std::vector<std::pair<QString, AnalyticsEvent::Value>> params) {
     return {std::move(name), std::move(params)};

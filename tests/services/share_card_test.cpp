@@ -2,6 +2,7 @@
 #include "app/services/share_card_layout.h"
 #include "app/services/share_card_renderer.h"
 #include "app/services/share_card_service.h"
+#include "tests/services/recording_analytics_sink.h"
 #include "tests/toolkit_base/coro_harness.h"
 
 #include <vaylo/debug_log.h>
@@ -18,6 +19,7 @@ namespace vaylo {
 namespace {
 
 using namespace share_card;
+using test::RecordingSink;
 using test::runTask;
 
 TEST(ShareCardLayoutTest, CardTypesAndTexts) {
@@ -207,12 +209,6 @@ private:
                                                                  : ShareStatus::unavailable);
         co_return receipt;
     }
-};
-
-class RecordingSink : public AnalyticsSink {
-public:
-    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
-    std::vector<AnalyticsEvent> events;
 };
 
 class ShareCardServiceTest : public ::testing::Test {

@@ -11,7 +11,7 @@
 namespace vaylo {
 namespace {
 
-GestureStrength flick(double strength, GesturePoint direction = {0, -1}) {
+GestureStrength coinFlick(double strength, GesturePoint direction = {0, -1}) {
     return {GestureKind::flick, GestureTier::medium, strength, 1.0, direction};
 }
 
@@ -26,19 +26,19 @@ TEST(CoinLaunchPlan, NumbersByGesture) {
         EXPECT_GE(tap.vy, 1.558 * 1.75);
         EXPECT_LT(tap.vy, 1.558 * 2.25);
 
-        const auto full = CoinLaunchPlan::fromGesture(flick(1.0), seed);
+        const auto full = CoinLaunchPlan::fromGesture(coinFlick(1.0), seed);
         EXPECT_NEAR(full.vy, 13.7, 1e-12);
         EXPECT_LE(std::abs(full.vx), 0.14);
         EXPECT_DOUBLE_EQ(full.energy, 1.0);
         EXPECT_EQ(full.bounces, 5);
-        EXPECT_EQ(full, CoinLaunchPlan::fromGesture(flick(1.0), seed));
+        EXPECT_EQ(full, CoinLaunchPlan::fromGesture(coinFlick(1.0), seed));
     }
-    EXPECT_EQ(CoinLaunchPlan::fromGesture(flick(0.5), 1).bounces, 3);
-    EXPECT_EQ(CoinLaunchPlan::fromGesture(flick(0.375), 1).bounces, 3);  // 1.5 rounds up
-    EXPECT_EQ(CoinLaunchPlan::fromGesture(flick(0.3), 1).bounces, 2);
+    EXPECT_EQ(CoinLaunchPlan::fromGesture(coinFlick(0.5), 1).bounces, 3);
+    EXPECT_EQ(CoinLaunchPlan::fromGesture(coinFlick(0.375), 1).bounces, 3);  // 1.5 rounds up
+    EXPECT_EQ(CoinLaunchPlan::fromGesture(coinFlick(0.3), 1).bounces, 2);
     // Straight down the screen is clamped to up = -0.35.
     const double length = 2.2 + 11.5 * std::pow(0.6, 1.35);
-    EXPECT_NEAR(CoinLaunchPlan::fromGesture(flick(0.6, {0, 1}), 1).vy, 0.703 * length, 1e-12);
+    EXPECT_NEAR(CoinLaunchPlan::fromGesture(coinFlick(0.6, {0, 1}), 1).vy, 0.703 * length, 1e-12);
 }
 
 TEST(CoinLaunchPlan, LaunchVelocitiesFollowSpinSignAndScale) {
@@ -86,7 +86,7 @@ TEST(CoinFlip, SandboxTossDirections) {
     SeededRandom random(3);
     const auto tap = sandboxCoinToss(GestureStrength::tap(), random);
     EXPECT_EQ(tap.linear.y, 1.6f);
-    const auto up = sandboxCoinToss(flick(1.0), random);
+    const auto up = sandboxCoinToss(coinFlick(1.0), random);
     EXPECT_NEAR(up.linear.z, -3.2, 1e-6);  // a flick up the screen goes toward -z
     EXPECT_NEAR(up.linear.y, 6.4, 1e-6);
     EXPECT_NEAR(std::abs(up.angular.z), 9.2, 1e-6);

@@ -33,11 +33,8 @@ namespace vaylo {
 namespace {
 
 using K = DieKind;
+using testing::diceFlick;
 using testing::kSanitized;
-
-GestureStrength flick(double strength) {
-    return {GestureKind::flick, gestureTierFor(strength), strength, 3.0, {0.2, -1.0}};
-}
 
 DiceLaunchPlan planFor(const GestureStrength& gesture, std::int64_t seed) {
     return DiceLaunchPlan::fromGesture(gesture, {0.1, -0.2}, seed,
@@ -195,7 +192,7 @@ TEST(DiceRollPlanner, SeedTableEndsOnTheTicketOrSaysItDoesNot) {
             ++seed;
             SCOPED_TRACE(spec.toString() + " strength " + std::to_string(strength) + " seed " +
                          std::to_string(seed));
-            const DiceLaunchPlan plan = planFor(flick(strength), seed);
+            const DiceLaunchPlan plan = planFor(diceFlick(strength), seed);
             const DiceRollOutcome ticket = ticketFor(spec, static_cast<std::uint64_t>(seed));
             const int maxFrames = maxFramesFor(plan, false);
 
@@ -221,7 +218,7 @@ TEST(DiceRollPlanner, SeedTableEndsOnTheTicketOrSaysItDoesNot) {
 TEST(DiceRollPlanner, ReducedMotionRunsAreShortAndStartDownwards) {
     const DiceSpec spec = DiceSpec::multi(K::d6, 3);
     const DiceRollOutcome ticket({2, 5, 6});
-    const DiceLaunchPlan plan = planFor(flick(1.0), 77);
+    const DiceLaunchPlan plan = planFor(diceFlick(1.0), 77);
     for (bool search : {false, true}) {
         const DiceRollTrajectory t = planDiceRoll(plan, 77, true, spec, ticket, search);
         expectWellFormed(t, spec, ticket, 97);
@@ -233,7 +230,7 @@ TEST(DiceRollPlanner, ReducedMotionRunsAreShortAndStartDownwards) {
 TEST(DiceRollPlanner, SearchWhereEveryTryEscapesKeepsTheLastTry) {
     // A spin that is not a number: every run leaves the simulation at its first step. (A launch
     // point outside the walls is pulled back inside them, so it no longer makes runs escape.)
-    DiceLaunchPlan plan = planFor(flick(0.5), 5);
+    DiceLaunchPlan plan = planFor(diceFlick(0.5), 5);
     plan.spin = std::nan("");
     const DiceSpec spec = DiceSpec::multi(K::d8, 2);
     const DiceRollOutcome ticket({3, 7});
@@ -252,7 +249,7 @@ TEST(DiceRollPlanner, SearchWhereEveryTryEscapesKeepsTheLastTry) {
 TEST(DiceRollPlanner, NonFiniteDieCountsAsEscapedAndLeavesNoNaNFrame) {
     // A spin that is not a number: the engine drops the die from the simulation at once; the run
     // must end there as escaped, not hang on for hundreds of frames or report a landing.
-    DiceLaunchPlan plan = planFor(flick(0.5), 9);
+    DiceLaunchPlan plan = planFor(diceFlick(0.5), 9);
     plan.spin = std::nan("");
     const DiceSpec spec = DiceSpec::multi(K::d6, 2);
     const DiceRollOutcome ticket({1, 2});
@@ -271,7 +268,7 @@ TEST(DiceRollPlanner, SearchMatchesWithoutRunningLaterTries) {
     // A run that matches is what a later re-run of its try gives; tries before it did not match.
     const DiceSpec spec = DiceSpec::single(K::d20);
     const DiceRollOutcome ticket({17});
-    const DiceLaunchPlan plan = planFor(flick(0.4), 123);
+    const DiceLaunchPlan plan = planFor(diceFlick(0.4), 123);
     const DiceRollTrajectory t = planDiceRoll(plan, 123, false, spec, ticket);
     ASSERT_TRUE(t.matchesTicket);
     int matchedTry = -1;
@@ -295,7 +292,7 @@ TEST(DiceRollPlanner, SearchMatchesWithoutRunningLaterTries) {
 TEST(DiceRollPlanner, SameSeedGivesBitIdenticalPlansOnAnyThread) {
     const DiceSpec spec = DiceSpec::mixed({K::d6, K::d12, K::d20});
     const DiceRollOutcome ticket({4, 9, 20});
-    const DiceLaunchPlan plan = planFor(flick(0.8), 2024);
+    const DiceLaunchPlan plan = planFor(diceFlick(0.8), 2024);
     const DiceRollTrajectory first = planDiceRoll(plan, 2024, false, spec, ticket, false);
     EXPECT_EQ(planDiceRoll(plan, 2024, false, spec, ticket, false), first);
     // Another seed gives another throw.
@@ -319,7 +316,7 @@ TEST(DiceRollPlanner, SameSeedGivesBitIdenticalPlansOnAnyThread) {
 TEST(DiceRollPlanner, CancelledTokenStopsThePlan) {
     PlanCancelToken token;
     token.cancel();
-    EXPECT_THROW(planDiceRoll(planFor(flick(0.5), 1), 1, false, DiceSpec::d6(),
+    EXPECT_THROW(planDiceRoll(planFor(diceFlick(0.5), 1), 1, false, DiceSpec::d6(),
                               DiceRollOutcome({3}), true, &token),
                  PlanCancelledError);
 }
@@ -339,7 +336,7 @@ QCoro::Task<> awaitTrajectory(QCoro::Task<DiceRollTrajectory> task,
 TEST(DiceRollPlanner, WorkerReturnsTheSamePlanAndStopsAtItsDeadline) {
     const DiceSpec spec = DiceSpec::multi(K::d12, 3);
     const DiceRollOutcome ticket({1, 5, 12});
-    const DiceLaunchPlan plan = planFor(flick(0.7), 31);
+    const DiceLaunchPlan plan = planFor(diceFlick(0.7), 31);
     const DiceRollTrajectory expected = planDiceRoll(plan, 31, false, spec, ticket, false);
 
     {
@@ -403,7 +400,7 @@ TEST(DiceRollPlanner, LaunchClusterStartsInsideTheInnerWallsWhereverItIsHeld) {
                 SCOPED_TRACE(spec.toString() + " held at " + std::to_string(px) + "," +
                              std::to_string(py));
                 const DiceLaunchPlan plan = DiceLaunchPlan::fromGesture(
-                    flick(0.9), {px, py}, 11, DiceTableView::fromCameraOffset(0, 10, 17));
+                    diceFlick(0.9), {px, py}, 11, DiceTableView::fromCameraOffset(0, 10, 17));
                 for (bool onFaces : {false, true}) {
                     SeededRandom random(3);
                     std::optional<std::vector<int>> faces;
@@ -437,7 +434,7 @@ TEST(DiceRollPlanner, ParallelSearchKeepsTheTryOfTheSerialSearch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec.toString());
-        const DiceLaunchPlan plan = planFor(flick(c.strength), c.seed);
+        const DiceLaunchPlan plan = planFor(diceFlick(c.strength), c.seed);
         const DiceRollOutcome ticket(c.faces);
         const auto serial = planDiceRoll(plan, c.seed, false, c.spec, ticket, true, nullptr,
                                          DiceSearchMode::serial);
@@ -450,7 +447,7 @@ TEST(DiceRollPlanner, ParallelSearchKeepsTheTryOfTheSerialSearch) {
 TEST(DiceRollPlanner, CancelledParallelSearchThrows) {
     PlanCancelToken token;
     token.cancel();
-    EXPECT_THROW(planDiceRoll(planFor(flick(0.5), 3), 3, false, DiceSpec::twoD6(),
+    EXPECT_THROW(planDiceRoll(planFor(diceFlick(0.5), 3), 3, false, DiceSpec::twoD6(),
                               DiceRollOutcome({2, 5}), true, &token),
                  PlanCancelledError);
 }

@@ -8,10 +8,8 @@
 namespace vaylo {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-GestureStrength flick(double strength, GestureTier tier = GestureTier::medium,
-                      GesturePoint direction = {0, -1}) {
+GestureStrength launchFlick(double strength, GestureTier tier = GestureTier::medium,
+                            GesturePoint direction = {0, -1}) {
     return {GestureKind::flick, tier, strength, 1.0, direction};
 }
 
@@ -20,19 +18,20 @@ TEST(DiceTableView, FromCameraOffset) {
     EXPECT_EQ(DiceTableView::fromCameraOffset(0, 0, 0), DiceTableView::overhead());
     EXPECT_EQ(DiceTableView::fromCameraOffset(std::nan(""), 1, 0), DiceTableView::overhead());
     const auto side = DiceTableView::fromCameraOffset(5, 5, 0);
-    EXPECT_NEAR(side.azimuth, kPi / 2, 1e-12);
-    EXPECT_NEAR(side.elevation, kPi / 4, 1e-12);
+    EXPECT_NEAR(side.azimuth, std::numbers::pi / 2, 1e-12);
+    EXPECT_NEAR(side.elevation, std::numbers::pi / 4, 1e-12);
     // Below the table counts as level.
     EXPECT_EQ(DiceTableView::fromCameraOffset(0, -3, 4).elevation, 0.0);
 }
 
 TEST(DiceTableView, ScreenSwipesBecomeTableHeadings) {
-    const DiceTableView front{0.0, kPi / 4};
-    EXPECT_NEAR(front.planarAngleFor({0, -1}), -kPi / 2, 1e-12);  // away from the viewer
+    const DiceTableView front{0.0, std::numbers::pi / 4};
+    EXPECT_NEAR(front.planarAngleFor({0, -1}), -std::numbers::pi / 2,
+                1e-12);  // away from the viewer
     EXPECT_NEAR(front.planarAngleFor({1, 0}), 0.0, 1e-12);
-    EXPECT_NEAR(DiceTableView::overhead().planarAngleFor({0, -1}), -kPi / 2, 1e-12);
+    EXPECT_NEAR(DiceTableView::overhead().planarAngleFor({0, -1}), -std::numbers::pi / 2, 1e-12);
     // Orbited to the +x side: up the screen now throws toward -x.
-    const DiceTableView east{kPi / 2, kPi / 4};
+    const DiceTableView east{std::numbers::pi / 2, std::numbers::pi / 4};
     EXPECT_NEAR(std::cos(east.planarAngleFor({0, -1})), -1.0, 1e-12);
     // A level camera stretches the vertical component by 5 (k floored at 0.2), not infinity.
     const DiceTableView level{0.0, 0.0};
@@ -51,10 +50,10 @@ TEST(DiceLaunchPlan, NumbersByStrengthAndTier) {
         EXPECT_LT(tap.speed, 5.0);
         EXPECT_GE(tap.spin, 9.0);
         EXPECT_LT(tap.spin, 12.0);
-        EXPECT_LE(std::abs(tap.angle + kPi / 2), 0.35);
+        EXPECT_LE(std::abs(tap.angle + std::numbers::pi / 2), 0.35);
 
         // Strength above 1 plans like 1; below 0 like 0.
-        const auto full = DiceLaunchPlan::fromGesture(flick(1.7), {}, seed, view);
+        const auto full = DiceLaunchPlan::fromGesture(launchFlick(1.7), {}, seed, view);
         EXPECT_EQ(full.strength, 1.0);
         EXPECT_DOUBLE_EQ(full.lift, 5.5);
         EXPECT_DOUBLE_EQ(full.upSpeed, 30.0);
@@ -64,9 +63,9 @@ TEST(DiceLaunchPlan, NumbersByStrengthAndTier) {
         EXPECT_LT(full.speed, 32.8);
         EXPECT_GE(full.spin, 41.0);
         EXPECT_LT(full.spin, 44.0);
-        EXPECT_LE(std::abs(full.angle + kPi / 2), 0.22);
+        EXPECT_LE(std::abs(full.angle + std::numbers::pi / 2), 0.22);
 
-        const auto none = DiceLaunchPlan::fromGesture(flick(-0.2), {}, seed, view);
+        const auto none = DiceLaunchPlan::fromGesture(launchFlick(-0.2), {}, seed, view);
         EXPECT_EQ(none.strength, 0.0);
         EXPECT_EQ(none.bounces, 1);
         EXPECT_DOUBLE_EQ(none.energy, 0.1);
@@ -75,17 +74,17 @@ TEST(DiceLaunchPlan, NumbersByStrengthAndTier) {
         EXPECT_LT(none.speed, 12.8);
     }
     // Bounces: 5 s rounded half up, plus 1.
-    EXPECT_EQ(DiceLaunchPlan::fromGesture(flick(0.5), {}, 3, view).bounces, 4);   // 2.5 -> 3
-    EXPECT_EQ(DiceLaunchPlan::fromGesture(flick(0.29), {}, 3, view).bounces, 2);  // 1.45 -> 1
-    const auto half = DiceLaunchPlan::fromGesture(flick(0.5), {}, 3, view);
+    EXPECT_EQ(DiceLaunchPlan::fromGesture(launchFlick(0.5), {}, 3, view).bounces, 4);   // 2.5 -> 3
+    EXPECT_EQ(DiceLaunchPlan::fromGesture(launchFlick(0.29), {}, 3, view).bounces, 2);  // 1.45 -> 1
+    const auto half = DiceLaunchPlan::fromGesture(launchFlick(0.5), {}, 3, view);
     EXPECT_NEAR(half.lift, 4.3 + 1.2 * std::pow(0.5, 1.15), 1e-12);
 }
 
 TEST(DiceLaunchPlan, SeedDecidesOnlyTheRandomParts) {
     const auto view = DiceTableView::fromCameraOffset(3, 6, 8);
-    const auto a = DiceLaunchPlan::fromGesture(flick(0.6), {0.2, -0.4}, 77, view);
-    EXPECT_EQ(a, DiceLaunchPlan::fromGesture(flick(0.6), {0.2, -0.4}, 77, view));
-    const auto b = DiceLaunchPlan::fromGesture(flick(0.6), {0.2, -0.4}, 78, view);
+    const auto a = DiceLaunchPlan::fromGesture(launchFlick(0.6), {0.2, -0.4}, 77, view);
+    EXPECT_EQ(a, DiceLaunchPlan::fromGesture(launchFlick(0.6), {0.2, -0.4}, 77, view));
+    const auto b = DiceLaunchPlan::fromGesture(launchFlick(0.6), {0.2, -0.4}, 78, view);
     EXPECT_NE(a.angle, b.angle);
     EXPECT_NE(a.speed, b.speed);
     EXPECT_EQ(a.lift, b.lift);
@@ -93,13 +92,13 @@ TEST(DiceLaunchPlan, SeedDecidesOnlyTheRandomParts) {
     EXPECT_EQ(a.offsetX, b.offsetX);
     EXPECT_EQ(a.bounces, b.bounces);
     // Pickup offsets are clamped to the unit square before scaling.
-    const auto far = DiceLaunchPlan::fromGesture(flick(0.6), {2, -3}, 77, view);
+    const auto far = DiceLaunchPlan::fromGesture(launchFlick(0.6), {2, -3}, 77, view);
     EXPECT_DOUBLE_EQ(far.offsetX, 5.5);
     EXPECT_DOUBLE_EQ(far.offsetZ, -3.8);
     EXPECT_DOUBLE_EQ(a.offsetX, 5.5 * 0.2);
     EXPECT_DOUBLE_EQ(a.offsetZ, 3.8 * -0.4);
     // NaN strength plans as none rather than reaching the bounce count.
-    EXPECT_EQ(DiceLaunchPlan::fromGesture(flick(std::nan("")), {}, 1, view).bounces, 1);
+    EXPECT_EQ(DiceLaunchPlan::fromGesture(launchFlick(std::nan("")), {}, 1, view).bounces, 1);
 }
 
 TEST(DiceLaunchPlan, ReducedMotionKeepsHeadingAndOffsets) {

@@ -7,6 +7,7 @@
 #include "app/tactile/plans/dice_roll_planner.h"
 #include "app/tactile/plans/dice_table_view.h"
 #include "app/tactile/plans/throw_search.h"
+#include "tests/tactile/planner_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 
 namespace vaylo {
 namespace {
+
+using testing::diceFlick;
 
 using K = DieKind;
 
@@ -68,12 +71,6 @@ std::uint64_t hashOf(const CoinFlipRun& run) {
     return h.value();
 }
 
-GestureStrength flick(double strength) {
-    if (strength < 0.0)
-        return GestureStrength::tap();
-    return {GestureKind::flick, gestureTierFor(strength), strength, 3.0, {0.2, -1.0}};
-}
-
 // tryIndex -1 is the interactive single run; 0..35 a search try as the search runs it.
 struct DiceRow {
     const char* name;
@@ -87,7 +84,7 @@ struct DiceRow {
 
 DiceRollRun simulateRow(const DiceRow& row) {
     const DiceLaunchPlan gesturePlan =
-        DiceLaunchPlan::fromGesture(flick(row.strength), {0.1, -0.2}, row.seed,
+        DiceLaunchPlan::fromGesture(diceFlick(row.strength), {0.1, -0.2}, row.seed,
                                     DiceTableView::fromCameraOffset(0.0, 14.0, 18.0));
     const DiceLaunchPlan plan = row.reducedMotion ? reducedMotionPlan(gesturePlan) : gesturePlan;
     std::vector<int> faces;
@@ -169,7 +166,7 @@ TEST(PlannerPins, CoinFlipsArePinned) {
         {"medium, launcher leaves", 0.5, 104, 15, 0xa8ad9ea176f616e1ull},
     };
     for (const Row& row : rows) {
-        const CoinLaunchPlan plan = CoinLaunchPlan::fromGesture(flick(row.strength), row.seed);
+        const CoinLaunchPlan plan = CoinLaunchPlan::fromGesture(diceFlick(row.strength), row.seed);
         const int spinSign = row.seed % 2 != 0 ? -1 : 1;
         const CoinFlipRun run =
             simulateFlip(plan, physics::Quat(), release, spinSign, 1.0, row.launcherExitStep);

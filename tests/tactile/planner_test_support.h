@@ -1,6 +1,8 @@
 // Shared pieces of the throw planner tests: a smaller table under the address sanitizer (it
-// slows the engine down tenfold), and a helper that waits for a coroutine's result.
+// slows the engine down tenfold), a dice flick, and a helper that waits for a coroutine's result.
 #pragma once
+
+#include "app/tactile/gesture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,6 +21,14 @@ inline constexpr bool kSanitized = false;
 #else
 inline constexpr bool kSanitized = false;
 #endif
+
+// A flick of this strength in the tier it earns, a little right of straight up the table; a
+// negative strength is a tap.
+inline GestureStrength diceFlick(double strength) {
+    if (strength < 0.0)
+        return GestureStrength::tap();
+    return {GestureKind::flick, gestureTierFor(strength), strength, 3.0, {0.2, -1.0}};
+}
 
 // Processes events until done() or 20 s of real time have passed.
 template <class F>

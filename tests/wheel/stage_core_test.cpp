@@ -15,8 +15,6 @@ using namespace vaylo;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 struct Recorder {
     std::vector<std::string> calls;
     std::vector<bool> ready;
@@ -86,9 +84,9 @@ TEST(Wheel3dStageCore, PresentsTheWinnerAndSwingsHomeOnTheNextDrag) {
     Wheel3dStageCore core(controller, rec.params(8));
     Wheel3dAdvanceResult settled;
     settled.snapshot = controller.snapshot();
-    settled.settled = Wheel3dSettleEvent{outcomeOf(2), true, -kPi / 2};
+    settled.settled = Wheel3dSettleEvent{outcomeOf(2), true, -std::numbers::pi / 2};
     core.handlePhysicsResult(settled);
-    EXPECT_NEAR(core.motion().presentationTarget, kPi / 2, 1e-12);
+    EXPECT_NEAR(core.motion().presentationTarget, std::numbers::pi / 2, 1e-12);
     controller.beginDrag();
     EXPECT_EQ(core.motion().presentationTarget, 0);
 }
@@ -150,8 +148,8 @@ TEST(Wheel3dStageInput, TapSpinsToTheOutcomeAtTheMinimumSpeed) {
     EXPECT_DOUBLE_EQ(controller.snapshot().velocity, 5.4);
     // Three extra turns plus the part-turn: the target lies 3 to 4 turns ahead.
     const double travel = *controller.physics().targetAngle() - controller.physics().angle();
-    EXPECT_GT(travel, 3 * 2 * kPi);
-    EXPECT_LT(travel, 4 * 2 * kPi);
+    EXPECT_GT(travel, 3 * 2 * std::numbers::pi);
+    EXPECT_LT(travel, 4 * 2 * std::numbers::pi);
     runUntilIdle(core);
     EXPECT_EQ(rec.calls.back(), "phase Wheel3dMotionPhase.idle");
     EXPECT_NE(std::find(rec.calls.begin(), rec.calls.end(), "settle 4 targeted"), rec.calls.end());
@@ -187,7 +185,7 @@ TEST(Wheel3dStageInput, ReleasesFollowSpeedDeviceAndOutcome) {
         const QPointF centre(300, 300);
         const double radius = 200;
         // Around the rim: the angle swept at the given speed over 10 moves.
-        double polar = kPi / 2;
+        double polar = std::numbers::pi / 2;
         qint64 t = 1000;
         core.pointerDown(at(centre.x() + radius * std::cos(polar),
                             centre.y() - radius * std::sin(polar), t, c.mouse));

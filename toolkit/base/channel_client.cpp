@@ -7,7 +7,7 @@
 namespace vaylo {
 namespace {
 
-ChannelClient* g_installed = nullptr;
+ChannelClient* g_installedClient = nullptr;
 
 struct PendingReply {
     OneShotEvent arrived;
@@ -75,14 +75,14 @@ ChannelClient::Transport ChannelClient::hostTransport(const VayloAppHost& host) 
 }
 
 ChannelClient& ChannelClient::instance() {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedClient)
+        return *g_installedClient;
     static ChannelClient unconnected;
     return unconnected;
 }
 
 void ChannelClient::setInstance(ChannelClient* client) {
-    g_installed = client;
+    g_installedClient = client;
 }
 
 }  // namespace vaylo

@@ -5,20 +5,20 @@
 namespace vaylo {
 namespace {
 
-PreferencesStore* g_installed = nullptr;
+PreferencesStore* g_installedStore = nullptr;
 
 }  // namespace
 
 PreferencesStore& PreferencesStore::instance() {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedStore)
+        return *g_installedStore;
     // Created on first use, after start-up has named the application (the folder depends on it).
     static JsonFilePreferencesStore appStore;
     return appStore;
 }
 
 void PreferencesStore::setInstance(PreferencesStore* store) {
-    g_installed = store;
+    g_installedStore = store;
 }
 
 }  // namespace vaylo

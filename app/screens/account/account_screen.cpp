@@ -26,12 +26,6 @@ using account_ui::ButtonKind;
 
 namespace {
 
-constexpr char32_t kArrowBackIcon = 0xE5C4;
-constexpr char32_t kVerifiedUserIcon = 0xE8E8;
-constexpr char32_t kLogoutIcon = 0xE9BA;
-constexpr char32_t kCloudOffIcon = 0xE2C1;
-constexpr char32_t kDeleteIcon = 0xE872;
-
 QWidget* iconLine(char32_t icon, const QString& text, const QString& key, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(key);
@@ -61,7 +55,7 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(16);
-        auto* glyph = account_ui::label(iconText(kDeleteIcon), this, Qt::white, 24);
+        auto* glyph = account_ui::label(iconText(MaterialIcon::deleteBin), this, Qt::white, 24);
         glyph->setFont(iconFont(24));
         glyph->setWordWrap(false);
         layout->addWidget(glyph, 0, Qt::AlignTop);
@@ -108,7 +102,7 @@ AccountScreen::AccountScreen(const AccountScreenController& controller,
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
     back->setAccessibleName(QStringLiteral("Back"));
-    back->setIcon(glyphIcon(kArrowBackIcon, 24, Qt::white));
+    back->setIcon(glyphIcon(MaterialIcon::arrowBack, 24, Qt::white));
     back->setIconSize(QSize(24, 24));
     back->setFixedSize(48, 48);
     back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
@@ -175,13 +169,13 @@ void AccountScreen::rebuild() {
         const QString line = m_displayName && !m_displayName->isEmpty()
                                  ? QStringLiteral("Signed in as ") + *m_displayName
                                  : QStringLiteral("Signed in");
-        layout->addWidget(
-            iconLine(kVerifiedUserIcon, line, QStringLiteral("account_signed_in_as"), body));
+        layout->addWidget(iconLine(MaterialIcon::verifiedUser, line,
+                                   QStringLiteral("account_signed_in_as"), body));
         if (!hasAppPlatformLiveAccount(m_runtime))
             addReconnectControls(layout);
         QPushButton* out =
             account_ui::button(QStringLiteral("Sign out"), QStringLiteral("account_sign_out"),
-                               ButtonKind::outlined, body, kLogoutIcon);
+                               ButtonKind::outlined, body, MaterialIcon::logout);
         out->setEnabled(!isBusy());
         connect(out, &QPushButton::clicked, this,
                 [this] { fireAndForget(signOut(), "AccountScreen"); });
@@ -194,7 +188,8 @@ void AccountScreen::rebuild() {
         layout->addWidget(methods);
         addSignInControls(layout, QStringLiteral("Sign in"), QStringLiteral("account_sign_in"));
     } else {
-        layout->addWidget(iconLine(kCloudOffIcon, QStringLiteral("Account sign-in is unavailable"),
+        layout->addWidget(iconLine(MaterialIcon::cloudOff,
+                                   QStringLiteral("Account sign-in is unavailable"),
                                    QStringLiteral("account_unavailable"), body));
     }
     if (appPlatformAccountDeletionUrl(m_runtime)) {

@@ -26,15 +26,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kBookIcon = 0xEA19;
-constexpr char32_t kPersonIcon = 0xE7FD;
-constexpr char32_t kNoteIcon = 0xF1FC;
-constexpr char32_t kStarIcon = 0xE838;
-constexpr char32_t kStarBorderIcon = 0xE83A;
-constexpr char32_t kBookmarkIcon = 0xE866;
-constexpr char32_t kHourglassIcon = 0xE88B;
-constexpr char32_t kDeleteIcon = 0xE872;
-
 QString stars(int rating) {
     return QString(std::clamp(rating, 0, 5), QChar(0x2605));
 }
@@ -70,7 +61,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
 
     // 1. Header.
     auto* header = new QHBoxLayout();
-    auto* book = styledLabel(iconText(kBookIcon), this, colors.accent, 22, 400);
+    auto* book = styledLabel(iconText(MaterialIcon::menuBook), this, colors.accent, 22, 400);
     book->setFont(iconFont(22));
     book->setFixedSize(44, 44);
     book->setAlignment(Qt::AlignCenter);
@@ -98,7 +89,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     m_name->setPlaceholderText(QStringLiteral("Name or nickname (optional)"));
     m_name->setAccessibleName(QStringLiteral("Name or nickname (optional)"));
     m_name->setMaxLength(static_cast<int>(AdventureGuestbookService::kMaxDisplayName));
-    m_name->addAction(glyphIcon(kPersonIcon, 20, withOpacity(Qt::white, 0.7)),
+    m_name->addAction(glyphIcon(MaterialIcon::person, 20, withOpacity(Qt::white, 0.7)),
                       QLineEdit::LeadingPosition);
     layout->addWidget(m_name);
     connect(m_name, &QLineEdit::returnPressed, this, [this] { m_note->setFocus(); });
@@ -181,14 +172,16 @@ void AdventureGuestbookSheet::setRating(int rating) {
     const QColor gold = QColor::fromRgba(m_theme.tertiary);
     for (int i = 0; i < static_cast<int>(m_stars.size()); ++i) {
         const bool filled = m_rating >= i + 1;
-        m_stars[static_cast<std::size_t>(i)]->setIcon(glyphIcon(
-            filled ? kStarIcon : kStarBorderIcon, 26, filled ? gold : withOpacity(Qt::white, 0.5)));
+        m_stars[static_cast<std::size_t>(i)]->setIcon(
+            glyphIcon(filled ? MaterialIcon::star : MaterialIcon::starBorder, 26,
+                      filled ? gold : withOpacity(Qt::white, 0.5)));
     }
 }
 
 void AdventureGuestbookSheet::refreshSaveButton() {
     m_save->setEnabled(!m_saving);
-    m_save->setIcon(glyphIcon(m_saving ? kHourglassIcon : kBookmarkIcon, 20, Qt::white));
+    m_save->setIcon(
+        glyphIcon(m_saving ? MaterialIcon::hourglassEmpty : MaterialIcon::bookmark, 20, Qt::white));
 }
 
 QString AdventureGuestbookSheet::memoryDate(const QDateTime& createdAt) {
@@ -308,7 +301,7 @@ QWidget* AdventureGuestbookSheet::buildCard(const AdventureGuestbookEntry& entry
     remove->setToolTip(QStringLiteral("Delete memory"));
     remove->setAccessibleName(QStringLiteral("Delete memory"));
     remove->setAutoRaise(true);
-    remove->setIcon(glyphIcon(kDeleteIcon, 20, withOpacity(Qt::white, 0.7)));
+    remove->setIcon(glyphIcon(MaterialIcon::deleteBin, 20, withOpacity(Qt::white, 0.7)));
     connect(remove, &QToolButton::clicked, this,
             [this, entry] { fireAndForget(removeEntry(entry), "GuestbookDelete"); });
     row->addWidget(remove, 0, Qt::AlignTop);

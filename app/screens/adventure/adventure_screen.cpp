@@ -28,16 +28,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kArrowBackIcon = 0xE5C4;
-constexpr char32_t kFavoriteIcon = 0xE87D;
-constexpr char32_t kFavoriteBorderIcon = 0xE87E;
-constexpr char32_t kBookIcon = 0xEA19;
-constexpr char32_t kCityIcon = 0xE7F1;
-constexpr char32_t kCloseIcon = 0xE5CD;
-constexpr char32_t kHistoryIcon = 0xE889;
-constexpr char32_t kPlaceIcon = 0xE55F;
-constexpr char32_t kExploreIcon = 0xE87A;
-
 QToolButton* barButton(char32_t icon, const QString& tip, QWidget* parent) {
     QToolButton* b = iconToolButton(icon, tip, Qt::white, 24, parent);
     b->setFixedSize(48, 48);
@@ -70,7 +60,7 @@ public:
         layout->setContentsMargins(20, 16, 20, 20);
         layout->setSpacing(9);
         auto* header = new QHBoxLayout();
-        auto* heart = plainLabel(iconText(kFavoriteIcon), this);
+        auto* heart = plainLabel(iconText(MaterialIcon::favorite), this);
         heart->setFont(iconFont(22));
         QPalette hp = heart->palette();
         hp.setColor(QPalette::WindowText, colors.tertiary);
@@ -186,16 +176,16 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
     // App bar.
     auto* bar = new QHBoxLayout();
     bar->setContentsMargins(4, 4, 4, 4);
-    m_back = barButton(kArrowBackIcon, QStringLiteral("Back"), this);
+    m_back = barButton(MaterialIcon::arrowBack, QStringLiteral("Back"), this);
     connect(m_back, &QToolButton::clicked, this, &AdventureScreen::goBack);
     bar->addWidget(m_back);
     m_title = new JuiceTitle(QStringLiteral("Adventure Mode"), m_colors.tertiary, this);
     bar->addWidget(m_title, 1);
-    m_saved = barButton(kFavoriteBorderIcon, QStringLiteral("Saved adventures"), this);
+    m_saved = barButton(MaterialIcon::favoriteBorder, QStringLiteral("Saved adventures"), this);
     connect(m_saved, &QToolButton::clicked, this,
             [this] { fireAndForget(showSavedPlaces(), "AdventureSaved"); });
     bar->addWidget(m_saved);
-    m_book = barButton(kBookIcon, QStringLiteral("Open guestbook"), this);
+    m_book = barButton(MaterialIcon::menuBook, QStringLiteral("Open guestbook"), this);
     connect(m_book, &QToolButton::clicked, this,
             [this] { fireAndForget(showGuestbook(), "AdventureGuestbook"); });
     bar->addWidget(m_book);
@@ -248,9 +238,11 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
     m_field->setAccessibleName(QStringLiteral("City or destination"));
     m_field->setToolTip(QStringLiteral("City or destination"));
     m_field->setMinimumHeight(56);
-    m_field->addAction(glyphIcon(kCityIcon, 22, m_colors.accent), QLineEdit::LeadingPosition);
-    auto* clear = m_field->addAction(glyphIcon(kCloseIcon, 20, withOpacity(Qt::white, 0.8)),
-                                     QLineEdit::TrailingPosition);
+    m_field->addAction(glyphIcon(MaterialIcon::locationCity, 22, m_colors.accent),
+                       QLineEdit::LeadingPosition);
+    auto* clear =
+        m_field->addAction(glyphIcon(MaterialIcon::close, 20, withOpacity(Qt::white, 0.8)),
+                           QLineEdit::TrailingPosition);
     clear->setToolTip(QStringLiteral("Clear location"));
     clear->setObjectName(QStringLiteral("clearLocation"));
     clear->setVisible(false);
@@ -413,7 +405,7 @@ void AdventureScreen::render() {
     const bool finding = c.finding();
     m_find->setEnabled(!finding);
     m_find->setText(finding ? QStringLiteral("   SCOUTING...") : QStringLiteral("FIND ADVENTURE"));
-    m_find->setIcon(finding ? QIcon() : glyphIcon(kExploreIcon, 24, Qt::white));
+    m_find->setIcon(finding ? QIcon() : glyphIcon(MaterialIcon::explore, 24, Qt::white));
     m_findSpinner->setRunning(finding);
     if (finding) {
         const int textWidth = m_find->fontMetrics().horizontalAdvance(m_find->text());
@@ -436,7 +428,7 @@ void AdventureScreen::renderRecents() {
     for (int i = 0; i < shown; ++i) {
         const AdventureDestination destination = recents[static_cast<std::size_t>(i)];
         auto* chip = new QPushButton(m_recents);
-        chip->setIcon(glyphIcon(kHistoryIcon, 16, Qt::white));
+        chip->setIcon(glyphIcon(MaterialIcon::history, 16, Qt::white));
         chip->setText(chip->fontMetrics().elidedText(destination.name, Qt::ElideRight, 160));
         chip->setToolTip(destination.name);
         chip->setAccessibleName(destination.name);
@@ -462,8 +454,8 @@ void AdventureScreen::renderSuggestions() {
     const int shown = std::min<int>(5, static_cast<int>(rows.size()));
     for (int i = 0; i < shown; ++i) {
         const AdventurePlaceSuggestion suggestion = rows[static_cast<std::size_t>(i)];
-        auto* row = new QPushButton(glyphIcon(kPlaceIcon, 18, m_colors.accent), suggestion.mainText,
-                                    m_suggestions);
+        auto* row = new QPushButton(glyphIcon(MaterialIcon::place, 18, m_colors.accent),
+                                    suggestion.mainText, m_suggestions);
         row->setFlat(true);
         row->setStyleSheet(
             QStringLiteral("QPushButton { color: white; text-align: left;"

@@ -21,17 +21,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kExploreIcon = 0xE87A;
-constexpr char32_t kCloudOffIcon = 0xE2C1;
-constexpr char32_t kEditLocationIcon = 0xE568;
-constexpr char32_t kTuneIcon = 0xE429;
-constexpr char32_t kExpandIcon = 0xE5CF;
-constexpr char32_t kCollapseIcon = 0xE5CE;
-constexpr char32_t kRadarIcon = 0xF04E;
-constexpr char32_t kPlaceIcon = 0xE55F;
-constexpr char32_t kFavoriteIcon = 0xE87D;
-constexpr char32_t kFavoriteBorderIcon = 0xE87E;
-
 const QString kDot = QStringLiteral("  \u00B7  ");
 const QString kBullet = QStringLiteral("  \u2022  ");
 
@@ -254,7 +243,8 @@ void AdventureHero::paintEvent(QPaintEvent*) {
     p.rotate(-0.14 * 360 * t);
     p.setFont(iconFont(int(0.38 * 112)));
     p.setPen(Qt::white);
-    p.drawText(QRectF(-disc, -disc, 2 * disc, 2 * disc), Qt::AlignCenter, iconText(kExploreIcon));
+    p.drawText(QRectF(-disc, -disc, 2 * disc, 2 * disc), Qt::AlignCenter,
+               iconText(MaterialIcon::explore));
     p.restore();
 
     // Orbiting badges.
@@ -299,7 +289,7 @@ LocationSearchNotice::LocationSearchNotice(QWidget* parent)
 
 void LocationSearchNotice::show(const QString& message, bool offline, const ScoutColors& colors) {
     m_tone = offline ? colors.tertiary : colors.secondary;
-    m_icon->setText(iconText(offline ? kCloudOffIcon : kEditLocationIcon));
+    m_icon->setText(iconText(offline ? MaterialIcon::cloudOff : MaterialIcon::editLocation));
     setLabelColor(m_icon, m_tone);
     m_message->setText(message);
     m_pill->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius:"
@@ -345,7 +335,7 @@ TuningDisclosure::TuningDisclosure(Callbacks callbacks, QWidget* parent)
                        " rgba(255,255,255,90); border-radius: 18px; }"));
     auto* headerLayout = new QHBoxLayout(m_header);
     headerLayout->setContentsMargins(16, 8, 16, 8);
-    auto* tune = plainLabel(iconText(kTuneIcon), m_header);
+    auto* tune = plainLabel(iconText(MaterialIcon::tune), m_header);
     setLabelColor(tune, Qt::white);
     tune->setFont(iconFont(22));
     tune->setObjectName(QStringLiteral("tuneIcon"));
@@ -362,7 +352,7 @@ TuningDisclosure::TuningDisclosure(Callbacks callbacks, QWidget* parent)
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_summary);
     headerLayout->addLayout(texts, 1);
-    auto* chevron = plainLabel(iconText(kExpandIcon), m_header);
+    auto* chevron = plainLabel(iconText(MaterialIcon::expandMore), m_header);
     chevron->setObjectName(QStringLiteral("chevron"));
     chevron->setFont(iconFont(24));
     styleLabel(chevron, withOpacity(Qt::white, 0.7), 24, 400);
@@ -374,7 +364,7 @@ TuningDisclosure::TuningDisclosure(Callbacks callbacks, QWidget* parent)
         m_expanded = !m_expanded;
         m_panel->setVisible(m_expanded);
         if (auto* c = m_header->findChild<QLabel*>(QStringLiteral("chevron")))
-            c->setText(iconText(m_expanded ? kCollapseIcon : kExpandIcon));
+            c->setText(iconText(m_expanded ? MaterialIcon::expandLess : MaterialIcon::expandMore));
         if (m_callbacks.onExpansion)
             m_callbacks.onExpansion(m_expanded);
     });
@@ -556,7 +546,7 @@ NearbyPlaceCard::NearbyPlaceCard(const NearbyAdventurePlace& place, bool saved,
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 8, 12);
     layout->setSpacing(12);
-    auto* pin = plainLabel(iconText(kPlaceIcon), this);
+    auto* pin = plainLabel(iconText(MaterialIcon::place), this);
     pin->setFont(iconFont(22));
     pin->setFixedSize(36, 36);
     pin->setAlignment(Qt::AlignCenter);
@@ -594,7 +584,7 @@ NearbyPlaceCard::NearbyPlaceCard(const NearbyAdventurePlace& place, bool saved,
     m_heart->setToolTip(tip);
     m_heart->setAccessibleName(tip);
     m_heart->setAutoRaise(true);
-    m_heart->setIcon(glyphIcon(saved ? kFavoriteIcon : kFavoriteBorderIcon, 22,
+    m_heart->setIcon(glyphIcon(saved ? MaterialIcon::favorite : MaterialIcon::favoriteBorder, 22,
                                saved ? colors.tertiary : withOpacity(Qt::white, 0.6)));
     m_heart->setIconSize(QSize(22, 22));
     m_heart->setFixedSize(40, 40);
@@ -647,7 +637,7 @@ LocalScoutCard::LocalScoutCard(std::function<void(const NearbyAdventurePlace&)> 
     layout->setContentsMargins(16, 14, 16, 12);
     layout->setSpacing(10);
     auto* header = new QHBoxLayout();
-    auto* radar = plainLabel(iconText(kRadarIcon), this);
+    auto* radar = plainLabel(iconText(MaterialIcon::radar), this);
     radar->setFont(iconFont(20));
     radar->setObjectName(QStringLiteral("radar"));
     header->addWidget(radar);

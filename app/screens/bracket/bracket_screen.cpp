@@ -46,16 +46,6 @@ using namespace material;
 
 const QString kDecisionType = QStringLiteral("bracket");
 constexpr int kBarHeight = 56;
-constexpr char32_t kArrowBackIcon = 0xE5C4;
-constexpr char32_t kRefreshIcon = 0xE5D5;
-constexpr char32_t kMenuIcon = 0xE561;    // restaurant menu
-constexpr char32_t kTicketIcon = 0xE638;  // confirmation number
-constexpr char32_t kCelebrationIcon = 0xEA65;
-constexpr char32_t kClipboardIcon = 0xE14F;  // content paste
-constexpr char32_t kShuffleIcon = 0xE043;
-constexpr char32_t kTreeIcon = 0xE97A;     // account tree
-constexpr char32_t kSparkleIcon = 0xE65F;  // auto awesome
-constexpr char32_t kTrophyIcon = 0xEA23;
 
 QString chipStyle(bool selected) {
     return selected ? QStringLiteral(
@@ -138,7 +128,7 @@ public:
         setFixedHeight(height);
         setAccessibleName(text());
         setCursor(Qt::PointingHandCursor);
-        setIcon(glyphIcon(kSparkleIcon, 20, color(deepOrangeAccent)));
+        setIcon(glyphIcon(MaterialIcon::autoAwesome, 20, color(deepOrangeAccent)));
         setIconSize(QSize(20, 20));
         setStyleSheet(QStringLiteral(
             "QPushButton { background: transparent; color: white; border: 2px solid #FF6E40;"
@@ -152,7 +142,7 @@ public:
         setEnabled(!busy);
         setText(busy ? QStringLiteral("Battling...") : QStringLiteral("Let Fate Battle"));
         setAccessibleName(text());
-        setIcon(busy ? QIcon() : glyphIcon(kSparkleIcon, 20, color(deepOrangeAccent)));
+        setIcon(busy ? QIcon() : glyphIcon(MaterialIcon::autoAwesome, 20, color(deepOrangeAccent)));
         if (busy)
             m_spinner->start();
         else
@@ -235,11 +225,11 @@ BracketScreen::BracketScreen(ToolScreenServices services, std::optional<std::uin
 
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(4, 4, 4, 4);
-    auto* back = barIconButton(kArrowBackIcon, QStringLiteral("Back"), m_bar);
+    auto* back = barIconButton(MaterialIcon::arrowBack, QStringLiteral("Back"), m_bar);
     connect(back, &QToolButton::clicked, this, &BracketScreen::leave);
     bar->addWidget(back);
     bar->addWidget(new JuiceTitle(QStringLiteral("Bracket"), color(deepOrangeAccent), m_bar), 1);
-    m_newBracket = barIconButton(kRefreshIcon, QStringLiteral("New bracket"), m_bar);
+    m_newBracket = barIconButton(MaterialIcon::refresh, QStringLiteral("New bracket"), m_bar);
     connect(m_newBracket, &QToolButton::clicked, this, &BracketScreen::reset);
     bar->addWidget(m_newBracket);
 
@@ -514,11 +504,12 @@ QWidget* BracketScreen::buildSetup() {
         char32_t icon;
         std::function<void()> action;
     } entries[] = {
-        {"Foods", kMenuIcon, [this] { loadPreset(BracketPreset::foods); }},
-        {"Activities", kTicketIcon, [this] { loadPreset(BracketPreset::activities); }},
-        {"Party", kCelebrationIcon, [this] { loadPreset(BracketPreset::party); }},
-        {"Paste", kClipboardIcon, [this] { pasteOptions(); }},
-        {"Shuffle", kShuffleIcon, [this] { shuffleEntries(); }},
+        {"Foods", MaterialIcon::restaurantMenu, [this] { loadPreset(BracketPreset::foods); }},
+        {"Activities", MaterialIcon::confirmationNumber,
+         [this] { loadPreset(BracketPreset::activities); }},
+        {"Party", MaterialIcon::celebration, [this] { loadPreset(BracketPreset::party); }},
+        {"Paste", MaterialIcon::contentPaste, [this] { pasteOptions(); }},
+        {"Shuffle", MaterialIcon::shuffle, [this] { shuffleEntries(); }},
     };
     for (const auto& e : entries) {
         QPushButton* b = chip(QString::fromLatin1(e.text), e.icon, false, column);
@@ -526,8 +517,8 @@ QWidget* BracketScreen::buildSetup() {
         chips->addWidget(b);
     }
     v->addWidget(chipRow);
-    auto* start =
-        solidButton(QStringLiteral("START BRACKET"), color(deepOrange600), 56, column, kTreeIcon);
+    auto* start = solidButton(QStringLiteral("START BRACKET"), color(deepOrange600), 56, column,
+                              MaterialIcon::accountTree);
     connect(start, &QPushButton::clicked, this, &BracketScreen::startBracket);
     v->addWidget(start);
     v->addStretch(1);
@@ -597,7 +588,7 @@ QWidget* BracketScreen::buildChampion() {
     auto* v = new QVBoxLayout(column);
     v->setSpacing(12);
     v->addStretch(1);
-    auto* trophy = plainLabel(iconText(kTrophyIcon), column, color(amber));
+    auto* trophy = plainLabel(iconText(MaterialIcon::emojiEvents), column, color(amber));
     trophy->setFont(iconFont(88));
     trophy->setAlignment(Qt::AlignCenter);
     v->addWidget(trophy);
@@ -622,8 +613,8 @@ QWidget* BracketScreen::buildChampion() {
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
-    auto* again =
-        new QPushButton(glyphIcon(kRefreshIcon, 20, Qt::white), QStringLiteral("Again"), column);
+    auto* again = new QPushButton(glyphIcon(MaterialIcon::refresh, 20, Qt::white),
+                                  QStringLiteral("Again"), column);
     again->setAccessibleName(QStringLiteral("Again"));
     again->setFixedHeight(ShareResultButton::kHeight);
     again->setCursor(Qt::PointingHandCursor);

@@ -42,8 +42,6 @@ using namespace std::chrono_literals;
 namespace vaylo {
 namespace {
 
-constexpr char32_t kArrowBackIcon = 0xE5C4;
-constexpr char32_t kReplayIcon = 0xE042;
 constexpr int kBarHeight = 56;
 constexpr int kFlipAgainSlot = 52;
 const QString kHeads = QStringLiteral("HEADS");
@@ -162,7 +160,7 @@ CoinFlipScreen::CoinFlipScreen(CoinFlipScreenServices services, QWidget* parent)
     m_back->setAutoRaise(true);
     m_back->setToolTip(QStringLiteral("Back"));
     m_back->setAccessibleName(QStringLiteral("Back"));
-    m_back->setIcon(glyphIcon(kArrowBackIcon, 24, Qt::white));
+    m_back->setIcon(glyphIcon(MaterialIcon::arrowBack, 24, Qt::white));
     m_back->setIconSize(QSize(24, 24));
     m_back->setFixedSize(48, 48);
     m_back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
@@ -185,7 +183,7 @@ CoinFlipScreen::CoinFlipScreen(CoinFlipScreenServices services, QWidget* parent)
     QPalette hintPalette = m_hint->palette();
     hintPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 184));
     m_hint->setPalette(hintPalette);
-    m_flipAgain = new JuiceButton([this] { resetForNextFlip(); }, kReplayIcon,
+    m_flipAgain = new JuiceButton([this] { resetForNextFlip(); }, MaterialIcon::replay,
                                   QStringLiteral("Flip Again"), {heads, tails}, m_panel);
     m_flipAgain->setAccessibleName(QStringLiteral("Flip Again"));
 

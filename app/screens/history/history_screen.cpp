@@ -26,9 +26,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kArrowBackIcon = 0xE5C4;
-constexpr char32_t kDeleteSweepIcon = 0xE16C;
-
 // The type's icon in a circle of its colour at 20 %.
 class TypeBadge : public QWidget {
 public:
@@ -80,8 +77,8 @@ HistoryScreen::HistoryScreen(HistoryService& history, CosmeticService& cosmetics
       m_cosmetics(cosmetics),
       m_makeShareButton(std::move(makeShareButton)),
       m_clock(clock ? *clock : Clock::system()),
-      m_back(barIconButton(kArrowBackIcon, QStringLiteral("Back"), this)),
-      m_clear(barIconButton(kDeleteSweepIcon, QStringLiteral("Clear All"), this)),
+      m_back(barIconButton(MaterialIcon::arrowBack, QStringLiteral("Back"), this)),
+      m_clear(barIconButton(MaterialIcon::deleteSweep, QStringLiteral("Clear All"), this)),
       m_pages(new QStackedLayout()),
       m_loading(new QWidget(this)),
       m_empty(new QWidget(this)),

@@ -25,15 +25,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kArrowBackIcon = 0xE5C4;
-constexpr char32_t kCheckIcon = 0xE5CA;
-constexpr char32_t kAddIcon = 0xE145;
-constexpr char32_t kDragIcon = 0xE945;
-constexpr char32_t kEditIcon = 0xE3C9;
-constexpr char32_t kDeleteIcon = 0xE872;
-constexpr char32_t kCasinoIcon = 0xEB40;
-constexpr char32_t kHourglassIcon = 0xE88B;
-
 const QString kNeedTwo = QStringLiteral("Need at least 2 items to spin");
 const QString kCouldNotStart = QStringLiteral("Could not start the wheel. Try again.");
 
@@ -104,7 +95,7 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
       m_title(plainLabel(QString(), this)),
       m_done(new QPushButton(this)),
       m_field(new QLineEdit(this)),
-      m_add(iconToolButton(kAddIcon, QStringLiteral("Add item"), Qt::white, 26, this)),
+      m_add(iconToolButton(MaterialIcon::add, QStringLiteral("Add item"), Qt::white, 26, this)),
       m_list(new QListWidget(this)),
       m_empty(plainLabel(QStringLiteral("No items. Add some above."), this)),
       m_spin(new QPushButton(QStringLiteral("Spin the Wheel"), this)) {
@@ -114,7 +105,8 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
 
     // 1. Title bar.
     auto* bar = new QHBoxLayout();
-    auto* back = iconToolButton(kArrowBackIcon, QStringLiteral("Back"), Qt::white, 24, this);
+    auto* back =
+        iconToolButton(MaterialIcon::arrowBack, QStringLiteral("Back"), Qt::white, 24, this);
     connect(back, &QToolButton::clicked, this, &EditItemsView::backRequested);
     bar->addWidget(back);
     m_title->setFont(AppTheme::appBarTitleFont(font()));
@@ -180,7 +172,7 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
             });
 
     // 6. Start button.
-    m_spin->setIcon(glyphIcon(kCasinoIcon, 22, Qt::white));
+    m_spin->setIcon(glyphIcon(MaterialIcon::casino, 22, Qt::white));
     m_spin->setIconSize(QSize(22, 22));
     m_spin->setMinimumHeight(52);
     connect(m_spin, &QPushButton::clicked, this,
@@ -193,7 +185,8 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
 void EditItemsView::refresh() {
     m_title->setText(QStringLiteral("Enter Choices (%1)").arg(m_items.size()));
     m_done->setText(m_starting ? QStringLiteral("Starting") : QStringLiteral("Done"));
-    m_done->setIcon(glyphIcon(m_starting ? kHourglassIcon : kCheckIcon, 20, Qt::white));
+    m_done->setIcon(
+        glyphIcon(m_starting ? MaterialIcon::hourglassEmpty : MaterialIcon::check, 20, Qt::white));
     m_done->setEnabled(canStart());
     m_spin->setEnabled(canStart());
     m_add->setEnabled(m_items.size() < kMaxItems);
@@ -211,7 +204,7 @@ void EditItemsView::rebuildRows() {
         auto* row = new QWidget(m_list);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(4, 2, 4, 2);
-        auto* handle = plainLabel(iconText(kDragIcon), row);
+        auto* handle = plainLabel(iconText(MaterialIcon::dragIndicator), row);
         handle->setFont(iconFont(22));
         handle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140);"));
         handle->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -222,9 +215,9 @@ void EditItemsView::rebuildRows() {
         text->setMinimumWidth(0);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(text, 1);
-        auto* edit = iconToolButton(kEditIcon, QStringLiteral("Edit"), Qt::white, 20, row);
-        auto* remove =
-            iconToolButton(kDeleteIcon, QStringLiteral("Remove"), QColor(0xFFEF5350), 20, row);
+        auto* edit = iconToolButton(MaterialIcon::edit, QStringLiteral("Edit"), Qt::white, 20, row);
+        auto* remove = iconToolButton(MaterialIcon::deleteBin, QStringLiteral("Remove"),
+                                      QColor(0xFFEF5350), 20, row);
         layout->addWidget(edit);
         layout->addWidget(remove);
         connect(edit, &QToolButton::clicked, this,

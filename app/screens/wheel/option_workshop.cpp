@@ -25,17 +25,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kSparkleIcon = 0xE65F;
-constexpr char32_t kCloseIcon = 0xE5CD;
-constexpr char32_t kCasinoIcon = 0xEB40;
-constexpr char32_t kRestaurantIcon = 0xE56C;
-constexpr char32_t kExploreIcon = 0xE87A;
-constexpr char32_t kRocketIcon = 0xEB9B;
-constexpr char32_t kAddCircleIcon = 0xE147;
-constexpr char32_t kBoltIcon = 0xEA0B;
-constexpr char32_t kArrowForwardIcon = 0xE5C8;
-constexpr char32_t kEditIcon = 0xE3C9;
-
 // A rounded, tappable tile: a circular badge with its icon, a kicker above a title, and a
 // trailing icon.
 class WorkshopTile : public QAbstractButton {
@@ -118,7 +107,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
 
     // 1. Header.
     auto* header = new QHBoxLayout();
-    auto* badge = styledLabel(iconText(kSparkleIcon), this, m_accent, 24, 400);
+    auto* badge = styledLabel(iconText(MaterialIcon::autoAwesome), this, m_accent, 24, 400);
     badge->setFont(iconFont(24));
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
@@ -137,7 +126,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
     auto* close = new QToolButton(this);
     close->setToolTip(QStringLiteral("Close"));
     close->setAccessibleName(QStringLiteral("Close"));
-    close->setIcon(glyphIcon(kCloseIcon, 22, Qt::white));
+    close->setIcon(glyphIcon(MaterialIcon::close, 22, Qt::white));
     close->setAutoRaise(true);
     close->setFixedSize(40, 40);
     connect(close, &QToolButton::clicked, this, [this] { closeWith(QVariant()); });
@@ -153,26 +142,26 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
         WheelWorkshopKind kind;
     };
     const TileSpec specs[] = {
-        {kCasinoIcon, "ANYTHING", "Surprise me", 0xFFFFD34E, WheelWorkshopKind::surprise},
-        {kRestaurantIcon, "EAT", "Random food", 0xFFFF866E, WheelWorkshopKind::food},
-        {kExploreIcon, "GO", "Random place", 0xFF61E7D3, WheelWorkshopKind::place},
-        {kRocketIcon, "DO", "Thing to do", 0xFF9E8BFF, WheelWorkshopKind::activity},
+        {MaterialIcon::casino, "ANYTHING", "Surprise me", 0xFFFFD34E, WheelWorkshopKind::surprise},
+        {MaterialIcon::restaurant, "EAT", "Random food", 0xFFFF866E, WheelWorkshopKind::food},
+        {MaterialIcon::explore, "GO", "Random place", 0xFF61E7D3, WheelWorkshopKind::place},
+        {MaterialIcon::rocketLaunch, "DO", "Thing to do", 0xFF9E8BFF, WheelWorkshopKind::activity},
     };
     m_grid->setSpacing(10);
     for (const TileSpec& spec : specs) {
         const QString title = QString::fromLatin1(spec.title);
         auto* tile = new WorkshopTile(spec.icon, QString::fromLatin1(spec.kicker), title,
-                                      QColor::fromRgba(spec.color), kAddCircleIcon,
+                                      QColor::fromRgba(spec.color), MaterialIcon::addCircle,
                                       title + QStringLiteral(", add one option"), this);
         const WheelWorkshopKind kind = spec.kind;
         connect(tile, &QAbstractButton::clicked, this, [this, kind] { choose(kind); });
         m_tiles.push_back(tile);
     }
     layout->addLayout(m_grid);
-    auto* instant =
-        new WorkshopTile(kBoltIcon, QStringLiteral("INSTANT WHEEL"),
-                         QStringLiteral("Add a random 3–6 option mix"), m_accent, kArrowForwardIcon,
-                         QStringLiteral("Add a balanced random mix of three to six options"), this);
+    auto* instant = new WorkshopTile(
+        MaterialIcon::bolt, QStringLiteral("INSTANT WHEEL"),
+        QStringLiteral("Add a random 3–6 option mix"), m_accent, MaterialIcon::arrowForward,
+        QStringLiteral("Add a balanced random mix of three to six options"), this);
     connect(instant, &QAbstractButton::clicked, this, [this] { choose(WheelWorkshopKind::mix); });
     m_tiles.push_back(instant);
     layout->addWidget(instant);
@@ -197,7 +186,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
     m_entry->setPlaceholderText(QStringLiteral("Enter your own option"));
     m_entry->setAccessibleName(QStringLiteral("Enter your own option"));
     m_entry->setMaxLength(kManualOptionLength);
-    m_entry->addAction(glyphIcon(kEditIcon, 20, withOpacity(Qt::white, 0.7)),
+    m_entry->addAction(glyphIcon(MaterialIcon::edit, 20, withOpacity(Qt::white, 0.7)),
                        QLineEdit::LeadingPosition);
     m_entry->setMinimumHeight(48);
     m_entry->setStyleSheet(
@@ -208,7 +197,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
     entryRow->addWidget(m_entry, 1);
     m_send->setToolTip(QStringLiteral("Add typed option"));
     m_send->setAccessibleName(QStringLiteral("Add typed option"));
-    m_send->setIcon(glyphIcon(kArrowForwardIcon, 24, Qt::white));
+    m_send->setIcon(glyphIcon(MaterialIcon::arrowForward, 24, Qt::white));
     m_send->setFixedSize(48, 48);
     m_send->setEnabled(false);
     m_send->setStyleSheet(

@@ -53,24 +53,9 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kArrowBackIcon = 0xE5C4;
-constexpr char32_t kShuffleIcon = 0xE043;
-constexpr char32_t kSortIcon = 0xE053;
-constexpr char32_t kPasteIcon = 0xE14F;
-constexpr char32_t kAddCircleIcon = 0xE147;
-constexpr char32_t kDeleteSweepIcon = 0xE16C;
-constexpr char32_t kCloseIcon = 0xE5CD;
-
 constexpr int kNarrowPanelHeight = 270;
 constexpr std::chrono::milliseconds kSwapDuration{420};
 constexpr int kTopBarHeight = 56;
-
-QFont weighted(int pixelSize, int weight) {
-    QFont f;
-    f.setPixelSize(pixelSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
 
 // One option of the list: its number, its text and a remove button.
 class OptionRow : public QWidget {
@@ -81,13 +66,13 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(46, 4, 4, 4);
         auto* label = plainLabel(text, this);
-        label->setFont(weighted(16, 500));
+        label->setFont(weightedFont(16, 500));
         label->setWordWrap(true);
         setTextColor(label, Qt::white);
         row->addWidget(label, 1);
-        remove =
-            wheelIconButton(this, kCloseIcon, QStringLiteral("Remove option %1").arg(index + 1),
-                            withOpacity(Qt::white, 0.54), 20);
+        remove = wheelIconButton(this, MaterialIcon::close,
+                                 QStringLiteral("Remove option %1").arg(index + 1),
+                                 withOpacity(Qt::white, 0.54), 20);
         row->addWidget(remove);
         setMinimumHeight(52);
     }
@@ -104,7 +89,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(m_primary, 0.20));
         p.drawEllipse(circle);
-        p.setFont(weighted(12, 700));
+        p.setFont(weightedFont(12, 700));
         p.setPen(m_accent);
         p.drawText(circle, Qt::AlignCenter, QString::number(m_index + 1));
     }
@@ -606,7 +591,7 @@ QCoro::Task<QImage> WheelScreen::captureWheel() {
 
 void WheelScreen::buildUi() {
     const QColor colour = tertiary();
-    m_back = wheelIconButton(this, kArrowBackIcon, QStringLiteral("Back"));
+    m_back = wheelIconButton(this, MaterialIcon::arrowBack, QStringLiteral("Back"));
     connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
     m_title = new JuiceTitle(kScreenTitle, colour, this);
 
@@ -626,7 +611,7 @@ void WheelScreen::buildUi() {
     m_cue = new TactileGestureCue(m_stageBox, cue, m_gestureCue, &m_scheduler);
     m_needsOptions = plainLabel(kNeedsOptionsText, m_wheelArea);
     m_needsOptions->setAlignment(Qt::AlignCenter);
-    m_needsOptions->setFont(weighted(16, 800));
+    m_needsOptions->setFont(weightedFont(16, 800));
     setTextColor(m_needsOptions, withOpacity(Qt::white, 0.54));
     m_burst = new ImpactBurst(m_wheelArea, m_burstTrigger, colour);
     m_readout = new WheelPointerReadout(m_wheelArea);
@@ -637,7 +622,7 @@ void WheelScreen::buildUi() {
     for (SwapTransition* swap : {m_panelTop, m_areaBottom})
         connect(swap, &SwapTransition::layoutChanged, this, [this] { layoutContent(); });
     m_counter = plainLabel(QString(), m_panel);
-    m_counter->setFont(weighted(16, 600));
+    m_counter->setFont(weightedFont(16, 600));
     setTextColor(m_counter, withOpacity(Qt::white, 0.70));
     struct Tool {
         char32_t icon;
@@ -646,13 +631,13 @@ void WheelScreen::buildUi() {
         std::function<void()> action;
     };
     const std::vector<Tool> tools = {
-        {kShuffleIcon, QStringLiteral("Shuffle"), Qt::white, [this] { shuffleOptions(); }},
-        {kSortIcon, QStringLiteral("Sort A-Z"), Qt::white, [this] { sortOptions(); }},
-        {kPasteIcon, QStringLiteral("Paste from Clipboard"), Qt::white,
+        {MaterialIcon::shuffle, QStringLiteral("Shuffle"), Qt::white, [this] { shuffleOptions(); }},
+        {MaterialIcon::sort, QStringLiteral("Sort A-Z"), Qt::white, [this] { sortOptions(); }},
+        {MaterialIcon::contentPaste, QStringLiteral("Paste from Clipboard"), Qt::white,
          [this] { fireAndForget(pasteFromClipboard(), "WheelPaste"); }},
-        {kAddCircleIcon, QStringLiteral("Add Option"), Qt::white,
+        {MaterialIcon::addCircle, QStringLiteral("Add Option"), Qt::white,
          [this] { fireAndForget(openOptionWorkshop(), "WheelWorkshop"); }},
-        {kDeleteSweepIcon, QStringLiteral("Clear All"), QColor(0xEF, 0x53, 0x50),
+        {MaterialIcon::deleteSweep, QStringLiteral("Clear All"), QColor(0xEF, 0x53, 0x50),
          [this] { clearAll(); }},
     };
     for (const Tool& tool : tools) {
@@ -661,7 +646,7 @@ void WheelScreen::buildUi() {
         m_tools.push_back(b);
     }
     m_switch = new QCheckBox(kRemoveWinnerText, m_panel);
-    m_switch->setFont(weighted(14, 600));
+    m_switch->setFont(weightedFont(14, 600));
     setTextColor(m_switch, withOpacity(Qt::white, 0.70));
     connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {
         setRemoveWinnerAfterSpin(on);

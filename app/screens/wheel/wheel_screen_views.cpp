@@ -21,22 +21,6 @@
 namespace vaylo {
 namespace {
 
-constexpr char32_t kTouchAppIcon = 0xE913;
-constexpr char32_t kAnimationIcon = 0xE71C;
-constexpr char32_t kShareIcon = 0xE80D;
-constexpr char32_t kRefreshIcon = 0xE5D5;
-constexpr char32_t kMapIcon = 0xE55B;
-constexpr char32_t kSparkleIcon = 0xE65F;
-
-QFont weighted(int pixelSize, int weight, double spacing = 0) {
-    QFont f;
-    f.setPixelSize(pixelSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    if (spacing != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    return f;
-}
-
 void paintGlowPanel(QPainter& p, const QRectF& box, double radius, const QColor& glow) {
     for (int i = 4; i >= 1; --i) {
         QColor c = glow;
@@ -106,12 +90,13 @@ void WheelReadyCard::paintEvent(QPaintEvent*) {
     paintGradientCircle(p, circle, m_color);
     p.setFont(iconFont(24));
     p.setPen(Qt::black);
-    p.drawText(circle, Qt::AlignCenter, iconText(m_busy ? kAnimationIcon : kTouchAppIcon));
+    p.drawText(circle, Qt::AlignCenter,
+               iconText(m_busy ? MaterialIcon::animation : MaterialIcon::touchApp));
 
     const double x = circle.right() + 14;
     const QRectF lines(x, box.top(), box.right() - x - 12, box.height());
-    const QFont first = weighted(12, 900, 1.4);
-    const QFont second = weighted(14, 700);
+    const QFont first = weightedFont(12, 900, 1.4);
+    const QFont second = weightedFont(14, 700);
     const double h1 = QFontMetricsF(first).height();
     const double h2 = QFontMetricsF(second).height();
     const double top = lines.center().y() - (h1 + 4 + h2) / 2;
@@ -132,26 +117,26 @@ WheelWinnerBanner::WheelWinnerBanner(const QString& winner, const QColor& color,
     m_text = new QWidget(this);
     auto* kicker = new QLabel(QStringLiteral("FATE CHOSE"), m_text);
     kicker->setTextFormat(Qt::PlainText);
-    kicker->setFont(weighted(12, 900));
+    kicker->setFont(weightedFont(12, 900));
     QPalette pal = kicker->palette();
     pal.setColor(QPalette::WindowText, color);
     kicker->setPalette(pal);
     kicker->move(0, 0);
     kicker->adjustSize();
     m_result = new JuicyResultText(winner, color, 25, 2, m_text);
-    m_share = wheelIconButton(this, kShareIcon, QStringLiteral("Share result"));
+    m_share = wheelIconButton(this, MaterialIcon::share, QStringLiteral("Share result"));
     QObject::connect(m_share, &QToolButton::clicked, this, [fn = actions.share] {
         if (fn)
             fn();
     });
     if (accepts) {
-        m_again = wheelIconButton(this, kRefreshIcon, QStringLiteral("Spin again"));
+        m_again = wheelIconButton(this, MaterialIcon::refresh, QStringLiteral("Spin again"));
         QObject::connect(m_again, &QToolButton::clicked, this, [fn = actions.spinAgain] {
             if (fn)
                 fn();
         });
     }
-    m_main = new JuiceButton(actions.main, accepts ? kMapIcon : kRefreshIcon,
+    m_main = new JuiceButton(actions.main, accepts ? MaterialIcon::map : MaterialIcon::refresh,
                              accepts ? QStringLiteral("GO") : QStringLiteral("AGAIN"),
                              {color, color.lighter(130)}, this);
     m_main->setFocusPolicy(Qt::StrongFocus);
@@ -337,7 +322,7 @@ void WheelWorkshopBackdrop::paintEvent(QPaintEvent*) {
     p.drawEllipse(box);
     p.setFont(iconFont(52));
     p.setPen(withOpacity(m_color, 0.72));
-    p.drawText(box, Qt::AlignCenter, iconText(kSparkleIcon));
+    p.drawText(box, Qt::AlignCenter, iconText(MaterialIcon::autoAwesome));
 }
 
 }  // namespace vaylo

@@ -15,7 +15,7 @@ namespace vaylo {
 
 namespace {
 
-CoinFlipFrame captureFrame(const physics::Body& body) {
+CoinFlipFrame captureCoinFrame(const physics::Body& body) {
     return {{body.position.x, body.position.y, body.position.z},
             {body.quaternion.x, body.quaternion.y, body.quaternion.z, body.quaternion.w}};
 }
@@ -41,7 +41,7 @@ CoinFlipSimulation::CoinFlipSimulation(const CoinFlipSetup& setup, const PlanCan
         }));
     m_world->addBody(m_coin);
     m_run.frames.reserve(static_cast<std::size_t>(m_stepLimit) + 1);
-    m_run.frames.push_back(captureFrame(*m_coin));
+    m_run.frames.push_back(captureCoinFrame(*m_coin));
 }
 
 CoinFlipSimulation::~CoinFlipSimulation() = default;
@@ -79,7 +79,7 @@ void CoinFlipSimulation::removeLauncherIfDue() {
 void CoinFlipSimulation::advance() {
     m_world->step(kCoinFlipTuning.stepSeconds);
     ++m_step;
-    m_run.frames.push_back(captureFrame(*m_coin));
+    m_run.frames.push_back(captureCoinFrame(*m_coin));
 }
 
 bool CoinFlipSimulation::leftRoom() const {

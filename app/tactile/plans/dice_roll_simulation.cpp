@@ -18,7 +18,7 @@ namespace {
 
 using physics::Body;
 
-DiceBodyFrame captureFrame(const Body& body) {
+DiceBodyFrame captureDiceFrame(const Body& body) {
     return {body.position, body.quaternion};
 }
 
@@ -132,7 +132,7 @@ void DiceRollSimulation::launchDice() {
     }
     for (std::size_t i = 0; i < m_count; ++i) {
         m_frames[i].reserve(static_cast<std::size_t>(m_limits.maxSteps) + 1);
-        m_frames[i].push_back(captureFrame(*m_dice[i]));
+        m_frames[i].push_back(captureDiceFrame(*m_dice[i]));
     }
 }
 
@@ -257,7 +257,7 @@ void DiceRollSimulation::advance() {
     m_support.readContacts(*m_world);
     ++m_step;
     for (std::size_t i = 0; i < m_count; ++i)
-        m_frames[i].push_back(captureFrame(*m_dice[i]));
+        m_frames[i].push_back(captureDiceFrame(*m_dice[i]));
 }
 
 bool DiceRollSimulation::escapedNow() {

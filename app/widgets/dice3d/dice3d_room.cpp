@@ -17,8 +17,6 @@ using namespace scene3d;
 
 namespace {
 
-constexpr std::array<double, 3> kShadowOpacity{0.18, 0.09, 0.035};
-
 Color hex(std::uint32_t argb) {
     return Color::fromHex(argb & 0xFFFFFFu);
 }
@@ -229,7 +227,7 @@ std::shared_ptr<Node> buildContactShadow(DieKind kind) {
     for (int j = 0; j < 3; ++j) {
         auto material = Material::unlit(Color{0, 0, 0});
         material->transparent = true;
-        material->opacity = kShadowOpacity[static_cast<std::size_t>(j)];
+        material->opacity = kDiceShadowOpacity[static_cast<std::size_t>(j)];
         material->depthWrite = false;
         material->toneMapped = false;
         material->side = Side::Double;

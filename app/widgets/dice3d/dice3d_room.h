@@ -11,6 +11,7 @@
 #include "scene3d/material.h"
 #include "scene3d/scene.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,7 +44,9 @@ double glowRingOpacity(const DiceRoomAnimation& state);
 // A stable hash of a look key (seeds the particle clouds).
 std::uint32_t lookKeyHash(const std::string& key);
 
-// The soft shadow under one die: a group "<kind>_contact_shadow" of three flat discs.
+// The soft shadow under one die: a group "<kind>_contact_shadow" of three flat discs, inner to
+// outer, at these opacities when the die rests.
+inline constexpr std::array<double, 3> kDiceShadowOpacity{0.18, 0.09, 0.035};
 std::shared_ptr<scene3d::Node> buildContactShadow(DieKind kind);
 // Shadow pose for a die at height h above its rest height: visible, size and opacity factor.
 struct ContactShadowPose {

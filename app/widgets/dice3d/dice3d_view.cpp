@@ -21,7 +21,6 @@ namespace {
 
 constexpr double kUserMinDistance = 8.0;
 constexpr double kUserMaxDistance = 48.0;
-constexpr std::array<double, 3> kShadowOpacity{0.18, 0.09, 0.035};
 
 scene3d::Vec3 toScene(const DiceVec3& v) {
     return {v.x, v.y, v.z};
@@ -191,7 +190,7 @@ void Dice3dView::pushFrame() {
         shadow.scale = {shadowPose.size, 0.72 * shadowPose.size, shadowPose.size};
         for (std::size_t j = 0; j < shadow.children().size() && j < 3; ++j)
             if (auto* disc = dynamic_cast<Mesh*>(shadow.children()[j].get()))
-                disc->material()->opacity = kShadowOpacity[j] * shadowPose.fade;
+                disc->material()->opacity = kDiceShadowOpacity[j] * shadowPose.fade;
     }
 
     DiceRoomAnimation animation;

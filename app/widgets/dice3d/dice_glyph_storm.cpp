@@ -24,7 +24,6 @@ namespace vaylo {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr std::size_t kCacheCap = 512;
 
 // The glyph's two text shadows, as blur radii.
@@ -129,14 +128,14 @@ void DiceGlyphStormPainter::paint(QPainter& p, QSizeF size) const {
     if (a > 0.001) {
         SeededRandom random(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed)));
         const int n = glyphCount();
-        const double t = kPi * rollPhase;
+        const double t = std::numbers::pi * rollPhase;
         const QStringList& set = glyphSet(environmentId);
         const bool street = environmentId == QLatin1String("street_cash");
         for (int i = 0; i < n; ++i) {
             const double r1 = random.nextDouble(), r2 = random.nextDouble(),
                          r3 = random.nextDouble(), r4 = random.nextDouble(),
                          r5 = random.nextDouble();
-            const double o = 2 * kPi * r3, u = 0.65 + 1.8 * r4;
+            const double o = 2 * std::numbers::pi * r3, u = 0.65 + 1.8 * r4;
             const double k = 0.72 + 0.42 * std::abs(std::sin(2 * t * u + o));
             const double glyphSize = (13 + 31 * r5) * (0.62 + 0.58 * a) * k;
             const double w = 3 + 12 * a;
@@ -147,7 +146,7 @@ void DiceGlyphStormPainter::paint(QPainter& p, QSizeF size) const {
             const double angle = o + (i % 2 == 0 ? 1 : -1) * 2 * t * u;
             p.save();
             p.translate(x, y);
-            p.rotate(angle * 180 / kPi);
+            p.rotate(angle * 180 / std::numbers::pi);
             if (street && i % 3 == 0)
                 paintDiceBanknote(p, color, 1.5 * glyphSize);
             else
@@ -158,7 +157,7 @@ void DiceGlyphStormPainter::paint(QPainter& p, QSizeF size) const {
 
     if (jackpotActive) {
         const double v = std::clamp(jackpotPhase, 0.0, 1.0);
-        const double c = kPi * v;
+        const double c = std::numbers::pi * v;
         const double q = std::clamp(std::sin(c), 0.0, 1.0);
         const QPointF C(W / 2, 0.45 * H);
         const QColor K = lerpColor(L.front(), QColor::fromRgba(0xFFFFE274), 0.62);
@@ -166,7 +165,7 @@ void DiceGlyphStormPainter::paint(QPainter& p, QSizeF size) const {
         const double R = m * (0.06 + 0.58 * v);
         static const QStringList ring{"4", "5", "6", "\u2726"};
         for (int i = 0; i < 28; ++i) {
-            const double g = 2 * kPi * i / 28 + 0.7 * v;
+            const double g = 2 * std::numbers::pi * i / 28 + 0.7 * v;
             const double f = std::sin(2.3 * i + 8 * c);
             const double x = W / 2 + std::cos(g) * (R + 16 * f);
             const double y = 0.45 * H + std::sin(g) * (0.64 * R + 7.2 * f);
@@ -174,7 +173,7 @@ void DiceGlyphStormPainter::paint(QPainter& p, QSizeF size) const {
             const QColor color = withOpacity(i % 4 == 3 ? QColor(Qt::white) : K, 0.88 * q);
             p.save();
             p.translate(x, y);
-            p.rotate((g + (i % 2 == 0 ? 2 * c : -2 * c)) * 180 / kPi);
+            p.rotate((g + (i % 2 == 0 ? 2 * c : -2 * c)) * 180 / std::numbers::pi);
             drawCentred(p, glyph(ring[i % 4], color, glyphSize));
             p.restore();
         }

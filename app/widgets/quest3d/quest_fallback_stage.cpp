@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 
 #include "app/widgets/emoji_text.h"
 #include "toolkit/ui/animation_controller.h"
@@ -16,7 +17,6 @@ namespace vaylo {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kPictureBox = 124;
 constexpr double kBadge = 76;
 constexpr double kFloorTop = 24;
@@ -52,9 +52,9 @@ QuestFallbackMotion questFallbackMotion(const QString& moment, bool isHero) {
 }
 
 QuestFallbackPose questFallbackPose(const QuestFallbackMotion& motion, bool isHero, double t) {
-    const double lunge = motion.attacking ? std::sin(kPi * t) : 0.0;
-    const double shake = motion.hit ? std::sin(5 * kPi * t) * (1 - t) : 0.0;
-    const double hop = motion.victorious ? std::sin(kPi * t) : 0.0;
+    const double lunge = motion.attacking ? std::sin(std::numbers::pi * t) : 0.0;
+    const double shake = motion.hit ? std::sin(5 * std::numbers::pi * t) * (1 - t) : 0.0;
+    const double hop = motion.victorious ? std::sin(std::numbers::pi * t) : 0.0;
     QuestFallbackPose pose;
     pose.opacity = motion.defeated ? std::clamp(1 - 0.55 * t, 0.0, 1.0) : 1.0;
     pose.scale = 1 + 0.08 * lunge + 0.1 * hop;

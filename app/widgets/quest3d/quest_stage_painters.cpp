@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace vaylo {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 const QColor kCyanAccent(0x18, 0xFF, 0xFF);
 const QColor kPurpleAccent(0xE0, 0x40, 0xFB);
@@ -28,7 +27,7 @@ void drawStar(QPainter& p, const QPointF& centre, const QColor& colour, double r
     QPainterPath star;
     for (int k = 0; k < 8; ++k) {
         const double r = k % 2 == 0 ? radius : 0.34 * radius;
-        const double angle = k * kPi / 4 - kPi / 2;
+        const double angle = k * std::numbers::pi / 4 - std::numbers::pi / 2;
         const QPointF at = centre + QPointF(std::cos(angle), std::sin(angle)) * r;
         if (k == 0)
             star.moveTo(at);
@@ -40,7 +39,7 @@ void drawStar(QPainter& p, const QPointF& centre, const QColor& colour, double r
 }
 
 void paintScuffle(QPainter& p, const QPointF& e, const QColor& k, double s) {
-    const double a = std::clamp(std::sin(kPi * s), 0.0, 1.0);
+    const double a = std::clamp(std::sin(std::numbers::pi * s), 0.0, 1.0);
     p.setPen(Qt::NoPen);
     p.setBrush(questWithAlpha(Qt::white, 0.12 * a));
     const double dust[4][3] = {{-17, 3, 10}, {-5, -6, 13}, {9, -3, 11}, {18, 5, 8}};
@@ -135,14 +134,14 @@ void QuestStrikePainter::paint(QPainter& p, const QSizeF& size) const {
 
 void QuestImpactPainter::paint(QPainter& p, const QSizeF& size) const {
     const QColor k = isHero ? kRedAccent : kAmberAccent;
-    const double a = std::clamp(std::sin(kPi * progress), 0.0, 1.0);
+    const double a = std::clamp(std::sin(std::numbers::pi * progress), 0.0, 1.0);
     const QPen glow = roundPen(questWithAlpha(k, 0.2 * a), 11);
     const QPen core = roundPen(questWithAlpha(k, 0.78 * a), 3.5);
     const QPointF q((isHero ? 0.3 : 0.69) * size.width(), 0.5 * size.height());
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     for (int k8 = 0; k8 < 8; ++k8) {
-        const double theta = k8 * kPi / 4;
+        const double theta = k8 * std::numbers::pi / 4;
         const QPointF dir(std::cos(theta), std::sin(theta));
         const QLineF spoke(q + 7 * dir, q + (12 + 20 * progress) * dir);
         p.setPen(glow);

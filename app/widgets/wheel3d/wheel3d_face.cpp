@@ -14,7 +14,6 @@
 namespace vaylo {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 const QString kEllipsis = QStringLiteral("\u2026");
 
 QString longestWord(const QString& label) {
@@ -369,7 +368,7 @@ QFont wheelFaceLabelFont(double pixelSize) {
 WheelFaceLabelFit fitWheelFaceLabel(const QString& label, int n, int side) {
     const WheelFaceLayout layout = wheelFaceLayoutFor(n);
     const double R = side / 2.0;
-    const double b = 2 * kPi / std::max(n, 1);
+    const double b = 2 * std::numbers::pi / std::max(n, 1);
     const double chord = 2 * 0.61 * R * std::sin(b / 2) * layout.chordFactor;
     WheelFaceLabelFit fit;
     fit.maxWidth = layout.radial ? 0.54 * R : std::min(0.52 * R, chord);
@@ -426,8 +425,8 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
     p.setRenderHint(QPainter::TextAntialiasing);
     const double R = side / 2.0;
     const QPointF centre(R, R);
-    const double b = 2 * kPi / n;
-    const double c = kPi / 2 - b / 2;
+    const double b = 2 * std::numbers::pi / n;
+    const double c = std::numbers::pi / 2 - b / 2;
     const WheelFaceLayout layout = wheelFaceLayoutFor(n);
     auto colorAt = [&](int j) {
         return colors.empty() ? QColor(0xFF808890)
@@ -481,7 +480,7 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
         const QFontMetricsF metrics(font);
         const double lineHeight = metrics.height();
         const double blockHeight = lineHeight * fit.lines.size();
-        const double theta = -(kPi / 2 + j * b);
+        const double theta = -(std::numbers::pi / 2 + j * b);
         // The label is drawn once into a small picture; its outline is that picture's shape
         // spread by the outline's half width (cheaper than stroking every glyph outline).
         const double outline = 0.16 * fit.fontSize / 2;
@@ -517,7 +516,7 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
             for (double r : {outline, outline * 0.5}) {
                 const int steps = r > 3 ? 16 : 8;
                 for (int k = 0; k < steps; ++k) {
-                    const double a = 2 * kPi * k / steps;
+                    const double a = 2 * std::numbers::pi * k / steps;
                     sp.drawImage(QPointF(r * std::cos(a), r * std::sin(a)), black);
                 }
             }
@@ -540,7 +539,7 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
         } else if (std::cos(theta) < 0) {
             place.translate(centre.x() + std::cos(theta) * 0.86 * R,
                             centre.y() + std::sin(theta) * 0.86 * R);
-            place.rotateRadians(theta + kPi);
+            place.rotateRadians(theta + std::numbers::pi);
         } else {
             place.translate(centre.x() + std::cos(theta) * 0.3 * R,
                             centre.y() + std::sin(theta) * 0.3 * R);
@@ -553,7 +552,7 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
     // Badges.
     const double t = layout.badgeRadius * side / 1024.0;
     for (int k = 0; k < n; ++k) {
-        const double theta = -(kPi / 2 + k * b);
+        const double theta = -(std::numbers::pi / 2 + k * b);
         const QPointF at =
             centre + QPointF(std::cos(theta), std::sin(theta)) * layout.badgeDistance * R;
         blendAnnulus(image, at + QPointF(0, 0.14 * t), 0, 1.08 * t, QColor(0, 0, 0, 89));
@@ -565,7 +564,7 @@ QImage paintWheelFace(const std::vector<QColor>& colors, const QStringList& labe
     p.begin(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
     for (int k = 0; k < n; ++k) {
-        const double theta = -(kPi / 2 + k * b);
+        const double theta = -(std::numbers::pi / 2 + k * b);
         const QPointF at =
             centre + QPointF(std::cos(theta), std::sin(theta)) * layout.badgeDistance * R;
         QFont number;

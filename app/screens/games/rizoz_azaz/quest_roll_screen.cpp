@@ -39,9 +39,6 @@ using namespace quest;
 
 namespace {
 
-constexpr char32_t kCloseIcon = 0xE5CD;
-constexpr char32_t kPersonIcon = 0xE7FD;
-
 DiceSpec specForSides(int sides) {
     switch (sides) {
         case 8:
@@ -700,8 +697,8 @@ QWidget* QuestRollScreen::buildComplete() {
     again->setObjectName(QStringLiteral("again"));
     again->setFixedHeight(50 + 2 * JuiceButton::kShadowMargin);
     again->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* hero =
-        new QPushButton(glyphIcon(kPersonIcon, 20, Qt::white), QStringLiteral("Hero"), content);
+    auto* hero = new QPushButton(glyphIcon(MaterialIcon::person, 20, Qt::white),
+                                 QStringLiteral("Hero"), content);
     hero->setObjectName(QStringLiteral("hero"));
     hero->setFixedHeight(50);
     hero->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -721,7 +718,8 @@ QWidget* QuestRollScreen::buildComplete() {
 
 void QuestRollScreen::refresh() {
     const bool running = m_phase == Phase::running;
-    m_barButton->setIcon(glyphIcon(running ? kCloseIcon : game_icons::kRefresh, 24, Qt::white));
+    m_barButton->setIcon(
+        glyphIcon(running ? MaterialIcon::close : game_icons::kRefresh, 24, Qt::white));
     m_barButton->setToolTip(running ? QStringLiteral("Leave quest") : QStringLiteral("New quest"));
     m_barButton->setAccessibleName(m_barButton->toolTip());
     for (HeroChoiceCard* card : m_heroCards)
