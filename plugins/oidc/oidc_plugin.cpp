@@ -18,22 +18,9 @@ bool OidcPlugin::isAllowed(const QUrl& url) {
 }
 
 void OidcPlugin::handleMessage(std::span<const std::uint8_t> message, Reply reply) {
-    try {
-        const MethodCall call = decodeMethodCall(message);
-        if (call.method != "authorize") {
-            reply(encodeErrorReply("unimplemented", "unknown method \"" + call.method + "\""));
-            return;
-        }
-        const std::optional<QUrl> url = urlArgument(call.args);
-        if (!url) {
-            reply(encodeErrorReply("bad-arguments", "missing text argument \"url\""));
-            return;
-        }
-        reply(encodeSuccessReply(isAllowed(*url) && m_opener(*url)));
-    } catch (const std::exception&) {
-        // The message may hold a sign-in request: its text is not echoed back.
-        reply(encodeErrorReply("bad-arguments", "the call could not be read"));
-    }
+    reply(answerOpenUrlCall(
+        message, "authorize", [this](const QUrl& url) { return isAllowed(url) && m_opener(url); },
+        UnreadableCall::withholdText));
 }
 
 }  // namespace vaylo::plugins

@@ -17,21 +17,9 @@ bool UrlLauncherPlugin::isAllowed(const QUrl& url) {
 }
 
 void UrlLauncherPlugin::handleMessage(std::span<const std::uint8_t> message, Reply reply) {
-    try {
-        const MethodCall call = decodeMethodCall(message);
-        if (call.method != "launch") {
-            reply(encodeErrorReply("unimplemented", "unknown method \"" + call.method + "\""));
-            return;
-        }
-        const std::optional<QUrl> url = urlArgument(call.args);
-        if (!url) {
-            reply(encodeErrorReply("bad-arguments", "missing text argument \"url\""));
-            return;
-        }
-        reply(encodeSuccessReply(isAllowed(*url) && m_opener(*url)));
-    } catch (const std::exception& error) {
-        reply(encodeErrorReply("bad-arguments", error.what()));
-    }
+    reply(answerOpenUrlCall(
+        message, "launch", [this](const QUrl& url) { return isAllowed(url) && m_opener(url); },
+        UnreadableCall::echoError));
 }
 
 }  // namespace vaylo::plugins

@@ -5,9 +5,14 @@
 
 #include <QUrl>
 
+#include <vaylo/method_codec.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace vaylo::plugins {
 
@@ -15,5 +20,18 @@ bool isOpenableUrl(const QUrl& url);
 
 // The call's "url" argument, parsed strictly; none when it is missing or not text.
 std::optional<QUrl> urlArgument(const nlohmann::json& args);
+
+// What the reply to a call that cannot be decoded says.
+enum class UnreadableCall {
+    echoError,     // the decoder's own message
+    withholdText,  // a fixed text: the call may carry a secret that must not travel back
+};
+
+// The reply to a `method` {url} call: true when `openIfAllowed` accepted and opened the address;
+// "unimplemented" for another method, "bad-arguments" without a text "url" or when the call
+// cannot be decoded.
+MethodBytes answerOpenUrlCall(std::span<const std::uint8_t> message, std::string_view method,
+                              const std::function<bool(const QUrl&)>& openIfAllowed,
+                              UnreadableCall unreadable);
 
 }  // namespace vaylo::plugins
