@@ -378,6 +378,19 @@ TEST_F(QuestScreenTest, HeroesAndApproachesStayAcrossRuns) {
     EXPECT_TRUE(screen->heroCards()[2]->isSelectedHero());
 }
 
+TEST_F(QuestScreenTest, ReturnInTheSetupStartsTheQuestWithTheChosenHero) {
+    auto screen = makeScreen();
+    // Space on a hero card chooses it; Return, even from that card, starts the quest.
+    const std::string chosen = screen->heroCards()[1]->hero().id;
+    ASSERT_NE(chosen, screen->rules().hero().id);
+    QTest::keyClick(screen->heroCards()[1], Qt::Key_Space);
+    EXPECT_EQ(screen->phase(), QuestRollScreen::Phase::setup);
+    QTest::keyClick(screen->heroCards()[1], Qt::Key_Return);
+    flush();
+    EXPECT_EQ(screen->phase(), QuestRollScreen::Phase::running);
+    EXPECT_EQ(screen->rules().hero().id, chosen);
+}
+
 TEST_F(QuestScreenTest, ClosingMidRunRecordsTheRoomReached) {
     struct Case {
         int clearedRooms;  // -1: never started

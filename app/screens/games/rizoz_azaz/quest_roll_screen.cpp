@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -617,6 +618,15 @@ void QuestRollScreen::syncPhaseView() {
     if (m_view->geometry() != m_host->rect())
         m_view->setGeometry(m_host->rect());
     refresh();
+}
+
+void QuestRollScreen::keyPressEvent(QKeyEvent* event) {
+    if (m_phase == Phase::setup &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        start();
+        return;
+    }
+    GamePage::keyPressEvent(event);
 }
 
 QWidget* QuestRollScreen::buildSetup(bool compact) {
