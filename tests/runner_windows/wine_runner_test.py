@@ -406,7 +406,13 @@ def case_prefix(args):
             print(f"Wine prefix created in {time.monotonic() - started:.1f} s")
         probe = wine.run(["cmd", "/c", "exit", "3"], timeout=120)
         if probe.returncode != 3:
-            unavailable(f"a Windows program did not run (exit {probe.returncode})")
+            # Seen once on a busy machine right after the prefix was made: the first program
+            # failed and the next ran. A second failure means Wine cannot run here.
+            wine.wait()
+            probe = wine.run(["cmd", "/c", "exit", "3"], timeout=120)
+        if probe.returncode != 3:
+            unavailable(f"a Windows program did not run (exit {probe.returncode}): " +
+                        probe.stderr.decode(errors="replace")[-400:])
         # Only vaylo.exe takes the dwmapi.dll beside it (the test double that logs attributes).
         wine.reg("add", OVERRIDES_KEY, "/v", "dwmapi", "/d", "native", "/f")
         wine.stop()
