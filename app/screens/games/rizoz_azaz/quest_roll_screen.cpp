@@ -40,19 +40,6 @@ using namespace quest;
 
 namespace {
 
-DiceSpec specForSides(int sides) {
-    switch (sides) {
-        case 8:
-            return DiceSpec::d8();
-        case 12:
-            return DiceSpec::d12();
-        case 20:
-            return DiceSpec::d20();
-        default:
-            return DiceSpec::d6();
-    }
-}
-
 QString upper(const std::string& text) {
     return qs(text).toUpper();
 }
@@ -283,7 +270,7 @@ void QuestRollScreen::selectApproach(const QuestApproach& approach) {
     m_dieSides = RizozAzazRules::sidesForDieLabel(approach.die);
     m_status = approach.name + " uses " + upper(approach.die).toStdString() + ". Tap the die.";
     refresh();
-    m_dice.show(specForSides(m_dieSides));
+    m_dice.show(diceSpecForSides(m_dieSides));
 }
 
 bool QuestRollScreen::canRoll() const {
@@ -349,7 +336,7 @@ QCoro::Task<std::optional<int>> QuestRollScreen::rollDieOrFallback(int sides) {
     QPointer<QuestRollScreen> self(this);
     std::optional<int> value;
     try {
-        auto roll = m_dice.roll(specForSides(sides));
+        auto roll = m_dice.roll(diceSpecForSides(sides));
         const DiceRollOutcome outcome = co_await std::move(roll);
         value = outcome.total();
     } catch (const std::exception& error) {

@@ -29,13 +29,6 @@ QColor dim(double opacity = 0.62) {
     return withOpacity(kWhite, opacity);
 }
 
-QFont textFont(int px, int weight = QFont::Normal) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
-
 void roundedBox(QPainter& p, const QRectF& r, double radius, const QColor& fill,
                 const QColor& border, double borderWidth = 1) {
     QPainterPath path;
@@ -62,12 +55,12 @@ void elidedText(QPainter& p, const QRectF& r, const QString& text, const QFont& 
 void fittedText(QPainter& p, const QRectF& r, const QString& text, int maxPx, int weight,
                 const QColor& color) {
     int px = maxPx;
-    QFont f = textFont(px, weight);
+    QFont f = weightedFont(px, weight);
     while (px > 6) {
         const QFontMetricsF m(f);
         if (m.horizontalAdvance(text) <= r.width() && m.height() <= r.height())
             break;
-        f = textFont(--px, weight);
+        f = weightedFont(--px, weight);
     }
     p.setFont(f);
     p.setPen(color);
@@ -138,7 +131,7 @@ HeaderCard::HeaderCard(State state, QWidget* parent) : QWidget(parent), m_state(
 }
 
 QStringList HeaderCard::subtitleLines(double width) const {
-    const QFontMetricsF m(textFont(m_state.compact ? 13 : 15));
+    const QFontMetricsF m(weightedFont(m_state.compact ? 13 : 15, QFont::Normal));
     return wrapElided(m_state.subtitle, m, std::max(10.0, width), m_state.compact ? 2 : 12);
 }
 
@@ -146,8 +139,9 @@ int HeaderCard::heightForWidth(int width) const {
     const double emoji = m_state.compact ? 34 : 46;
     const double textW = width - 32 - emoji - 12;
     const double title = m_state.compact ? 24 : 30;
-    const double lines = double(subtitleLines(textW).size()) *
-                         QFontMetricsF(textFont(m_state.compact ? 13 : 15)).height();
+    const double lines =
+        double(subtitleLines(textW).size()) *
+        QFontMetricsF(weightedFont(m_state.compact ? 13 : 15, QFont::Normal)).height();
     return int(std::ceil(std::max(emoji, title + 4 + lines) + 32));
 }
 
@@ -168,8 +162,8 @@ void HeaderCard::paintEvent(QPaintEvent*) {
     const double w = width() - x - 16;
     const double title = m_state.compact ? 24 : 30;
     elidedText(p, QRectF(x, 16, w, title), m_state.title,
-               textFont(m_state.compact ? 18 : 22, QFont::Black), kWhite);
-    const QFont sub = textFont(m_state.compact ? 13 : 15);
+               weightedFont(m_state.compact ? 18 : 22, QFont::Black), kWhite);
+    const QFont sub = weightedFont(m_state.compact ? 13 : 15, QFont::Normal);
     p.setFont(sub);
     p.setPen(dim(0.7));
     double y = 16 + title + 4;
@@ -209,7 +203,8 @@ int HeroChoiceCard::heightForWidth(int width) const {
     std::vector<Pill> pills;
     for (const QString& text : heroPills(m_hero))
         pills.push_back({text, false});
-    return int(16 + 22 + 20 + 8 + layoutPills(nullptr, {}, width - 120, pills, textFont(12)) + 16);
+    return int(16 + 22 + 20 + 8 +
+               layoutPills(nullptr, {}, width - 120, pills, weightedFont(12, QFont::Normal)) + 16);
 }
 
 QSize HeroChoiceCard::sizeHint() const {
@@ -237,14 +232,15 @@ void HeroChoiceCard::paintEvent(QPaintEvent*) {
     const double x = 14 + emoji + 12;
     const double w = mark.left() - 10 - x;
     double y = m_compact ? (height() - 40) / 2.0 : 16;
-    elidedText(p, QRectF(x, y, w, 22), qs(m_hero.name), textFont(16, QFont::ExtraBold), kWhite);
-    elidedText(p, QRectF(x, y + 22, w, 18), detailLine(), textFont(13), dim(0.66));
+    elidedText(p, QRectF(x, y, w, 22), qs(m_hero.name), weightedFont(16, QFont::ExtraBold), kWhite);
+    elidedText(p, QRectF(x, y + 22, w, 18), detailLine(), weightedFont(13, QFont::Normal),
+               dim(0.66));
     if (!m_compact) {
         std::vector<Pill> pills;
         for (const QString& text : heroPills(m_hero))
             pills.push_back({text, false});
         // Left-aligned wrap: lay out from x in the remaining width.
-        const QFont f = textFont(12);
+        const QFont f = weightedFont(12, QFont::Normal);
         const QFontMetricsF m(f);
         double px = x;
         double py = y + 22 + 20 + 8;
@@ -288,7 +284,7 @@ void StatsBar::paintEvent(QPaintEvent*) {
     const double designW = width() / scale;
     p.translate((width() - designW * scale) / 2, 0);
     p.scale(scale, scale);
-    const QFont f = textFont(13, QFont::Bold);
+    const QFont f = weightedFont(13, QFont::Bold);
     const double h = layoutPills(nullptr, {}, designW, m_pills, f);
     layoutPills(&p, QPointF(0, std::max(0.0, (m_design - h) / 2)), designW, m_pills, f);
 }
@@ -348,7 +344,7 @@ void QuestMap::paintEvent(QPaintEvent*) {
             fittedText(p, QRectF(inner.left(), inner.top() + part, inner.width(), part), marker, 22,
                        QFont::Normal, c);
             elidedText(p, QRectF(inner.left(), inner.top() + 2 * part, inner.width(), part),
-                       roomTileCaption(rooms[std::size_t(i)], st), textFont(11, QFont::Bold),
+                       roomTileCaption(rooms[std::size_t(i)], st), weightedFont(11, QFont::Bold),
                        withOpacity(c, 0.9), Qt::AlignCenter);
         }
     }
@@ -376,7 +372,7 @@ protected:
         paintLabel(p, QRectF(width() - 8 - w, 8, w, 44), qs(s.room.foeEmoji), qs(s.room.foe),
                    QStringLiteral("HP %1/%2").arg(s.enemyHp).arg(s.enemyMaxHp),
                    QColor::fromRgba(kDeepOrangeAccent), true);
-        p.setFont(textFont(13, QFont::Black));
+        p.setFont(weightedFont(13, QFont::Black));
         p.setPen(withOpacity(kWhite, 0.42));
         p.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, QStringLiteral("VS"));
     }
@@ -395,8 +391,8 @@ private:
         const QRectF text = mirrored ? QRectF(r.left() + 6, r.top() + 4, r.width() - 42, 18)
                                      : QRectF(r.left() + 36, r.top() + 4, r.width() - 42, 18);
         const Qt::Alignment align = (mirrored ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-        elidedText(p, text, name, textFont(12, QFont::Bold), kWhite, align);
-        elidedText(p, text.translated(0, 18), hp, textFont(11, QFont::Bold), accent, align);
+        elidedText(p, text, name, weightedFont(12, QFont::Bold), kWhite, align);
+        elidedText(p, text.translated(0, 18), hp, weightedFont(11, QFont::Bold), accent, align);
     }
 
     BattleCard* m_card;
@@ -474,8 +470,9 @@ void BattleCard::paintEvent(QPaintEvent*) {
     const std::vector<Pill> pills = {{QStringLiteral("Turn %1").arg(m_state.turn), true},
                                      {QStringLiteral("Threat d%1").arg(m_state.room.threatDie)},
                                      {QStringLiteral("Loot +%1").arg(m_state.room.renown)}};
-    y += layoutPills(&p, QPointF(pad, y), width() - 2 * pad, pills, textFont(12, QFont::Bold)) + 6;
-    const QFont lineFont = textFont(m_state.compact ? 12 : 13);
+    y += layoutPills(&p, QPointF(pad, y), width() - 2 * pad, pills, weightedFont(12, QFont::Bold)) +
+         6;
+    const QFont lineFont = weightedFont(m_state.compact ? 12 : 13, QFont::Normal);
     const QFontMetricsF m(lineFont);
     const double room = height() - pad - y;
     const int maxLines =
@@ -538,9 +535,9 @@ void ApproachCard::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(pad, 0, emoji, height()), Qt::AlignCenter, qs(m_approach.emoji));
     const double x = pad + emoji + 8;
     const double w = width() - x - pad;
-    const QFont title = textFont(titlePx, QFont::ExtraBold);
+    const QFont title = weightedFont(titlePx, QFont::ExtraBold);
     const QString titleText = qs(m_approach.name) + QLatin1Char(' ') + qs(m_approach.die);
-    const QFont blurbFont = textFont(blurbPx);
+    const QFont blurbFont = weightedFont(blurbPx, QFont::Normal);
     const QFontMetricsF bm(blurbFont);
     const QStringList blurb =
         showsBlurb() ? wrapElided(qs(m_approach.blurb), bm, std::max(10.0, w), grade == 0 ? 1 : 2)
@@ -582,7 +579,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const State& s = m_panel->state();
         const CosmeticTheme& theme = m_panel->m_theme;
-        const QFont f = textFont(11, QFont::Black);
+        const QFont f = weightedFont(11, QFont::Black);
         const auto pill = [&](bool left, const QString& text, const QColor& c, char32_t icon) {
             const double w = QFontMetricsF(f).horizontalAdvance(text) + 40;
             const QRectF r(left ? 10 : width() - 10 - w, 10, w, 26);
@@ -606,7 +603,7 @@ protected:
         if (strip.width() > 20) {
             roundedBox(p, strip, 12, QColor(0, 0, 0, 165), Qt::transparent, 0);
             elidedText(p, strip.adjusted(8, 0, -8, 0), m_panel->statusText(),
-                       textFont(12, QFont::Bold), kWhite, Qt::AlignCenter);
+                       weightedFont(12, QFont::Bold), kWhite, Qt::AlignCenter);
         }
     }
 
@@ -614,13 +611,23 @@ private:
     DicePanel* m_panel;
 };
 
+DiceSpec diceSpecForSides(int sides) {
+    switch (sides) {
+        case 8:
+            return DiceSpec::d8();
+        case 12:
+            return DiceSpec::d12();
+        case 20:
+            return DiceSpec::d20();
+        default:
+            return DiceSpec::d6();
+    }
+}
+
 Dice3dStageSettings DicePanel::stageSettings(const CosmeticTheme& theme, int dieSides,
                                              bool reducedMotion) {
     Dice3dStageSettings settings;
-    settings.spec = dieSides == 8    ? DiceSpec::d8()
-                    : dieSides == 12 ? DiceSpec::d12()
-                    : dieSides == 20 ? DiceSpec::d20()
-                                     : DiceSpec::d6();
+    settings.spec = diceSpecForSides(dieSides);
     settings.antialias = false;
     settings.centerFraming = false;
     settings.cameraDistanceScale = 2.4;
@@ -799,7 +806,7 @@ QuestLog::QuestLog(QStringList lines, QWidget* parent)
 }
 
 QStringList QuestLog::wrapped(double width) const {
-    const QFontMetricsF m(textFont(13));
+    const QFontMetricsF m(weightedFont(13, QFont::Normal));
     QStringList out;
     for (const QString& line : m_lines)
         out << wrapElided(line, m, std::max(10.0, width - 28), 4);
@@ -809,7 +816,8 @@ QStringList QuestLog::wrapped(double width) const {
 int QuestLog::heightForWidth(int width) const {
     if (m_lines.isEmpty())
         return 0;
-    return int(std::ceil(wrapped(width).size() * QFontMetricsF(textFont(13)).height() + 24));
+    return int(std::ceil(
+        wrapped(width).size() * QFontMetricsF(weightedFont(13, QFont::Normal)).height() + 24));
 }
 
 QSize QuestLog::sizeHint() const {
@@ -822,7 +830,7 @@ void QuestLog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     roundedBox(p, rect(), 18, QColor(0, 0, 0, 120), withOpacity(kWhite, 0.1));
-    const QFont f = textFont(13);
+    const QFont f = weightedFont(13, QFont::Normal);
     const double lh = QFontMetricsF(f).height();
     p.setFont(f);
     p.setPen(withOpacity(kWhite, 0.82));

@@ -27,6 +27,9 @@ class RollResultToast;
 
 namespace quest {
 
+// The single die the quest throws for a side count: d8, d12 or d20, a d6 for anything else.
+DiceSpec diceSpecForSides(int sides);
+
 // A fully rounded pill; highlighted pills are cyan accent, plain ones dim white.
 void paintPill(QPainter& p, const QRectF& rect, const QString& text, bool highlighted,
                const QFont& font);
