@@ -9,7 +9,10 @@
 #include "app/services/shell_service_hooks.h"
 #include "app/shell/app_fonts.h"
 #include "app/vaylo_app.h"
+#include "app/widgets/saved_data_notice.h"
+#include "toolkit/base/preferences_store.h"
 #include "toolkit/ui/app_lifecycle.h"
+#include "toolkit/ui/navigator.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -84,6 +87,8 @@ void LiveStartupEnvironment::startRootView() {
     layout->addWidget(root);
     root->show();
     m_root = root;
+    // A damaged data file was set aside while the services started: say so, and where it is.
+    announceDamagedSavedData(root->navigator(), PreferencesStore::instance());
 }
 
 VayloApp* LiveStartupEnvironment::rootView() const {

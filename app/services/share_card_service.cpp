@@ -86,7 +86,7 @@ QImage ShareCardService::logo() {
 QString ShareCardService::receiptMessage(const ShareReceipt& receipt) {
     QStringList parts;
     if (!receipt.savedTo.isEmpty())
-        parts << QStringLiteral("Saved to ") + QDir::toNativeSeparators(receipt.savedTo);
+        parts << QStringLiteral("Saved ") + QDir::toNativeSeparators(receipt.savedTo);
     if (receipt.textCopied)
         parts << (parts.isEmpty() ? QStringLiteral("Text copied") : QStringLiteral("text copied"));
     return parts.join(QStringLiteral("; "));
@@ -138,7 +138,9 @@ QCoro::Task<bool> ShareCardService::shareResult(ShareContext context, std::vecto
         files.push_back({png, QStringLiteral("image/png"), share_card::shareFileName(cardType)});
         auto shared = m_sheet->shareFiles(std::move(files), subject, text, anchor);
         const ShareReceipt receipt = co_await std::move(shared);
-        if (receipt.status == ShareStatus::unavailable)
+        // A platform without a share sheet may have saved the card and copied the text even
+        // though nothing opened the picture: that is a share, and the user hears what was done.
+        if (receipt.status == ShareStatus::unavailable && receipt.savedTo.isEmpty())
             throw std::runtime_error("the share sheet is unavailable");
         if (receipt.status == ShareStatus::dismissed)
             co_return false;

@@ -3,8 +3,10 @@
 // when that fails too it tells the user in a snack bar and yields false.
 //
 // The result is true when a sheet was shown and not dismissed. A sheet that reports itself
-// unavailable has shared nothing: for the card that means the text share is tried, for the text
-// it counts as a failed share (false, with the snack bar). Nothing is thrown to the caller.
+// unavailable has shared nothing, unless it says it saved the card (a desktop without a program
+// for pictures): then the share counts and the user is told where the card went. Otherwise, for
+// the card the text share is tried, and for the text it counts as a failed share (false, with
+// the snack bar). Nothing is thrown to the caller.
 //
 // Threading: UI thread only. Ownership: the sheet and analytics service must outlive the
 // service.
@@ -68,8 +70,8 @@ public:
     // rectangle centred on the screen.
     static QRectF anchorRect(const ShareContext& context);
 
-    // What the user is told after a share that the platform carried out itself: "Saved to
-    // <file>; text copied", "Saved to <file>", "Text copied", or nothing when it says nothing.
+    // What the user is told after a share that the platform carried out itself: "Saved <file>;
+    // text copied", "Saved <file>", "Text copied", or nothing when it says nothing.
     static QString receiptMessage(const ShareReceipt& receipt);
 
     const QString& siteAddress() const { return m_siteAddress; }

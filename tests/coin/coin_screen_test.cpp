@@ -5,6 +5,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/tactile/tactile_errors.h"
+#include "app/widgets/coin3d/coin3d_stage.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -23,6 +24,7 @@ namespace {
 class FakeCoin : public Coin3dController {
 public:
     bool ready = true;
+    bool failedSetup = false;
     bool tossable = false;
     std::string failWith;
     std::shared_ptr<OneShotEvent> landing;
@@ -39,6 +41,7 @@ public:
     ~FakeCoin() override { *alive = false; }
 
     bool isReady() const override { return ready; }
+    bool setupFailed() const override { return failedSetup; }
     bool canToss() const override { return tossable; }
     QCoro::Task<bool> flip(GestureStrength g, OutcomeTicket<bool> t, double p) override {
         ++flips;
@@ -168,6 +171,42 @@ TEST_F(CoinScreen, AReleaseBeforeTheRoomIsReadyDoesNothing) {
     EXPECT_EQ(coin->flips, 0);
     EXPECT_FALSE(screen->isFlipping());
     EXPECT_EQ(screen->resultLabel(), "Tap or Swipe");
+}
+
+TEST_F(CoinScreen, ARoomThatFailsToSetUpSaysSo) {
+    EXPECT_NE(screen->hint(), CoinFlipScreen::kRoomFailedHint);
+    coin->ready = false;
+    coin->failedSetup = true;
+    coin->notifyListeners();
+    EXPECT_EQ(screen->hint(), CoinFlipScreen::kRoomFailedHint);
+    EXPECT_EQ(screen->coinArea()->accessibleName(), CoinFlipScreen::kRoomFailedHint);
+    tap();
+    EXPECT_EQ(coin->flips, 0);
+    EXPECT_EQ(screen->hint(), CoinFlipScreen::kRoomFailedHint);
+}
+
+TEST(CoinScreenRealStage, AMissingRoomModelIsToldOnScreen) {
+    MemoryPreferencesStore store;
+    HistoryService history(&store);
+    CosmeticService cosmetics(&store);
+    test::FakeAudio fakeAudio;
+    AudioService audio(&fakeAudio);
+    AnalyticsService analytics;
+    CoinFlipScreenServices services;
+    services.history = &history;
+    services.analytics = &analytics;
+    services.audio = &audio;
+    services.cosmetics = &cosmetics;
+    services.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
+        return new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, true, parent,
+                               {.wantRenderer = false, .modelPath = "/nonexistent/room.glb"});
+    };
+    auto screen = std::make_unique<CoinFlipScreen>(std::move(services));
+    screen->resize(400, 700);
+    screen->show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen->hint() == CoinFlipScreen::kRoomFailedHint; }, 10000));
+    EXPECT_EQ(screen->resultLabel(), CoinFlipScreen::kReadyLabel);
 }
 
 TEST_F(CoinScreen, PullBackBendsTheLauncherAndLaunchesFromTheBend) {

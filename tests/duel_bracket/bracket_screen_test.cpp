@@ -2,6 +2,7 @@
 #include "app/screens/bracket/bracket_battle_card.h"
 #include "app/screens/bracket/bracket_map_view.h"
 #include "app/widgets/confetti_emitter.h"
+#include "app/widgets/press_guard.h"
 #include "app/widgets/share_result_button.h"
 #include "tests/duel_bracket/tool_fixture.h"
 
@@ -9,6 +10,8 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace vaylo {
@@ -258,6 +261,89 @@ TEST_F(BracketScreenTest, SixteenEntrantMapDuringRoundOne) {
     EXPECT_EQ(map->slotState(0, 4), BracketSlotState::current);
     EXPECT_EQ(map->slotState(0, 5), BracketSlotState::current);
     EXPECT_EQ(map->slotState(0, 6), BracketSlotState::filled);
+}
+
+// The current match (or the champion's first-round slot) lies inside the map's visible box.
+bool focusShown(BracketMapView* map) {
+    auto* area = qobject_cast<QScrollArea*>(map->parentWidget()->parentWidget());
+    if (!area)
+        return false;
+    const QRectF target = map->focusRect();
+    const QRect shown(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value(),
+                      area->viewport()->width(), area->viewport()->height());
+    return !target.isEmpty() && QRectF(shown).contains(target);
+}
+
+TEST_F(BracketScreenTest, SixteenEntrantMapScrollsToTheMatchAndTheChampionsPath) {
+    BracketScreen* screen = open();
+    screen->setTargetSize(16);
+    screen->startBracket();
+    int bottomScroll = 0;
+    for (int match = 0; match < 8; ++match) {
+        QApplication::processEvents();
+        BracketMapView* map = screen->mapView();
+        ASSERT_TRUE(map);
+        auto* area = qobject_cast<QScrollArea*>(map->parentWidget()->parentWidget());
+        ASSERT_TRUE(area);
+        ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "16 entrants do not fit the box";
+        EXPECT_TRUE(focusShown(map)) << "round 1, match " << match + 1;
+        bottomScroll = area->verticalScrollBar()->value();
+        screen->advance(match % 2 == 1);
+    }
+    EXPECT_GT(bottomScroll, 0) << "the last match of round 1 lies below the first screenful";
+    while (screen->model().phase() == BracketPhase::battle)
+        screen->advance(false);
+    QApplication::processEvents();
+    BracketMapView* map = screen->mapView();
+    ASSERT_TRUE(map && map->content().champion);
+    EXPECT_TRUE(focusShown(map)) << "the champion's path";
+}
+
+class BracketKeyboardTest : public BracketScreenTest {
+protected:
+    void SetUp() override {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    void press(Qt::Key key = Qt::Key_Return) {
+        QTest::keyClick(focused(), key);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(BracketKeyboardTest, FocusStaysWhereTheNextActionIs) {
+    BracketScreen* screen = open();
+    screen->setTargetSize(4);
+    screen->startBracket();
+    screen->card(false)->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);  // decides match 1 for the left card
+    ASSERT_EQ(screen->heading(), "Round 1 - Match 2 of 2");
+    EXPECT_EQ(focused(), screen->card(false)) << "not the Back button";
+
+    screen->card(true)->setFocus(Qt::TabFocusReason);
+    press();
+    ASSERT_EQ(screen->heading(), "Round 2 - Match 1 of 1");
+    EXPECT_EQ(focused(), screen->card(true));
+
+    screen->fateButton()->setFocus(Qt::TabFocusReason);
+    press();
+    EXPECT_FALSE(screen->fateButton()->isEnabled());
+    clock.advance(BracketModel::kFatePickDelayMs);
+    QApplication::processEvents();
+    ASSERT_EQ(screen->model().phase(), BracketPhase::complete);
+    EXPECT_EQ(focused(), screen->againButton());
+
+    // Under a quickly tapping finger the champion's buttons wait a moment.
+    press();
+    EXPECT_EQ(screen->model().phase(), BracketPhase::complete);
+    clock.advance(PressGuard::kDefaultDelay.count());
+    press();
+    ASSERT_EQ(screen->model().phase(), BracketPhase::setup);
+    EXPECT_EQ(focused(), screen->startButton());
+    press();
+    ASSERT_EQ(screen->model().phase(), BracketPhase::battle);
+    EXPECT_EQ(focused(), screen->card(false));
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 #include "app/screens/duel/duel_game_view.h"
 #include "app/screens/duel/duel_setup_view.h"
 #include "app/screens/duel/duel_winner_view.h"
+#include "app/widgets/press_guard.h"
 #include "app/widgets/share_fab.h"
+#include "app/widgets/text_limit.h"
 #include "tests/duel_bracket/tool_fixture.h"
+
+#include <QLabel>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -150,13 +154,18 @@ TEST_F(DuelScreenTest, NameFieldsSurviveQuickPhaseChanges) {
     }
 }
 
-TEST_F(DuelScreenTest, LongNamesNeverWidenTheViews) {
-    const QString longName = QString::fromUtf8("🦄") + QString(199, QLatin1Char('w'));
+TEST_F(DuelScreenTest, NamesStopAtTheLimitTheFieldsShowAndNeverWidenTheViews) {
+    const QString longName = QString::fromUtf8("🦄") + QString(498, QLatin1Char('w'));
     DuelScreen* screen = open();
     screen->firstField()->setText(longName);
     screen->secondField()->setText(QString::fromUtf8("مرحبا ") + longName);
+    QStringList counters;
+    for (QLabel* label : screen->setupView()->findChildren<QLabel*>("duelNameCounter"))
+        counters << label->text();
+    EXPECT_EQ(counters, (QStringList{"80/80", "80/80"}));
     screen->startDuel();
-    ASSERT_EQ(screen->gameView()->firstName(), longName);  // kept whole, only drawn shorter
+    const QString kept = longName.left(kChoiceTextLimit);
+    ASSERT_EQ(screen->gameView()->firstName(), kept);
     screen->gameView()->rallyForTesting().setPuck(0.5, 0.979, 0, 1.0);
     clock.advance(DuelGameView::kFrameMs);
     ASSERT_TRUE(screen->winnerView());
@@ -167,7 +176,102 @@ TEST_F(DuelScreenTest, LongNamesNeverWidenTheViews) {
                 << w->metaObject()->className();
         }
     }
-    EXPECT_EQ(historyEntries()[0]["result"], longName.toStdString());
+    EXPECT_EQ(historyEntries()[0]["result"], kept.toStdString());
+}
+
+// Keyboard use of the setup: the window is active, as on a desktop.
+class DuelKeyboardTest : public DuelScreenTest {
+protected:
+    void SetUp() override {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    void tab() { QTest::keyClick(focused(), Qt::Key_Tab); }
+    void resizeTo(int w, int h) {
+        window->resize(w, h);
+        navigator->setGeometry(0, 0, w, h);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(DuelKeyboardTest, TypingGoesIntoTheFirstNameAtOnce) {
+    DuelScreen* screen = open();
+    QApplication::processEvents();  // the queued select-all of the focus-in
+    ASSERT_EQ(focused(), screen->firstField());
+    QTest::keyClicks(focused(), "Tea");
+    QTest::keyClick(focused(), Qt::Key_Return);  // Enter in a name field duels
+    ASSERT_EQ(screen->phase(), DuelScreen::Phase::game);
+    EXPECT_EQ(screen->gameView()->firstName(), "Tea");
+    EXPECT_EQ(screen->gameView()->secondName(), "Option B");
+}
+
+TEST_F(DuelKeyboardTest, TabFollowsTheReadingOrderInEveryLayout) {
+    const struct {
+        int w, h;
+        bool wide;
+    } sizes[] = {{900, 760, true}, {1280, 720, true}, {600, 800, false}, {600, 400, false}};
+    for (const auto& size : sizes) {
+        resizeTo(size.w, size.h);
+        DuelScreen* screen = open();
+        DuelSetupView* setup = screen->setupView();
+        ASSERT_TRUE(setup);
+        ASSERT_EQ(setup->currentLayout().wide, size.wide) << size.w << "x" << size.h;
+        setup->backButton()->setFocus(Qt::TabFocusReason);
+        const std::vector<QWidget*> order = {screen->firstField(), screen->secondField(),
+                                             setup->duelButton()};
+        for (QWidget* expected : order) {
+            tab();
+            EXPECT_EQ(focused(), expected) << size.w << "x" << size.h;
+        }
+        closeAndWait(screen);
+    }
+}
+
+TEST_F(DuelKeyboardTest, ALayoutChangeKeepsTheFocusAndTheCaret) {
+    resizeTo(900, 760);
+    DuelScreen* screen = open();
+    QApplication::processEvents();
+    QLineEdit* second = screen->secondField();
+    second->setFocus(Qt::MouseFocusReason);
+    second->setText("Coffee");
+    second->setCursorPosition(3);
+    ASSERT_TRUE(screen->setupView()->currentLayout().wide);
+    resizeTo(600, 800);
+    ASSERT_FALSE(screen->setupView()->currentLayout().wide);
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), second);
+    EXPECT_FALSE(second->hasSelectedText());
+    QTest::keyClicks(second, "-");
+    EXPECT_EQ(second->text(), "Cof-fee");
+}
+
+TEST_F(DuelKeyboardTest, TheWinnerViewTakesTheFocusAndIgnoresTheFirstPresses) {
+    DuelScreen* screen = open();
+    screen->startDuel();
+    screen->gameView()->rallyForTesting().setPuck(0.5, 0.979, 0, 1.0);
+    clock.advance(DuelGameView::kFrameMs);
+    ASSERT_EQ(screen->phase(), DuelScreen::Phase::winner);
+    DuelWinnerView* winner = screen->winnerView();
+    EXPECT_EQ(focused(), winner->playAgainButton());
+
+    // Taps and keys of the rally's last moments land on the result buttons: nothing happens.
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(focused(), winner->playAgainButton());
+    QTest::mouseClick(winner->playAgainButton(), Qt::LeftButton);
+    QTest::mouseClick(winner->backButton(), Qt::LeftButton);
+    QTest::mouseClick(winner->shareButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(screen->phase(), DuelScreen::Phase::winner);
+    EXPECT_EQ(navigator->currentRoute(), screen);
+    EXPECT_TRUE(sheet.texts.isEmpty());
+
+    clock.advance(PressGuard::kDefaultDelay.count());
+    QTest::mouseClick(winner->playAgainButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->phase(), DuelScreen::Phase::setup);
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), screen->firstField()) << "PLAY AGAIN hands the keyboard to the names";
 }
 
 TEST_F(DuelScreenTest, ClosingMidGameIsAbandonedOnlyThere) {

@@ -7,6 +7,8 @@
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -146,6 +148,43 @@ TEST(SnapEntryView, FailingBeforeStartKeepsTheItemsAndSaysSo) {
     SnapFeaturePolicy::close();
     EXPECT_FALSE(SnapFeaturePolicy::isReady());
     EXPECT_EQ(view->items(), (QStringList{"A", "B"}));
+}
+
+TEST_F(SnapEntryTest, APastedListBecomesOneItemPerLineAndEveryItemKeepsTheLimit) {
+    EditItemsView* view = open()->entry();
+    auto* counter = view->findChild<QLabel*>("snapItemCounter");
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->text(), "0/80");
+
+    const QString longLine = QString(120, QLatin1Char('x'));
+    QGuiApplication::clipboard()->setText("Pizza\r\n  Sushi \n\n\t\n" + longLine + "\nTacos\n");
+    view->field()->setFocus();
+    view->field()->paste();  // as Ctrl+V or the context menu does
+    EXPECT_EQ(view->items(), (QStringList{"Pizza", "Sushi", longLine.left(80), "Tacos"}));
+    EXPECT_EQ(view->field()->text(), "");
+    for (const QString& item : view->items())
+        EXPECT_FALSE(item.contains('\n') || item.contains('\r'));
+
+    // Typed or pasted on one line, a text stops at the limit, and the counter says so.
+    view->field()->insert(longLine);
+    EXPECT_EQ(view->field()->text(), longLine.left(80));
+    EXPECT_EQ(counter->text(), "80/80");
+    view->field()->clear();
+
+    // A list longer than the room left: the first line that did not fit stays in the field.
+    while (view->items().size() < 30)
+        type(view, "Filler");
+    QGuiApplication::clipboard()->setText("One\nTwo\nThree\nFour");
+    view->field()->paste();
+    EXPECT_EQ(view->items().size(), 32);
+    EXPECT_EQ(view->items().mid(30), (QStringList{"One", "Two"}));
+    EXPECT_EQ(view->field()->text(), "Three");
+    // Full: a further paste keeps just its first line in the field, never a line break.
+    view->field()->clear();
+    QGuiApplication::clipboard()->setText("Five\nSix");
+    view->field()->paste();
+    EXPECT_EQ(view->items().size(), 32);
+    EXPECT_EQ(view->field()->text(), "Five");
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 #include "app/screens/history/history_screen.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
+#include "app/widgets/clamped_text.h"
 #include "tests/screens/screen_fixture.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
+#include "toolkit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -62,6 +67,29 @@ TEST(HistoryGrouping, TypeTableIsExactAndCaseSensitive) {
     }
 }
 
+TEST(HistoryGrouping, EveryTypeShowsItsToolsName) {
+    const std::vector<std::pair<QString, QString>> names = {
+        {"coin", "Coin Flip"},
+        {"dice", "Dice"},
+        {"dice_craps", "Craps"},
+        {"dice_cee_lo", "Cee-lo"},
+        {"duel", "Duel"},
+        {"bracket", "Bracket"},
+        {"wheel", "Wheel"},
+        {"adventure", "Adventure"},
+        {"gridlet", "Gridlet"},
+        {"lucky_ladder", "Dazod Avuzod"},
+        {"quest_roll", "Rizoz Azaz"},
+        {"match_cache", "Rozar Izide"},
+        {"some_new_tool", "Some new tool"},
+        {"Match_cache", "Match cache"},
+        {QString::fromUtf8("\U0001F3B2_dice"), QString::fromUtf8("\U0001F3B2 dice")},
+        {"", ""},
+    };
+    for (const auto& [type, name] : names)
+        EXPECT_EQ(historyTypeName(type), name) << type.toStdString();
+}
+
 TEST(HistoryGrouping, GroupsByLocalDayNotByUtc) {
     const QTimeZone plusTwo(2 * 3600);
     const QTimeZone minusFive(-5 * 3600);
@@ -79,8 +107,8 @@ TEST(HistoryGrouping, GroupsByLocalDayNotByUtc) {
     ASSERT_EQ(east.size(), 3u);
     EXPECT_EQ(east[0].label, "Today");
     ASSERT_EQ(east[0].rows.size(), 2u);
-    EXPECT_EQ(east[0].rows[0].subtitle, QString::fromUtf8("Coin \u00B7 9:05 AM"));
-    EXPECT_EQ(east[0].rows[1].subtitle, QString::fromUtf8("Lucky_ladder \u00B7 12:10 AM"));
+    EXPECT_EQ(east[0].rows[0].subtitle, QString::fromUtf8("Coin Flip \u00B7 9:05 AM"));
+    EXPECT_EQ(east[0].rows[1].subtitle, QString::fromUtf8("Dazod Avuzod \u00B7 12:10 AM"));
     EXPECT_EQ(east[1].label, "Yesterday");
     ASSERT_EQ(east[1].rows.size(), 2u);
     EXPECT_EQ(east[1].rows[0].result, "Pizza");
@@ -92,7 +120,7 @@ TEST(HistoryGrouping, GroupsByLocalDayNotByUtc) {
     EXPECT_EQ(west[0].label, "Today");
     EXPECT_EQ(west[0].rows.size(), 1u);
     EXPECT_EQ(west[1].label, "Yesterday");
-    EXPECT_EQ(west[1].rows[0].subtitle, QString::fromUtf8("Lucky_ladder \u00B7 5:10 PM"));
+    EXPECT_EQ(west[1].rows[0].subtitle, QString::fromUtf8("Dazod Avuzod \u00B7 5:10 PM"));
 }
 
 TEST(HistoryGrouping, OptionsOnlyFromAnArray) {
@@ -190,6 +218,9 @@ QStringList visibleTexts(QWidget* root) {
     for (QLabel* label : root->findChildren<QLabel*>())
         if (label->isVisible())
             out << label->text();
+    for (ClampedText* text : root->findChildren<ClampedText*>())
+        if (text->isVisible())
+            out << text->text();
     return out;
 }
 
@@ -212,16 +243,12 @@ TEST_F(HistoryScreenTest, EntriesShowAsPlainTextRowsWithTheirShareContent) {
 
     const QStringList texts = visibleTexts(screen);
     EXPECT_TRUE(texts.contains("Today"));
-    EXPECT_TRUE(texts.contains(QString::fromUtf8("Dice_craps \u00B7 1:05 PM")));
-    EXPECT_TRUE(texts.contains(QString::fromUtf8("Coin \u00B7 12:07 AM")));
-    bool sawMarkup = false;
-    for (QLabel* label : screen->findChildren<QLabel*>()) {
-        if (label->text() == "<b>Point</b> 8") {
-            sawMarkup = true;
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        }
-    }
-    EXPECT_TRUE(sawMarkup);
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Craps \u00B7 1:05 PM")));
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Coin Flip \u00B7 12:07 AM")));
+    // The result is drawn as plain text (ClampedText never reads markup), never by a rich label.
+    EXPECT_TRUE(texts.contains("<b>Point</b> 8"));
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), "<b>Point</b> 8");
 
     ASSERT_EQ(shared.size(), 2u);
     const CosmeticTheme& theme = cosmetics.activeTheme();
@@ -281,17 +308,98 @@ TEST_F(HistoryScreenTest, CancelKeepsTheListAndClearEmptiesIt) {
     EXPECT_TRUE(visibleTexts(screen).contains("No history yet"));
 }
 
-TEST_F(HistoryScreenTest, AFailedClearLeavesTheListInPlace) {
+TEST_F(HistoryScreenTest, AFailedClearLeavesTheListInPlaceAndSaysSo) {
     seed({entry("coin", "Heads", localToday(11, 0))});
     HistoryScreen* screen = open();
     ASSERT_EQ(screen->state(), HistoryScreen::State::list);
-    store.setFailWrites(true);
-    clearWith(screen, "Clear", HistoryScreen::State::list);
-    QTest::qWait(50);
-    EXPECT_EQ(screen->state(), HistoryScreen::State::list);
-    EXPECT_EQ(screen->groups().size(), 1u);
+    SnackBarHost* bars = nav.navigator->snackBars();
+    const struct {
+        bool lasting;
+        QString message;
+    } cases[] = {{false, HistoryScreen::kClearFailedMessage},
+                 {true, HistoryScreen::kClearImpossibleMessage}};
+    for (const auto& c : cases) {
+        bars->hideCurrent();
+        store.setFailWrites(true, c.lasting);
+        clearWith(screen, "Clear", HistoryScreen::State::list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bars->currentMessage().isEmpty(); }, 3000));
+        EXPECT_EQ(bars->currentMessage(), c.message);
+        EXPECT_EQ(screen->state(), HistoryScreen::State::list);
+        EXPECT_EQ(screen->groups().size(), 1u);
+    }
     store.setFailWrites(false);
     EXPECT_TRUE(store.containsKey(HistoryService::kEntriesKey));
+}
+
+TEST_F(HistoryScreenTest, EnterInTheClearDialogKeepsTheHistory) {
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    seed({entry("coin", "Heads", localToday(11, 0))});
+    HistoryScreen* screen = open();
+    for (QToolButton* b : screen->findChildren<QToolButton*>()) {
+        if (b->toolTip() == "Clear All")
+            b->click();
+    }
+    ASSERT_TRUE(nav.waitForDepth(3));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(qobject_cast<QPushButton*>(focused), nav.button("Cancel"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(nav.waitForDepth(2));
+    QTest::qWait(50);
+    EXPECT_EQ(screen->state(), HistoryScreen::State::list);
+    EXPECT_TRUE(store.containsKey(HistoryService::kEntriesKey));
+}
+
+TEST_F(HistoryScreenTest, AVeryLongResultWrapsAndNothingScrollsSideways) {
+    // A duel won by a 500-character name, once as one unbroken word and once as words.
+    const QString word = QString(500, QLatin1Char('W'));
+    QString words;
+    while (words.size() < 500)
+        words += QStringLiteral("Wander ");
+    seed({entry("duel", word.toUtf8().constData(), localToday(12, 0),
+                Json::array({word.toStdString(), "B"})),
+          entry("duel", words.trimmed().toUtf8().constData(), localToday(11, 0)),
+          entry("coin", "Heads", localToday(10, 0))});
+    auto* screen = new HistoryScreen(
+        history, cosmetics,
+        [](const HistoryShareContent&, QWidget* parent) {
+            auto* button = new QWidget(parent);
+            button->setObjectName("share");
+            button->setFixedSize(44, 44);
+            return button;
+        },
+        &clock);
+    (void)nav.navigator->push(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state() == HistoryScreen::State::list; }));
+    for (const int width : {800, 420}) {
+        nav.window->resize(width, 700);
+        nav.navigator->setGeometry(0, 0, width, 700);
+        QApplication::processEvents();
+        auto* scroll = screen->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll && scroll->widget());
+        const int viewport = scroll->viewport()->width();
+        EXPECT_LE(scroll->widget()->width(), viewport) << width;
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << width;
+        const QList<QWidget*> shares = scroll->widget()->findChildren<QWidget*>("share");
+        ASSERT_EQ(shares.size(), 3);
+        for (QWidget* share : shares) {
+            const QRect inViewport(share->mapTo(scroll->viewport(), QPoint()), share->size());
+            EXPECT_GE(inViewport.left(), 0) << width;
+            EXPECT_LE(inViewport.right(), viewport) << width;
+        }
+        // Both long results end in an ellipsis after three lines; the short one is whole.
+        for (ClampedText* text : scroll->widget()->findChildren<ClampedText*>("historyResult")) {
+            const QStringList lines = text->linesFor(text->width());
+            if (text->text().size() >= 500) {
+                EXPECT_EQ(lines.size(), 3) << width;
+                EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << width;
+                EXPECT_GE(text->height(), 3 * text->fontMetrics().lineSpacing() - 1) << width;
+            } else {
+                EXPECT_EQ(lines, QStringList{"Heads"});
+            }
+        }
+    }
 }
 
 TEST_F(HistoryScreenTest, AnUnreadableStoreShowsTheEmptyState) {

@@ -204,9 +204,16 @@ private:
     static QCoro::Task<ShareReceipt> answer(Outcome outcome, ShareReceipt receipt) {
         if (outcome == Outcome::error)
             throw ChannelError("share-failed", "boom");
-        if (outcome != Outcome::success)
-            receipt = ShareReceipt(outcome == Outcome::dismissed ? ShareStatus::dismissed
-                                                                 : ShareStatus::unavailable);
+        if (outcome != Outcome::success) {
+            // A refusal keeps only what the receipt says the platform did anyway.
+            ShareReceipt refused(outcome == Outcome::dismissed ? ShareStatus::dismissed
+                                                               : ShareStatus::unavailable);
+            if (outcome == Outcome::unavailable) {
+                refused.savedTo = receipt.savedTo;
+                refused.textCopied = receipt.textCopied;
+            }
+            receipt = refused;
+        }
         co_return receipt;
     }
 };
@@ -296,27 +303,42 @@ TEST_F(ShareCardServiceTest, OutcomesOfTheSheet) {
 }
 
 TEST_F(ShareCardServiceTest, WhatThePlatformDidIsToldInASnackBar) {
+    using O = FakeSheet::Outcome;
+    const QString card = "/home/u/Pictures/Vaylo/vaylo-coin_flip.png";
     struct Row {
+        O fileShare;  // how the file share answered (a text share after it succeeds)
         QString savedTo;
         bool textCopied;
         QString message;
+        std::vector<std::string> kinds;
     };
     const std::vector<Row> rows = {
-        {"/home/u/Pictures/Vaylo/vaylo-coin_flip.png", true,
-         "Saved to /home/u/Pictures/Vaylo/vaylo-coin_flip.png; text copied"},
-        {"/home/u/Pictures/Vaylo/vaylo-coin_flip.png", false,
-         "Saved to /home/u/Pictures/Vaylo/vaylo-coin_flip.png"},
-        {"", true, "Text copied"},
-        {"", false, ""},  // a share sheet that says nothing more: nothing to tell
+        {O::success, card, true, "Saved " + card + "; text copied", {"files"}},
+        {O::success, card, false, "Saved " + card, {"files"}},
+        {O::success, "", true, "Text copied", {"files"}},
+        {O::success, "", false, "", {"files"}},  // a share sheet that says nothing more
+        // Saved and copied, but no program opened the picture: still said as it is, and the
+        // text is not shared a second time.
+        {O::unavailable, card, true, "Saved " + card + "; text copied", {"files"}},
+        {O::unavailable, card, false, "Saved " + card, {"files"}},
+        // Nothing saved: only the text went out.
+        {O::unavailable, "", true, "Text copied", {"files", "text"}},
     };
     for (const Row& row : rows) {
         snackBars.clear();
+        sheet.calls.clear();
         sheet.receipt = ShareReceipt(ShareStatus::success);
         sheet.receipt.savedTo = row.savedTo;
         sheet.receipt.textCopied = row.textCopied;
-        EXPECT_TRUE(runTask(share()));
+        sheet.outcomes = {row.fileShare};
+        ScopedDebugLogCapture log;
+        EXPECT_TRUE(runTask(share())) << row.message.toStdString();
         EXPECT_EQ(snackBars, row.message.isEmpty() ? std::vector<QString>{}
                                                    : std::vector<QString>{row.message});
+        std::vector<std::string> kinds;
+        for (const auto& call : sheet.calls)
+            kinds.push_back(call.kind);
+        EXPECT_EQ(kinds, row.kinds) << row.message.toStdString();
     }
 }
 

@@ -105,6 +105,8 @@ TEST_F(JsonFilePreferencesTest, DamagedFileIsSetAsideAndTheNextWriteSucceeds) {
         JsonFilePreferencesStore store(file);
         EXPECT_EQ(store.getString(QStringLiteral("theme")), std::nullopt);
         store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+        const std::optional<QString> kept = store.takeDamagedDataNotice();
+        EXPECT_EQ(store.takeDamagedDataNotice(), std::nullopt) << "told once";
         EXPECT_EQ(JsonFilePreferencesStore(file).getString(QStringLiteral("theme")),
                   QStringLiteral("ocean"));
         // The damaged file is kept beside it, byte for byte.
@@ -112,12 +114,21 @@ TEST_F(JsonFilePreferencesTest, DamagedFileIsSetAsideAndTheNextWriteSucceeds) {
             QDir(dir.path()).entryList({QStringLiteral("prefs.json.damaged-*")}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(readFile(dir.filePath(aside.front())), content);
+        // The store can say where, so the user can be told.
+        EXPECT_EQ(kept, dir.filePath(aside.front()));
     }
     // A valid file is read, not set aside.
     writeFile(path(), R"({"theme":"forest"})");
     EXPECT_EQ(JsonFilePreferencesStore(path()).getString(QStringLiteral("theme")),
               QStringLiteral("forest"));
     EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+    EXPECT_EQ(JsonFilePreferencesStore(path()).takeDamagedDataNotice(), std::nullopt);
+    // Asking first reads the file, so a damaged one is found without any other read.
+    writeFile(path(), "{broken");
+    JsonFilePreferencesStore unread(path());
+    const std::optional<QString> kept = unread.takeDamagedDataNotice();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->contains(QStringLiteral(".damaged-")));
 }
 
 TEST_F(JsonFilePreferencesTest, ReadOnlyFolderKeepsFailingAndSaysItLasts) {

@@ -119,12 +119,12 @@ TEST_F(KeyboardTest, EnterAndReturnPressTheFocusedButton) {
 
 TEST_F(KeyboardTest, ADialogOpensOnItsDefaultButtonAndTabStaysInside) {
     root->first->setFocus(Qt::TabFocusReason);
-    auto answer = showDialog(root, new AlertDialog(nullptr, QStringLiteral("Clear all?"),
+    auto answer = showDialog(root, new AlertDialog(nullptr, QStringLiteral("Rename?"),
                                                    {{QStringLiteral("Cancel"), false},
-                                                    {QStringLiteral("Clear"), true}}));
+                                                    {QStringLiteral("Rename"), true}}));
     auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->text(), QStringLiteral("Clear"));
+    EXPECT_EQ(focused->text(), QStringLiteral("Rename"));
     for (int i = 0; i < 5; ++i) {
         press(Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -133,10 +133,44 @@ TEST_F(KeyboardTest, ADialogOpensOnItsDefaultButtonAndTabStaysInside) {
     }
     // Back on the default one, Enter answers it.
     while (qobject_cast<QPushButton*>(QApplication::focusWidget())->text() !=
-           QStringLiteral("Clear"))
+           QStringLiteral("Rename"))
         press(Qt::Key_Tab);
     press(Qt::Key_Return);
     EXPECT_EQ(QCoro::waitFor(answer), QVariant(true));
+}
+
+TEST_F(KeyboardTest, EnterNeverAnswersADestructiveAction) {
+    const struct {
+        std::vector<AlertDialog::Action> actions;
+        QString focused;  // empty: no button has the focus
+        QVariant enter;   // what Enter answers; invalid: nothing
+    } cases[] = {
+        {{{"Cancel", false}, {"Clear", true, true}}, "Cancel", false},
+        {{{"Clear", true, true}, {"Keep", false}}, "Keep", false},
+        {{{"Delete", true, true}}, "", QVariant()},
+    };
+    for (const auto& c : cases) {
+        auto answer =
+            showDialog(root, new AlertDialog(nullptr, QStringLiteral("Sure?"), c.actions));
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (c.focused.isEmpty()) {
+            EXPECT_EQ(focused, nullptr);
+        } else {
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->text(), c.focused);
+        }
+        for (QPushButton* b : nav->currentRoute()->findChildren<QPushButton*>())
+            EXPECT_FALSE(b->isDefault() && b->property("destructive").toBool())
+                << b->text().toStdString();
+        press(Qt::Key_Return);
+        if (c.enter.isValid()) {
+            EXPECT_EQ(QCoro::waitFor(answer), c.enter);
+        } else {
+            EXPECT_FALSE(answer.isReady());
+            press(Qt::Key_Escape);
+            EXPECT_EQ(QCoro::waitFor(answer), QVariant());
+        }
+    }
 }
 
 TEST_F(KeyboardTest, FocusRingFollowsKeyboardFocusOnlyAndTakesTheThemeColour) {

@@ -249,15 +249,61 @@ TEST_F(SnackBarTest, MessagesAndDialogTextAreShownAsPlainText) {
     delete dialog;
 }
 
-TEST_F(SnackBarTest, StaysAbovePushedPages) {
+TEST_F(SnackBarTest, StaysAbovePushedPagesAndLetsClicksThrough) {
     SnackBarHost* bars = SnackBarHost::of(root);
     bars->showMessage("Hello");
-    auto task = nav->push(new QWidget());
+    auto* page = new QWidget();
+    auto task = nav->push(page);
     EXPECT_TRUE(bars->isVisible());
-    QWidget* hit = nav->childAt(bars->geometry().center());
-    EXPECT_TRUE(hit == bars || bars->isAncestorOf(hit));
+    // Above the page in the stacking order, yet a click where it stands reaches the page.
+    const QObjectList order = nav->children();
+    EXPECT_GT(order.indexOf(bars), order.indexOf(page));
+    EXPECT_EQ(nav->childAt(bars->geometry().center()), page);
     nav->pop();
     finish(task);
+}
+
+TEST_F(SnackBarTest, KeepsOffTheControlsOfTheTopRoute) {
+    SnackBarHost* bars = SnackBarHost::of(root);
+    // A full-width button at the bottom centre, where the bar stands by default.
+    auto* page = new QWidget();
+    auto* bottomButton = new QPushButton(QStringLiteral("NEW CACHE"), page);
+    auto task = nav->push(page);
+    bottomButton->setGeometry(200, 530, 400, 56);
+    bottomButton->show();
+    bars->showMessage("Saved vaylo-match.png; text copied");
+    EXPECT_FALSE(bars->geometry().intersects(bottomButton->geometry()));
+    EXPECT_LT(bars->geometry().bottom(), bottomButton->geometry().top());
+
+    // A second control right above the first pushes it further up.
+    auto* upper = new QPushButton(QStringLiteral("Hint"), page);
+    upper->setGeometry(300, 470, 200, 50);
+    upper->show();
+    bars->showMessage("Again");
+    EXPECT_FALSE(bars->geometry().intersects(bottomButton->geometry()));
+    EXPECT_FALSE(bars->geometry().intersects(upper->geometry()));
+
+    // Hidden or disabled controls do not count; nor does anything when no place is free.
+    upper->hide();
+    bottomButton->setEnabled(false);
+    bars->showMessage("Bottom");
+    const int bottomY = bars->geometry().y();
+    EXPECT_GT(bottomY, 530);
+    auto* wall = new QPushButton(QStringLiteral("Wall"), page);
+    wall->setGeometry(0, 0, 800, 600);
+    wall->show();
+    bars->showMessage("Still shown");
+    EXPECT_EQ(bars->geometry().y(), bottomY);
+    EXPECT_EQ(bars->currentMessage(), "Still shown");
+
+    // When the route goes, the bar comes back to the bottom of the route below.
+    wall->hide();
+    bottomButton->setEnabled(true);
+    bars->showMessage("Moved");
+    EXPECT_LT(bars->geometry().y(), 530);
+    nav->pop();
+    finish(task);
+    EXPECT_EQ(bars->geometry().y(), bottomY);
 }
 
 }  // namespace

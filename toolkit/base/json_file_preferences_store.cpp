@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <utility>
+
 #include <vaylo/bounded_json.h>
 #include <vaylo/debug_log.h>
 
@@ -78,10 +80,20 @@ const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
             throw PreferencesError(describe(m_filePath, "The preferences file is corrupt"));
         debugPrint("[Preferences] The preferences file was damaged; set aside as " +
                    QDir::toNativeSeparators(aside).toStdString() + ", starting afresh.");
+        m_setAside = aside;
         parsed = nlohmann::ordered_json::object();
     }
     m_document = std::move(parsed);
     return *m_document;
+}
+
+std::optional<QString> JsonFilePreferencesStore::takeDamagedDataNotice() {
+    try {
+        load();
+    } catch (const PreferencesError&) {
+        // Unreadable, not damaged: every read reports that itself.
+    }
+    return std::exchange(m_setAside, std::nullopt);
 }
 
 void JsonFilePreferencesStore::commit(nlohmann::ordered_json next) {

@@ -25,6 +25,8 @@ public:
     explicit JsonFilePreferencesStore(QString filePath);
 
     const QString& filePath() const { return m_filePath; }
+    // The damaged file's new name, once, after one was set aside.
+    std::optional<QString> takeDamagedDataNotice() override;
 
     static QString defaultFilePath();
 
@@ -38,6 +40,7 @@ private:
 
     QString m_filePath;
     std::optional<nlohmann::ordered_json> m_document;
+    std::optional<QString> m_setAside;
 };
 
 }  // namespace vaylo

@@ -47,6 +47,11 @@ public:
     virtual void setStringList(const QString& key, const QStringList& value) = 0;
     virtual void remove(const QString& key) = 0;
 
+    // Where saved data that could not be read was kept (a damaged file set aside), so the app
+    // can tell the user: the first call after that happened answers, later ones give nullopt, so
+    // the user is told once. Reads the store first if need be.
+    virtual std::optional<QString> takeDamagedDataNotice() { return std::nullopt; }
+
     // The process-wide store (the JSON file under the application-data folder), created on
     // first use; tests replace it with setInstance (ownership stays with the caller), and
     // setInstance(nullptr) brings back the file store.

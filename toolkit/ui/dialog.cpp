@@ -95,15 +95,15 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
     layout->addWidget(text);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
+    QPushButton* preferred = nullptr;
     for (const Action& action : actions) {
         auto* button = new QPushButton(action.label, this);
-        // The last action is the dialog's default: it has focus when the dialog opens, so Enter
-        // answers it and Escape cancels.
-        setFocusProxy(button);
-        button->setDefault(true);
         button->setFlat(true);
         button->setObjectName("dialogAction");
         button->setAccessibleName(action.label);
+        button->setProperty("destructive", action.destructive);
+        if (!action.destructive)
+            preferred = button;
         const QVariant value = action.value;
         connect(button, &QPushButton::clicked, this, [this, value] {
             if (Navigator* nav = Navigator::of(this))
@@ -111,8 +111,16 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
         });
         row->addWidget(button);
     }
-    for (QPushButton* button : findChildren<QPushButton*>(QStringLiteral("dialogAction")))
-        button->setDefault(button == focusProxy());
+    // Enter answers the default; a dialog of destructive actions only has none, and focus rests
+    // on the dialog itself until the user picks one.
+    for (QPushButton* button : findChildren<QPushButton*>(QStringLiteral("dialogAction"))) {
+        button->setAutoDefault(false);
+        button->setDefault(button == preferred);
+    }
+    if (preferred)
+        setFocusProxy(preferred);
+    else
+        setFocusPolicy(Qt::StrongFocus);
     layout->addLayout(row);
 }
 

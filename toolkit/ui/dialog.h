@@ -35,13 +35,16 @@ protected:
 QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, DialogOptions options = {});
 
 // A ready-made dialog body: a title, a text and a row of actions; each action closes the dialog
-// with its value.
+// with its value. The last action that is not destructive is the default: it has the focus when
+// the dialog opens, so Enter answers it. A destructive action (one that deletes or cannot be
+// undone) is never the default; it is pressed only on purpose.
 class AlertDialog : public QWidget {
     Q_OBJECT
 public:
     struct Action {
         QString label;
         QVariant value;
+        bool destructive = false;
     };
 
     // `title` may be null; ownership passes to the dialog.

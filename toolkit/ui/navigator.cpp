@@ -14,6 +14,11 @@ namespace vaylo {
 Navigator::Navigator(QWidget* parent, Scheduler* scheduler) : QWidget(parent) {
     m_snackBars = new SnackBarHost(this, scheduler);
     m_focusRing = new FocusRing(this);
+    // A message that outlives its route keeps off the controls of the route now on top.
+    connect(this, &Navigator::routesChanged, m_snackBars, [this] {
+        if (m_snackBars->isVisible())
+            m_snackBars->reposition();
+    });
 }
 
 bool Navigator::back() {

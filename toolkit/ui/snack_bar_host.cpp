@@ -2,11 +2,45 @@
 
 #include "toolkit/ui/navigator.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <climits>
+#include <vector>
+
 namespace vaylo {
+namespace {
+
+bool isControl(const QWidget* widget) {
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget);
+}
+
+// The visible parts, in `host` coordinates, of the enabled controls that `route` shows.
+std::vector<QRect> controlsOf(const QWidget* route, const QWidget* host) {
+    std::vector<QRect> rects;
+    if (!route || !route->isVisible())
+        return rects;
+    for (const QWidget* widget : route->findChildren<QWidget*>()) {
+        if (!isControl(widget) || !widget->isVisible() || !widget->isEnabled())
+            continue;
+        // Clipped by the scroll areas and panels around it.
+        const QRect shown = widget->visibleRegion().boundingRect();
+        if (shown.isEmpty())
+            continue;
+        rects.push_back(QRect(widget->mapTo(host, shown.topLeft()), shown.size()));
+    }
+    return rects;
+}
+
+}  // namespace
 
 SnackBarHost::SnackBarHost(QWidget* parent, Scheduler* scheduler)
     : QWidget(parent),
@@ -14,6 +48,8 @@ SnackBarHost::SnackBarHost(QWidget* parent, Scheduler* scheduler)
       m_scheduler(scheduler ? *scheduler : Scheduler::system()) {
     setAccessibleName("Snack bar");
     setAttribute(Qt::WA_StyledBackground, false);
+    // Nothing on the bar can be pressed: a click where it stands goes to what lies below.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(m_label);
@@ -72,7 +108,28 @@ void SnackBarHost::reposition() {
     const int width = std::min(p->width() - 2 * margin, 640);
     const int height =
         std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-    setGeometry((p->width() - width) / 2, p->height() - height - margin, width, height);
+    const QRect bottom((p->width() - width) / 2, p->height() - height - margin, width, height);
+
+    const auto* navigator = qobject_cast<const Navigator*>(p);
+    const std::vector<QRect> controls =
+        controlsOf(navigator ? navigator->currentRoute() : nullptr, p);
+    // Step up above whatever the bar would cover until it covers nothing, while it still fits.
+    QRect place = bottom;
+    for (std::size_t step = 0; step <= controls.size(); ++step) {
+        int coveredTop = INT_MAX;
+        for (const QRect& control : controls) {
+            if (control.intersects(place))
+                coveredTop = std::min(coveredTop, control.top());
+        }
+        if (coveredTop == INT_MAX) {
+            setGeometry(place);
+            return;
+        }
+        place.moveBottom(coveredTop - margin);
+        if (place.top() < margin)
+            break;
+    }
+    setGeometry(bottom);  // no free place: the bottom, where the message is expected
 }
 
 void SnackBarHost::paintEvent(QPaintEvent*) {

@@ -2,6 +2,11 @@
 // message stays for four seconds; a new message replaces the one showing and gets its own four
 // seconds. The wait goes through a Scheduler, so tests run it in virtual time.
 //
+// The bar never takes a click (it has no actions: a click on it reaches what lies below), and it
+// keeps off the controls of the top route: when a button or field of that route lies where the
+// bar would stand, the bar moves up above it (it stays at the bottom only when no free place is
+// left above).
+//
 // Threading: UI thread only.
 #pragma once
 
@@ -33,7 +38,8 @@ public:
     // The message on screen, or an empty string.
     QString currentMessage() const;
 
-    // Places the bar along the bottom of the parent.
+    // Places the bar along the bottom of the parent, above any control of the top route that it
+    // would cover there.
     void reposition();
 
     // The bar's colours; the app gives it the active theme's (a raised dark surface by default).

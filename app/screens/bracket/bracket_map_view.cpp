@@ -6,6 +6,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -83,6 +85,52 @@ QSize BracketMapView::contentSize(QSize available) const {
         static_cast<int>(std::ceil(height + 2 * m.margin)));
 }
 
+QRectF BracketMapView::slotRect(int column, int slot) const {
+    const Metrics m = metricsFor(m_content.compact);
+    const int columns = columnCount();
+    const double columnWidth =
+        std::max(m.minColumn, (width() - 2 * m.margin - (columns - 1) * m.gap) / columns);
+    const double innerHeight = height() - 2 * m.margin;
+    const int slotTotal = slotCount(column);
+    const double top = m.margin + m.header + m.headerGap;
+    const double slotHeight =
+        (innerHeight - m.header - m.headerGap - (slotTotal - 1) * m.slotGap) / slotTotal;
+    return QRectF(m.margin + column * (columnWidth + m.gap), top + slot * (slotHeight + m.slotGap),
+                  columnWidth, slotHeight);
+}
+
+QRectF BracketMapView::focusRect() const {
+    if (m_content.currentRound && m_content.currentMatch) {
+        const int column = *m_content.currentRound;
+        const int slot = *m_content.currentMatch;
+        if (column >= 0 && column < columnCount() && slot >= 0 && slot < slotCount(column)) {
+            QRectF match = slotRect(column, slot);
+            if (slot + 1 < slotCount(column))
+                match = match.united(slotRect(column, slot + 1));
+            return match;
+        }
+    }
+    if (!m_content.champion)
+        return {};
+    // The path's slots grow column by column (the last one is the whole height), so its
+    // first-round slot says where to look; across, the path takes every column it reached.
+    QRectF across;
+    QRectF first;
+    for (int c = 0; c < columnCount(); ++c) {
+        for (int s = 0; s < slotCount(c); ++s) {
+            if (slotState(c, s) != BracketSlotState::champion)
+                continue;
+            const QRectF slot = slotRect(c, s);
+            if (first.isNull())
+                first = slot;
+            across = across.isNull() ? slot : across.united(slot);
+        }
+    }
+    if (first.isNull())
+        return {};
+    return QRectF(across.left(), first.top(), across.width(), first.height());
+}
+
 void BracketMapView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -91,7 +139,6 @@ void BracketMapView::paintEvent(QPaintEvent*) {
     const double innerWidth = width() - 2 * m.margin;
     const double columnWidth =
         std::max(m.minColumn, (innerWidth - (columns - 1) * m.gap) / columns);
-    const double innerHeight = height() - 2 * m.margin;
 
     QFont headerFont = font();
     headerFont.setPixelSize(m_content.compact ? 11 : 12);
@@ -105,11 +152,8 @@ void BracketMapView::paintEvent(QPaintEvent*) {
         p.setPen(color(0xFFFFFFFF, 0.7));
         p.drawText(QRectF(x, m.margin, columnWidth, m.header), Qt::AlignCenter, columnTitle(c));
         const int slotTotal = slotCount(c);
-        const double top = m.margin + m.header + m.headerGap;
-        const double slotHeight =
-            (innerHeight - m.header - m.headerGap - (slotTotal - 1) * m.slotGap) / slotTotal;
         for (int s = 0; s < slotTotal; ++s) {
-            const QRectF box(x, top + s * (slotHeight + m.slotGap), columnWidth, slotHeight);
+            const QRectF box = slotRect(c, s);
             const BracketSlotState state = slotState(c, s);
             QColor fill;
             QColor border;
@@ -176,6 +220,27 @@ BracketMapArea::BracketMapArea(BracketMapContent content, QWidget* parent)
 void BracketMapArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     m_map->resize(m_map->contentSize(viewport()->size()));
+    scrollToFocus();
+}
+
+void BracketMapArea::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    // The scroll ranges of a map laid out while hidden are known only now.
+    QTimer::singleShot(0, this, &BracketMapArea::scrollToFocus);
+}
+
+void BracketMapArea::scrollToFocus() {
+    const QRectF target = m_map->focusRect();
+    if (target.isEmpty())
+        return;
+    // Centred where it fits; where it is longer than the box, from its start.
+    const auto place = [](QScrollBar* bar, double from, double to, int page) {
+        const double span = to - from;
+        const double start = span <= page ? from - (page - span) / 2 : from;
+        bar->setValue(static_cast<int>(std::lround(start)));  // the bar clamps to its range
+    };
+    place(horizontalScrollBar(), target.left(), target.right(), viewport()->width());
+    place(verticalScrollBar(), target.top(), target.bottom(), viewport()->height());
 }
 
 }  // namespace vaylo

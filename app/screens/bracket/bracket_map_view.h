@@ -43,6 +43,11 @@ public:
 
     // The content size for an inner box of `available` (the map's own minimum).
     QSize contentSize(QSize available) const;
+    // Where a slot is drawn at the map's current size.
+    QRectF slotRect(int column, int slot) const;
+    // What the map is about now: the current match's two slots, or the champion's path (across
+    // every column, at the height of its first-round slot). Empty when neither is shown.
+    QRectF focusRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,15 +56,18 @@ private:
     BracketMapContent m_content;
 };
 
-// The map in its box: scrolls both ways when the content is larger than the box.
+// The map in its box: scrolls both ways when the content is larger than the box, and brings the
+// map's focus (the current match, or the champion's path) into view, centred where it fits.
 class BracketMapArea : public QScrollArea {
     Q_OBJECT
 public:
     explicit BracketMapArea(BracketMapContent content, QWidget* parent = nullptr);
     BracketMapView* map() const { return m_map; }
+    void scrollToFocus();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     BracketMapView* m_map;

@@ -61,7 +61,7 @@ std::optional<QString> BracketModel::start(const QStringList& choices, int size)
     if (choices.size() < size)
         return needChoicesMessage(size);
     cancelPick();
-    ++m_generation;
+    m_brackets.beginRun();
     QStringList seeded = choices.mid(0, size);
     shuffleStrings(seeded, m_random);
     m_entries = seeded;
@@ -127,12 +127,13 @@ void BracketModel::letFatePick() {
     if (m_battling || m_phase != BracketPhase::battle)
         return;
     m_battling = true;
-    const quint64 generation = m_generation;
-    m_pick = m_scheduler.scheduleAfter(kFatePickDelayMs, [this, generation] {
+    m_pick = m_scheduler.scheduleAfter(kFatePickDelayMs, [this, bracket = m_brackets.token()] {
+        // A reset cancels the timer; the token also covers a scheduler that fires a cancelled
+        // timer's callback late, even after the model has gone.
+        if (!bracket)
+            return;
         m_pick = 0;
-        // A reset cancels the timer; the generation check also covers a scheduler that fires a
-        // cancelled timer's callback late.
-        if (generation != m_generation || !m_battling)
+        if (!m_battling)
             return;
         m_battling = false;
         if (m_phase != BracketPhase::battle) {
@@ -147,7 +148,7 @@ void BracketModel::letFatePick() {
 
 void BracketModel::reset() {
     cancelPick();
-    ++m_generation;
+    m_brackets.beginRun();
     m_phase = BracketPhase::setup;
     m_contestants.clear();
     m_winners.clear();

@@ -3,8 +3,8 @@
 // map shows and the champion.
 //
 // A fate pick waits kFatePickDelay on the injected scheduler, then draws left or right from the
-// injected generator. Only one pick runs at a time; it captures the bracket's generation when it
-// starts, and a reset or a new start bumps the generation and cancels it, so a late pick never
+// injected generator. Only one pick runs at a time; it holds a token of the bracket's run when it
+// starts, and a reset or a new start begins a new run and cancels it, so a late pick never
 // decides a match of another bracket.
 //
 // Listeners: onChanged after every change of state; onEvent for the sounds and the end.
@@ -12,6 +12,7 @@
 // Threading: UI thread only. Ownership: the scheduler and the generator must outlive the model.
 #pragma once
 
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
 #include <QList>
@@ -73,7 +74,9 @@ public:
     const QStringList& winners() const { return m_winners; }
     const QList<QStringList>& rounds() const { return m_rounds; }
     std::optional<QString> champion() const { return m_champion; }
-    quint64 generation() const { return m_generation; }
+    // Valid while the bracket it was taken from is still the one being played (no reset or new
+    // start since).
+    LifetimeGuard::Token bracketToken() const { return m_brackets.token(); }
     QString leftName() const;
     QString rightName() const;
     // "Round 2 - Match 1 of 2".
@@ -101,7 +104,7 @@ private:
     QStringList m_winners;
     QList<QStringList> m_rounds;
     std::optional<QString> m_champion;
-    quint64 m_generation = 0;
+    LifetimeGuard m_brackets;
     Scheduler::TimerId m_pick = 0;
 };
 

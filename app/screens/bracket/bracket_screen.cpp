@@ -16,6 +16,7 @@
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/juicy_result_text.h"
+#include "app/widgets/press_guard.h"
 #include "app/widgets/screen_parts.h"
 #include "app/widgets/share_result_button.h"
 #include "toolkit/base/clock.h"
@@ -24,6 +25,7 @@
 #include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -394,13 +396,54 @@ void BracketScreen::onModelChanged() {
     showView();
 }
 
+BracketScreen::FocusRole BracketScreen::focusRole() const {
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return FocusRole::elsewhere;
+    if (focused == m_left)
+        return FocusRole::leftCard;
+    if (focused == m_right)
+        return FocusRole::rightCard;
+    if (focused == m_fate || (m_fateFocusParked && focused == m_view))
+        return FocusRole::fateButton;
+    // The bar's "New bracket" hides in setup: the focus it had goes with the view.
+    if ((m_view && m_view->isAncestorOf(focused)) || focused == m_newBracket)
+        return FocusRole::otherInView;
+    return FocusRole::elsewhere;
+}
+
+void BracketScreen::restoreFocus(FocusRole role) {
+    if (role == FocusRole::elsewhere)
+        return;  // Back, or another route: not this view's to move
+    QWidget* target = nullptr;
+    switch (m_model.phase()) {
+        case BracketPhase::setup:
+            target = m_start;
+            break;
+        case BracketPhase::battle:
+            target = role == FocusRole::rightCard    ? m_right.data()
+                     : role == FocusRole::fateButton ? static_cast<QWidget*>(m_fate.data())
+                                                     : m_left.data();
+            break;
+        case BracketPhase::complete:
+            target = m_again;
+            break;
+    }
+    if (target)
+        target->setFocus(role == FocusRole::otherInView ? Qt::OtherFocusReason
+                                                        : Qt::TabFocusReason);
+}
+
 void BracketScreen::showView() {
-    const ViewKey key{m_model.phase(), m_model.round(), m_model.matchIndex(), m_model.generation()};
-    if (m_shownKey && *m_shownKey == key && m_view) {
+    const ViewKey key{m_model.phase(), m_model.round(), m_model.matchIndex()};
+    if (m_shownKey && *m_shownKey == key && m_shownBracket && m_view) {
         updateBattling();
         return;
     }
     m_shownKey = key;
+    m_shownBracket = m_model.bracketToken();
+    const FocusRole role = focusRole();
+    m_fateFocusParked = false;
     QPixmap outgoing;
     if (m_view) {
         if (!reducedMotion() && m_view->isVisible())
@@ -415,6 +458,8 @@ void BracketScreen::showView() {
     m_right = nullptr;
     m_fate = nullptr;
     m_vs = nullptr;
+    m_start = nullptr;
+    m_again = nullptr;
     m_sizeChips.clear();
     switch (m_model.phase()) {
         case BracketPhase::setup:
@@ -438,6 +483,7 @@ void BracketScreen::showView() {
     }
     m_confetti->raise();
     updateBattling();
+    restoreFocus(role);
 }
 
 void BracketScreen::updateBattling() {
@@ -446,8 +492,15 @@ void BracketScreen::updateBattling() {
         m_left->setBattling(battling);
     if (m_right)
         m_right->setBattling(battling);
-    if (m_fate)
+    if (m_fate) {
+        // A disabled button loses the focus to whatever comes next (Back, often): park it on
+        // the view until the battle is decided.
+        if (battling && m_fate->hasFocus() && m_view) {
+            m_view->setFocus(Qt::OtherFocusReason);
+            m_fateFocusParked = true;
+        }
         static_cast<FateButton*>(m_fate.data())->setBusy(battling);
+    }
     if (m_vs)
         static_cast<ClashSign*>(m_vs.data())->setClash(battling);
 }
@@ -521,6 +574,7 @@ QWidget* BracketScreen::buildSetup() {
                               MaterialIcon::accountTree);
     connect(start, &QPushButton::clicked, this, &BracketScreen::startBracket);
     v->addWidget(start);
+    m_start = start;
     v->addStretch(1);
     outer->addWidget(column, 1);
     scroll->setWidget(holder);
@@ -626,6 +680,7 @@ QWidget* BracketScreen::buildChampion() {
         "QPushButton:focus { border: 2px solid white; }"));
     connect(again, &QPushButton::clicked, this, &BracketScreen::reset);
     buttons->addWidget(again, 1);
+    m_again = again;
 
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     ShareRequest request;
@@ -638,6 +693,7 @@ QWidget* BracketScreen::buildChampion() {
                                         /*compact=*/false, column, &m_services.shares);
     share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(share, 1);
+    new PressGuard(m_services.clock, {again, share}, view);
     v->addLayout(buttons);
     v->addStretch(1);
     outer->addWidget(column, 1);

@@ -3,6 +3,11 @@
 // card, or a fate pick after a short battle) with the bracket map, and the champion with
 // confetti, a fanfare and sharing.
 //
+// Keyboard: a new match, a new round or the champion view rebuilds the view, and the focus stays
+// where the user's next action is: on the same card or the fate button of the next match, on
+// "Again" once the champion is decided, on "START BRACKET" back in setup. The champion view's
+// buttons ignore presses for a moment (PressGuard), as it comes up under quickly tapping fingers.
+//
 // Records: decision_started ("bracket", entrants) on start, decision_completed with the
 // milliseconds since the start and one history entry {"bracket", champion, entries} when the
 // champion is decided, decision_abandoned at stage "round_" + round when the screen closes
@@ -55,6 +60,8 @@ public:
     BracketMapView* mapView() const { return m_map; }
     BracketBattleCard* card(bool right) const { return right ? m_right : m_left; }
     QPushButton* fateButton() const { return m_fate; }
+    QWidget* startButton() const { return m_start; }
+    QWidget* againButton() const { return m_again; }
     QToolButton* newBracketButton() const { return m_newBracket; }
     ConfettiEmitter* confetti() const { return m_confetti; }
     // The current match's heading, or an empty text outside a battle.
@@ -83,9 +90,12 @@ private:
         BracketPhase phase;
         int round;
         int match;
-        quint64 generation;
         bool operator==(const ViewKey&) const = default;
     };
+    // Where the keyboard focus was in the view being replaced.
+    enum class FocusRole { elsewhere, leftCard, rightCard, fateButton, otherInView };
+    FocusRole focusRole() const;
+    void restoreFocus(FocusRole role);
     void setFieldText(const QString& text);
     void onModelChanged();
     void onModelEvent(BracketEvent event);
@@ -106,6 +116,10 @@ private:
     std::optional<QDateTime> m_startedAt;
     bool m_settingText = false;
     std::optional<ViewKey> m_shownKey;
+    LifetimeGuard::Token m_shownBracket;  // the bracket the shown view belongs to
+    // The fate button had the focus when a battle disabled it: the view holds it meanwhile, and
+    // the next match's fate button gets it back.
+    bool m_fateFocusParked = false;
 
     QPlainTextEdit* m_field;
     QWidget* m_bar;
@@ -116,6 +130,8 @@ private:
     QPointer<BracketBattleCard> m_right;
     QPointer<QPushButton> m_fate;
     QPointer<QWidget> m_vs;
+    QPointer<QWidget> m_start;
+    QPointer<QWidget> m_again;
     std::vector<QPointer<QPushButton>> m_sizeChips;
     ConfettiEmitter* m_confetti;
 };

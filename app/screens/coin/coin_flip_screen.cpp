@@ -232,6 +232,8 @@ bool CoinFlipScreen::isFlipAgainVisible() const {
 }
 
 QString CoinFlipScreen::hint() const {
+    if (!m_flipping && !hasResult() && m_controller->setupFailed())
+        return kRoomFailedHint;
     if (m_flipping)
         return QStringLiteral("Fate is in the air...");
     if (hasResult())
@@ -241,6 +243,8 @@ QString CoinFlipScreen::hint() const {
 }
 
 QString CoinFlipScreen::coinAreaLabel() const {
+    if (!m_flipping && !hasResult() && m_controller->setupFailed())
+        return kRoomFailedHint;
     if (m_flipping)
         return QStringLiteral("Coin flipping");
     if (hasResult()) {

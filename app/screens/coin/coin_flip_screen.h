@@ -67,6 +67,9 @@ class CoinFlipScreen : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kReadyLabel = QStringLiteral("Tap or Swipe");
+    // Shown in place of the hint when the coin room could not be set up (flips cannot start).
+    static inline const QString kRoomFailedHint =
+        QStringLiteral("The coin room could not be loaded. Go back and open Coin Flip again.");
 
     explicit CoinFlipScreen(CoinFlipScreenServices services = {}, QWidget* parent = nullptr);
     ~CoinFlipScreen() override;

@@ -6,11 +6,13 @@
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
+#include "app/widgets/text_limit.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -35,6 +37,8 @@ DuelScreen::DuelScreen(ToolScreenServices services, std::optional<std::uint64_t>
       m_second(new QLineEdit(QStringLiteral("Option B"), this)) {
     setAccessibleName(QStringLiteral("Decision Duel"));
     setAutoFillBackground(false);
+    for (QLineEdit* field : {m_first, m_second})
+        field->setMaxLength(kChoiceTextLimit);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &DuelScreen::leave);
@@ -119,6 +123,10 @@ void DuelScreen::leave() {
 }
 
 void DuelScreen::showPhase() {
+    // Whether the keyboard is on this screen now: the new phase then takes it over (the old
+    // phase's view goes, and with it whatever held the focus).
+    const QWidget* focused = QApplication::focusWidget();
+    const bool focusHere = focused && (focused == this || isAncestorOf(focused));
     if (m_body) {
         // The game may be the caller further up the stack: never delete it in place.
         m_body->hide();
@@ -126,10 +134,13 @@ void DuelScreen::showPhase() {
         m_body = nullptr;
     }
     QWidget* body = nullptr;
+    QWidget* focusTarget = nullptr;
     switch (m_phase) {
         case Phase::setup:
             body = new DuelSetupView(
                 m_first, m_second, [this] { startDuel(); }, [this] { leave(); }, this);
+            // Typing goes straight into the first name; a focus-in selects it, so it replaces it.
+            focusTarget = m_first;
             break;
         case Phase::game: {
             const std::uint64_t seed =
@@ -144,6 +155,7 @@ void DuelScreen::showPhase() {
                     onGameOver(first, hits, duration);
                 },
                 this);
+            focusTarget = body;
             break;
         }
         case Phase::winner: {
@@ -154,16 +166,22 @@ void DuelScreen::showPhase() {
             result.winnerIsFirst = m_winnerIsFirst;
             result.hits = m_hits;
             result.duration = m_duration;
-            body = new DuelWinnerView(
+            auto* winner = new DuelWinnerView(
                 result, m_services.cosmetics.activeTheme().name, m_services.shares,
-                [this] { playAgain(); }, [this] { leave(); }, height() < 600, this);
+                m_services.clock, [this] { playAgain(); }, [this] { leave(); }, height() < 600,
+                this);
+            body = winner;
+            focusTarget = winner->playAgainButton();
             break;
         }
     }
     m_body = body;
     body->setGeometry(rect());
     body->show();
-    body->setFocus();
+    // The navigator focuses the page when it is pushed or uncovered: that lands here too.
+    setFocusProxy(focusTarget);
+    if (focusHere || !focused)
+        focusTarget->setFocus(Qt::OtherFocusReason);
 }
 
 void DuelScreen::paintEvent(QPaintEvent*) {

@@ -6,8 +6,12 @@
 // milliseconds from DUEL to the goal, one history entry {"duel", winner, [first, second]} per
 // finished game, and decision_abandoned at stage "game" when the screen closes mid-game.
 //
-// Names are trimmed whenever they are used; the winner is taken from the side that scored, so
-// two identical names still give the right side's colours.
+// Names are trimmed whenever they are used, and at most kChoiceTextLimit characters long; the
+// winner is taken from the side that scored, so two identical names still give the right side's
+// colours.
+//
+// Keyboard: each phase takes the focus when it comes up (the first name in setup, PLAY AGAIN in
+// the winner view), so typing goes where the screen shows it will.
 //
 // Ownership: the services must outlive the screen. Threading: UI thread only.
 #pragma once

@@ -8,7 +8,9 @@
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/screen_parts.h"
+#include "app/widgets/text_limit.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
@@ -193,6 +195,7 @@ DuelSetupView::DuelSetupView(QLineEdit* first, QLineEdit* second, std::function<
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(4, 4, 4, 4);
     auto* back = barIconButton(duel_icons::arrowBack, QStringLiteral("Back"), m_bar);
+    m_back = back;
     connect(back, &QToolButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
     bar->addWidget(back);
     bar->addWidget(new JuiceTitle(QStringLiteral("Decision Duel"), color(pinkAccent), m_bar), 1);
@@ -224,6 +227,17 @@ void DuelSetupView::resizeEvent(QResizeEvent* event) {
 }
 
 void DuelSetupView::rebuild(Layout layout) {
+    // Moving a field to a new parent takes its focus away: note who had it, and where the caret
+    // and selection were, to give them back after the move.
+    QLineEdit* focused = nullptr;
+    for (QLineEdit* field : {m_first.data(), m_second.data()}) {
+        if (field && field->hasFocus())
+            focused = field;
+    }
+    const int cursor = focused ? focused->cursorPosition() : 0;
+    const int selectionStart = focused ? focused->selectionStart() : -1;
+    const int selectionLength = focused ? focused->selectionLength() : 0;
+
     m_layout = layout;
     m_built = true;
     for (QLineEdit* field : {m_first.data(), m_second.data()})
@@ -234,6 +248,34 @@ void DuelSetupView::rebuild(Layout layout) {
     m_content->show();
     m_first->show();
     m_second->show();
+    // The reading order, whichever panel was built first.
+    setTabOrder(m_back, m_first);
+    setTabOrder(m_first, m_second);
+    if (m_duel)
+        setTabOrder(m_second, m_duel);
+
+    if (focused) {
+        focused->setFocus(Qt::OtherFocusReason);
+        // After the select-all that a focus-in queues.
+        QTimer::singleShot(0, focused, [focused, cursor, selectionStart, selectionLength] {
+            if (selectionStart >= 0 && selectionLength > 0)
+                focused->setSelection(selectionStart, selectionLength);
+            else
+                focused->setCursorPosition(cursor);
+        });
+    }
+}
+
+QWidget* DuelSetupView::fieldWithCounter(QLineEdit* field, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    v->addWidget(field);
+    auto* counter = new TextLimitCounter(field, kChoiceTextLimit, holder);
+    counter->setObjectName(QStringLiteral("duelNameCounter"));
+    v->addWidget(counter);
+    return holder;
 }
 
 QWidget* DuelSetupView::buildColumn(Layout layout) {
@@ -253,10 +295,10 @@ QWidget* DuelSetupView::buildColumn(Layout layout) {
     v->addWidget(prompt);
     styleOptionField(m_first, color(blue500), color(blue200), compact);
     styleOptionField(m_second, color(red500), color(red200), compact);
-    v->addWidget(m_first);
+    v->addWidget(fieldWithCounter(m_first, column));
     v->addWidget(new VsBadge(compact ? QSize(52, 38) : QSize(64, 48), false, column), 0,
                  Qt::AlignHCenter);
-    v->addWidget(m_second);
+    v->addWidget(fieldWithCounter(m_second, column));
     v->addWidget(howToPlay(compact, column));
     if (layout.scrolls)
         v->addSpacing(16);
@@ -265,6 +307,7 @@ QWidget* DuelSetupView::buildColumn(Layout layout) {
     auto* duel = solidButton(QStringLiteral("DUEL"), color(red700), compact ? 52 : 60, column);
     connect(duel, &QPushButton::clicked, this, [this] { m_onStart(); });
     v->addWidget(duel);
+    m_duel = duel;
 
     auto* holder = new QWidget(this);
     auto* h = new QHBoxLayout(holder);
@@ -311,6 +354,7 @@ QWidget* DuelSetupView::buildWide() {
     auto* duel = solidButton(QStringLiteral("DUEL"), color(pink700), 52, side, duel_icons::bolt);
     connect(duel, &QPushButton::clicked, this, [this] { m_onStart(); });
     sv->addWidget(duel);
+    m_duel = duel;
     h->addWidget(side);
 
     auto card = [&](QLineEdit* field, bool blue) {
@@ -338,8 +382,7 @@ QWidget* DuelSetupView::buildWide() {
         title->setAlignment(Qt::AlignCenter);
         v->addWidget(title);
         styleOptionField(field, c, color(blue ? blue200 : red200), true);
-        field->setParent(frame);
-        v->addWidget(field);
+        v->addWidget(fieldWithCounter(field, frame));
         auto* line = plainLabel(
             blue ? QStringLiteral("Attack the red goal") : QStringLiteral("Attack the blue goal"),
             frame, color(0xFFFFFFFF, 0.6), 14);

@@ -4,7 +4,9 @@
 // on small or scaled-up screens, scrolling when even that does not fit).
 //
 // The two fields belong to the screen; this view only places them (and re-places them when the
-// layout changes).
+// layout changes, keeping the keyboard focus and the selection of the field that had them).
+// Tab follows the reading order in every layout: back, the first name, the second name, DUEL.
+// Each field shows how much of the name limit its text takes.
 //
 // Threading: UI thread only.
 #pragma once
@@ -37,6 +39,9 @@ public:
     ~DuelSetupView() override;
 
     Layout currentLayout() const { return m_layout; }
+    // The DUEL button of the current layout.
+    QWidget* duelButton() const { return m_duel; }
+    QWidget* backButton() const { return m_back; }
 
     // Styles an option field in `color` (compact: the smaller text).
     static void styleOptionField(QLineEdit* field, const QColor& color, const QColor& hintColor,
@@ -50,12 +55,16 @@ private:
     void rebuild(Layout layout);
     QWidget* buildColumn(Layout layout);
     QWidget* buildWide();
+    // The field with its limit counter under it.
+    QWidget* fieldWithCounter(QLineEdit* field, QWidget* parent);
 
     QPointer<QLineEdit> m_first;
     QPointer<QLineEdit> m_second;
     std::function<void()> m_onStart;
     QWidget* m_bar;
+    QWidget* m_back;
     QWidget* m_content = nullptr;
+    QPointer<QWidget> m_duel;
     Layout m_layout;
     bool m_built = false;
 };

@@ -7,6 +7,7 @@
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
+#include "app/widgets/press_guard.h"
 #include "app/widgets/screen_parts.h"
 #include "app/widgets/share_fab.h"
 
@@ -109,8 +110,8 @@ ShareRequest DuelWinnerView::shareRequest(const DuelResult& r, const QString& th
 }
 
 DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardService& shares,
-                               std::function<void()> onPlayAgain, std::function<void()> onBack,
-                               bool compact, QWidget* parent)
+                               const Clock& clock, std::function<void()> onPlayAgain,
+                               std::function<void()> onBack, bool compact, QWidget* parent)
     : QWidget(parent), m_result(std::move(result)) {
     setAccessibleName(QStringLiteral("Duel winner"));
     const QColor shade300 = color(m_result.winnerIsFirst ? blue300 : red300);
@@ -161,6 +162,7 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
         new JuiceButton(std::move(onPlayAgain), duel_icons::replay, QStringLiteral("PLAY AGAIN"),
                         {shade300, color(amberAccent)}, column);
     again->setAccessibleName(QStringLiteral("PLAY AGAIN"));
+    m_again = again;
     v->addWidget(again, 0, Qt::AlignHCenter);
     auto* back = new QPushButton(glyphIcon(duel_icons::home, 20, color(0xFFFFFFFF, 0.6)),
                                  QStringLiteral("BACK TO CHOICES"), column);
@@ -174,6 +176,7 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
                        "QPushButton:focus { border: 1px solid rgba(255,255,255,"
                        "120); border-radius: 10px; }"));
     connect(back, &QPushButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
+    m_back = back;
     v->addWidget(back, 0, Qt::AlignHCenter);
     v->addStretch(1);
     outer->addWidget(column, 1, Qt::AlignHCenter);
@@ -181,6 +184,7 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
     scroll->setWidget(holder);
 
     m_share = new ShareFab(true, shareRequest(m_result, themeName), this, &shares);
+    m_guard = new PressGuard(clock, {m_again, m_back, m_share}, this);
 
     ConfettiEmitterSettings settings;
     settings.blastDirection = std::numbers::pi / 2;

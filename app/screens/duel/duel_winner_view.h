@@ -3,6 +3,9 @@
 // corner and one burst of confetti when the view opens. Drawn in blue when the first option won,
 // else in red. No title bar.
 //
+// The view comes up where the players were tapping: for a moment (PressGuard) its buttons ignore
+// presses, so a tap meant for the puck does not replay or leave the duel.
+//
 // Threading: UI thread only.
 #pragma once
 
@@ -12,7 +15,9 @@
 
 namespace vaylo {
 
+class Clock;
 class ConfettiEmitter;
+class PressGuard;
 class ShareCardService;
 class ShareFab;
 struct ShareRequest;
@@ -30,8 +35,8 @@ class DuelWinnerView : public QWidget {
     Q_OBJECT
 public:
     DuelWinnerView(DuelResult result, QString themeName, ShareCardService& shares,
-                   std::function<void()> onPlayAgain, std::function<void()> onBack, bool compact,
-                   QWidget* parent = nullptr);
+                   const Clock& clock, std::function<void()> onPlayAgain,
+                   std::function<void()> onBack, bool compact, QWidget* parent = nullptr);
     ~DuelWinnerView() override;
 
     const DuelResult& result() const { return m_result; }
@@ -42,6 +47,9 @@ public:
     static QString durationText(double seconds);
 
     ShareFab* shareButton() const { return m_share; }
+    QWidget* playAgainButton() const { return m_again; }
+    QWidget* backButton() const { return m_back; }
+    PressGuard* pressGuard() const { return m_guard; }
     ConfettiEmitter* confetti() const { return m_confetti; }
 
 protected:
@@ -51,7 +59,10 @@ protected:
 private:
     DuelResult m_result;
     QWidget* m_scroll;
+    QWidget* m_again;
+    QWidget* m_back;
     ShareFab* m_share;
+    PressGuard* m_guard;
     ConfettiEmitter* m_confetti;
 };
 

@@ -55,6 +55,29 @@ const HistoryTypeStyle& historyTypeStyle(const QString& type) {
     return it == styles.end() ? other : it->second;
 }
 
+QString historyTypeName(const QString& type) {
+    static const std::map<QString, QString> names = {
+        {QStringLiteral("coin"), QStringLiteral("Coin Flip")},
+        {QStringLiteral("dice"), QStringLiteral("Dice")},
+        {QStringLiteral("dice_craps"), QStringLiteral("Craps")},
+        {QStringLiteral("dice_cee_lo"), QStringLiteral("Cee-lo")},
+        {QStringLiteral("duel"), QStringLiteral("Duel")},
+        {QStringLiteral("bracket"), QStringLiteral("Bracket")},
+        {QStringLiteral("wheel"), QStringLiteral("Wheel")},
+        {QStringLiteral("adventure"), QStringLiteral("Adventure")},
+        {QStringLiteral("gridlet"), QStringLiteral("Gridlet")},
+        {QStringLiteral("lucky_ladder"), QStringLiteral("Dazod Avuzod")},
+        {QStringLiteral("quest_roll"), QStringLiteral("Rizoz Azaz")},
+        {QStringLiteral("match_cache"), QStringLiteral("Rozar Izide")},
+    };
+    const auto it = names.find(type);
+    if (it != names.end())
+        return it->second;
+    QString shown = capitalizedFirst(type);
+    shown.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return shown;
+}
+
 QString historyDayLabel(const QDate& day, const QDate& today) {
     if (day == today)
         return QStringLiteral("Today");
@@ -88,7 +111,7 @@ std::vector<HistoryDayGroup> groupHistoryEntries(const std::vector<Json>& entrie
         row.type = memberText(entry, "type");
         row.result = memberText(entry, "result");
         row.local = moment->toTimeZone(zone);
-        row.subtitle = capitalizedFirst(row.type) + QString::fromUtf8(" \u00B7 ") +
+        row.subtitle = historyTypeName(row.type) + QString::fromUtf8(" \u00B7 ") +
                        historyClockText(row.local.time());
         const auto options = entry.find("options");
         if (options != entry.end() && options->is_array()) {

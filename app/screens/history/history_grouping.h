@@ -27,6 +27,10 @@ struct HistoryTypeStyle {
 
 // Exact, case-sensitive match; an unknown type gets the "Vaylo Decision" row.
 const HistoryTypeStyle& historyTypeStyle(const QString& type);
+// The name a row shows for its type: the tool's own name ("Rozar Izide" for "match_cache",
+// "Craps" for "dice_craps"); a type no tool writes reads as itself with its first character
+// upper-cased and its underscores as spaces.
+QString historyTypeName(const QString& type);
 
 // "Today", "Yesterday", else month/day/year without leading zeros ("12/3/2026").
 QString historyDayLabel(const QDate& day, const QDate& today);
@@ -39,7 +43,7 @@ struct HistoryRow {
     QString type;
     QString result;
     QDateTime local;   // the entry's moment in the display time zone
-    QString subtitle;  // "Coin · 9:05 AM"
+    QString subtitle;  // "Coin Flip · 9:05 AM"
     // The entry's options when it has an "options" array (each element as text).
     std::optional<QStringList> options;
 };

@@ -5,11 +5,14 @@
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/bar_icon_button.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
+#include "toolkit/base/preferences_store.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/snack_bar_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,19 +235,19 @@ QWidget* HistoryScreen::buildRow(const HistoryRow& row, const QString& dayLabel,
     layout->setSpacing(12);
     layout->addWidget(new TypeBadge(historyTypeStyle(row.type), view));
 
+    // A result of any length wraps (at any character when it must) and ends in an ellipsis
+    // after three lines, so no row grows wider than the list and every share button stays on
+    // screen.
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* title = plainLabel(row.result, view);
+    auto* title = new ClampedText(row.result, 3, Qt::white, view);
     title->setObjectName(QStringLiteral("historyResult"));
-    title->setWordWrap(true);
     QFont titleFont = font();
     titleFont.setPixelSize(16);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    setTextColor(title, Qt::white);
-    auto* subtitle = plainLabel(row.subtitle, view);
+    auto* subtitle = new ClampedText(row.subtitle, 1, withOpacity(Qt::white, 0.60), view);
     subtitle->setObjectName(QStringLiteral("historySubtitle"));
-    setTextColor(subtitle, withOpacity(Qt::white, 0.60));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
@@ -263,8 +266,7 @@ QCoro::Task<> HistoryScreen::showOptions(int group, int index) {
     if (index < 0 || index >= static_cast<int>(rows.size()) || !rows[index].options)
         co_return;
     const HistoryRow& row = rows[index];
-    auto* title = plainLabel(row.result, nullptr);
-    title->setWordWrap(true);
+    auto* title = new ClampedText(row.result, 4, QColor(0xFFE6E1E5));
     QFont titleFont = font();
     titleFont.setPixelSize(22);
     title->setFont(titleFont);
@@ -282,23 +284,33 @@ QCoro::Task<> HistoryScreen::confirmClear() {
     QFont titleFont = font();
     titleFont.setPixelSize(22);
     title->setFont(titleFont);
-    auto* dialog =
-        new AlertDialog(title, QStringLiteral("Delete all history entries?"),
-                        {{QStringLiteral("Cancel"), false}, {QStringLiteral("Clear"), true}});
+    // "Clear" deletes everything: Enter answers "Cancel", never it.
+    auto* dialog = new AlertDialog(
+        title, QStringLiteral("Delete all history entries?"),
+        {{QStringLiteral("Cancel"), false}, {QStringLiteral("Clear"), true, /*destructive=*/true}});
     dialog->setAccessibleName(QStringLiteral("Clear History"));
     QPointer<HistoryScreen> self(this);
     const QVariant choice = co_await showDialog(this, dialog);
     if (!self || !choice.toBool())
         co_return;
+    QString failure;
     try {
         co_await m_history.clear();
-    } catch (const std::exception& error) {
-        // Nothing was removed: the list on screen is still the stored one.
+    } catch (const PreferencesError& error) {
         debugPrint(std::string("HistoryScreen: clearing the history failed: ") + error.what());
-        co_return;
+        failure = error.isLasting() ? kClearImpossibleMessage : kClearFailedMessage;
+    } catch (const std::exception& error) {
+        debugPrint(std::string("HistoryScreen: clearing the history failed: ") + error.what());
+        failure = kClearFailedMessage;
     }
     if (!self)
         co_return;
+    if (!failure.isEmpty()) {
+        // Nothing was removed: the list on screen is still the stored one.
+        if (SnackBarHost* bars = SnackBarHost::of(this))
+            bars->showMessage(failure);
+        co_return;
+    }
     co_await load();
 }
 

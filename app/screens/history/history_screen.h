@@ -51,6 +51,12 @@ public:
 
     enum class State { loading, empty, list };
 
+    static inline const QString kClearFailedMessage =
+        QStringLiteral("History could not be cleared. Try again.");
+    // The data file cannot be written until its permissions change: another try will not help.
+    static inline const QString kClearImpossibleMessage =
+        QStringLiteral("History could not be cleared: the data file cannot be written.");
+
     // `makeShareButton` null: rows have no share button. `clock` null: the system clock.
     HistoryScreen(HistoryService& history, CosmeticService& cosmetics,
                   ShareButtonFactory makeShareButton, const Clock* clock = nullptr,

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +28,11 @@ namespace {
 
 const QString kNeedTwo = QStringLiteral("Need at least 2 items to spin");
 const QString kCouldNotStart = QStringLiteral("Could not start the wheel. Try again.");
+
+const QRegularExpression& lineBreaks() {
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]+"));
+    return breaks;
+}
 
 void showSnack(QWidget* context, const QString& message) {
     if (SnackBarHost* bars = SnackBarHost::of(context))
@@ -51,6 +57,7 @@ public:
         m_field->setAccessibleName(QStringLiteral("Item name"));
         m_field->setMaxLength(EditItemsView::kMaxItemLength);
         layout->addWidget(m_field);
+        layout->addWidget(new TextLimitCounter(m_field, EditItemsView::kMaxItemLength, this));
         auto* actions = new QHBoxLayout();
         actions->addStretch(1);
         auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -61,8 +68,9 @@ public:
         actions->addWidget(save);
         layout->addLayout(actions);
         connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
-        connect(save, &QPushButton::clicked, this, [this] { finish(m_field->text()); });
-        connect(m_field, &QLineEdit::returnPressed, this, [this] { finish(m_field->text()); });
+        connect(save, &QPushButton::clicked, this, [this] { finish(oneLine(m_field->text())); });
+        connect(m_field, &QLineEdit::returnPressed, this,
+                [this] { finish(oneLine(m_field->text())); });
         QTimer::singleShot(0, m_field, [field = QPointer<QLineEdit>(m_field)] {
             if (field)
                 field->setFocus();
@@ -78,6 +86,10 @@ protected:
     }
 
 private:
+    static QString oneLine(const QString& text) {
+        return text.split(lineBreaks(), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    }
+
     void finish(const QVariant& result) {
         if (Navigator* nav = Navigator::of(this))
             nav->close(this, result);
@@ -132,7 +144,8 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     auto* row = new QHBoxLayout();
     m_field->setPlaceholderText(QStringLiteral("Add new item..."));
     m_field->setAccessibleName(QStringLiteral("Add new item..."));
-    m_field->setMaxLength(kMaxItemLength);
+    // No length cap on the field itself: a pasted list is longer than one item. Each line is cut
+    // to the limit as it comes in (onFieldEdited).
     m_field->setStyleSheet(
         QStringLiteral("QLineEdit { padding: 8px 12px; border: 1px solid rgba(255,255,255,90); }"));
     row->addWidget(m_field, 1);
@@ -140,7 +153,11 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     row->addWidget(m_add);
     layout->addLayout(row);
     connect(m_field, &QLineEdit::returnPressed, this, &EditItemsView::addItem);
+    connect(m_field, &QLineEdit::textEdited, this, &EditItemsView::onFieldEdited);
     connect(m_add, &QToolButton::clicked, this, &EditItemsView::addItem);
+    auto* counter = new TextLimitCounter(m_field, kMaxItemLength, this);
+    counter->setObjectName(QStringLiteral("snapItemCounter"));
+    layout->addWidget(counter);
 
     // 4. Divider.
     auto* divider = new QFrame(this);
@@ -228,13 +245,43 @@ void EditItemsView::rebuildRows() {
     }
 }
 
+QStringList EditItemsView::splitItems(const QString& text) {
+    QStringList items;
+    for (const QString& line : text.split(lineBreaks())) {
+        const QString item = line.trimmed().left(kMaxItemLength).trimmed();
+        if (!item.isEmpty())
+            items.append(item);
+    }
+    return items;
+}
+
 void EditItemsView::addItem() {
-    const QString text = m_field->text().trimmed();
-    if (text.isEmpty() || m_items.size() >= kMaxItems)
+    const QStringList pieces = splitItems(m_field->text());
+    qsizetype taken = 0;
+    while (taken < pieces.size() && m_items.size() < kMaxItems)
+        m_items.push_back(pieces[taken++]);
+    if (taken == 0) {
+        // Nothing added: typed text stays as it is; a pasted list keeps only its first line, so
+        // the field never holds a line break.
+        if (m_field->text().contains(lineBreaks()))
+            m_field->setText(pieces.value(0));
         return;
-    m_items.push_back(text);
-    m_field->clear();
+    }
+    // The first line that did not fit stays where the user can see it.
+    m_field->setText(taken < pieces.size() ? pieces[taken] : QString());
     refresh();
+}
+
+void EditItemsView::onFieldEdited(const QString& text) {
+    if (text.contains(lineBreaks())) {
+        addItem();
+        return;
+    }
+    if (text.size() > kMaxItemLength) {
+        const int cursor = std::min(m_field->cursorPosition(), kMaxItemLength);
+        m_field->setText(text.left(kMaxItemLength));
+        m_field->setCursorPosition(cursor);
+    }
 }
 
 QCoro::Task<> EditItemsView::editItem(int index) {

@@ -1,8 +1,15 @@
 // The manual choice entry: a list of items the user types, edits, reorders and removes, then
-// starts the wheel with. Items are trimmed, never empty, duplicates allowed, at most 32.
+// starts the wheel with. Items are trimmed, never empty, duplicates allowed, at most 32, each at
+// most kChoiceTextLimit characters (the field shows the count).
+//
+// Text with line breaks (a pasted list) becomes one item per non-blank line, as far as room is
+// left; the first line that did not fit stays in the field. An edited item is one line: line
+// breaks pasted into it are joined with spaces.
 //
 // Threading: UI thread only.
 #pragma once
+
+#include "app/widgets/text_limit.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -24,8 +31,8 @@ class EditItemsView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxItems = 32;
-    // The longest item the field takes (the wheel's manual-entry length).
-    static constexpr int kMaxItemLength = 80;
+    // The longest item the field takes (the one rule for typed choices).
+    static constexpr int kMaxItemLength = kChoiceTextLimit;
 
     struct Settings {
         QStringList initialItems;
@@ -50,8 +57,11 @@ public:
     QListWidget* list() const { return m_list; }
     QLabel* emptyLabel() const { return m_empty; }
 
-    // The field's trimmed text becomes the last item (not when blank or full).
+    // The field's trimmed text becomes the last item (not when blank or full); text with line
+    // breaks adds one item per non-blank line.
     void addItem();
+    // The lines of `text` as items: trimmed, blank ones dropped, each cut to kMaxItemLength.
+    static QStringList splitItems(const QString& text);
     // The edit dialog for item i; a blank result keeps the old text.
     QCoro::Task<> editItem(int index);
     void removeItem(int index);
@@ -68,6 +78,8 @@ protected:
 private:
     void refresh();
     void rebuildRows();
+    // A typed or pasted change: a line break adds the lines, a long line is cut to the limit.
+    void onFieldEdited(const QString& text);
 
     Settings m_settings;
     QStringList m_items;

@@ -13,6 +13,10 @@ bool Coin3dController::isReady() const {
     return m_state && m_state->isReady();
 }
 
+bool Coin3dController::setupFailed() const {
+    return m_state && m_state->setupFailed();
+}
+
 bool Coin3dController::canToss() const {
     return m_state && m_state->canToss();
 }

@@ -2,8 +2,8 @@
 // detaches when it goes; every call forwards to the attached stage and does nothing (or answers
 // false) without one, except flip, which fails with "3D coin is not ready".
 //
-// Listeners are notified when a stage attaches, when its set-up completes, when a flip starts,
-// when a flip is revealed and when the stage returns to ready.
+// Listeners are notified when a stage attaches, when its set-up completes or fails, when a flip
+// starts, when a flip is revealed and when the stage returns to ready.
 //
 // The operations are virtual so a screen test can stand a fake in for the stage.
 // Threading: UI thread only.
@@ -28,6 +28,8 @@ public:
 
     // A stage is attached and its scene is set up.
     virtual bool isReady() const;
+    // The attached stage's set-up failed: it will never be ready.
+    virtual bool setupFailed() const;
     // The coin has been revealed and lies in the room as a live body.
     virtual bool canToss() const;
     // The revealed face (true is heads), once the coin has landed, settled and been revealed.

@@ -107,8 +107,12 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
         update();
         emit ready();
     });
-    m_host->setOnSetupFailed([this](std::exception_ptr error) {
+    m_host->setOnSetupFailed([this, generation](std::exception_ptr error) {
         m_setupFailed = true;
+        // The failed set-up has already asked for the release, so only the stage's own end
+        // (disposal, a newer scene) keeps the screen from hearing of it.
+        if (!m_disposed && generation == m_generation)
+            m_state->markSetupFailed();
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {

@@ -214,6 +214,15 @@ void Coin3dStageState::markReady() {
         m_controller->notifyListeners();
 }
 
+void Coin3dStageState::markSetupFailed() {
+    if (m_disposed || m_setupFailed)
+        return;
+    m_setupFailed = true;
+    emit changed();
+    if (m_controller)
+        m_controller->notifyListeners();
+}
+
 void Coin3dStageState::handleResize(double width, double height) {
     updateCameraFrameForAspect(width / std::max(height, 1.0));
 }

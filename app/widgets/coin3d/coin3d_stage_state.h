@@ -95,6 +95,10 @@ public:
     // Set-up done: flips may start. Set by the stage's ready callback (or a test).
     void markReady();
     bool isReady() const { return m_ready; }
+    // Set-up failed (no model, or one without its controls): the room never becomes ready.
+    // Set by the stage's failure callback (or a test); listeners hear of it.
+    void markSetupFailed();
+    bool setupFailed() const { return m_setupFailed; }
 
     const std::shared_ptr<scene3d::Scene>& scene() const { return m_scene; }
     const std::shared_ptr<scene3d::PerspectiveCamera>& camera() const { return m_camera; }
@@ -202,6 +206,7 @@ private:
     scene3d::Vec3 m_lookTarget{0, 1.35, 0};
     double m_clock = 0;
     bool m_ready = false;
+    bool m_setupFailed = false;
     bool m_disposed = false;
 
     CoinPhase m_phase = CoinPhase::idle;
