@@ -2,6 +2,7 @@
 #include "app/screens/duel/duel_game_view.h"
 #include "app/screens/duel/duel_setup_view.h"
 #include "app/screens/duel/duel_winner_view.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/press_guard.h"
 #include "app/widgets/share_fab.h"
 #include "app/widgets/text_limit.h"
@@ -177,6 +178,28 @@ TEST_F(DuelScreenTest, NamesStopAtTheLimitTheFieldsShowAndNeverWidenTheViews) {
         }
     }
     EXPECT_EQ(historyEntries()[0]["result"], kept.toStdString());
+}
+
+TEST_F(DuelScreenTest, HowToPlayTipsAreWholeAtEverySize) {
+    const QSize sizes[] = {{1280, 720}, {800, 420}, {760, 640}, {700, 900},
+                           {500, 520},  {480, 420}, {420, 800}};
+    for (const QSize size : sizes) {
+        window->resize(size);
+        navigator->setGeometry(QRect(QPoint(), size));
+        DuelScreen* screen = open();
+        QApplication::processEvents();
+        const QList<ClampedText*> tips = screen->setupView()->findChildren<ClampedText*>();
+        ASSERT_EQ(tips.size(), 3);
+        for (ClampedText* tip : tips) {
+            const QStringList lines = tip->linesFor(tip->width());
+            EXPECT_FALSE(lines.isEmpty());
+            EXPECT_FALSE(lines.last().endsWith(QChar(0x2026)))
+                << size.width() << "x" << size.height() << ": " << tip->text().toStdString();
+            EXPECT_GE(tip->height(), tip->heightForWidth(tip->width()))
+                << size.width() << "x" << size.height() << " squeezed";
+        }
+        closeAndWait(screen);
+    }
 }
 
 // Keyboard use of the setup: the window is active, as on a desktop.

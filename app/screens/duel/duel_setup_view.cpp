@@ -98,7 +98,9 @@ QWidget* tipRow(char32_t icon, QRgb iconColor, const QString& text, bool compact
     auto* glyph = plainLabel(iconText(icon), row, color(iconColor));
     glyph->setFont(iconFont(compact ? 18 : 20));
     glyph->setAlignment(Qt::AlignTop);
-    auto* label = new ClampedText(text, 2, color(0xFFFFFFFF, 0.78), row);
+    // Whole at every width: two lines cut the first tip in the narrow side panel. The limit only
+    // guards against a pathological width.
+    auto* label = new ClampedText(text, 6, color(0xFFFFFFFF, 0.78), row);
     QFont font = label->font();
     font.setPixelSize(compact ? 13 : 14);
     label->setFont(font);
@@ -240,6 +242,8 @@ void DuelSetupView::rebuild(Layout layout) {
 
     m_layout = layout;
     m_built = true;
+    if (focused)
+        focused->clearFocus();  // else it moves on to the next field while the fields move
     for (QLineEdit* field : {m_first.data(), m_second.data()})
         field->setParent(this);
     delete m_content;
@@ -309,26 +313,21 @@ QWidget* DuelSetupView::buildColumn(Layout layout) {
     v->addWidget(duel);
     m_duel = duel;
 
-    auto* holder = new QWidget(this);
+    auto* holder = new QWidget();
     auto* h = new QHBoxLayout(holder);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(column, 1, Qt::AlignHCenter);
     column->setMinimumWidth(std::min(680, width()));
-    if (!layout.scrolls)
-        return holder;
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                       "{ background: transparent; }"));
-    holder->setParent(nullptr);
+    // Whatever the thresholds say, a column taller than the window scrolls rather than squeezing
+    // its texts (the tips were cut at small heights).
+    auto* scroll = transparentScrollArea(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
     return scroll;
 }
 
 QWidget* DuelSetupView::buildWide() {
-    auto* row = new QWidget(this);
+    auto* row = new QWidget();
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(24, 8, 24, 24);
     h->setSpacing(20);
@@ -394,7 +393,11 @@ QWidget* DuelSetupView::buildWide() {
     h->addWidget(card(m_first, true), 1);
     h->addWidget(new VsBadge(QSize(54, 54), true, row), 0, Qt::AlignVCenter);
     h->addWidget(card(m_second, false), 1);
-    return row;
+    // A low wide window scrolls the row rather than squeezing the side panel's texts.
+    auto* scroll = transparentScrollArea(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(row);
+    return scroll;
 }
 
 void DuelSetupView::paintEvent(QPaintEvent*) {

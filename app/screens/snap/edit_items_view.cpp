@@ -148,16 +148,20 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     // to the limit as it comes in (onFieldEdited).
     m_field->setStyleSheet(
         QStringLiteral("QLineEdit { padding: 8px 12px; border: 1px solid rgba(255,255,255,90); }"));
-    row->addWidget(m_field, 1);
+    // The field with its limit counter right under its end.
+    auto* fieldColumn = new QVBoxLayout();
+    fieldColumn->setSpacing(2);
+    fieldColumn->addWidget(m_field);
+    auto* counter = new TextLimitCounter(m_field, kMaxItemLength, this);
+    counter->setObjectName(QStringLiteral("snapItemCounter"));
+    fieldColumn->addWidget(counter);
+    row->addLayout(fieldColumn, 1);
     m_add->setFixedSize(44, 44);
-    row->addWidget(m_add);
+    row->addWidget(m_add, 0, Qt::AlignTop);
     layout->addLayout(row);
     connect(m_field, &QLineEdit::returnPressed, this, &EditItemsView::addItem);
     connect(m_field, &QLineEdit::textEdited, this, &EditItemsView::onFieldEdited);
     connect(m_add, &QToolButton::clicked, this, &EditItemsView::addItem);
-    auto* counter = new TextLimitCounter(m_field, kMaxItemLength, this);
-    counter->setObjectName(QStringLiteral("snapItemCounter"));
-    layout->addWidget(counter);
 
     // 4. Divider.
     auto* divider = new QFrame(this);
