@@ -370,6 +370,9 @@ TEST_F(AccountScreenTest, FullDeletionThroughTheAccountPage) {
     EXPECT_EQ(sheetButtons(), (QStringList{QStringLiteral("Finish deleting"),
                                            QStringLiteral("Open the account page again"),
                                            QStringLiteral("Not yet")}));
+    // Enter never deletes: the focus skips the deleting button.
+    EXPECT_TRUE(button(QStringLiteral("account_delete_finish"))->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("account_delete_reopen")));
 
     ASSERT_TRUE(click(QStringLiteral("account_delete_finish")));
     ASSERT_TRUE(test::spinUntil([&] {

@@ -101,8 +101,9 @@ void AccountDeletionSheet::rebuild() {
 void AccountDeletionSheet::focusFirstControl() {
     if (!m_body)
         return;
+    // Enter presses the focused button: a deleting one is never focused for it.
     for (QPushButton* button : m_body->findChildren<QPushButton*>()) {
-        if (button->isEnabled()) {
+        if (button->isEnabled() && !button->property("destructive").toBool()) {
             button->setFocus(Qt::OtherFocusReason);
             return;
         }
@@ -201,6 +202,7 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
         account_ui::button(finishing ? QString() : QStringLiteral("Finish deleting"),
                            QStringLiteral("account_delete_finish"), ButtonKind::filled, body);
     finish->setEnabled(!finishing && m_pageOpened);
+    finish->setProperty("destructive", true);
     if (finishing) {
         // The small progress indicator in place of the label, on the button's own colour.
         finish->setAccessibleName(QStringLiteral("Finish deleting"));
@@ -234,6 +236,7 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
             QStringLiteral("Delete only my Vaylo player account"),
             QStringLiteral("account_delete_player_only"), ButtonKind::text, body);
         only->setEnabled(!finishing);
+        only->setProperty("destructive", true);
         connect(only, &QPushButton::clicked, this,
                 [this] { fireAndForget(deletePlayerOnly(), "AccountDeletionSheet"); });
         layout->addWidget(only);
