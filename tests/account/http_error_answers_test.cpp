@@ -5,7 +5,6 @@
 #include "app/platform/nakama/nakama_client.h"
 #include "app/platform/native_account_errors.h"
 #include "app/platform/oidc/http_nakama_ticket_client.h"
-#include "app/platform/oidc/system_browser_oidc_authorization_client.h"
 #include "tests/account/account_runtime_fixture.h"
 
 namespace vaylo {
@@ -32,23 +31,6 @@ void expectOwnWords(const std::string& text, const std::string& where) {
 
 class HttpErrorAnswersTest : public test::AccountRuntimeFixture {
 protected:
-    std::string authorizeOutcome() {
-        OidcClientEnvironment environment;
-        environment.http =
-            AccountHttpEnvironment{&clock, test::testAuthority().clientConfiguration()};
-        environment.clock = &clock;
-        environment.launcher = [this](QUrl url) -> QCoro::Task<bool> {
-            browser.open(url);
-            co_return true;
-        };
-        SystemBrowserOidcAuthorizationClient client(settings(), environment);
-        try {
-            return test::run(client.authorize()) ? "token" : "none";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-    }
-
     std::string ticketOutcome() {
         HttpNakamaTicketClient client(
             settings(), AccountHttpEnvironment{&clock, test::testAuthority().clientConfiguration()},
