@@ -12,7 +12,9 @@ Layers, bottom to top:
   6  the top of app/ (entry point, root view, the hub's live wiring)
 Plug-ins reach the toolkit and each other (the sign-in plug-in applies the URL launcher's rules)
 only. A screen never includes another tool's screen (the home hub's
-shared headers excepted), and a widget never includes a screen.
+shared headers excepted), and a widget never includes a screen. Some units may not reach a
+lower unit that has nothing to do with them (FORBIDDEN): the account's platform layer needs no
+3D code.
 
 Usage: check-layers.py [root]   exits 1 and lists every include against the table.
 """
@@ -28,6 +30,11 @@ SIDEWAYS = {
     "app/game": {"app/tactile"},
     "app/shell": {"app/services"},
     "app/services": {"app/tactile", "app/game"},
+}
+
+# Downward includes refused all the same: unit -> units it may not include.
+FORBIDDEN = {
+    "app/platform": {"scene3d"},
 }
 
 
@@ -63,6 +70,8 @@ def allowed(src, dst):
     dst_layer, dst_unit = dst
     if src_unit == dst_unit:
         return True
+    if dst_unit in FORBIDDEN.get(src_unit, ()):
+        return False
     if src_unit.startswith("plugins/"):
         return dst_unit in ("toolkit", "engine") or dst_unit.startswith("plugins/")
     if dst_unit.startswith("plugins/"):

@@ -42,14 +42,20 @@ private:
     qint64 m_deadlineMs;
 };
 
-// A request stopped by its caller or by closing its client. The text names the request's
-// origin and path only (never its query).
+// A request stopped by its caller or by closing its client. It carries the request's origin and
+// path (never its query); its text names neither, since error texts may reach a screen or a log.
 class AccountHttpAbortedError : public AccountError {
 public:
-    using AccountError::AccountError;
+    explicit AccountHttpAbortedError(std::string url)
+        : AccountError("Account HTTP request was aborted"), m_url(std::move(url)) {}
+    const std::string& url() const { return m_url; }
+
+private:
+    std::string m_url;
 };
 
-// The connection failed before a response (refused, reset, TLS failure).
+// No complete answer arrived: the connection failed before a status line (refused, reset, TLS
+// failure) or broke off during the body. An answer with an error status is not one of these.
 class AccountNetworkError : public AccountError {
 public:
     using AccountError::AccountError;

@@ -161,6 +161,38 @@ void checkGrid(const GridletSpec& spec, const std::vector<int>& grid) {
     }
 }
 
+// A complete grid: values 1..size, each once in every row, column and box.
+void checkSolution(const GridletSpec& spec, const std::vector<int>& solution) {
+    checkGrid(spec, solution);
+    const int n = spec.size;
+    const auto fail = [](const std::string& what) {
+        throw std::invalid_argument("Gridlet solution is not a complete grid: " + what);
+    };
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(n), 0u);
+    std::vector<std::uint32_t> cols(static_cast<std::size_t>(n), 0u);
+    std::vector<std::uint32_t> boxes(static_cast<std::size_t>(n), 0u);
+    for (int i = 0; i < n * n; ++i) {
+        const int value = solution[static_cast<std::size_t>(i)];
+        const int row = i / n;
+        const int col = i % n;
+        if (value == 0) {
+            fail("cell " + std::to_string(i) + " is blank");
+        }
+        const std::uint32_t bit = 1u << value;
+        const auto box = static_cast<std::size_t>((row / spec.boxRows) * (n / spec.boxCols) +
+                                                  col / spec.boxCols);
+        if ((rows[static_cast<std::size_t>(row)] | cols[static_cast<std::size_t>(col)] |
+             boxes[box]) &
+            bit) {
+            fail("cell " + std::to_string(i) + " repeats " + std::to_string(value) +
+                 " in its row, column or box");
+        }
+        rows[static_cast<std::size_t>(row)] |= bit;
+        cols[static_cast<std::size_t>(col)] |= bit;
+        boxes[box] |= bit;
+    }
+}
+
 }  // namespace
 
 const std::vector<GridletSpec>& GridletSpec::presets() {
@@ -195,13 +227,18 @@ const std::vector<GridletPack>& GridletPack::presets() {
 }
 
 std::vector<GridletSymbol> GridletPack::symbolsFor(int count, SeededRandom& random) const {
-    std::vector<std::size_t> positions(std::min(labels.size(), emojis.size()));
+    if (count < 0) {
+        throw std::invalid_argument("Gridlet pack \"" + id + "\": " + std::to_string(count) +
+                                    " tokens asked");
+    }
+    GridletGenerator::checkPack(*this, count);
+    std::vector<std::size_t> positions(labels.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
         positions[i] = i;
     }
     shuffle(positions, random);
     std::vector<GridletSymbol> symbols;
-    for (int i = 0; i < count && i < static_cast<int>(positions.size()); ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::size_t position = positions[static_cast<std::size_t>(i)];
         symbols.push_back({emojis[position], labels[position]});
     }
@@ -215,11 +252,14 @@ void GridletGenerator::checkSpec(const GridletSpec& spec) {
             " (boxes " + std::to_string(spec.boxRows) + "x" + std::to_string(spec.boxCols) +
             ", clues " + std::to_string(spec.clues) + "): " + what);
     };
-    if (spec.size < 1 || spec.size > kMaxSize) {
-        fail("size must be from 1 to " + std::to_string(kMaxSize));
+    // The game is played on the three shapes its presets name; any other box shape (1 x n boxes,
+    // which leave a plain Latin square, or 2 x 4) is not a Gridlet.
+    if (spec.size != 4 && spec.size != 6 && spec.size != 9) {
+        fail("size must be 4, 6 or 9");
     }
-    if (spec.boxRows < 1 || spec.boxCols < 1 || spec.boxRows * spec.boxCols != spec.size) {
-        fail("boxes must tile the grid (box rows x box columns = size)");
+    const int rows = spec.size == 9 ? 3 : 2;
+    if (spec.boxRows != rows || spec.boxCols != spec.size / rows) {
+        fail("boxes must tile the grid as 2x2 (4x4), 2x3 (6x6) or 3x3 (9x9)");
     }
     if (spec.clues < 0 || spec.clues > spec.size * spec.size) {
         fail("clues must be from 0 to size x size");
@@ -274,7 +314,7 @@ std::vector<int> GridletGenerator::makeSolution(const GridletSpec& spec) {
 std::vector<int> GridletGenerator::makePuzzleWithUniqueSolution(const GridletSpec& spec,
                                                                 const std::vector<int>& solution) {
     checkSpec(spec);
-    checkGrid(spec, solution);
+    checkSolution(spec, solution);
     std::vector<int> grid = solution;
     const int cellCount = spec.size * spec.size;
     int givens = cellCount;

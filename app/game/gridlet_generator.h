@@ -39,7 +39,8 @@ struct GridletPack {
     // "snacks", "adventure", "moods"; the first is the default.
     static const std::vector<GridletPack>& presets();
 
-    // `count` (at most 9) distinct tokens in random order.
+    // `count` distinct tokens in random order; std::invalid_argument when the pack has fewer (or
+    // its labels and emojis do not pair up).
     std::vector<GridletSymbol> symbolsFor(int count, SeededRandom& random) const;
 };
 
@@ -58,20 +59,19 @@ public:
     // Throws std::invalid_argument (see checkSpec, checkPack) before any work on a bad input.
     GridletPuzzle generate(const GridletSpec& spec, const GridletPack& pack);
 
-    // A size from 1 to kMaxSize, positive box sides whose product is the size (so the boxes
-    // tile the grid), and 0..size² clues; otherwise std::invalid_argument naming the fault.
+    // One of the game's shapes (4x4 with 2x2 boxes, 6x6 with 2x3, 9x9 with 3x3) and 0..size²
+    // clues; otherwise std::invalid_argument naming the fault.
     static void checkSpec(const GridletSpec& spec);
     // As many labels as emojis, and at least `size` of them.
     static void checkPack(const GridletPack& pack, int size);
-
-    static constexpr int kMaxSize = 9;
 
     // A complete grid (the spec is checked): every row a cyclic shift of a shuffled base, rows
     // shuffled within bands and columns within stacks.
     std::vector<int> makeSolution(const GridletSpec& spec);
 
     // The givens: cells blanked in random order while the grid keeps exactly one completion,
-    // down to spec.clues givens (never fewer).
+    // down to spec.clues givens (never fewer). The solution must be a complete grid that keeps
+    // the rules; otherwise std::invalid_argument.
     std::vector<int> makePuzzleWithUniqueSolution(const GridletSpec& spec,
                                                   const std::vector<int>& solution);
 

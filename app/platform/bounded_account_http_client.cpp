@@ -18,8 +18,31 @@ std::exception_ptr abortedError(const QUrl& url) {
     // Origin and path only: a query may hold something that must not reach a log.
     const QString shown =
         url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    return std::make_exception_ptr(AccountHttpAbortedError(shown.toStdString()));
+}
+
+// Qt reports an answer with an error status (400 and up) through an error code of its own (400
+// as ProtocolInvalidOperationError, 401 as AuthenticationRequiredError, 500 as
+// InternalServerError, ...), yet the answer is complete and belongs to the caller. Only an error
+// of the connection itself, or a broken body, means that no whole answer arrived.
+bool isCompleteAnswer(QNetworkReply::NetworkError error, int status) {
+    if (error == QNetworkReply::NoError)
+        return true;
+    const bool brokenTransfer =
+        (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError) ||
+        error == QNetworkReply::ProtocolFailure;
+    return status >= 400 && !brokenTransfer;
+}
+
+// Our words for a call that got no whole answer: Qt's own text names the URL.
+std::exception_ptr transferError(QNetworkReply::NetworkError error, bool statusArrived) {
+    const char* what = "the account service could not be reached";
+    if (statusArrived)
+        what = "the answer was cut off";
+    else if (error == QNetworkReply::SslHandshakeFailedError)
+        what = "the secure connection could not be established";
     return std::make_exception_ptr(
-        AccountHttpAbortedError("Account HTTP request was aborted: " + shown.toStdString()));
+        AccountNetworkError(std::string("Account HTTP request failed: ") + what));
 }
 
 std::exception_ptr tooLargeError() {
@@ -274,16 +297,10 @@ void BoundedAccountHttpClient::start(const std::shared_ptr<Call>& call,
         if (!c || c->settled || !c->reply)
             return;
         QNetworkReply* r = c->reply;
+        // Whether an answer arrived is told by its status line, not by Qt's error code.
         const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const auto error = r->error();
-        // Errors below 200 are transport failures (connection, TLS, proxy) and so are protocol
-        // failures; error codes of HTTP statuses still carry a complete response.
-        const bool transportFailure = !status.isValid() ||
-                                      (error > QNetworkReply::NoError && error < 200) ||
-                                      (error >= QNetworkReply::ProtocolUnknownError && error < 400);
-        if (transportFailure) {
-            fail(c, std::make_exception_ptr(AccountNetworkError("Account HTTP request failed: " +
-                                                                r->errorString().toStdString())));
+        if (!status.isValid() || !isCompleteAnswer(r->error(), status.toInt())) {
+            fail(c, transferError(r->error(), status.isValid()));
             return;
         }
         // A body in an encoding we did not ask for cannot be read; taking it for an empty or cut

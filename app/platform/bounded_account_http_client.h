@@ -113,6 +113,7 @@ public:
     // finalized before policy checks") before any connection; then completes with the response
     // or fails with AccountTimeoutError("Account HTTP deadline exceeded"), AccountFormatError(
     // "Account response body is too large"), AccountHttpAbortedError or AccountNetworkError.
+    // Any answer with a status line is a response, whatever its status: callers judge it.
     QCoro::Task<AccountHttpResponse> send(AccountHttpRequest request);
 
     // Idempotent.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/platform/account/app_platform_account.h"
+#include "app/platform/oidc/system_browser_oidc_authorization_client.h"
 #include "tests/account/account_fixture.h"
 #include "tests/account/fake_identity_service.h"
 
@@ -60,6 +61,28 @@ protected:
         deps.bringToFront = [this] { ++broughtToFront; };
         deps.closeSnapFeature = [this] { ++snapClosed; };
         return deps;
+    }
+
+    // An authorization client of these settings whose browser is the stand-in.
+    std::unique_ptr<SystemBrowserOidcAuthorizationClient> oidcClient() {
+        OidcClientEnvironment environment;
+        environment.http = AccountHttpEnvironment{&clock, testAuthority().clientConfiguration()};
+        environment.clock = &clock;
+        environment.launcher = [this](QUrl url) -> QCoro::Task<bool> {
+            browser.open(url);
+            co_return true;
+        };
+        return std::make_unique<SystemBrowserOidcAuthorizationClient>(settings(), environment);
+    }
+    // The outcome of one authorization: "token", "none" (cancelled) or the error text.
+    std::string authorizeOutcome() {
+        auto client = oidcClient();
+        try {
+            const auto token = run(client->authorize());
+            return token ? "token" : "none";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
     }
 
     NativeAppPlatformRuntime& start(bool withSettings = true) {

@@ -6,6 +6,8 @@
 #include "tests/account/test_certificate_authority.h"
 #include "toolkit/base/virtual_clock.h"
 
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 namespace vaylo {
@@ -119,9 +121,8 @@ TEST_F(BoundedHttpTest, CloseFailsRunningCallsAndLaterSends) {
         call.get();
         FAIL() << "expected an abort";
     } catch (const AccountHttpAbortedError& error) {
-        const std::string text = error.what();
-        EXPECT_NE(text.find("/hang"), std::string::npos);
-        EXPECT_EQ(text.find("secret"), std::string::npos);  // the query stays out
+        EXPECT_STREQ(error.what(), "Account HTTP request was aborted");
+        EXPECT_EQ(error.url(), server.url("/hang").toString().toStdString());  // no query
     }
     EXPECT_EQ(test::failureOf(http->send(get("/hang"))), "Account HTTP client is closed");
     http->close();  // a second close does nothing
@@ -176,6 +177,51 @@ TEST_F(BoundedHttpTest, RequestIsSentAtMostOnceAndErrorStatusesAreResponses) {
               "Account request was finalized before policy checks");
 }
 
+// Qt gives many error statuses an error code of its own (400 one of the "protocol" codes); the
+// answer is still the caller's, status and body alike.
+TEST_F(BoundedHttpTest, EveryErrorStatusIsAResponse) {
+    for (const int status :
+         {400, 401, 403, 404, 405, 407, 409, 410, 418, 422, 429, 500, 501, 502, 503, 504, 599}) {
+        for (const QByteArray& body : {QByteArray(R"({"error":"x"})"), QByteArray()}) {
+            server.route("GET", "/status", [status, body](const FakeRequest&) {
+                return FakeResponse::json(status, body);
+            });
+            try {
+                const auto response = test::run(client(1000)->send(get("/status")));
+                EXPECT_EQ(response.statusCode, status);
+                EXPECT_EQ(response.body, body) << status;
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << status << ": " << error.what();
+            }
+        }
+    }
+}
+
+// Without a whole answer the call fails in our words: no URL, nothing of Qt's text.
+TEST_F(BoundedHttpTest, FailuresWithoutAWholeAnswerAreNetworkErrorsInOurWords) {
+    server.route("GET", "/cut", [](const FakeRequest&) {
+        FakeResponse response = FakeResponse::json(400, QByteArray(100, 'x'));
+        response.cutBodyAt = 10;
+        return response;
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QUrl refused(QStringLiteral("https://127.0.0.1:%1/x").arg(closed.serverPort()));
+    closed.close();
+    const std::pair<QUrl, const char*> cases[] = {
+        {server.url("/cut"), "Account HTTP request failed: the answer was cut off"},
+        {refused, "Account HTTP request failed: the account service could not be reached"},
+    };
+    for (const auto& [url, text] : cases) {
+        try {
+            test::run(client(1000)->send(AccountHttpRequest("GET", url)));
+            ADD_FAILURE() << text;
+        } catch (const AccountNetworkError& error) {
+            EXPECT_STREQ(error.what(), text);
+        }
+    }
+}
+
 TEST(FormBody, PercentEncodesExactly) {
     EXPECT_EQ(encodeFormBody({{"grant_type", "authorization_code"},
                               {"redirect_uri", "http://127.0.0.1:17545/callback"},
@@ -189,7 +235,13 @@ TEST_F(BoundedHttpTest, UntrustedCertificateIsANetworkError) {
     server.route("GET", "/ok", [](const FakeRequest&) { return FakeResponse::json(200, "{}"); });
     BoundedAccountHttpClient http(1000, 8000, std::nullopt,
                                   AccountHttpEnvironment{&clock, std::nullopt});
-    EXPECT_THROW(test::run(http.send(get("/ok"))), AccountNetworkError);
+    try {
+        test::run(http.send(get("/ok")));
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const AccountNetworkError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Account HTTP request failed: the secure connection could not be established");
+    }
 }
 
 }  // namespace

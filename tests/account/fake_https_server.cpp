@@ -129,6 +129,11 @@ void FakeHttpsServer::answer(QSslSocket* socket, const FakeResponse& response) {
     socket->write(head);
     if (response.hangAfterHead)
         return;
+    if (response.cutBodyAt >= 0) {
+        socket->write(response.body.left(response.cutBodyAt));
+        socket->disconnectFromHost();
+        return;
+    }
     if (response.bodyChunkDelayMs <= 0) {
         socket->write(response.body);
         socket->disconnectFromHost();

@@ -39,6 +39,7 @@ struct FakeResponse {
     bool hangAfterHead = false;  // send the head (with the declared length), never the body
     int bodyChunkDelayMs = 0;    // > 0: the body goes out in chunks, this far apart
     int bodyChunkSize = 1024;
+    qsizetype cutBodyAt = -1;  // >= 0: only this much of the (declared) body, then close
 
     static FakeResponse json(int status, QByteArray body);
 };

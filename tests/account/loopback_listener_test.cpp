@@ -1,5 +1,5 @@
 // The loopback redirect listener under hostile requests: wrong host, method, path, state, body,
-// oversized request line and headers, a slow drip, many connections and a second callback.
+// oversized request line and headers, a slow drip, many idle connections and a second callback.
 #include "app/platform/native_account_errors.h"
 #include "app/platform/oidc/desktop_loopback_oidc_platform.h"
 #include "tests/account/account_runtime_fixture.h"
@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<DesktopLoopbackOidcPlatform> platform;
 };
 
-TEST_F(LoopbackListenerTest, RequestsWithoutTheStateAreAnsweredAndTheAttemptKeepsWaiting) {
+TEST_F(LoopbackListenerTest, OtherPathsAndMethodsAreAnsweredAndTheAttemptKeepsWaiting) {
     auto started = begin();
     EXPECT_EQ(launched[0].query(), QStringLiteral("state=expected-state"));
     struct Case {
@@ -69,23 +69,9 @@ TEST_F(LoopbackListenerTest, RequestsWithoutTheStateAreAnsweredAndTheAttemptKeep
     const Case cases[] = {
         {"post", "POST /callback?code=c&state=expected-state HTTP/1.1\r\n" + host + "\r\n", 405},
         {"other path", "GET /favicon.ico HTTP/1.1\r\n" + host + "\r\n", 404},
-        {"wrong state", "GET /callback?code=c&state=forged HTTP/1.1\r\n" + host + "\r\n", 400},
-        {"wrong state, declined",
-         "GET /callback?error=access_denied&state=forged HTTP/1.1\r\n" + host + "\r\n", 400},
-        {"state twice",
-         "GET /callback?code=c&state=expected-state&state=expected-state HTTP/1.1\r\n" + host +
-             "\r\n",
-         400},
-        {"no state, other host", "GET /callback?code=c HTTP/1.1\r\nHost: evil.example\r\n\r\n",
-         400},
-        {"request line too long",
-         "GET /callback?state=expected-state&x=" + QByteArray(9000, 'a') + " HTTP/1.1\r\n" + host +
-             "\r\n",
-         400},
-        {"header block too large",
-         "GET /callback?code=c&state=expected-state HTTP/1.1\r\n" + host +
-             "X-Pad: " + QByteArray(17000, 'a') + "\r\n\r\n",
-         400},
+        {"callback path as a prefix",
+         "GET /callbackx?state=expected-state HTTP/1.1\r\n" + host + "\r\n", 404},
+        {"path too long", "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 400},
         {"not HTTP", "HELLO\r\n\r\n", 400},
     };
     for (const Case& c : cases) {
@@ -127,7 +113,9 @@ TEST_F(LoopbackListenerTest, RequestsWithoutTheStateAreAnsweredAndTheAttemptKeep
     EXPECT_EQ(test::statusOf(get("/callback?code=c&state=expected-state")), 0);
 }
 
-TEST_F(LoopbackListenerTest, RefusedCallbacksWithTheStateEndTheAttempt) {
+// Any GET on the callback path ends the attempt: a stale tab's redirect (wrong state) or an
+// over-long query fails the sign-in at once, with the failure page in the browser.
+TEST_F(LoopbackListenerTest, RefusedCallbacksEndTheAttempt) {
     struct Case {
         const char* name;
         QByteArray target;
@@ -137,7 +125,38 @@ TEST_F(LoopbackListenerTest, RefusedCallbacksWithTheStateEndTheAttempt) {
         int status;
     };
     const std::string refused = "Desktop sign-in callback was refused. Try again.";
+    const QByteArray padding(9000, 'a');
+    // A query of 8193 bytes that would otherwise be accepted.
+    const QByteArray issQuery = "code=c&state=expected-state&iss=";
+    const QByteArray longIss = "/callback?" + issQuery + QByteArray(8193 - issQuery.size(), 'i');
     const Case cases[] = {
+        {"wrong state", "/callback?code=c&state=forged", {}, false, refused, 400},
+        {"wrong state, declined",
+         "/callback?error=access_denied&state=forged",
+         {},
+         false,
+         refused,
+         400},
+        {"no state", "/callback?code=c", {}, false, refused, 400},
+        {"no query", "/callback", {}, false, refused, 400},
+        {"state twice",
+         "/callback?code=c&state=expected-state&state=expected-state",
+         {},
+         false,
+         refused,
+         400},
+        {"query over 8192 bytes", longIss, {}, false, refused, 400},
+        {"request line too long",
+         "/callback?code=c&state=expected-state&x=" + padding,
+         {},
+         false,
+         refused,
+         400},
+        {"header block too large", "/callback?code=c&state=expected-state",
+         "X-Pad: " + QByteArray(17000, 'a') + "\r\n", false, refused, 400},
+        {"malformed header", "/callback?code=c&state=expected-state", " folded: line\r\n", false,
+         refused, 400},
+        {"query not UTF-8", "/callback?code=%FF&state=expected-state", {}, false, refused, 400},
         {"other host", "/callback?code=c&state=expected-state", {}, true, refused, 400},
         {"declares a body", "/callback?code=c&state=expected-state", "Content-Length: 3\r\n", false,
          refused, 400},
@@ -177,6 +196,11 @@ TEST_F(LoopbackListenerTest, RefusedCallbacksWithTheStateEndTheAttempt) {
                                                   QByteArray::number(port) + "\r\n\r\n")
                 : get(c.target, c.extra);
         EXPECT_EQ(test::statusOf(answer), c.status) << c.name;
+        if (c.status == 400) {
+            EXPECT_TRUE(answer.endsWith(
+                "<p>Sign-in could not continue. Return to Vaylo and try again.</p></body></html>"))
+                << c.name;
+        }
         EXPECT_EQ(failureOf(started), c.error) << c.name;
     }
     // "Content-Length: 0" declares no body: such a GET is the callback like one without it.
@@ -188,13 +212,40 @@ TEST_F(LoopbackListenerTest, RefusedCallbacksWithTheStateEndTheAttempt) {
             << zero.constData();
         EXPECT_EQ(started.get().parameter(QStringLiteral("code")), QStringLiteral("c0"));
     }
-    // A code of 2048 characters is the longest accepted.
+    // A code of 2048 characters and a query of 8192 bytes are the longest accepted.
     launched.clear();
     auto started = begin();
     EXPECT_EQ(test::statusOf(get("/callback?code=" + QByteArray(2048, 'c') +
                                  "&state=expected-state&session_state=s")),
               200);
     EXPECT_EQ(started.get().parameter(QStringLiteral("code"))->size(), 2048);
+    launched.clear();
+    auto longest = begin();
+    EXPECT_EQ(test::statusOf(get(longIss.chopped(1))), 200);
+    EXPECT_EQ(longest.get().parameter(QStringLiteral("iss"))->size(), 8192 - issQuery.size());
+}
+
+// A local program (or a browser's spare connections) holding many idle connections open does not
+// keep the real callback out: the oldest connection that has sent nothing makes room.
+TEST_F(LoopbackListenerTest, IdleConnectionsDoNotKeepTheCallbackOut) {
+    auto started = begin();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    // Each has connected; the oldest have already been closed to make room for newer ones.
+    ASSERT_TRUE(test::spinUntil([&] {
+        return std::none_of(idle.begin(), idle.end(), [](const auto& socket) {
+            return socket->state() == QAbstractSocket::ConnectingState ||
+                   socket->state() == QAbstractSocket::HostLookupState;
+        });
+    }));
+    test::spinUntil([] { return false; }, 200);  // the listener takes them all in
+    EXPECT_FALSE(started.done());
+
+    EXPECT_EQ(test::statusOf(get("/callback?code=the-code&state=expected-state")), 200);
+    EXPECT_EQ(started.get().parameter(QStringLiteral("code")), QStringLiteral("the-code"));
 }
 
 TEST_F(LoopbackListenerTest, BrowserPortTimeOutAndCancelFailures) {

@@ -12,39 +12,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class OidcClientTest : public test::AccountRuntimeFixture {
-protected:
-    std::unique_ptr<SystemBrowserOidcAuthorizationClient> client() {
-        OidcClientEnvironment environment;
-        environment.http =
-            AccountHttpEnvironment{&clock, test::testAuthority().clientConfiguration()};
-        environment.clock = &clock;
-        environment.launcher = [this](QUrl url) -> QCoro::Task<bool> {
-            browser.open(url);
-            co_return true;
-        };
-        return std::make_unique<SystemBrowserOidcAuthorizationClient>(settings(), environment);
-    }
-    // The outcome of one authorize(): the token, "none" or the error text.
-    std::string outcome() {
-        auto c = client();
-        try {
-            const auto token = test::run(c->authorize());
-            return token ? "token" : "none";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-    }
-};
+using OidcClientTest = test::AccountRuntimeFixture;
 
 constexpr const char* kNotVerified = "The account response did not establish a verified sign-in.";
 constexpr const char* kBadClaims =
     "The verified identity response has invalid account or time claims.";
 
 TEST_F(OidcClientTest, IdTokensAreAcceptedOnlyWhenSignedByAMatchingKeyForThisSignIn) {
-    ASSERT_EQ(outcome(), "token");
+    ASSERT_EQ(authorizeOutcome(), "token");
     identity.setUseEcKey(true);
-    EXPECT_EQ(outcome(), "token");
+    EXPECT_EQ(authorizeOutcome(), "token");
     identity.setUseEcKey(false);
 
     using Hook = test::FakeIdentityService::IdTokenHook;
@@ -156,7 +133,7 @@ TEST_F(OidcClientTest, IdTokensAreAcceptedOnlyWhenSignedByAMatchingKeyForThisSig
     };
     for (const Case& c : cases) {
         identity.setIdTokenHook(c.hook);
-        EXPECT_EQ(outcome(), c.expected) << c.name;
+        EXPECT_EQ(authorizeOutcome(), c.expected) << c.name;
     }
 }
 
@@ -183,16 +160,16 @@ TEST_F(OidcClientTest, DiscoveryKeysAndCallbackIssuerContracts) {
     };
     for (const Case& c : cases) {
         identity.setDiscoveryEdit(c.edit);
-        EXPECT_EQ(outcome(), c.expected) << c.name;
+        EXPECT_EQ(authorizeOutcome(), c.expected) << c.name;
     }
     identity.setDiscoveryEdit(nullptr);
     EXPECT_EQ(identity.tokenRequests(), 0u);
 
     // The callback's iss, when present, must be the issuer exactly.
     identity.setCallbackIssuer(origin + "/");
-    EXPECT_EQ(outcome(), kNotVerified);
+    EXPECT_EQ(authorizeOutcome(), kNotVerified);
     identity.setCallbackIssuer(origin);
-    EXPECT_EQ(outcome(), "token");
+    EXPECT_EQ(authorizeOutcome(), "token");
 }
 
 TEST(IdTokenClaims, StrictClaimCheck) {

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/platform/quest_asset_files_io.h"
+#include "app/widgets/quest3d/quest_asset_files_io.h"
 
 using namespace vaylo;
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -310,6 +312,83 @@ TEST(GridletGenerator, RefusesBadSpecsAndPacks) {
     const GridletPuzzle pared = generator.generate(noClues, snacks);
     EXPECT_EQ(pared.puzzle.size(), 16u);
     EXPECT_EQ(ReferenceCounter(noClues, pared.puzzle).count(), 1);
+}
+
+}  // namespace
+}  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+// Every public entry refuses what it cannot build with an argument error, before any work: box
+// shapes the game has no preset for, more tokens than a pack holds, and solutions that are not
+// complete grids.
+TEST(GridletGenerator, RefusesShapesTokenCountsAndSolutionsItCannotBuild) {
+    const GridletPack& snacks = GridletPack::presets()[0];
+    const GridletSpec& quick = GridletSpec::presets()[0];
+    GridletGenerator source(SeededRandom(11));
+    const std::vector<int> solution = source.makeSolution(quick);
+    std::vector<int> swapped = solution;
+    std::swap(swapped[0], swapped[1]);  // two cells of one row: each column now repeats a value
+    std::vector<int> oneBlank = solution;
+    oneBlank[5] = 0;
+    GridletPack fourTokens = snacks;
+    fourTokens.labels.resize(4);
+    fourTokens.emojis.resize(4);
+
+    using Call = std::function<void(GridletGenerator&)>;
+    const auto generate = [&](GridletSpec spec) {
+        return Call([spec, &snacks](GridletGenerator& g) { g.generate(spec, snacks); });
+    };
+    const auto pare = [&](std::vector<int> grid) {
+        return Call(
+            [grid, &quick](GridletGenerator& g) { g.makePuzzleWithUniqueSolution(quick, grid); });
+    };
+    const auto symbols = [](const GridletPack& pack, int count) {
+        return Call([&pack, count](GridletGenerator& g) { pack.symbolsFor(count, g.random()); });
+    };
+    struct Case {
+        const char* name;
+        Call call;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"1x1, boxes 1x1", generate({1, 1, 1, 0, ""}), "size must be 4, 6 or 9"},
+        {"2x2, boxes 1x2", generate({2, 1, 2, 2, ""}), "size must be 4, 6 or 9"},
+        {"3x3, boxes 1x3", generate({3, 1, 3, 4, ""}), "size must be 4, 6 or 9"},
+        {"5x5, boxes 1x5", generate({5, 1, 5, 12, ""}), "size must be 4, 6 or 9"},
+        {"7x7, boxes 1x7", generate({7, 1, 7, 24, ""}), "size must be 4, 6 or 9"},
+        {"8x8, boxes 2x4", generate({8, 2, 4, 30, ""}), "size must be 4, 6 or 9"},
+        {"4x4, boxes 1x4", generate({4, 1, 4, 8, ""}), "boxes must tile"},
+        {"6x6, boxes 3x2", generate({6, 3, 2, 16, ""}), "boxes must tile"},
+        {"6x6, boxes 1x6", generate({6, 1, 6, 16, ""}), "boxes must tile"},
+        {"9x9, boxes 1x9", generate({9, 1, 9, 34, ""}), "boxes must tile"},
+        {"10 tokens of 9", symbols(snacks, 10), "has 9 tokens, 10 needed"},
+        {"100 tokens of 9", symbols(snacks, 100), "has 9 tokens, 100 needed"},
+        {"INT_MAX tokens of 9", symbols(snacks, std::numeric_limits<int>::max()), "needed"},
+        {"9 tokens of 4", symbols(fourTokens, 9), "has 4 tokens, 9 needed"},
+        {"-1 tokens", symbols(snacks, -1), "-1 tokens asked"},
+        {"all zeros", pare(std::vector<int>(16, 0)), "is blank"},
+        {"one blank cell", pare(oneBlank), "cell 5 is blank"},
+        {"all ones", pare(std::vector<int>(16, 1)), "repeats 1"},
+        {"two cells swapped", pare(swapped), "repeats"},
+    };
+    for (const Case& c : cases) {
+        GridletGenerator generator(SeededRandom(3));
+        try {
+            c.call(generator);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(c.fault), std::string::npos)
+                << c.name << ": " << error.what();
+        }
+    }
+    // The edges that stay valid: every token of a pack, none, and a real solution.
+    GridletGenerator generator(SeededRandom(3));
+    EXPECT_EQ(snacks.symbolsFor(9, generator.random()).size(), 9u);
+    EXPECT_EQ(fourTokens.symbolsFor(4, generator.random()).size(), 4u);
+    EXPECT_TRUE(snacks.symbolsFor(0, generator.random()).empty());
+    EXPECT_EQ(generator.makePuzzleWithUniqueSolution(quick, solution).size(), 16u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace vaylo {
 
 struct NativeAccountService::Flight {
-    qint64 attempt = 0;
+    Attempt attempt;
     OneShotEvent done;
     NakamaSessionPtr value;
     std::exception_ptr error;
@@ -42,22 +42,26 @@ bool NativeAccountService::isRecoverable() const {
     return m_recoverableSubjectId && current && current->userId == *m_recoverableSubjectId;
 }
 
-void NativeAccountService::raiseGeneration() {
-    ++m_generation;
+void NativeAccountService::supersedeAttempts() {
+    m_attempts.invalidate();
     // A superseded attempt that still waits for the browser gives up its listener now, not
     // when the browser comes back.
-    if (!m_committingAttempt)
+    if (!m_committing)
         m_authorization->cancel();
 }
 
-void NativeAccountService::requireCurrentAttempt(qint64 attempt) const {
-    if (m_generation != attempt)
+bool NativeAccountService::isCommittingCurrent() const {
+    return m_committing && m_committing->attempt.isValid();
+}
+
+void NativeAccountService::requireCurrentAttempt(const Attempt& attempt) {
+    if (!attempt)
         throw NativeAccountSignInSupersededException();
 }
 
 void NativeAccountService::forgetRecoverableAccount() {
     m_recoverableSubjectId.reset();
-    raiseGeneration();
+    supersedeAttempts();
 }
 
 QCoro::Task<NakamaSessionPtr> NativeAccountService::join(std::shared_ptr<Flight> flight) {
@@ -70,29 +74,29 @@ QCoro::Task<NakamaSessionPtr> NativeAccountService::join(std::shared_ptr<Flight>
 QCoro::Task<NakamaSessionPtr> NativeAccountService::signIn(bool restart) {
     if (m_pendingChange)
         throw NativeAccountSignInSupersededException();
-    if (m_inFlight && (!restart || m_committingAttempt == m_generation)) {
+    if (m_inFlight && (!restart || isCommittingCurrent())) {
         QCoro::Task<NakamaSessionPtr> joined = join(m_inFlight);
         co_return co_await joined;
     }
-    raiseGeneration();
+    supersedeAttempts();
     auto flight = std::make_shared<Flight>();
-    flight->attempt = m_generation;
+    flight->attempt = m_attempts.token();
     m_inFlight = flight;
-    drive(flight->attempt, flight);
+    drive(flight);
     QCoro::Task<NakamaSessionPtr> joined = join(flight);
     co_return co_await joined;
 }
 
-QCoro::Task<> NativeAccountService::drive(qint64 attempt, std::shared_ptr<Flight> flight) {
+QCoro::Task<> NativeAccountService::drive(std::shared_ptr<Flight> flight) {
     try {
-        flight->value = co_await runSignIn(attempt);
+        flight->value = co_await runSignIn(flight);
     } catch (...) {
         flight->error = std::current_exception();
     }
     if (m_inFlight == flight)
         m_inFlight.reset();
-    if (m_committingAttempt == attempt)
-        m_committingAttempt.reset();
+    if (m_committing == flight)
+        m_committing.reset();
     flight->done.set();
 }
 
@@ -104,7 +108,8 @@ QCoro::Task<NakamaSessionPtr> NativeAccountService::ensureSessionForSignIn() {
     co_return NakamaSessionPtr{};
 }
 
-QCoro::Task<NakamaSessionPtr> NativeAccountService::runSignIn(qint64 attempt) {
+QCoro::Task<NakamaSessionPtr> NativeAccountService::runSignIn(std::shared_ptr<Flight> flight) {
+    const Attempt attempt = flight->attempt;
     co_await ensureSessionForSignIn();
     requireCurrentAttempt(attempt);
     const Exchanged exchanged = co_await authorizePrepareAndExchange(attempt);
@@ -118,7 +123,7 @@ QCoro::Task<NakamaSessionPtr> NativeAccountService::runSignIn(qint64 attempt) {
         requireCurrentAttempt(attempt);
         co_await verifyCandidate(candidate);
         requireCurrentAttempt(attempt);
-        m_committingAttempt = attempt;
+        m_committing = flight;
         if (exchanged.claim)
             co_await claimGuest(candidate, *exchanged.claim);
         requireCurrentAttempt(attempt);
@@ -143,7 +148,7 @@ QCoro::Task<NakamaSessionPtr> NativeAccountService::runSignIn(qint64 attempt) {
 }
 
 QCoro::Task<NativeAccountService::Exchanged> NativeAccountService::authorizePrepareAndExchange(
-    qint64 attempt) {
+    Attempt attempt) {
     const std::optional<std::string> accessToken = co_await m_authorization->authorize();
     requireCurrentAttempt(attempt);
     if (!accessToken)
@@ -202,10 +207,10 @@ QCoro::Task<> NativeAccountService::changeAccount(Action action) {
     const auto mine = std::make_shared<OneShotEvent>();
     m_pendingChange = mine;
     std::shared_ptr<Flight> committing;
-    if (m_committingAttempt) {
+    if (m_committing) {
         committing = m_inFlight;
     } else {
-        raiseGeneration();
+        supersedeAttempts();
         m_inFlight.reset();
     }
     std::exception_ptr failure;
@@ -214,7 +219,7 @@ QCoro::Task<> NativeAccountService::changeAccount(Action action) {
             co_await *previous;
         if (committing)
             co_await committing->done;
-        raiseGeneration();
+        supersedeAttempts();
         co_await action();
     } catch (...) {
         failure = std::current_exception();

@@ -5,8 +5,8 @@
 // verify again; commit it; tell the runtime. A candidate that is not committed is logged out.
 //
 // One sign-in runs at a time: concurrent callers join the running one; a restart, an account
-// change or forgetting the account supersedes it (and ends its wait in the browser), and a
-// generation number makes every superseded step stop at its next checkpoint. Account changes
+// change or forgetting the account supersedes it (and ends its wait in the browser), and the
+// attempt's guard token makes every superseded step stop at its next checkpoint. Account changes
 // (sign-out, deletion) run one after another and never while a sign-in commits.
 //
 // Threading: UI thread only. Ownership: the session service and the clock outlive the service;
@@ -17,6 +17,7 @@
 #include "app/platform/nakama/nakama_session_service.h"
 #include "app/platform/oidc/http_nakama_ticket_client.h"
 #include "app/platform/oidc/system_browser_oidc_authorization_client.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/one_shot_event.h"
 
 #include <functional>
@@ -58,19 +59,24 @@ public:
 private:
     struct Flight;
 
-    QCoro::Task<> drive(qint64 attempt, std::shared_ptr<Flight> flight);
-    QCoro::Task<NakamaSessionPtr> runSignIn(qint64 attempt);
+    using Attempt = LifetimeGuard::Token;
+
+    QCoro::Task<> drive(std::shared_ptr<Flight> flight);
+    QCoro::Task<NakamaSessionPtr> runSignIn(std::shared_ptr<Flight> flight);
     QCoro::Task<NakamaSessionPtr> ensureSessionForSignIn();
     struct Exchanged {
         std::optional<PreparedGuestClaim> claim;
         std::string ticket;
     };
-    QCoro::Task<Exchanged> authorizePrepareAndExchange(qint64 attempt);
+    QCoro::Task<Exchanged> authorizePrepareAndExchange(Attempt attempt);
     QCoro::Task<> verifyCandidate(NakamaSessionPtr candidate);
     QCoro::Task<> claimGuest(NakamaSessionPtr candidate, PreparedGuestClaim claim);
     static QCoro::Task<NakamaSessionPtr> join(std::shared_ptr<Flight> flight);
-    void requireCurrentAttempt(qint64 attempt) const;
-    void raiseGeneration();
+    static void requireCurrentAttempt(const Attempt& attempt);
+    // Every running attempt is superseded from here on.
+    void supersedeAttempts();
+    // The committing sign-in, when it is still the current attempt.
+    bool isCommittingCurrent() const;
 
     NakamaSessionService& m_sessions;
     std::unique_ptr<OidcAuthorizationClient> m_authorization;
@@ -80,8 +86,9 @@ private:
     RetryDelay m_claimRetryDelay;
     std::optional<std::string> m_recoverableSubjectId;
     std::shared_ptr<Flight> m_inFlight;
-    qint64 m_generation = 0;
-    std::optional<qint64> m_committingAttempt;
+    LifetimeGuard m_attempts;
+    // The sign-in that passed its first verification and has not ended.
+    std::shared_ptr<Flight> m_committing;
     std::shared_ptr<OneShotEvent> m_pendingChange;
 };
 

@@ -35,7 +35,7 @@ void SubjectBoundNakamaSession::invalidate() {
     if (m_invalidated)
         return;
     m_invalidated = true;
-    ++m_generation;
+    m_uses.invalidate();
     if (m_onEnded)
         m_onEnded();
 }
@@ -44,7 +44,7 @@ void SubjectBoundNakamaSession::dispose() {
     if (m_invalidated)
         return;
     m_invalidated = true;
-    ++m_generation;
+    m_uses.invalidate();
 }
 
 QCoro::Task<NakamaSessionPtr> SubjectBoundNakamaSession::sharedRefresh() {
@@ -124,9 +124,9 @@ QCoro::Task<NakamaSessionPtr> SubjectBoundNakamaSession::adoptSuperseding() {
 QCoro::Task<nlohmann::ordered_json> SubjectBoundNakamaSession::callJsonRpc(
     std::string id, std::optional<nlohmann::ordered_json> payload) {
     const auto self = shared_from_this();
-    const qint64 generation = m_generation;
+    const auto use = m_uses.token();
     const NakamaSessionPtr session = co_await resolve();
-    if (m_invalidated || m_generation != generation)
+    if (m_invalidated || !use)
         throw AccountStateError(kAuthoritySessionInvalid);
     std::optional<nlohmann::ordered_json> reply;
     try {
@@ -138,10 +138,10 @@ QCoro::Task<nlohmann::ordered_json> SubjectBoundNakamaSession::callJsonRpc(
     if (reply)
         co_return std::move(*reply);
     // The server no longer accepts this session: one shared refresh, then one retry.
-    if (m_invalidated || m_generation != generation)
+    if (m_invalidated || !use)
         throw AccountStateError(kAuthoritySessionInvalid);
     const NakamaSessionPtr refreshed = co_await refreshOnce(session);
-    if (m_invalidated || m_generation != generation)
+    if (m_invalidated || !use)
         throw AccountStateError(kAuthoritySessionInvalid);
     co_return co_await m_service.callJsonRpc(id, refreshed, payload);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/platform/nakama/nakama_session_service.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,6 @@ public:
     const std::string& subjectId() const { return m_subjectId; }
     const NakamaSessionPtr& boundSession() const { return m_bound; }
     bool isInvalidated() const { return m_invalidated; }
-    qint64 generation() const { return m_generation; }
 
 private:
     QCoro::Task<NakamaSessionPtr> sharedRefresh();
@@ -54,7 +54,9 @@ private:
     NakamaSessionPtr m_bound;
     SharedPendingResult<NakamaSessionPtr> m_pendingRefresh;
     bool m_invalidated = false;
-    qint64 m_generation = 0;
+    // Ends with the handle (invalidated or disposed): an RPC that began before fails instead of
+    // using a session of a replaced subject.
+    LifetimeGuard m_uses;
 };
 
 }  // namespace vaylo

@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <list>
 #include <set>
 
 namespace vaylo {
@@ -103,6 +104,13 @@ std::optional<RequestHead> parseHead(const QByteArray& head) {
     return request;
 }
 
+// Whether a request line (whole, or the start of one too long to read) is a GET on the callback
+// path, which ends the attempt whatever else is wrong with the request.
+bool isCallbackGet(const QByteArray& start) {
+    const QByteArray prefix = "GET " + kCallbackPath.toUtf8();
+    return start.startsWith(prefix + '?') || start.startsWith(prefix + ' ');
+}
+
 // application/x-www-form-urlencoded pairs of a query; none when a part does not decode.
 std::optional<QList<QPair<QString, QString>>> queryPairs(const QByteArray& query) {
     QList<QPair<QString, QString>> pairs;
@@ -161,6 +169,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
     std::unique_ptr<QTcpServer> server;
     std::unique_ptr<QObject> connections;  // parent of the accepted sockets
     std::map<QTcpSocket*, QByteArray> buffers;
+    std::list<QTcpSocket*> acceptOrder;  // the unanswered connections, oldest first
     std::set<QTcpSocket*> answered;
     bool handled = false;
 
@@ -193,6 +202,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
             connections.release()->deleteLater();
         }
         buffers.clear();
+        acceptOrder.clear();
         // Completed last: a waiter resumed here finds the attempt fully stopped.
         result.set();
         stopped.set();
@@ -223,12 +233,15 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
         while (server && server->hasPendingConnections()) {
             QTcpSocket* socket = server->nextPendingConnection();
             socket->setParent(connections.get());
-            if (static_cast<int>(buffers.size()) >= options.maxConnections) {
+            // At the cap, a connection that has sent nothing makes room: idle connections (a
+            // browser's spare ones, or a local program's) must not keep the callback out.
+            if (static_cast<int>(buffers.size()) >= options.maxConnections && !dropOldestIdle()) {
                 socket->abort();
                 socket->deleteLater();
                 continue;
             }
             buffers.emplace(socket, QByteArray());
+            acceptOrder.push_back(socket);
             const std::weak_ptr<Attempt> weak = weak_from_this();
             const QPointer<QTcpSocket> guarded(socket);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [weak, socket] {
@@ -259,7 +272,21 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
 
     void forget(QTcpSocket* socket) {
         buffers.erase(socket);
+        acceptOrder.remove(socket);
         answered.erase(socket);
+    }
+
+    bool dropOldestIdle() {
+        for (QTcpSocket* socket : acceptOrder) {
+            const auto it = buffers.find(socket);
+            if (it != buffers.end() && it->second.isEmpty() && socket->bytesAvailable() == 0) {
+                forget(socket);
+                socket->abort();
+                socket->deleteLater();
+                return true;
+            }
+        }
+        return false;
     }
 
     void onReadable(QTcpSocket* socket) {
@@ -272,21 +299,36 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
         const bool lineTooLong = (lineEnd < 0 ? buffer.size() : lineEnd) > kMaxRequestLineBytes;
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (lineTooLong || (headEnd < 0 && buffer.size() > kMaxHeadBytes)) {
-            respond(socket, 400, pageOf(kFailurePage));
+            // Too long to read whole: a callback whose query is over the limit, or a head too
+            // large for any browser.
+            handle(socket, buffer, std::nullopt);
             return;
         }
         if (headEnd < 0)
             return;  // wait for the rest of the head
-        handle(socket, parseHead(buffer.left(headEnd)));
+        const QByteArray head = buffer.left(headEnd);
+        handle(socket, head, parseHead(head));
     }
 
-    void handle(QTcpSocket* socket, const std::optional<RequestHead>& request) {
+    // Refuses a GET on the callback path: the browser gets the failure page and the attempt ends.
+    void refuseCallback(QTcpSocket* socket) {
+        handled = true;
+        respond(socket, 400, pageOf(kFailurePage));
+        stop(std::make_exception_ptr(
+            DesktopOidcCallbackException("Desktop sign-in callback was refused. Try again.")));
+    }
+
+    void handle(QTcpSocket* socket, const QByteArray& start,
+                const std::optional<RequestHead>& request) {
         if (handled || stopped.isSet()) {
             respond(socket, 409, QByteArray());
             return;
         }
         if (!request) {
-            respond(socket, 400, pageOf(kFailurePage));
+            if (isCallbackGet(start))
+                refuseCallback(socket);
+            else
+                respond(socket, 400, pageOf(kFailurePage));
             return;
         }
         if (request->method != "GET") {
@@ -301,26 +343,27 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
             respond(socket, 404, pageOf(kFailurePage));
             return;
         }
+        // Any GET on the callback path ends the attempt, whatever its outcome: a stale tab or a
+        // second attempt's redirect fails at once instead of leaving the user to the time-out.
+        // (A local program could end a sign-in anyway, by holding the port.)
+        handled = true;
         const bool hasFragment = query.contains('#');
         const auto pairs =
             hasFragment || query.size() > kMaxQueryBytes ? std::nullopt : queryPairs(query);
-        std::map<QString, int> counts;
-        std::map<QString, QString> values;
-        if (pairs) {
-            for (const auto& [name, value] : *pairs) {
-                ++counts[name];
-                values[name] = value;
-            }
-        }
-        // Only the holder of this attempt's state can end it: anything else is answered and the
-        // attempt keeps waiting for the real callback.
-        const bool carriesState = pairs && counts[QStringLiteral("state")] == 1 &&
-                                  values[QStringLiteral("state")] == expectedState;
-        if (!carriesState) {
-            respond(socket, 400, pageOf(kFailurePage));
+        if (!pairs) {
+            refuseCallback(socket);
             return;
         }
-        handled = true;
+        std::map<QString, int> counts;
+        std::map<QString, QString> values;
+        for (const auto& [name, value] : *pairs) {
+            ++counts[name];
+            values[name] = value;
+        }
+        const auto state = values.find(QStringLiteral("state"));
+        const bool carriesState = state != values.end() &&
+                                  counts.at(QStringLiteral("state")) == 1 &&
+                                  state->second == expectedState;
 
         const QList<QByteArray> hosts = request->values("host");
         const QByteArray expectedHost = "127.0.0.1:" + QByteArray::number(port());
@@ -346,9 +389,11 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
                          (name == QStringLiteral("code") || name == QStringLiteral("state") ||
                           name == QStringLiteral("iss") || name == QStringLiteral("session_state"));
         }
-        const bool accepted = wellAddressed && everyOnce && namesKnown && code != values.end() &&
-                              !code->second.isEmpty() && code->second.size() <= kMaxCodeLength;
-        const bool declined = wellAddressed && !accepted && everyOnce && code == values.end() &&
+        const bool accepted = wellAddressed && carriesState && everyOnce && namesKnown &&
+                              code != values.end() && !code->second.isEmpty() &&
+                              code->second.size() <= kMaxCodeLength;
+        const bool declined = wellAddressed && carriesState && !accepted && everyOnce &&
+                              code == values.end() &&
                               values[QStringLiteral("error")] == QStringLiteral("access_denied");
         if (accepted) {
             respond(socket, 200, pageOf(kSignedInPage));
@@ -362,9 +407,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
             respond(socket, 200, pageOf(kCancelledPage));
             stop(std::make_exception_ptr(DesktopOidcSignInCancelled()));
         } else {
-            respond(socket, 400, pageOf(kFailurePage));
-            stop(std::make_exception_ptr(
-                DesktopOidcCallbackException("Desktop sign-in callback was refused. Try again.")));
+            refuseCallback(socket);
         }
     }
 
@@ -398,6 +441,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
             }
         });
         buffers.erase(socket);
+        acceptOrder.remove(socket);
     }
 };
 

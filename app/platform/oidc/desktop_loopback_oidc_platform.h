@@ -3,12 +3,14 @@
 // one well-formed callback carrying the attempt's state taken back. The browser gets one of three
 // small pages; everything else is refused.
 //
-// Guarantees beyond the happy path: the listener binds the IPv4 loopback address only; a request
-// that does not carry the attempt's state is answered with the failure page and the attempt keeps
-// waiting, so no other page or program can end a sign-in; any body (Content-Length or
-// Transfer-Encoding) is refused; request lines, header blocks and slow senders are bounded; a
-// callback's query, code and tokens are never logged. A new attempt, cancel() or the end of
-// getAuthorizationResponse() stops the attempt and releases the port.
+// Guarantees beyond the happy path: the listener binds the IPv4 loopback address only; any GET on
+// the callback path ends the attempt (a refused one with the failure page and a refusal error),
+// other paths and methods are answered and the attempt keeps waiting; any body (Content-Length or
+// Transfer-Encoding) is refused; request lines, header blocks and slow senders are bounded, and
+// at the connection cap the oldest connection that has sent nothing is closed, so idle
+// connections cannot keep the callback out; a callback's query, code and tokens are never
+// logged. A new attempt, cancel() or the end of getAuthorizationResponse() stops the attempt and
+// releases the port.
 //
 // Threading: UI thread only. Ownership: the scheduler outlives the platform; the platform
 // outlives its running attempt's caller.
@@ -61,7 +63,7 @@ public:
         qint64 attemptTimeoutMs = 600000;
         qint64 browserTimeoutMs = 10000;
         qint64 requestHeadTimeoutMs = 5000;  // a client must send its whole request head by then
-        int maxConnections = 16;             // open at once; more are dropped unanswered
+        int maxConnections = 16;  // open at once; beyond it an idle one makes room, else dropped
     };
 
     static constexpr qsizetype kMaxQueryBytes = 8192;

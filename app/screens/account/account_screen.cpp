@@ -307,7 +307,7 @@ QCoro::Task<> AccountScreen::loadDisplayName() {
 
 QCoro::Task<> AccountScreen::signIn(bool restart) {
     QPointer<AccountScreen> self(this);
-    const int generation = ++m_signInGeneration;
+    const auto run = m_signIns.beginRun();
     m_signingIn = true;
     rebuild();
     AppPlatformAccountActionResult result = AppPlatformAccountActionResult::failed;
@@ -316,7 +316,7 @@ QCoro::Task<> AccountScreen::signIn(bool restart) {
         result = co_await signingIn;
     } catch (...) {
     }
-    if (!account_ui::stillOpen(self) || m_signInGeneration != generation)
+    if (!account_ui::stillOpen(self) || !run)
         co_return;
     m_signingIn = false;
     rebuild();

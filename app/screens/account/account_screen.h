@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/screens/account/account_screen_controller.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,7 +50,7 @@ private:
     bool m_signingIn = false;
     bool m_signingOut = false;
     bool m_reconnecting = false;
-    int m_signInGeneration = 0;
+    LifetimeGuard m_signIns;  // a newer sign-in on this screen drops an older one's result
     std::optional<QString> m_displayName;
     QPointer<QWidget> m_body;
     QVBoxLayout* m_bodyHost = nullptr;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform/quest_asset_files_io.h"
+#include "app/widgets/quest3d/quest_asset_files_io.h"
 #include "scene3d/mesh.h"
 #include "scene3d/skin.h"
 

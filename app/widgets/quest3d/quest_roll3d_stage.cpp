@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/platform/quest_asset_files_io.h"
 #include "app/shell/app_assets.h"
 #include "app/widgets/animated_value.h"
+#include "app/widgets/quest3d/quest_asset_files_io.h"
 #include "app/widgets/quest3d/quest_stage_painters.h"
 #include "scene3d/orbit_controls.h"
 #include "scene3d/view_host.h"

@@ -1,4 +1,4 @@
-#include "app/platform/quest_asset_files_io.h"
+#include "app/widgets/quest3d/quest_asset_files_io.h"
 
 #include <QDir>
 #include <QFileInfo>
