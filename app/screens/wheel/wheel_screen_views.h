@@ -129,4 +129,47 @@ private:
     QColor m_color;
 };
 
+// One option of the list: its number, its text and a remove button.
+class WheelOptionRow : public QWidget {
+    Q_OBJECT
+public:
+    WheelOptionRow(int index, const QString& text, const QColor& primary, const QColor& accent,
+                   QWidget* parent = nullptr);
+    QToolButton* removeButton() const { return m_remove; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_index;
+    QColor m_primary;
+    QColor m_accent;
+    QToolButton* m_remove;
+};
+
+// The panel's translucent black and its border line (left when wide, top when narrow).
+class WheelPanelFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit WheelPanelFrame(QWidget* parent = nullptr);
+    void setLook(bool wide, const QColor& tertiary);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_wide = false;
+    QColor m_tertiary;
+};
+
+// The option list's darker well.
+class WheelListWell : public QWidget {
+    Q_OBJECT
+public:
+    explicit WheelListWell(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 }  // namespace vaylo
