@@ -88,7 +88,7 @@ WheelScreen::~WheelScreen() {
     // The stage detaches from the controller: it goes first.
     delete m_stage.data();
     m_controller->dispose();
-    ++m_faceGeneration;
+    m_faceRuns.invalidate();
     m_faceTexture.reset();
     m_faceMaterials.clear();
 }

@@ -68,7 +68,7 @@ QCoro::Task<> WheelScreen::rebuildFaceTexture() {
     const int n = static_cast<int>(m_options.size());
     if (n < kMinOptions)
         co_return;
-    const int generation = ++m_faceGeneration;
+    const LifetimeGuard::Token run = m_faceRuns.beginRun();
     QStringList labels;
     std::vector<QColor> colors;
     for (int j = 0; j < n; ++j) {
@@ -76,11 +76,10 @@ QCoro::Task<> WheelScreen::rebuildFaceTexture() {
         colors.push_back(QColor::fromRgba(theme().wheelColorValue(j)));
     }
     const int side = m_faceTextureSize;
-    QPointer<WheelScreen> self(this);
     // Painted on a later turn of the event loop: a burst of edits paints only the last one.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || self->m_disposing || self->m_faceGeneration != generation)
-        co_return;
+    if (!run)
+        co_return;  // the screen is gone, or a newer repaint began
     const QImage face = paintWheelFace(colors, labels, side);
     std::shared_ptr<scene3d::Texture> texture = scene3d::Texture::fromImage(face);
     if (!texture)

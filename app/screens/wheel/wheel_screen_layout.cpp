@@ -15,6 +15,7 @@
 #include "app/shell/app_theme.h"
 #include "app/widgets/decorative_overlay.h"
 #include "app/widgets/impact_burst.h"
+#include "app/widgets/juice_button.h"
 #include "app/widgets/juice_confetti.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/matrix_vortex.h"
@@ -125,8 +126,18 @@ void WheelScreen::buildUi() {
 }
 
 void WheelScreen::rebuildOptionRows() {
-    for (QToolButton* b : m_removeButtons)
+    // A row whose remove button has focus is replaced: focus moves to the row now in its place
+    // (the list keeps its keyboard position), never off the screen, where Escape would be lost.
+    QWidget* const focused = window()->focusWidget();
+    const auto focusedRow = std::find(m_removeButtons.begin(), m_removeButtons.end(), focused);
+    const std::optional<std::size_t> focusRow =
+        focusedRow == m_removeButtons.end()
+            ? std::nullopt
+            : std::optional<std::size_t>(focusedRow - m_removeButtons.begin());
+    for (QToolButton* b : m_removeButtons) {
+        b->parentWidget()->hide();
         b->parentWidget()->deleteLater();
+    }
     m_removeButtons.clear();
     while (QLayoutItem* item = m_listLayout->takeAt(0))
         delete item;
@@ -136,9 +147,46 @@ void WheelScreen::rebuildOptionRows() {
                                        QColor::fromRgba(theme().accent), m_listBody);
         connect(row->removeButton(), &QToolButton::clicked, this, [this, i] { removeOption(i); });
         m_listLayout->addWidget(row);
+        row->show();  // at once, so it can take the focus now
         m_removeButtons.push_back(row->removeButton());
     }
     m_listLayout->addStretch(1);
+    if (focusRow) {
+        if (!m_removeButtons.empty())
+            m_removeButtons[std::min(*focusRow, m_removeButtons.size() - 1)]->setFocus(
+                Qt::OtherFocusReason);
+        else
+            m_pendingFocusMove = true;
+    }
+}
+
+QWidget* WheelScreen::nextActionFocus() const {
+    // With a wheel the next natural action is a spin; without one, adding options.
+    if (m_stage && !m_stage->isHidden())
+        return m_stage;
+    for (QToolButton* tool : {m_tools[3], m_tools[2]}) {
+        if (tool->isEnabled() && !tool->isHidden())
+            return tool;
+    }
+    return const_cast<WheelScreen*>(this);
+}
+
+void WheelScreen::applyTabOrder() {
+    // Reading order: back, the wheel, the winner's actions, the toolbar, the switch, the list.
+    std::vector<QWidget*> chain{m_back};
+    if (m_stage)
+        chain.push_back(m_stage);
+    if (WheelWinnerBanner* banner = currentBanner()) {
+        chain.push_back(banner->shareButton());
+        if (banner->spinAgainButton())
+            chain.push_back(banner->spinAgainButton());
+        chain.push_back(banner->mainButton());
+    }
+    chain.insert(chain.end(), m_tools.begin(), m_tools.end());
+    chain.push_back(m_switch);
+    chain.insert(chain.end(), m_removeButtons.begin(), m_removeButtons.end());
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
 }
 
 Wheel3dStageParams WheelScreen::stageParams() {
@@ -262,6 +310,14 @@ void WheelScreen::refreshWinnerSwaps(const QColor& colour, bool busy) {
 void WheelScreen::refresh() {
     if (m_disposing)
         return;
+    // Where the keyboard focus was: an action that disables, hides or replaces its own control
+    // hands the focus to the next natural action rather than to Qt's next control in the chain,
+    // which may be "Clear All".
+    QWidget* const focusBefore = window()->focusWidget();
+    WheelWinnerBanner* const bannerBefore = currentBanner();
+    const bool focusInBanner =
+        focusBefore && bannerBefore && bannerBefore->isAncestorOf(focusBefore);
+    const bool focusOnPanel = focusBefore && m_panel->isAncestorOf(focusBefore);
     const QColor colour = tertiary();
     const int n = static_cast<int>(m_options.size());
     const bool busy = isBusy();
@@ -309,6 +365,15 @@ void WheelScreen::refresh() {
     syncVortex();
     static_cast<WheelPanelFrame*>(m_panel)->setLook(m_wide, colour);
     layoutContent();
+    applyTabOrder();
+    // A dismissed banner fades out before it goes: its buttons lose the focus now.
+    const bool focusLost =
+        (focusInBanner && currentBanner() != bannerBefore) ||
+        (focusOnPanel && (!focusBefore->isEnabled() || !focusBefore->isVisibleTo(this)));
+    if (m_pendingFocusMove || focusLost) {
+        m_pendingFocusMove = false;
+        nextActionFocus()->setFocus(Qt::OtherFocusReason);
+    }
     update();
 }
 

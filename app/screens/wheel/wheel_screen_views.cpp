@@ -12,6 +12,7 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/decorative_overlay.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
@@ -332,11 +333,12 @@ WheelOptionRow::WheelOptionRow(int index, const QString& text, const QColor& pri
     : QWidget(parent), m_index(index), m_primary(primary), m_accent(accent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(46, 4, 4, 4);
-    auto* label = plainLabel(text, this);
-    label->setFont(weightedFont(16, 500));
-    label->setWordWrap(true);
-    setTextColor(label, Qt::white);
-    row->addWidget(label, 1);
+    // Long options wrap (inside a word when they must) and end in an ellipsis after a few lines,
+    // so a row never grows wider than the list and its remove button stays in view.
+    m_text = new ClampedText(text, kMaxTextLines, Qt::white, this);
+    m_text->setFont(weightedFont(16, 500));
+    m_text->setToolTip(text);
+    row->addWidget(m_text, 1);
     m_remove = wheelIconButton(this, MaterialIcon::close,
                                QStringLiteral("Remove option %1").arg(index + 1),
                                withOpacity(Qt::white, 0.54), 20);

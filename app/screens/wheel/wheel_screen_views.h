@@ -17,6 +17,7 @@ class QToolButton;
 namespace vaylo {
 
 class AnimationController;
+class ClampedText;
 class JuiceButton;
 class JuicyResultText;
 
@@ -133,9 +134,12 @@ private:
 class WheelOptionRow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMaxTextLines = 3;
+
     WheelOptionRow(int index, const QString& text, const QColor& primary, const QColor& accent,
                    QWidget* parent = nullptr);
     QToolButton* removeButton() const { return m_remove; }
+    ClampedText* textView() const { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -144,6 +148,7 @@ private:
     int m_index;
     QColor m_primary;
     QColor m_accent;
+    ClampedText* m_text;
     QToolButton* m_remove;
 };
 
