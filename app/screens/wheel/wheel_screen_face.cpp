@@ -98,7 +98,7 @@ QCoro::Task<> WheelScreen::rebuildFaceTexture() {
     if (previous)
         retireAfterRendererFrames([previous = std::move(previous)]() mutable { previous.reset(); });
     if (m_stage)
-        m_stage->update();
+        m_stage->refreshPicture();
     emit faceTextureApplied();
 }
 

@@ -33,6 +33,10 @@ namespace vaylo {
 namespace {
 
 constexpr int kNarrowPanelHeight = 270;
+// On short windows the narrow panel gives up height (down to its counter, toolbar, switch and a
+// row) so that the wheel keeps room for its rim, its pointer and the readout.
+constexpr int kNarrowPanelMinHeight = 160;
+constexpr int kNarrowWheelMinHeight = 260;
 constexpr std::chrono::milliseconds kSwapDuration{420};
 constexpr int kTopBarHeight = 56;
 
@@ -57,6 +61,9 @@ void WheelScreen::buildUi() {
     cue.loopPeriod = std::chrono::seconds(3);
     cue.alignment = QPointF(0, -0.12);
     cue.color = QColor(0xFF00E5FF);  // a fixed bright cyan, whatever the theme
+    // An idle hint over the 3D stage: each of its frames recomposes the whole window (about 2 %
+    // of a core under software rendering), so it is drawn at 30 frames a second at most.
+    cue.minFrameInterval = std::chrono::milliseconds(33);
     m_cue = new TactileGestureCue(m_stageBox, cue, m_gestureCue, &m_scheduler);
     m_needsOptions = plainLabel(kNeedsOptionsText, m_wheelArea);
     m_needsOptions->setAlignment(Qt::AlignCenter);
@@ -400,8 +407,10 @@ void WheelScreen::layoutContent() {
         area = QRect(0, 0, W - panelWidth, H);
         panel = QRect(W - panelWidth, 0, panelWidth, H);
     } else {
-        area = QRect(0, 0, W, std::max(0, H - kNarrowPanelHeight));
-        panel = QRect(0, area.height(), W, std::min(H, kNarrowPanelHeight));
+        const int panelHeight = std::min(
+            H, std::clamp(H - kNarrowWheelMinHeight, kNarrowPanelMinHeight, kNarrowPanelHeight));
+        area = QRect(0, 0, W, std::max(0, H - panelHeight));
+        panel = QRect(0, area.height(), W, panelHeight);
     }
     m_wheelArea->setGeometry(area);
     m_panel->setGeometry(panel);

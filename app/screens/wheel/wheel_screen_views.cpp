@@ -338,7 +338,7 @@ WheelOptionRow::WheelOptionRow(int index, const QString& text, const QColor& pri
     m_text = new ClampedText(text, kMaxTextLines, Qt::white, this);
     m_text->setFont(weightedFont(16, 500));
     m_text->setToolTip(text);
-    row->addWidget(m_text, 1);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
     m_remove = wheelIconButton(this, MaterialIcon::close,
                                QStringLiteral("Remove option %1").arg(index + 1),
                                withOpacity(Qt::white, 0.54), 20);
