@@ -2,6 +2,7 @@
 
 #include "toolkit/ui/animation_controller.h"
 #include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/ticker.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -25,7 +26,14 @@ TactileGestureCue::TactileGestureCue(QWidget* area, TactileGestureCueOptions opt
       m_scheduler(scheduler ? *scheduler : Scheduler::system()),
       m_animation(new AnimationController(this, m_options.loopPeriod, this)) {
     setVisible(false);
-    connect(m_animation, &AnimationController::valueChanged, this, [this] { update(); });
+    connect(m_animation, &AnimationController::valueChanged, this, [this] {
+        const auto now = FrameClock::instance().now();
+        if (m_lastFrameAt && now - *m_lastFrameAt < m_options.minFrameInterval)
+            return;
+        m_lastFrameAt = now;
+        // Only the cue's square changes between frames.
+        update(surfaceRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+    });
     if (controller)
         attachController(controller, false);
     else

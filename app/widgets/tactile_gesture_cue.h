@@ -66,6 +66,9 @@ struct TactileGestureCueOptions {
     QPointF alignment{0, 0};  // each axis -1..1 inside the area
     QPointF offset{0, 0};     // logical pixels from the aligned place
     QColor color = Qt::white;
+    // Shortest time between two drawn frames of the loop (0: every frame). Over a 3D stage each
+    // frame recomposes the window, so an idle hint there is drawn at a lower rate.
+    std::chrono::milliseconds minFrameInterval{0};
 };
 
 class TactileGestureCue : public DecorativeOverlay {
@@ -123,6 +126,7 @@ private:
     TactileGestureCueOptions m_options;
     Scheduler& m_scheduler;
     AnimationController* m_animation;
+    std::optional<std::chrono::milliseconds> m_lastFrameAt;
     QPointer<TactileGestureCueController> m_controller;
     bool m_ownsController = false;
     ChangeNotifier::ListenerId m_listener = 0;

@@ -1,9 +1,11 @@
 #include "app/screens/games/gridlet/gridlet_board.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/services/cosmetic_theme.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
 
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,96 @@ TEST_F(GridletScreenTest, AFailingHistoryWriteNeverReachesTheScreen) {
     EXPECT_TRUE(screen->board().completed());
     EXPECT_TRUE(screen->completionPanel()->isVisible());
     EXPECT_TRUE(log.contains("[GameHistory] Background task failed"));
+}
+
+}  // namespace
+}  // namespace vaylo
+
+namespace vaylo {
+namespace {
+
+class GridletKeyboardTest : public ::testing::Test, public test::GameFixture {};
+
+// Tab reaches the board, and arrows, digits and Backspace alone solve a generated puzzle.
+TEST_F(GridletKeyboardTest, AWholePuzzleIsSolvedByKeysAlone) {
+    GridletScreen screen(services);  // the real generator
+    screen.resize(480, 900);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    settle();
+    QWidget* board = screen.boardView();
+    screen.sizeChips().front()->setFocus(Qt::TabFocusReason);
+    int tabs = 0;
+    while (screen.focusWidget() != board && tabs < 12) {
+        QTest::keyClick(screen.focusWidget(), Qt::Key_Tab);
+        ++tabs;
+    }
+    ASSERT_EQ(screen.focusWidget(), board) << "Tab reaches the board";
+    const GridletBoard& state = screen.board();
+    ASSERT_TRUE(state.selected()) << "the board starts at its first empty cell";
+    EXPECT_EQ(state.entries()[static_cast<std::size_t>(*state.selected())], 0);
+
+    const int n = state.size();
+    const std::vector<int> solution = state.puzzle().solution;
+    bool triedWrong = false;
+    for (int cell = 0; cell < n * n; ++cell) {
+        if (state.isLocked(cell))
+            continue;
+        // Walk there with the arrows.
+        while (*state.selected() / n < cell / n)
+            QTest::keyClick(board, Qt::Key_Down);
+        while (*state.selected() % n < cell % n)
+            QTest::keyClick(board, Qt::Key_Right);
+        while (*state.selected() % n > cell % n)
+            QTest::keyClick(board, Qt::Key_Left);
+        ASSERT_EQ(*state.selected(), cell);
+        const int value = solution[static_cast<std::size_t>(cell)];
+        if (!triedWrong) {
+            triedWrong = true;
+            QTest::keyClick(board, static_cast<Qt::Key>(Qt::Key_0 + value % n + 1));
+            EXPECT_EQ(screen.mistakesText(), QStringLiteral("1 mistakes"));
+            QTest::keyClick(board, Qt::Key_Backspace);
+            EXPECT_EQ(screen.mistakesText(), QStringLiteral("0 mistakes"));
+        }
+        QTest::keyClick(board, static_cast<Qt::Key>(Qt::Key_0 + value));
+    }
+    EXPECT_TRUE(state.completed());
+    EXPECT_EQ(events.count("decision_completed"), 1);
+    EXPECT_EQ(historyEntries().size(), 1u);
+    EXPECT_EQ(screen.focusWidget(), board);
+}
+
+// In every theme a wrong entry looks unlike a right one: its cell is washed red and its mark is
+// far from the colour of the player's right entries.
+TEST_F(GridletKeyboardTest, RightAndWrongEntriesDifferInEveryTheme) {
+    for (const CosmeticTheme& theme : cosmeticThemeCatalogue()) {
+        SCOPED_TRACE(theme.id.toStdString());
+        ASSERT_TRUE(QCoro::waitFor(cosmetics.selectTheme(theme.id)));
+        const QColor right = GridletScreen::entryColor(QColor::fromRgba(theme.tertiary));
+        EXPECT_GE(GridletScreen::colorDistance(right, QColor(GridletScreen::kWrongColor)),
+                  GridletScreen::kMinEntryColorDistance);
+
+        GridletScreen screen(services,
+                             [](const GridletSpec&, const GridletPack&) { return fixedPuzzle(); });
+        screen.resize(480, 900);
+        screen.show();
+        settle();
+        screen.selectCell(1);
+        screen.enterValue(2);  // right
+        screen.selectCell(6);
+        screen.enterValue(2);  // wrong: the solution is 1
+        screen.selectCell(15);
+        QTest::qWait(200);  // cell colours blend over 120 ms
+        // The page as shown, its themed background under the board's translucent cells.
+        const QImage image = screen.grab().toImage();
+        const auto corner = [&](int cell) {
+            const QPoint at = screen.boardView()->mapTo(&screen, screen.cellRect(cell).topLeft());
+            return image.pixelColor(at + QPoint(5, 5));
+        };
+        EXPECT_GE(GridletScreen::colorDistance(corner(6), corner(1)), 60)
+            << corner(6).name().toStdString() << " against " << corner(1).name().toStdString();
+    }
 }
 
 }  // namespace

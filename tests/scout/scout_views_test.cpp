@@ -6,6 +6,7 @@
 #include "tests/screens/screen_fixture.h"
 #include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/snack_bar_host.h"
+#include "toolkit/ui/ticker.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +69,87 @@ TEST(ScoutViews, HeroRestsUnderReducedMotion) {
     AdventureHero hero;
     hero.show();
     EXPECT_DOUBLE_EQ(hero.progress(), AdventureHero::kRestingProgress);
+    EXPECT_FALSE(hero.isTurning());
     setReducedMotionOverride(std::nullopt);
+}
+
+// The compass turns once when it comes into view and then rests, so a scout left alone draws
+// nothing; covered or minimised it stops at once.
+TEST(ScoutViews, HeroTurnsOnceAndRestsWhenHidden) {
+    setReducedMotionOverride(false);
+    FrameClock::instance().setManualForTesting(true);
+    QWidget window;
+    window.resize(300, 300);
+    auto* hero = new AdventureHero(&window);
+    window.show();
+    EXPECT_TRUE(hero->isTurning());
+    FrameClock::instance().advance(std::chrono::milliseconds(1800));
+    EXPECT_NEAR(hero->progress(), 0.5, 0.01);
+    FrameClock::instance().advance(std::chrono::milliseconds(1900));
+    EXPECT_FALSE(hero->isTurning()) << "one turn of 3600 ms, then it rests";
+    EXPECT_DOUBLE_EQ(hero->progress(), 1.0);
+
+    window.hide();
+    window.show();
+    EXPECT_TRUE(hero->isTurning()) << "back in view: one more turn";
+    FrameClock::instance().advance(std::chrono::milliseconds(500));
+    window.hide();
+    EXPECT_FALSE(hero->isTurning()) << "hidden mid-turn: rests at once";
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(hero->isTurning()) << "minimised: rests";
+    FrameClock::instance().setManualForTesting(false);
+    setReducedMotionOverride(std::nullopt);
+}
+
+// The layout is chosen from the space the body has when it is first shown, not after a resize.
+TEST(ScoutViews, FirstShowPicksTheLayoutOfTheWindowSize) {
+    struct Case {
+        QSize window;
+        bool compact, wide;
+    };
+    const Case cases[] = {{{1280, 720}, false, true},
+                          {{1600, 900}, false, true},
+                          {{700, 900}, false, false},
+                          {{1280, 560}, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        MemoryPreferencesStore store;
+        CosmeticService cosmetics{&store};
+        VirtualClock clock{QDateTime(QDate(2026, 5, 1), QTime(18, 30), Qt::UTC)};
+        SerialQueue queue;
+        AdventureLibraryService library{&store, &clock, &queue};
+        AdventureGuestbookService guestbook{&store, &clock, &queue};
+        AdventurePreferenceService preferences{&store};
+        test::NavigatorWindow nav;
+        nav.window->resize(c.window);
+        nav.navigator->setGeometry(QRect(QPoint(0, 0), c.window));
+        AdventureScreen::Services services{
+            cosmetics, [](const AdventureWheelRequest&) { return new QWidget(); }};
+        services.library = &library;
+        services.guestbook = &guestbook;
+        services.preferences = &preferences;
+        services.scheduler = &clock;
+        auto* screen = new AdventureScreen(std::move(services));
+        auto push = nav.navigator->push(screen);
+        test::processEvents();
+
+        EXPECT_EQ(screen->layoutMode().compact, c.compact);
+        EXPECT_EQ(screen->layoutMode().wide, c.wide);
+        const QRect hero(screen->hero()->mapTo(screen, QPoint(0, 0)), screen->hero()->size());
+        const QRect heading(screen->heading()->mapTo(screen, QPoint(0, 0)),
+                            screen->heading()->size());
+        if (c.wide) {
+            EXPECT_LE(hero.right(), heading.left()) << "the hero sits beside the heading";
+            EXPECT_TRUE(screen->heading()->alignment() & Qt::AlignLeft);
+        } else {
+            EXPECT_LE(hero.bottom(), heading.top()) << "the hero sits above the heading";
+            EXPECT_TRUE(screen->heading()->alignment() & Qt::AlignHCenter);
+        }
+        nav.navigator->pop();
+        test::processEvents();
+    }
 }
 
 class ScoutScreenTest : public test::ScoutStoreFixture {

@@ -103,3 +103,27 @@ TEST(Wheel3dStageView, FlatWheelShowsTheWinnerUnderThePointer) {
     EXPECT_TRUE(f.controller.physics().reducedMotion());
     setReducedMotionOverride(std::nullopt);
 }
+
+// A wheel at rest draws no frames; a spin draws until the wheel and its springs come to rest.
+TEST(Wheel3dStageView, DrawsOnlyWhileTheWheelMoves) {
+    setReducedMotionOverride(true);  // a short spin
+    StageFixture f;
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller.physics().reducedMotion(); }, 2000));
+    QTest::qWait(200);
+    scene3d::ViewHost* host = f.stage->viewHost();
+    const quint64 resting = host->framesDrawn();
+    QTest::qWait(300);
+    EXPECT_EQ(host->framesDrawn(), resting) << "a wheel at rest draws nothing";
+
+    f.controller.flick(Wheel3dOutcome{1, "1", "wheel-1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.settled.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stage->core().isAtRest(); }, 5000));
+    QTest::qWait(100);
+    const quint64 spun = host->framesDrawn();
+    EXPECT_GT(spun, resting + 2) << "the spin was drawn";
+    QTest::qWait(300);
+    EXPECT_EQ(host->framesDrawn(), spun) << "and drawing stops with the wheel";
+    setReducedMotionOverride(std::nullopt);
+}

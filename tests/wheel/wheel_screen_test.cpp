@@ -3,8 +3,11 @@
 // history entry and analytics event of the screen is checked without rendering.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,10 +20,12 @@
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
 #include "app/services/share_sheet.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/matrix_vortex.h"
 #include "app/widgets/swap_transition.h"
 #include "app/widgets/tactile_gesture_cue.h"
+#include "tests/screens/screen_fixture.h"
 #include "tests/services/fake_audio_player.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
@@ -35,6 +40,7 @@ class FakeStage : public Wheel3dStageView, public Wheel3dResultSink {
 public:
     FakeStage(Wheel3dController& controller, Wheel3dStageParams params, QWidget* parent)
         : Wheel3dStageView(parent), controller(controller), params(std::move(params)) {
+        setFocusPolicy(Qt::StrongFocus);  // as the real stage
         controller.attach(this);
         lastPhase = controller.snapshot().phase;
         ++created;
@@ -130,17 +136,21 @@ struct Fixture {
           shares(&sheet, &analytics, [] { return QImage(); }) {}
 
     std::unique_ptr<WheelScreen> open(QStringList options, QString type = QStringLiteral("wheel"),
-                                      std::function<void(const QString&)> accept = {}) {
+                                      std::function<void(const QString&)> accept = {},
+                                      bool realStage = false) {
         WheelScreenSettings settings;
         settings.onAcceptWinner = std::move(accept);
         settings.clock = &clock;
         settings.scheduler = &clock;
         settings.seed = 7;
-        settings.makeStage = [this](Wheel3dController& c, Wheel3dStageParams p, QWidget* parent) {
-            auto* s = new FakeStage(c, std::move(p), parent);
-            stage = s;
-            return s;
-        };
+        if (!realStage) {
+            settings.makeStage = [this](Wheel3dController& c, Wheel3dStageParams p,
+                                        QWidget* parent) {
+                auto* s = new FakeStage(c, std::move(p), parent);
+                stage = s;
+                return s;
+            };
+        }
         auto screen = std::make_unique<WheelScreen>(
             std::move(options), type,
             WheelScreenServices{history, analytics, audio, shares, cosmetics}, std::move(settings));
@@ -640,4 +650,157 @@ TEST(WheelScreen, PointerReadoutCrossFadesANewNumber) {
     EXPECT_EQ(readout.fade(), 1.0);
     setReducedMotionOverride(std::nullopt);
     FrameClock::instance().setManualForTesting(false);
+}
+
+namespace {
+
+QToolButton* toolNamed(QWidget& screen, const QString& name) {
+    for (QToolButton* b : screen.findChildren<QToolButton*>())
+        if (b->toolTip() == name && !b->isHidden())
+            return b;
+    return nullptr;
+}
+
+QWidget* focusIn(QWidget& screen) {
+    return screen.window()->focusWidget();
+}
+
+QString nameOf(QWidget* w) {
+    if (!w)
+        return QStringLiteral("(none)");
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && w->accessibleName().isEmpty())
+        return b->text();
+    return w->accessibleName();
+}
+
+void showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+
+}  // namespace
+
+// The real stage: Tab from Back reaches the wheel next, and Space spins it onto the drawn winner;
+// the focus stays on the wheel for the next spin.
+TEST(WheelScreenKeyboard, TabReachesTheWheelSecondAndSpaceSpinsIt) {
+    setReducedMotionOverride(true);  // a short spin
+    Fixture f;
+    auto screen = f.open({"Tacos", "Sushi", "Pizza", "Curry"}, QStringLiteral("wheel"), {}, true);
+    showActive(*screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 5000));
+    auto* stage = qobject_cast<Wheel3dStage*>(screen->stage());
+    ASSERT_TRUE(stage) << "the real stage";
+
+    QToolButton* back = toolNamed(*screen, "Back");
+    ASSERT_TRUE(back);
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focusIn(*screen), Qt::Key_Tab);
+    EXPECT_EQ(focusIn(*screen), stage) << "the wheel comes right after Back";
+
+    const Wheel3dOutcome drawn = screen->nextOutcome();
+    QTest::keyClick(stage, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->winner().has_value(); }, 10000));
+    EXPECT_EQ(*screen->winner(), screen->options()[drawn.sliceIndex]);
+    EXPECT_EQ(focusIn(*screen), stage);
+    EXPECT_EQ(f.entries().size(), 1u);
+    setReducedMotionOverride(std::nullopt);
+}
+
+TEST(WheelScreenKeyboard, TabFollowsTheReadingOrder) {
+    Fixture f;
+    auto screen = f.open({"A", "B", "C"});
+    showActive(*screen);
+    QStringList order;
+    toolNamed(*screen, "Back")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10; ++i) {
+        QWidget* w = focusIn(*screen);
+        order << (w == screen->stage() ? QStringLiteral("wheel") : nameOf(w));
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"Back", "wheel", "Shuffle", "Sort A-Z", "Paste from Clipboard",
+                                  "Clear All", "Remove winner after spin", "Remove option 1",
+                                  "Remove option 2", "Remove option 3"}));
+}
+
+// A removed row's button is gone: the focus moves to the row now in its place, so Escape still
+// reaches the screen and closes it.
+TEST(WheelScreenKeyboard, EscapeClosesTheScreenAfterARowIsRemoved) {
+    Fixture f;
+    test::NavigatorWindow nav;
+    QPointer<WheelScreen> screen = f.open({"A", "B", "C", "D"}).release();
+    auto pushed = nav.navigator->push(screen);
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.window.get()));
+    QCoreApplication::processEvents();
+
+    QToolButton* remove = toolNamed(*screen, "Remove option 2");
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(screen->options(), (QStringList{"A", "C", "D"}));
+    QWidget* focused = focusIn(*screen);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(nameOf(focused), "Remove option 2") << "the row now in its place";
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(nav.waitForDepth(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 3000));
+}
+
+// Filling the wheel disables Paste; the focus goes on to the wheel (the next spin), never to
+// "Clear All". Clearing by keyboard leaves the focus on a way to add options.
+TEST(WheelScreenKeyboard, FocusAfterPasteAndClearNeverLandsOnClearAll) {
+    Fixture f;
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << QStringLiteral("o%1").arg(i);
+    auto screen = f.open(many);
+    showActive(*screen);
+    QToolButton* paste = toolNamed(*screen, "Paste from Clipboard");
+    paste->setFocus(Qt::TabFocusReason);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\nz"));
+    QTest::keyClick(paste, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->options().size() == 32; }, 3000));
+    EXPECT_FALSE(paste->isEnabled());
+    EXPECT_EQ(focusIn(*screen), screen->stage());
+
+    QToolButton* clear = toolNamed(*screen, "Clear All");
+    clear->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_TRUE(screen->options().isEmpty());
+    EXPECT_EQ(nameOf(focusIn(*screen)), "Paste from Clipboard");
+}
+
+// Long options wrap inside the list: no row is wider than the list, every remove button is in
+// view, and the list never scrolls sideways.
+TEST(WheelScreen, LongOptionsWrapInsideTheList) {
+    const QString unbroken(80, QLatin1Char('W'));
+    QString words;
+    while (words.size() < 80)
+        words += QStringLiteral("Wander ");
+    words = words.left(80);
+    for (const QSize size : {QSize(1000, 800), QSize(480, 720)}) {
+        SCOPED_TRACE(size.width());
+        Fixture f;
+        auto screen = f.open({"A", unbroken, words});
+        screen->resize(size);
+        showActive(*screen);
+        QCoreApplication::processEvents();
+        auto* list = screen->findChild<QScrollArea*>();
+        ASSERT_TRUE(list);
+        const int viewport = list->viewport()->width();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(list->widget()->width(), viewport);
+        for (int i = 1; i <= 3; ++i) {
+            QToolButton* remove = toolNamed(*screen, QStringLiteral("Remove option %1").arg(i));
+            ASSERT_TRUE(remove);
+            const QRect inList(remove->mapTo(list->viewport(), QPoint(0, 0)), remove->size());
+            EXPECT_LE(inList.right(), viewport) << "option " << i;
+            EXPECT_GE(inList.left(), 0);
+        }
+        auto* row =
+            qobject_cast<WheelOptionRow*>(toolNamed(*screen, "Remove option 2")->parentWidget());
+        ASSERT_TRUE(row);
+        EXPECT_GT(row->textView()->linesFor(row->textView()->width()).size(), 1)
+            << "the unbroken option wraps";
+    }
 }

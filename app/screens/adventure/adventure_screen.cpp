@@ -197,6 +197,9 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The layout follows the space the body really gets: the viewport's own size once it has one,
+    // not a size read before the first layout or before the scroll area has followed a resize.
+    m_scroll->viewport()->installEventFilter(this);
     auto* outer = new QWidget(m_scroll);
     outer->setAutoFillBackground(false);
     auto* outerLayout = new QHBoxLayout(outer);
@@ -545,8 +548,18 @@ void AdventureScreen::paintEvent(QPaintEvent*) {
 
 void AdventureScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    applyLayoutMode();
     render();
+}
+
+bool AdventureScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        const ScoutLayoutMode mode = scoutLayoutMode(m_scroll->viewport()->size(), 1.0);
+        if (mode.compact != m_mode.compact || mode.wide != m_mode.wide) {
+            applyLayoutMode();
+            render();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AdventureScreen::showEvent(QShowEvent* event) {

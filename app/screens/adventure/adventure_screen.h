@@ -58,6 +58,8 @@ public:
     QLineEdit* destinationField() const { return m_field; }
     QPushButton* findButton() const { return m_find; }
     TuningDisclosure* tuning() const { return m_tuning; }
+    AdventureHero* hero() const { return m_hero; }
+    QLabel* heading() const { return m_heading; }
     LocalScoutCard* localScout() const { return m_localScout; }
     ScoutLayoutMode layoutMode() const { return m_mode; }
 
@@ -69,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();

@@ -192,18 +192,54 @@ double AdventureHero::progress() const {
     return m_controller->value();
 }
 
+bool AdventureHero::isTurning() const {
+    return m_controller->isAnimating();
+}
+
 void AdventureHero::refreshMotion() {
     if (reducedMotion()) {
         m_controller->stop();
         m_controller->setValue(kRestingProgress);
-    } else if (!m_controller->isAnimating()) {
-        m_controller->repeat();
+        return;
     }
+    const QWidget* top = window();
+    if (!isVisible() || (top && top->isMinimized())) {
+        rest();
+        return;
+    }
+    // One turn each time the scout comes into view, then the compass rests: a page that just
+    // sits there draws nothing.
+    if (!m_controller->isAnimating())
+        m_controller->forward(0.0);
+}
+
+void AdventureHero::rest() {
+    if (!m_controller->isAnimating())
+        return;
+    m_controller->stop();
+    m_controller->setValue(1.0);  // a whole turn: the same picture as the start
 }
 
 void AdventureHero::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWidget* top = window(); top && top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+    }
     refreshMotion();
+}
+
+void AdventureHero::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    rest();
+}
+
+bool AdventureHero::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        refreshMotion();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AdventureHero::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include "app/shell/app_theme.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -66,8 +67,9 @@ private:
     BusySpinner* m_spinner;
 };
 
-// The 112 x 112 compass with route rings and three orbiting badges; held at 0.18 under reduced
-// motion.
+// The 112 x 112 compass with route rings and three orbiting badges. It makes one 3600 ms turn
+// whenever it comes into view and then rests; hidden or minimised it rests at once; under reduced
+// motion it is held at 0.18.
 class AdventureHero : public QWidget {
 public:
     static constexpr double kRestingProgress = 0.18;
@@ -76,16 +78,22 @@ public:
     ~AdventureHero() override;
     void setColors(const ScoutColors& colors);
     double progress() const;
-    // Reads the reduced-motion setting again and starts or stops the turn.
+    bool isTurning() const;
+    // Reads the reduced-motion setting and the window's state again and starts or stops the turn.
     void refreshMotion();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void rest();
+
     ScoutColors m_colors;
     AnimationController* m_controller;
+    QPointer<QWidget> m_watchedWindow;
 };
 
 class LocationSearchNotice : public QWidget {

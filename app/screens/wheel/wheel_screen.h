@@ -26,6 +26,7 @@
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/material.h"
 #include "scene3d/texture.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -127,7 +128,6 @@ public:
     const std::vector<scene3d::MaterialPtr>& faceMaterials() const { return m_faceMaterials; }
     const std::shared_ptr<scene3d::Texture>& faceTexture() const { return m_faceTexture; }
     int faceTextureSize() const { return m_faceTextureSize; }
-    int faceGeneration() const { return m_faceGeneration; }
     bool workshopOpen() const { return m_workshopOpen; }
     TactileGestureCueController& gestureCueController() const { return *m_gestureCue; }
     TactileGestureCue* gestureCue() const { return m_cue; }
@@ -174,6 +174,8 @@ private:
     void buildUi();
     void layoutContent();
     void refresh();
+    void applyTabOrder();
+    QWidget* nextActionFocus() const;
     void rebuildOptionRows();
     void refreshStage();
     Wheel3dStageParams stageParams();
@@ -218,7 +220,9 @@ private:
     std::shared_ptr<scene3d::Texture> m_faceTexture;
     std::vector<scene3d::MaterialPtr> m_faceMaterials;
     std::uint64_t m_materialRevision = 0;
-    int m_faceGeneration = 0;
+    // A face repaint applies only while its run is current: a newer repaint or the screen's
+    // disposal drops it.
+    LifetimeGuard m_faceRuns;
     bool m_faceSizeKnown = false;
     bool m_workshopOpen = false;
     int m_faceTextureSize = 1024;
@@ -228,6 +232,8 @@ private:
     std::optional<qint64> m_lastDetentHapticAt;
     bool m_wide = false;
     bool m_disposing = false;
+    // The focused control went away in an edit: the next refresh focuses the next action.
+    bool m_pendingFocusMove = false;
 
     // View.
     QToolButton* m_back = nullptr;

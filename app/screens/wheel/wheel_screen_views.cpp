@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,9 +12,11 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/decorative_overlay.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
 #include "toolkit/ui/animation_controller.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -323,6 +326,65 @@ void WheelWorkshopBackdrop::paintEvent(QPaintEvent*) {
     p.setFont(iconFont(52));
     p.setPen(withOpacity(m_color, 0.72));
     p.drawText(box, Qt::AlignCenter, iconText(MaterialIcon::autoAwesome));
+}
+
+WheelOptionRow::WheelOptionRow(int index, const QString& text, const QColor& primary,
+                               const QColor& accent, QWidget* parent)
+    : QWidget(parent), m_index(index), m_primary(primary), m_accent(accent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(46, 4, 4, 4);
+    // Long options wrap (inside a word when they must) and end in an ellipsis after a few lines,
+    // so a row never grows wider than the list and its remove button stays in view.
+    m_text = new ClampedText(text, kMaxTextLines, Qt::white, this);
+    m_text->setFont(weightedFont(16, 500));
+    m_text->setToolTip(text);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    m_remove = wheelIconButton(this, MaterialIcon::close,
+                               QStringLiteral("Remove option %1").arg(index + 1),
+                               withOpacity(Qt::white, 0.54), 20);
+    row->addWidget(m_remove);
+    setMinimumHeight(52);
+}
+
+void WheelOptionRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(Qt::white, 0.10), 1));
+    p.setBrush(withOpacity(Qt::white, 0.05));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const QRectF circle(10, height() / 2.0 - 12, 24, 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(m_primary, 0.20));
+    p.drawEllipse(circle);
+    p.setFont(weightedFont(12, 700));
+    p.setPen(m_accent);
+    p.drawText(circle, Qt::AlignCenter, QString::number(m_index + 1));
+}
+
+WheelPanelFrame::WheelPanelFrame(QWidget* parent) : QWidget(parent) {}
+
+void WheelPanelFrame::setLook(bool wide, const QColor& tertiary) {
+    if (wide == m_wide && tertiary == m_tertiary)
+        return;
+    m_wide = wide;
+    m_tertiary = tertiary;
+    update();
+}
+
+void WheelPanelFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 66));
+    if (m_wide)
+        p.fillRect(QRect(0, 0, 1, height()), withOpacity(m_tertiary, 0.24));
+    else
+        p.fillRect(QRect(0, 0, width(), 1), withOpacity(Qt::white, 0.10));
+}
+
+WheelListWell::WheelListWell(QWidget* parent) : QWidget(parent) {}
+
+void WheelListWell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 31));
 }
 
 }  // namespace vaylo

@@ -17,6 +17,7 @@ class QToolButton;
 namespace vaylo {
 
 class AnimationController;
+class ClampedText;
 class JuiceButton;
 class JuicyResultText;
 
@@ -127,6 +128,53 @@ protected:
 
 private:
     QColor m_color;
+};
+
+// One option of the list: its number, its text and a remove button.
+class WheelOptionRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxTextLines = 3;
+
+    WheelOptionRow(int index, const QString& text, const QColor& primary, const QColor& accent,
+                   QWidget* parent = nullptr);
+    QToolButton* removeButton() const { return m_remove; }
+    ClampedText* textView() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_index;
+    QColor m_primary;
+    QColor m_accent;
+    ClampedText* m_text;
+    QToolButton* m_remove;
+};
+
+// The panel's translucent black and its border line (left when wide, top when narrow).
+class WheelPanelFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit WheelPanelFrame(QWidget* parent = nullptr);
+    void setLook(bool wide, const QColor& tertiary);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_wide = false;
+    QColor m_tertiary;
+};
+
+// The option list's darker well.
+class WheelListWell : public QWidget {
+    Q_OBJECT
+public:
+    explicit WheelListWell(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace vaylo

@@ -68,6 +68,7 @@ Wheel3dStage::Wheel3dStage(Wheel3dController& controller, Wheel3dStageParams par
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     m_spinnerLayer = new StageSpinner(this);
     m_core->onAccessibleChange = [this] { updateAccessibility(); };
+    m_core->onFrameNeeded = [this] { wake(); };
     updateAccessibility();
     syncReducedMotion();
 }
@@ -75,6 +76,7 @@ Wheel3dStage::Wheel3dStage(Wheel3dController& controller, Wheel3dStageParams par
 Wheel3dStage::~Wheel3dStage() {
     disposeView();
     m_core->onAccessibleChange = nullptr;
+    m_core->onFrameNeeded = nullptr;
 }
 
 void Wheel3dStage::setParams(Wheel3dStageParams params) {
@@ -82,11 +84,23 @@ void Wheel3dStage::setParams(Wheel3dStageParams params) {
     ensureView();
     syncReducedMotion();
     updateAccessibility();
+    wake();
 }
 
 void Wheel3dStage::setController(Wheel3dController& controller) {
     m_core->setController(controller);
     syncReducedMotion();
+    wake();
+}
+
+void Wheel3dStage::refreshPicture() {
+    update();
+    wake();
+}
+
+void Wheel3dStage::wake() {
+    if (m_host && !m_host->isDisposed())
+        m_host->requestFrame();
 }
 
 void Wheel3dStage::setBackdrop(const QColor& top, const QColor& bottom) {
@@ -169,6 +183,8 @@ void Wheel3dStage::ensureView() {
                                       ? scene3d::Color{0, 0, 0}
                                       : scene3d::Color::fromHex(clear.rgb() & 0xFFFFFF);
     options.renderer.premultipliedAlpha = false;
+    // Frames on request only: the frame callback asks for the next one while the wheel moves.
+    options.continuous = false;
     auto* host = new scene3d::ViewHost(options, this);
     host->setAttribute(Qt::WA_TransparentForMouseEvents);
     host->setGeometry(0, 0, size.width(), size.height());
@@ -189,7 +205,13 @@ void Wheel3dStage::ensureView() {
                 return;
             if (self->m_core->controller().isDisposed())
                 return;
-            self->m_core->frame(elapsed);
+            // After a rest the time since the last frame is idle time, not motion: the first
+            // frame of a new movement steps one frame's worth.
+            if (self->m_resting)
+                elapsed = std::min(elapsed, 1.0 / 60);
+            self->m_resting = !self->m_core->frame(elapsed);
+            if (!self->m_resting)
+                self->wake();
         });
         co_return;
     });
@@ -283,6 +305,7 @@ void Wheel3dStage::mousePressEvent(QMouseEvent* event) {
     }
     m_lastMousePos = event->position();
     m_core->pointerDown(pointerEvent(event));
+    wake();
     event->accept();
 }
 
@@ -290,18 +313,21 @@ void Wheel3dStage::mouseMoveEvent(QMouseEvent* event) {
     if (!m_core->followsPointer())
         return;
     m_core->pointerMove(pointerEvent(event));
+    wake();
 }
 
 void Wheel3dStage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     m_core->pointerUp(pointerEvent(event));
+    wake();
 }
 
 void Wheel3dStage::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
         event->key() == Qt::Key_Enter) {
         m_core->semanticsTap();
+        wake();
         event->accept();
         return;
     }

@@ -1,8 +1,9 @@
 // The decision wheel on screen. Wheel3dStageView is what a wheel screen holds (tests put a fake
 // behind it); Wheel3dStage is the real one: a 3D view of the wheel (scene3d), rebuilt when its
 // size changes by 4 px or more or when the slices or face materials change, with a progress ring
-// until the new scene is set up. On machines without a usable GL context the same view paints a
-// flat wheel from the face picture instead.
+// until the new scene is set up. It draws only while something moves (a spin, a drag, a spring)
+// or changes; a wheel at rest draws nothing. On machines without a usable GL context the same view
+// paints a flat wheel from the face picture instead.
 //
 // Pointer input (mouse, trackpad, touch) drags, taps and flicks the rotor; Space or Enter spins
 // it like the accessibility tap. Reduced motion follows the platform's setting at the end of the
@@ -34,6 +35,8 @@ public:
     virtual void afterRendererFrames(std::function<void()> fn) = 0;
     // The colours painted under the transparent wheel, top to bottom.
     virtual void setBackdrop(const QColor& top, const QColor& bottom) = 0;
+    // Something the wheel shows changed outside its parameters (a new face texture): draw again.
+    virtual void refreshPicture() { update(); }
 };
 
 class Wheel3dStage : public Wheel3dStageView {
@@ -50,6 +53,7 @@ public:
     void setController(Wheel3dController& controller);
     void afterRendererFrames(std::function<void()> fn) override;
     void setBackdrop(const QColor& top, const QColor& bottom) override;
+    void refreshPicture() override;
 
     Wheel3dStageCore& core() { return *m_core; }
     bool isReady() const { return m_ready; }
@@ -75,6 +79,8 @@ private:
     void updateAccessibility();
     void paintFlat(QPainter& painter, QSize size);
     Wheel3dPointerEvent pointerEvent(QMouseEvent* event);
+    // Asks the view for a frame; frames go on only while the wheel moves.
+    void wake();
 
     std::unique_ptr<Wheel3dStageCore> m_core;
     QPointer<scene3d::ViewHost> m_host;
@@ -83,6 +89,8 @@ private:
     std::size_t m_revision = 0;
     int m_generation = 0;
     bool m_ready = false;
+    // The last frame found the wheel at rest: no frame is pending.
+    bool m_resting = true;
     std::optional<bool> m_pendingReduced;
     QPointF m_lastMousePos;
     QColor m_backdropTop = Qt::transparent;

@@ -83,18 +83,34 @@ void Wheel3dStageCore::syncScene() {
         m_scene->sync(m_controller->snapshot(), m_controller->visualAngle(), m_motion);
 }
 
-void Wheel3dStageCore::frame(double elapsedSeconds) {
+bool Wheel3dStageCore::frame(double elapsedSeconds) {
     if (m_controller->isDisposed())
-        return;
+        return false;
+    const Wheel3dSnapshot before = m_controller->snapshot();
     const bool reduced = m_controller->physics().reducedMotion();
     m_motion.advanceJelly(elapsedSeconds, reduced);
     m_motion.advancePresentation(elapsedSeconds, reduced);
+    m_inFrame = true;
     m_controller->advance(elapsedSeconds);
+    m_inFrame = false;
+    return !isAtRest() || !(m_controller->snapshot() == before);
+}
+
+bool Wheel3dStageCore::isAtRest() const {
+    // The stretch direction only shows while there is a stretch; its spring may take long to
+    // come exactly to rest, so a slow one counts as resting.
+    return m_controller->physics().phase() == Wheel3dMotionPhase::idle && !m_pointerId &&
+           m_motion.stretch == 0 && m_motion.stretchVelocity == 0 && m_motion.stretchTarget == 0 &&
+           std::abs(m_motion.directionVelocity) < 1e-4 &&
+           m_motion.presentationAngle == m_motion.presentationTarget &&
+           m_motion.presentationVelocity == 0;
 }
 
 void Wheel3dStageCore::handlePhysicsResult(const Wheel3dAdvanceResult& result) {
     if (m_scene)
         m_scene->sync(result.snapshot, m_controller->visualAngle(), m_motion);
+    if (!m_inFrame && onFrameNeeded)
+        onFrameNeeded();
     // Copies: a callback may replace the parameters (the screen rebuilds on a settle).
     const auto onDetent = m_params.onDetent;
     const auto onSettled = m_params.onSettled;

@@ -84,8 +84,11 @@ public:
     Wheel3dScene* scene() const { return m_scene.get(); }
     void setViewSize(QSizeF size) { m_viewSize = size; }
 
-    // One frame: springs, then the model (whose publication moves the scene).
-    void frame(double elapsedSeconds);
+    // One frame: springs, then the model (whose publication moves the scene). True while the
+    // wheel still moves: the view draws another frame only then.
+    bool frame(double elapsedSeconds);
+    // Nothing left to move: the model is idle, no pointer holds the rotor and the springs rest.
+    bool isAtRest() const;
     void syncScene();
 
     void pointerDown(const Wheel3dPointerEvent& event);
@@ -104,6 +107,9 @@ public:
 
     // Called when what the accessibility node says may have changed (phase or selected slice).
     std::function<void()> onAccessibleChange;
+    // Called when the model published a result outside a frame (a tap, a drag, a release): the
+    // view should draw again.
+    std::function<void()> onFrameNeeded;
 
     void handlePhysicsResult(const Wheel3dAdvanceResult& result) override;
 
@@ -129,6 +135,7 @@ private:
     double m_startRadius = 0;
     bool m_wasMoving = false;
     bool m_mouse = false;
+    bool m_inFrame = false;
 };
 
 }  // namespace vaylo

@@ -32,7 +32,7 @@ namespace vaylo {
 
 namespace {
 
-constexpr QRgb kWrongRed = 0xFFE57373;
+constexpr QRgb kWrongRed = GridletScreen::kWrongColor;
 constexpr QRgb kLightAmber = 0xFFFFE082;
 constexpr QRgb kMistakeRed = 0xFFEF9A9A;
 
@@ -46,15 +46,27 @@ QString qs(const std::string& text) {
 // tap selects a cell; painting follows the board state alone.
 class GridletBoardView : public QWidget {
 public:
-    GridletBoardView(const GridletBoard& board, QColor tertiary, std::function<void(int)> onTap,
+    struct Callbacks {
+        std::function<void(int)> onTap;
+        // A key pressed while the board has the focus; true when it was used.
+        std::function<bool(QKeyEvent*)> onKey;
+        // The board took the focus from the keyboard (Tab).
+        std::function<void()> onKeyboardFocus;
+    };
+
+    GridletBoardView(const GridletBoard& board, QColor tertiary, Callbacks callbacks,
                      QWidget* parent)
         : QWidget(parent),
           m_board(board),
           m_tertiary(tertiary),
-          m_onTap(std::move(onTap)),
+          m_callbacks(std::move(callbacks)),
           m_blend(new AnimatedValue(this, 1.0, std::chrono::milliseconds(120), Curve::easeOut,
                                     [this] { update(); })) {
         setAccessibleName(QStringLiteral("Gridlet board"));
+        setAccessibleDescription(
+            QStringLiteral("Arrow keys move between cells, number keys place a symbol, "
+                           "Backspace clears the cell"));
+        setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumSize(140, 140);
     }
@@ -94,6 +106,15 @@ public:
         return {(width() - side) / 2, (height() - side) / 2, side, side};
     }
 
+    QRectF cellRect(int index) const {
+        const int n = m_board.size();
+        if (n == 0 || index < 0 || index >= n * n)
+            return {};
+        const QRectF box = square();
+        const double cell = box.width() / n;
+        return {box.left() + (index % n) * cell, box.top() + (index / n) * cell, cell, cell};
+    }
+
     int cellAt(QPointF point) const {
         const int n = m_board.size();
         const QRectF box = square();
@@ -106,9 +127,30 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
+        m_keyboardCursor = false;
         const int cell = cellAt(event->position());
         if (cell >= 0 && event->button() == Qt::LeftButton)
-            m_onTap(cell);
+            m_callbacks.onTap(cell);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (m_callbacks.onKey && m_callbacks.onKey(event)) {
+            m_keyboardCursor = true;
+            update();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        m_keyboardCursor = event->reason() != Qt::MouseFocusReason;
+        if (m_keyboardCursor && m_callbacks.onKeyboardFocus)
+            m_callbacks.onKeyboardFocus();
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
     }
 
     void paintEvent(QPaintEvent*) override {
@@ -149,15 +191,23 @@ protected:
 
             if (value == 0)
                 continue;
+            const bool wrong = m_board.isWrong(i);
+            if (wrong) {
+                // Red means wrong in every theme: a red wash and ring, not only the mark.
+                p.fillRect(r, withOpacity(QColor(kWrongRed), 0.30));
+                p.setPen(QPen(QColor(kWrongRed), 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r.adjusted(2, 2, -2, -2));
+            }
             QColor tokenColor;
-            if (m_board.isWrong(i))
+            if (wrong)
                 tokenColor = QColor(kWrongRed);
             else if (done && i == hidden)
                 tokenColor = QColor(kLightAmber);
             else if (m_board.isLocked(i))
                 tokenColor = Qt::white;
             else
-                tokenColor = withOpacity(m_tertiary, 0.92);
+                tokenColor = GridletScreen::entryColor(m_tertiary);
             const QString label = qs(m_board.labelFor(value));
             p.setFont(tokenFont);
             p.setPen(QColor(0, 0, 0, 110));
@@ -178,6 +228,11 @@ protected:
         p.setPen(QPen(QColor(255, 255, 255, 190), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 8, 8);
+        // The keyboard's cell: a ring while the board has the keyboard focus.
+        if (hasFocus() && m_keyboardCursor && m_board.selected()) {
+            p.setPen(QPen(Qt::white, 3));
+            p.drawRoundedRect(cellRect(*m_board.selected()).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
+        }
     }
 
 private:
@@ -208,7 +263,8 @@ private:
     const GridletBoard& m_board;
     GridletSpec m_spec;
     QColor m_tertiary;
-    std::function<void(int)> m_onTap;
+    Callbacks m_callbacks;
+    bool m_keyboardCursor = false;
     AnimatedValue* m_blend;
     std::vector<QColor> m_from;
     std::vector<QColor> m_to;
@@ -502,8 +558,23 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
     }
 
     // Board, or the message that stands in for it.
-    m_boardView = new GridletBoardView(
-        m_board, tertiary, [this](int cell) { selectCell(cell); }, this);
+    GridletBoardView::Callbacks board;
+    board.onTap = [this](int cell) { selectCell(cell); };
+    board.onKey = [this](QKeyEvent* event) { return handleBoardKey(event); };
+    board.onKeyboardFocus = [this] {
+        // Tabbing onto a board with nothing selected starts at its first empty cell.
+        if (m_board.selected() || !m_board.hasPuzzle())
+            return;
+        int first = 0;
+        for (int i = 0; i < m_board.cellCount(); ++i) {
+            if (m_board.entries()[static_cast<std::size_t>(i)] == 0) {
+                first = i;
+                break;
+            }
+        }
+        selectCell(first);
+    };
+    m_boardView = new GridletBoardView(m_board, tertiary, std::move(board), this);
     content->addWidget(m_boardView, 1);
     m_failure = gameLabel(kGeneratorFailedText, QColor(kMistakeRed), 15, QFont::Bold, this);
     m_failure->setAlignment(Qt::AlignCenter);
@@ -584,6 +655,7 @@ void GridletScreen::newPuzzle(std::optional<GridletSpec> spec, std::optional<Gri
     m_boardView->setSpec(m_spec);
     m_boardView->boardChanged(/*newBoard=*/true);
     m_keypad->setSymbols(m_board.puzzle().symbols, m_board.size(), m_compact);
+    applyTabOrder();
     refresh();
     m_services.logStarted(kDecisionType, m_spec.size * m_spec.size);
 }
@@ -643,6 +715,16 @@ void GridletScreen::finish() {
     request.label = theme.name;
     request.colors = {QColor::fromRgba(theme.secondary), QColor::fromRgba(theme.accent)};
     m_share->setRequest(std::move(request));
+}
+
+void GridletScreen::applyTabOrder() {
+    // Reading order: the board, then its keypad (rebuilt with each puzzle), then sharing.
+    QWidget* previous = m_boardView;
+    for (QPushButton* key : m_keypad->keys()) {
+        QWidget::setTabOrder(previous, key);
+        previous = key;
+    }
+    QWidget::setTabOrder(previous, m_share);
 }
 
 QString GridletScreen::statusText() const {
@@ -722,8 +804,10 @@ void GridletScreen::applyCompactness() {
     if (compact != m_compact) {
         m_compact = compact;
         m_boardView->setCompact(compact);
-        if (m_board.hasPuzzle())
+        if (m_board.hasPuzzle()) {
             m_keypad->setSymbols(m_board.puzzle().symbols, m_board.size(), m_compact);
+            applyTabOrder();
+        }
     }
     if (auto* content = qobject_cast<QVBoxLayout*>(body()->itemAt(0)->layout())) {
         const int gap = bodyHeight < 700 ? 6 : compact ? 8 : 12;
@@ -740,44 +824,69 @@ void GridletScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void GridletScreen::keyPressEvent(QKeyEvent* event) {
+    if (handleBoardKey(event))
+        return;
+    GamePage::keyPressEvent(event);
+}
+
+bool GridletScreen::handleBoardKey(QKeyEvent* event) {
     // Keyboard play: arrows move the selection, 1..N enter a value, Backspace/Delete clear.
     const int n = m_board.size();
-    if (n > 0) {
-        const int key = event->key();
-        if (key >= Qt::Key_1 && key <= Qt::Key_9) {
-            enterValue(key - Qt::Key_0);
-            return;
-        }
-        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
-            clearSelected();
-            return;
-        }
-        const int at = m_board.selected().value_or(0);
-        int row = at / n;
-        int col = at % n;
-        bool moved = true;
-        switch (key) {
-            case Qt::Key_Left:
-                col = (col + n - 1) % n;
-                break;
-            case Qt::Key_Right:
-                col = (col + 1) % n;
-                break;
-            case Qt::Key_Up:
-                row = (row + n - 1) % n;
-                break;
-            case Qt::Key_Down:
-                row = (row + 1) % n;
-                break;
-            default:
-                moved = false;
-        }
-        if (moved) {
-            selectCell(m_board.selected() ? row * n + col : 0);
-            return;
-        }
+    if (n == 0)
+        return false;
+    const int key = event->key();
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+        enterValue(key - Qt::Key_0);
+        return true;
     }
-    GamePage::keyPressEvent(event);
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        clearSelected();
+        return true;
+    }
+    const int at = m_board.selected().value_or(0);
+    int row = at / n;
+    int col = at % n;
+    switch (key) {
+        case Qt::Key_Left:
+            col = (col + n - 1) % n;
+            break;
+        case Qt::Key_Right:
+            col = (col + 1) % n;
+            break;
+        case Qt::Key_Up:
+            row = (row + n - 1) % n;
+            break;
+        case Qt::Key_Down:
+            row = (row + 1) % n;
+            break;
+        default:
+            return false;
+    }
+    selectCell(m_board.selected() ? row * n + col : 0);
+    return true;
+}
+
+QColor GridletScreen::entryColor(const QColor& tertiary) {
+    // The player's right entries wear the theme's tertiary colour unless that reads as the
+    // wrong-entry red; then white, so right and wrong never look alike.
+    const QColor preferred = withOpacity(tertiary, 0.92);
+    if (colorDistance(tertiary, QColor(kWrongRed)) >= kMinEntryColorDistance)
+        return preferred;
+    return withOpacity(Qt::white, 0.92);
+}
+
+double GridletScreen::colorDistance(const QColor& a, const QColor& b) {
+    // The "redmean" weighted RGB distance: cheap and close enough to perceived difference.
+    const double meanRed = (a.red() + b.red()) / 2.0;
+    const double dr = a.red() - b.red();
+    const double dg = a.green() - b.green();
+    const double db = a.blue() - b.blue();
+    return std::sqrt((2 + meanRed / 256) * dr * dr + 4 * dg * dg +
+                     (2 + (255 - meanRed) / 256) * db * db);
+}
+
+QRect GridletScreen::cellRect(int index) const {
+    return m_boardView->cellRect(index).toAlignedRect();
 }
 
 QCoro::Task<> GridletScreen::showRules() {

@@ -15,6 +15,8 @@
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/gridlet/gridlet_board.h"
 
+#include <QColor>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,11 +64,20 @@ public:
     // "Snack", "Tiny", "Mood", else the pack's name.
     static QString packShortLabel(const GridletPack& pack);
 
+    // Wrong entries are marked in this red; the player's right entries in entryColor(tertiary),
+    // which is always at least kMinEntryColorDistance away from it.
+    static constexpr QRgb kWrongColor = 0xFFE57373;
+    static constexpr double kMinEntryColorDistance = 150;
+    static QColor entryColor(const QColor& tertiary);
+    static double colorDistance(const QColor& a, const QColor& b);
+
     // What the page shows.
     QString statusText() const;
     QString mistakesText() const;
     bool isCompact() const { return m_compact; }
     QWidget* boardView() const;
+    // Where cell `index` is drawn, in the board view's coordinates.
+    QRect cellRect(int index) const;
     QWidget* completionPanel() const { return m_completion; }
     ShareResultButton* shareButton() const { return m_share; }
     const std::vector<QPushButton*>& sizeChips() const { return m_sizeChips; }
@@ -80,6 +91,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool handleBoardKey(QKeyEvent* event);
+    void applyTabOrder();
     void applyResult(GridletBoard::Result result, bool fromHint);
     void finish();
     void refresh();
