@@ -11,6 +11,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -24,8 +25,14 @@ class HomeTitle : public QWidget {
 public:
     explicit HomeTitle(QWidget* parent) : QWidget(parent) {
         const QString logo = appAssetPath(QStringLiteral("logo.png"));
-        if (!logo.isEmpty())
-            m_logo.load(logo);
+        if (!logo.isEmpty()) {
+            // Named as PNG: a reader left to guess loads every image-format plug-in of the
+            // system to ask each about the file, which cost the first frame more than the
+            // picture itself.
+            QImageReader reader(logo, "png");
+            reader.setAutoDetectImageFormat(false);
+            m_logo = QPixmap::fromImage(reader.read());
+        }
         setAccessibleName(QStringLiteral("VAYLO"));
     }
 
