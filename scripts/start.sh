@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the bundle and starts Vaylo. Without a display it runs under
-# Xvfb, writes a screenshot of the first screen to build/first-screen.png and closes the app.
+# Xvfb, writes a screenshot of the first screen to build-run/first-screen.png and closes the app.
+# Only the bundle is built (the "run" preset: optimised, line tables for crash reports, in
+# build-run/); scripts/test.sh builds everything else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
-app=build/bundle/vaylo
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)"
+app=build-run/bundle/vaylo
 # A usable display: asked with xdpyinfo when it is installed (x11-utils is not among our
 # packages), otherwise a local display counts when its socket exists and a remote one is trusted.
 has_display() {
@@ -24,7 +26,7 @@ has_display() {
 if has_display; then
   exec "$app" "$@"
 fi
-shot=build/first-screen.png
+shot=build-run/first-screen.png
 VAYLO_APP="$app" VAYLO_SHOT="$shot" xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset" \
   bash -c '
     "$VAYLO_APP" & pid=$!

@@ -84,7 +84,12 @@ QIcon glyphIcon(char32_t codePoint, int pixelSize, const QColor& color) {
     };
     static std::unordered_map<Key, QIcon, KeyHash> icons;
     static bool cleanupRegistered = false;
-    const Key key{codePoint, pixelSize, color.rgba(), QFontDatabase::hasFamily(kIconFontFamily)};
+    // Asking the font database resolves the family through fontconfig each time, which cost the
+    // home screen more than its icons; once the font is there it stays.
+    static bool iconFontLoaded = false;
+    if (!iconFontLoaded)
+        iconFontLoaded = QFontDatabase::hasFamily(kIconFontFamily);
+    const Key key{codePoint, pixelSize, color.rgba(), iconFontLoaded};
     if (const auto found = icons.find(key); found != icons.end())
         return found->second;
     if (!cleanupRegistered) {

@@ -164,15 +164,10 @@ void paintBoxShadow(QPainter& painter, const QPainterPath& shape, const QColor& 
     paintBlurredFill(painter, grown, color, blurRadiusToSigma(blurRadius));
 }
 
-void paintBlurredFill(QPainter& painter, const QPainterPath& grown, const QColor& color,
-                      double sigma) {
-    if (color.alpha() == 0 || grown.isEmpty())
-        return;
-    if (sigma < 0.5) {
-        painter.fillPath(grown, color);
-        return;
-    }
-    double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+BlurredLayer blurredFillLayer(const QPainterPath& grown, const QColor& color, double sigma,
+                              double dpr) {
+    if (color.alpha() == 0 || grown.isEmpty() || sigma < 0.5)
+        return {};
     // A wide blur hides resolution: blur at half resolution (a quarter of the pixels), or at a
     // quarter (a sixteenth) when even then the blur spans more than three pixels, and let the
     // smooth upscale fill in.
@@ -192,13 +187,30 @@ void paintBlurredFill(QPainter& painter, const QPainterPath& grown, const QColor
         p.scale(dpr, dpr);
         p.fillPath(grown, Qt::white);  // coverage only: the colour is laid on blurred
     }
-    layer = blurredSilhouette(layer, sigma * dpr, color);
     // An explicit target rectangle: QPainter does not honour a pixel ratio below 1 by itself.
-    const QRectF target(QPointF(pixelRect.topLeft()) / dpr, QSizeF(pixelRect.size()) / dpr);
+    return {blurredSilhouette(layer, sigma * dpr, color),
+            QRectF(QPointF(pixelRect.topLeft()) / dpr, QSizeF(pixelRect.size()) / dpr)};
+}
+
+void paintBlurredLayer(QPainter& painter, const BlurredLayer& layer) {
+    if (layer.image.isNull())
+        return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, layer, QRectF(layer.rect()));
+    painter.drawImage(layer.target, layer.image, QRectF(layer.image.rect()));
     painter.restore();
+}
+
+void paintBlurredFill(QPainter& painter, const QPainterPath& grown, const QColor& color,
+                      double sigma) {
+    if (color.alpha() == 0 || grown.isEmpty())
+        return;
+    if (sigma < 0.5) {
+        painter.fillPath(grown, color);
+        return;
+    }
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    paintBlurredLayer(painter, blurredFillLayer(grown, color, sigma, dpr));
 }
 
 void paintBlurredSilhouette(QPainter& painter, const QImage& source, QPointF at,

@@ -35,6 +35,19 @@ QImage blurredSilhouette(const QImage& mask, double sigma, const QColor& color);
 void paintBlurredFill(QPainter& painter, const QPainterPath& shape, const QColor& color,
                       double sigma);
 
+// A blurred fill made once and painted many times: `image` (often at a fraction of the pixel
+// ratio, for wide blurs) stretched over `target`, in the logical coordinates of the shape.
+struct BlurredLayer {
+    QImage image;
+    QRectF target;
+};
+
+// What paintBlurredFill paints, for a device of pixel ratio `dpr`; empty when the colour is
+// transparent, the shape empty or sigma under half a pixel.
+BlurredLayer blurredFillLayer(const QPainterPath& shape, const QColor& color, double sigma,
+                              double dpr);
+void paintBlurredLayer(QPainter& painter, const BlurredLayer& layer);
+
 // Paints `source` (drawn at `at`, in logical pixels) as a blurred silhouette in `color`: only the
 // alpha of the source counts. Used for text glows.
 void paintBlurredSilhouette(QPainter& painter, const QImage& source, QPointF at,

@@ -72,9 +72,10 @@ void FrameClock::drawNow() {
         // Nobody sees a hidden view, so an offscreen pass is only worth it for a waiting callback.
         const qreal ratio = m_view->devicePixelRatioF();
         QImage target(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        // The picture is never shown, so it is not cleared first: clearing a window-sized
+        // picture cost the first frame more than drawing the home screen into it.
         if (!target.isNull()) {
             target.setDevicePixelRatio(ratio);
-            target.fill(Qt::transparent);
             m_view->render(&target);
         }
     }

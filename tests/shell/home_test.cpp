@@ -194,6 +194,32 @@ TEST_F(HomeFixture, NarrowBarShowsTheMenuAndWideBarTheButtons) {
     EXPECT_TRUE(button("Share Vaylo")->isVisible());
 }
 
+TEST_F(HomeFixture, BarTitleKeepsItsSizeBesideTheActionsAtEveryWidth) {
+    start({}, {360, 700});
+    QWidget* title = nullptr;
+    for (auto* w : app->home()->findChildren<QWidget*>())
+        if (w->accessibleName() == QStringLiteral("VAYLO"))
+            title = w;
+    ASSERT_NE(title, nullptr);
+    // Centred on a wide bar; beside the actions where centring would squeeze it (it used to
+    // shrink to a few pixels between 420 and 600).
+    for (int width : {360, 419, 420, 480, 560, 640, 900}) {
+        app->resize(width, 700);
+        QApplication::processEvents();
+        EXPECT_GE(title->width(), 100) << width;
+        for (auto* action : app->home()->findChildren<QAbstractButton*>()) {
+            if (action->parentWidget() == app->home() && action->isVisible() && action->y() < 56) {
+                EXPECT_FALSE(title->geometry().intersects(action->geometry()))
+                    << width << " " << action->accessibleName().toStdString();
+            }
+        }
+    }
+    app->resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_NEAR(title->geometry().center().x(), app->home()->width() / 2, 1)
+        << "centred when it fits";
+}
+
 TEST_F(HomeFixture, CardsWithoutScreensDoNothingAndWiredOnesPushTheirScreen) {
     start();
     QTest::mouseClick(app->home()->cards()[0], Qt::LeftButton);

@@ -26,6 +26,8 @@ QString utf8(const char* text) {
 
 // Margin kept around a tile for its shadow.
 constexpr int kShadowRoom = 10;
+// The smallest size a tile's name is set in before it is cut with an ellipsis.
+constexpr int kMinTitlePixelSize = 15;
 
 }  // namespace
 
@@ -141,6 +143,12 @@ void WasteTile::paintEvent(QPaintEvent*) {
         QFont titleFont = font();
         titleFont.setPixelSize(21);
         titleFont.setWeight(QFont::Black);
+        // A narrow tile sets the name smaller before it cuts it: "Dazod Avuzod" stays whole in
+        // two columns at the smallest window.
+        for (int size = 20; size >= kMinTitlePixelSize &&
+                            QFontMetricsF(titleFont).horizontalAdvance(m_spec.title) > textWidth;
+             --size)
+            titleFont.setPixelSize(size);
         QFont subFont = font();
         subFont.setPixelSize(13);
         subFont.setWeight(QFont::DemiBold);

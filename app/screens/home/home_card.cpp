@@ -1,14 +1,68 @@
 #include "app/screens/home/home_card.h"
 
 #include "app/shell/app_fonts.h"
+#include "app/widgets/soft_shadow.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 
 namespace vaylo {
+
+namespace {
+constexpr double kCardRadius = 18;
+}  // namespace
+
+// The card's drop shadow (the blurred outline of the card, moved down), blurred once per size,
+// colour and pixel ratio (at a fraction of the resolution, as wide blurs are) and then only
+// stretched into place. A QGraphicsDropShadowEffect renders the card to a picture and blurs that
+// again on every paint: eight times in the app's first frame, and again whenever a card repaints.
+class HomeCardShadow final : public QGraphicsEffect {
+public:
+    explicit HomeCardShadow(QObject* parent) : QGraphicsEffect(parent) {}
+
+    void setShadow(const QColor& color, double offsetY, double blurRadius) {
+        if (color == m_color && offsetY == m_offsetY && blurRadius == m_blur)
+            return;
+        m_color = color;
+        m_offsetY = offsetY;
+        m_blur = blurRadius;
+        m_cacheRatio = 0;  // made again at the next paint
+        updateBoundingRect();
+        update();
+    }
+
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        const double reach = 3 * blurRadiusToSigma(m_blur);
+        return rect.united(rect.translated(0, m_offsetY).adjusted(-reach, -reach, reach, reach));
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        const QRectF card = sourceBoundingRect(Qt::LogicalCoordinates);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (m_cacheCard != card || m_cacheRatio != ratio) {
+            QPainterPath shape;
+            shape.addRoundedRect(card.translated(0, m_offsetY), kCardRadius, kCardRadius);
+            m_cache = blurredFillLayer(shape, m_color, blurRadiusToSigma(m_blur), ratio);
+            m_cacheCard = card;
+            m_cacheRatio = ratio;
+        }
+        paintBlurredLayer(*painter, m_cache);
+        drawSource(painter);
+    }
+
+private:
+    QColor m_color = Qt::transparent;
+    double m_offsetY = 0;
+    double m_blur = 0;
+    BlurredLayer m_cache;
+    QRectF m_cacheCard;
+    qreal m_cacheRatio = 0;
+};
 
 QColor HomeCardColor::resolve(const AppTheme& scheme) const {
     switch (source) {
@@ -113,7 +167,7 @@ HomeCardView::HomeCardView(const HomeCardSpec& spec, QWidget* parent)
     : QAbstractButton(parent),
       m_spec(spec),
       m_info(new QToolButton(this)),
-      m_shadow(new QGraphicsDropShadowEffect(this)) {
+      m_shadow(new HomeCardShadow(this)) {
     setAccessibleName(spec.title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -128,7 +182,8 @@ HomeCardView::HomeCardView(const HomeCardSpec& spec, QWidget* parent)
 
 void HomeCardView::setColors(const HomeCardColors& colors) {
     m_colors = colors;
-    m_shadow->setColor(colors.shadow);
+    const HomeCardMetrics m = metrics();
+    m_shadow->setShadow(colors.shadow, m.shadowOffsetY, m.shadowBlur);
     update();
 }
 
@@ -139,8 +194,7 @@ void HomeCardView::resizeEvent(QResizeEvent* event) {
 
 void HomeCardView::applyMetrics() {
     const HomeCardMetrics m = metrics();
-    m_shadow->setOffset(0, m.shadowOffsetY);
-    m_shadow->setBlurRadius(m.shadowBlur);
+    m_shadow->setShadow(m_colors.shadow, m.shadowOffsetY, m.shadowBlur);
     m_info->setIcon(
         glyphIcon(MaterialIcon::infoOutline, m.infoIconSize, withOpacity(Qt::white, 0.70)));
     m_info->setIconSize(QSize(m.infoIconSize, m.infoIconSize));
@@ -154,7 +208,7 @@ void HomeCardView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box(rect());
     QPainterPath shape;
-    shape.addRoundedRect(box, 18, 18);
+    shape.addRoundedRect(box, kCardRadius, kCardRadius);
 
     QLinearGradient gradient(box.topLeft(), box.bottomRight());
     gradient.setColorAt(0, m_colors.gradientStart);

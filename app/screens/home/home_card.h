@@ -8,10 +8,11 @@
 #include <QColor>
 #include <QString>
 
-class QGraphicsDropShadowEffect;
 class QToolButton;
 
 namespace vaylo {
+
+class HomeCardShadow;
 
 enum class HomeTool { coinFlip, snapDecide, wheel, adventure, dice, duel, bracket, timeWasters };
 
@@ -70,7 +71,7 @@ private:
     HomeCardSpec m_spec;
     HomeCardColors m_colors;
     QToolButton* m_info;
-    QGraphicsDropShadowEffect* m_shadow;
+    HomeCardShadow* m_shadow;
 };
 
 }  // namespace vaylo

@@ -11,10 +11,13 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace vaylo {
 namespace {
@@ -24,9 +27,20 @@ class HomeTitle : public QWidget {
 public:
     explicit HomeTitle(QWidget* parent) : QWidget(parent) {
         const QString logo = appAssetPath(QStringLiteral("logo.png"));
-        if (!logo.isEmpty())
-            m_logo.load(logo);
+        if (!logo.isEmpty()) {
+            // Named as PNG: a reader left to guess loads every image-format plug-in of the
+            // system to ask each about the file, which cost the first frame more than the
+            // picture itself.
+            QImageReader reader(logo, "png");
+            reader.setAutoDetectImageFormat(false);
+            m_logo = QPixmap::fromImage(reader.read());
+        }
         setAccessibleName(QStringLiteral("VAYLO"));
+    }
+
+    // The logo, the gap and the text side by side at full size.
+    double naturalWidth() const {
+        return logoWidth() + gap() + QFontMetricsF(titleFont()).horizontalAdvance(kText);
     }
 
 protected:
@@ -34,12 +48,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QFont font = AppTheme::appBarTitleFont(this->font());
-        const QString text = QStringLiteral("VAYLO");
+        const QFont font = titleFont();
+        const QString text = kText;
         const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
-        const double logoWidth =
-            m_logo.isNull() ? 0.0 : 32.0 * m_logo.width() / std::max(1, m_logo.height());
-        const double gap = m_logo.isNull() ? 0.0 : 12.0;
+        const double logoWidth = this->logoWidth();
+        const double gap = this->gap();
         const double naturalWidth = logoWidth + gap + textWidth;
         const double naturalHeight = std::max(32.0, QFontMetricsF(font).height());
         const double scale = std::min({1.0, width() / naturalWidth, height() / naturalHeight});
@@ -55,6 +68,14 @@ protected:
     }
 
 private:
+    static inline const QString kText = QStringLiteral("VAYLO");
+
+    QFont titleFont() const { return AppTheme::appBarTitleFont(font()); }
+    double logoWidth() const {
+        return m_logo.isNull() ? 0.0 : 32.0 * m_logo.width() / std::max(1, m_logo.height());
+    }
+    double gap() const { return m_logo.isNull() ? 0.0 : 12.0; }
+
     QPixmap m_logo;
 };
 
@@ -280,10 +301,18 @@ void HomeScreen::layoutContent() {
             place(m_share);
         }
     }
-    // The title is centred on the bar, but never runs under the actions.
+    // The title is centred on the bar. When the actions leave it too little room there, it is
+    // centred in the room left of them instead, so that it keeps its size as long as it fits and
+    // never runs under the first action.
+    const int gap = 8;
     const int actionsWidth = w - x;
-    const int titleWidth = std::max(0, w - 2 * actionsWidth - 8);
-    m_title->setGeometry((w - titleWidth) / 2, 0, titleWidth, barHeight);
+    const int centredWidth = std::max(0, w - 2 * (actionsWidth + gap));
+    const int natural =
+        static_cast<int>(std::ceil(static_cast<HomeTitle*>(m_title)->naturalWidth()));
+    if (centredWidth >= natural)
+        m_title->setGeometry((w - centredWidth) / 2, 0, centredWidth, barHeight);
+    else
+        m_title->setGeometry(gap, 0, std::max(0, x - 2 * gap), barHeight);
 
     // Tagline and account button: one centred row when they fit, stacked when they do not.
     const int margin = 16;
