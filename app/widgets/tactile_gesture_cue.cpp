@@ -25,7 +25,15 @@ TactileGestureCue::TactileGestureCue(QWidget* area, TactileGestureCueOptions opt
       m_scheduler(scheduler ? *scheduler : Scheduler::system()),
       m_animation(new AnimationController(this, m_options.loopPeriod, this)) {
     setVisible(false);
-    connect(m_animation, &AnimationController::valueChanged, this, [this] { update(); });
+    connect(m_animation, &AnimationController::valueChanged, this, [this] {
+        // An idle hint is ambient motion: 30 frames a second draw its slow loop smoothly and
+        // repaint the stage beneath half as often as the display's pace would.
+        const auto now = FrameClock::instance().now();
+        if (now - m_lastFrameAt < std::chrono::milliseconds(33) && now >= m_lastFrameAt)
+            return;
+        m_lastFrameAt = now;
+        update();
+    });
     if (controller)
         attachController(controller, false);
     else

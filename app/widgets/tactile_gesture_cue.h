@@ -123,6 +123,7 @@ private:
     TactileGestureCueOptions m_options;
     Scheduler& m_scheduler;
     AnimationController* m_animation;
+    std::chrono::milliseconds m_lastFrameAt{-1000};
     QPointer<TactileGestureCueController> m_controller;
     bool m_ownsController = false;
     ChangeNotifier::ListenerId m_listener = 0;
