@@ -20,7 +20,6 @@ namespace vaylo::scene3d {
 
 namespace renderer_detail {
 
-
 // Desktop-only enums (absent from the ES headers Qt may be built against).
 inline constexpr GLenum kProgramPointSize = 0x8642;
 inline constexpr GLenum kTextureCubeMapSeamless = 0x884F;
@@ -79,7 +78,7 @@ inline const char* const kUniformNames[kUniformCount] = {
 
 // Texture units by role.
 inline constexpr int kUnitMap = 0, kUnitEmissive = 1, kUnitMetalRough = 2, kUnitShadow0 = 3,
-              kUnitShadow1 = 4, kUnitEnv = 5, kUnitScratch = 7;
+                     kUnitShadow1 = 4, kUnitEnv = 5, kUnitScratch = 7;
 
 inline std::array<float, 9> normalMatrix(const Mat4& m) {
     // Inverse transpose of the upper 3x3, so normals stay perpendicular under non-uniform scale.
@@ -152,7 +151,7 @@ inline void setMat4(QOpenGLExtraFunctions* f, GLint loc, const Mat4& m) {
 
 // Joint matrices of a skinned mesh relative to the mesh, as the vertex shader expects them.
 inline void uploadJoints(QOpenGLExtraFunctions* f, GLint loc, const Mesh& mesh,
-                  std::vector<float>& scratch) {
+                         std::vector<float>& scratch) {
     if (loc < 0 || !mesh.skin)
         return;
     std::vector<Mat4> joints;
@@ -167,7 +166,6 @@ inline void uploadJoints(QOpenGLExtraFunctions* f, GLint loc, const Mesh& mesh,
         f->glUniformMatrix4fv(loc, GLsizei(n), GL_FALSE, scratch.data());
 }
 
-
 // A render order as an unsigned number that sorts as the signed one does.
 inline std::uint64_t orderBits(int order) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(order) + (std::int64_t(1) << 31));
@@ -178,7 +176,6 @@ inline std::uint64_t depthBits(double depth) {
     const auto bits = std::bit_cast<std::uint64_t>(depth == 0.0 ? 0.0 : depth);
     return (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
 }
-
 
 }  // namespace renderer_detail
 
