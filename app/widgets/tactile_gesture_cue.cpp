@@ -32,7 +32,11 @@ TactileGestureCue::TactileGestureCue(QWidget* area, TactileGestureCueOptions opt
         if (now - m_lastFrameAt < std::chrono::milliseconds(33) && now >= m_lastFrameAt)
             return;
         m_lastFrameAt = now;
-        update();
+        // Only the hint's square (and its glow's spill) changes; the stage beneath repaints as
+        // little as that.
+        const QRectF box = surfaceRect();
+        const double spill = 0.2 * box.width();
+        update(box.adjusted(-spill, -spill, spill, spill).toAlignedRect());
     });
     if (controller)
         attachController(controller, false);
