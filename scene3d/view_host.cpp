@@ -7,48 +7,33 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace vaylo::scene3d {
 
-class GlSurface : public QOpenGLWidget {
-public:
-    GlSurface(ViewHost* host, int samples) : QOpenGLWidget(host), m_host(host) {
-        QSurfaceFormat fmt = format();
-        // The host resolves multisampling itself so it can also scale the picture.
-        fmt.setSamples(0);
-        fmt.setDepthBufferSize(24);
-        setFormat(fmt);
-        Q_UNUSED(samples);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+// The 3D picture is drawn offscreen, in a context of the host's own, and handed to the widget as
+// an image. A QOpenGLWidget would switch its top-level window to GL composition the first time one
+// appears: Qt destroys the native window and makes it anew, and the window stays black while the
+// compositor starts (seconds under software rendering). Drawn this way the window keeps its
+// raster surface, the first 3D screen opens like any later one, and a small repaint elsewhere in
+// the window never recomposes the whole window through GL.
+struct GlSurface {
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    // The view's own framebuffer: what "the default framebuffer" means to the renderer.
+    std::unique_ptr<QOpenGLFramebufferObject> target;
+    bool created = false;
+    bool failed = false;
 
-protected:
-    void initializeGL() override {
-        QOpenGLContext* ctx = context();
-        if (!Renderer::supports(ctx)) {
-            m_host->onNoRenderer();
-            return;
-        }
-        connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-            // The context is going: free our objects while it can still be made current.
-            if (m_host)
-                m_host->releaseGl();
-        });
-        m_host->onRendererCreated(std::make_unique<Renderer>(ctx));
+    bool makeCurrent() { return created && context.makeCurrent(&surface); }
+    void doneCurrent() {
+        if (created)
+            context.doneCurrent();
     }
-    void paintGL() override {
-        if (!m_host)
-            return;
-        m_host->paintFrame(nullptr);
-    }
-
-private:
-    QPointer<ViewHost> m_host;
 };
 
 bool ViewHost::headless() {
@@ -81,11 +66,13 @@ ViewHost::ViewHost(ViewHostOptions options, QWidget* parent)
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(16);
     connect(&m_ticker, &QTimer::timeout, this, [this] { requestFrame(); });
+    m_scheduled.setSingleShot(true);
+    m_scheduled.setTimerType(Qt::PreciseTimer);
+    connect(&m_scheduled, &QTimer::timeout, this, [this] { requestFrame(); });
     if (m_options.wantRenderer && glAvailable()) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_surface = new GlSurface(this, m_options.samples);
-        layout->addWidget(m_surface);
+        // The context is made when the host is first shown (or painted).
+        m_surface = std::make_unique<GlSurface>();
+        setAttribute(Qt::WA_OpaquePaintEvent, !m_options.renderer.alpha);
     } else {
         QTimer::singleShot(0, this, [this] { onNoRenderer(); });
     }
@@ -93,9 +80,8 @@ ViewHost::ViewHost(ViewHostOptions options, QWidget* parent)
 
 ViewHost::~ViewHost() {
     dispose();
-    // Destroy the GL child while this is still a ViewHost: its context's teardown calls back.
-    const bool hadGl = m_surface != nullptr;
-    delete m_surface.data();
+    const bool hadGl = m_surface && m_surface->created;
+    m_surface.reset();
     // The driver's copies of our framebuffers and textures went with the context: give the pages
     // back instead of letting the allocator keep them for the next open.
     if (hadGl)
@@ -117,12 +103,9 @@ void ViewHost::onRendererCreated(std::unique_ptr<Renderer> renderer) {
 }
 
 void ViewHost::onNoRenderer() {
-    if (m_surface) {
-        // GL exists but is too old for the renderer: paint the host ourselves.
-        m_surface->hide();
-        m_surface->deleteLater();
-        m_surface = nullptr;
-    }
+    // GL exists but is too old for the renderer (or failed): the host paints without it.
+    m_surface.reset();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     startSetup();
 }
 
@@ -184,11 +167,140 @@ void ViewHost::afterNextFrame(std::function<void()> fn) {
 void ViewHost::requestFrame() {
     if (m_disposed)
         return;
-    if (m_surface) {
-        m_surface->update();
-    } else {
-        update();
+    m_needsRender = true;
+    update();
+}
+
+bool ViewHost::ensureGl() {
+    if (!m_surface || m_disposed)
+        return false;
+    GlSurface& gl = *m_surface;
+    if (gl.created)
+        return true;
+    if (gl.failed)
+        return false;
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    // The host resolves multisampling itself so it can also scale the picture.
+    format.setSamples(0);
+    format.setDepthBufferSize(24);
+    gl.context.setFormat(format);
+    gl.surface.setFormat(format);
+    gl.surface.create();
+    gl.created = gl.context.create() && gl.surface.isValid() && gl.context.makeCurrent(&gl.surface);
+    if (!gl.created || !Renderer::supports(&gl.context)) {
+        if (gl.created)
+            gl.context.doneCurrent();
+        gl.created = false;
+        gl.failed = true;
+        // Outside the paint or show that found out.
+        QTimer::singleShot(0, this, [this] { onNoRenderer(); });
+        return false;
     }
+    onRendererCreated(std::make_unique<Renderer>(&gl.context));
+    gl.context.doneCurrent();
+    return m_renderer != nullptr;
+}
+
+namespace {
+constexpr int kMotionFrameMs = 16;
+}  // namespace
+
+bool ViewHost::isOnScreen() const {
+    if (!isVisible())
+        return false;
+    const QWidget* top = window();
+    if (top->windowState() & Qt::WindowMinimized)
+        return false;
+    const QWindow* handle = top->windowHandle();
+    return !handle || handle->isExposed();
+}
+
+void ViewHost::scheduleFrame(FrameKind kind) {
+    if (m_disposed)
+        return;
+    const qint64 sinceLast =
+        m_lastFrameNs < 0 ? kMotionFrameMs : (m_clock.nsecsElapsed() - m_lastFrameNs) / 1000000;
+    if (kind == FrameKind::motion) {
+        // What the motion frames cost is not what an ambient frame costs.
+        m_pacer.reset();
+        const int wait = int(std::clamp<qint64>(kMotionFrameMs - sinceLast, 0, kMotionFrameMs));
+        if (m_scheduled.isActive() && m_scheduledKind == FrameKind::motion &&
+            m_scheduled.remainingTime() <= wait)
+            return;
+        m_scheduledKind = FrameKind::motion;
+        m_scheduled.start(wait);
+        return;
+    }
+    if (m_scheduled.isActive())
+        return;  // a frame is coming anyway; its owner asks again after it
+    if (!isOnScreen()) {
+        // Decorative motion nobody sees waits until the view is back.
+        watchWindowForReturn();
+        return;
+    }
+    const auto interval =
+        m_pacer.next(AmbientFramePacer::processCpuSeconds(), double(m_clock.nsecsElapsed()) / 1e9);
+    m_scheduledKind = FrameKind::ambient;
+    m_scheduled.start(int(std::max<qint64>(0, interval.count() - sinceLast)));
+}
+
+std::optional<int> ViewHost::scheduledFrameInMs() const {
+    if (!m_scheduled.isActive())
+        return std::nullopt;
+    return m_scheduled.remainingTime();
+}
+
+void ViewHost::watchWindowForReturn() {
+    m_resumeWhenShown = true;
+    QWidget* top = window();
+    if (m_watchedWindow == top)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    if (top != this)
+        top->installEventFilter(this);
+}
+
+bool ViewHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && m_resumeWhenShown) {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::WindowStateChange:
+            case QEvent::Expose:
+            case QEvent::UpdateRequest:
+                // Ask on the next turn: the window's state is settled by then.
+                QTimer::singleShot(0, this, [this] {
+                    if (m_resumeWhenShown && isOnScreen()) {
+                        m_resumeWhenShown = false;
+                        requestFrame();
+                    }
+                });
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ViewHost::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_surface && !m_renderer)
+        ensureGl();
+    if (m_resumeWhenShown && !m_disposed) {
+        m_resumeWhenShown = false;
+        requestFrame();
+    }
+}
+
+void ViewHost::setPictureScale(double scale) {
+    if (!std::isfinite(scale) || scale <= 0)
+        scale = 1.0;
+    if (scale == m_pictureScale)
+        return;
+    m_pictureScale = scale;
+    requestFrame();
 }
 
 QSize ViewHost::drawingBufferSize() const {
@@ -198,9 +310,8 @@ QSize ViewHost::drawingBufferSize() const {
 }
 
 void ViewHost::withContext(const std::function<void(Renderer&)>& fn) {
-    if (!m_renderer || !m_surface || m_disposed)
+    if (!m_renderer || !m_surface || m_disposed || !m_surface->makeCurrent())
         return;
-    m_surface->makeCurrent();
     fn(*m_renderer);
     m_surface->doneCurrent();
 }
@@ -215,14 +326,54 @@ void ViewHost::paintFrame(QPainter*) {
     if (m_disposed)
         return;
     if (m_renderer && m_surface) {
-        auto* f = m_surface->context()->extraFunctions();
+        const double dpr = devicePixelRatioF();
+        const QSize device(std::max(1, int(std::lround(width() * dpr))),
+                           std::max(1, int(std::lround(height() * dpr))));
+        // A repaint that no frame asked for (a sibling drawn over the view, an expose) shows the
+        // last picture again.
+        const bool render = m_needsRender || m_picture.size() != device;
+        if (render) {
+            m_needsRender = false;
+            if (!renderPicture(device) || m_disposed)
+                return;
+        }
+        QPainter painter(this);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), m_picture);
+        if (m_overlay) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            m_overlay(painter, size());
+        }
+        if (!render)
+            return;
+    } else {
+        paintWithoutRenderer();
+        if (m_disposed)
+            return;
+    }
+    ++m_frames;
+    if (!m_frameQueued) {
+        m_frameQueued = true;
+        // Callbacks run after the frame is handed over, outside the paint: they may change the
+        // scene or dispose of the host.
+        QTimer::singleShot(0, this, [this] { afterFrame(); });
+    }
+}
+
+bool ViewHost::renderPicture(QSize device) {
+    if (!m_surface->makeCurrent())
+        return false;
+    const double dpr = devicePixelRatioF();
+    {
+        auto* f = m_surface->context.extraFunctions();
         Renderer& r = *m_renderer;
         r.state().reset();
         r.background = m_background;
-        const GLuint viewFbo = m_surface->defaultFramebufferObject();
-        const double dpr = m_surface->devicePixelRatioF();
-        const QSize device(std::max(1, int(std::lround(width() * dpr))),
-                           std::max(1, int(std::lround(height() * dpr))));
+        if (!m_surface->target || m_surface->target->size() != device) {
+            QOpenGLFramebufferObjectFormat viewFormat;
+            viewFormat.setAttachment(QOpenGLFramebufferObject::Depth);
+            m_surface->target = std::make_unique<QOpenGLFramebufferObject>(device, viewFormat);
+        }
+        const GLuint viewFbo = m_surface->target->handle();
         const QSize drawing = drawingBufferSize();
         const bool scaled = drawing != device;
         const int samples = std::max(0, m_options.samples);
@@ -247,10 +398,23 @@ void ViewHost::paintFrame(QPainter*) {
         r.setRenderTarget(m_ownTarget);
         if (m_beforeRender)
             m_beforeRender(*this);
-        if (m_disposed)
-            return;
+        if (m_disposed) {
+            m_surface->doneCurrent();
+            return false;
+        }
         if (scene && camera) {
-            r.render(*scene, *camera);
+            if (m_pictureScale != 1.0) {
+                // The pulse scales the picture in clip space: about the view's centre, whatever
+                // the camera does.
+                const Mat4 projection = camera->projectionMatrix;
+                Mat4 scale;
+                scale.at(0, 0) = scale.at(1, 1) = m_pictureScale;
+                camera->projectionMatrix = scale * projection;
+                r.render(*scene, *camera);
+                camera->projectionMatrix = projection;
+            } else {
+                r.render(*scene, *camera);
+            }
         } else {
             Scene empty;
             PerspectiveCamera cam;
@@ -272,46 +436,35 @@ void ViewHost::paintFrame(QPainter*) {
                                  scaled ? GL_LINEAR : GL_NEAREST);
             f->glBindFramebuffer(GL_FRAMEBUFFER, viewFbo);
         }
-        if (m_overlay) {
-            // Hand a clean state to Qt's paint engine.
-            f->glBindVertexArray(0);
-            f->glUseProgram(0);
-            f->glDisable(GL_DEPTH_TEST);
-            f->glDisable(GL_CULL_FACE);
-            f->glBindFramebuffer(GL_FRAMEBUFFER, viewFbo);
-            QPainter painter(m_surface);
-            painter.setRenderHint(QPainter::Antialiasing);
-            m_overlay(painter, size());
-        }
         r.state().reset();
-    } else {
-        if (m_beforeRender)
-            m_beforeRender(*this);
-        if (m_disposed)
-            return;
-        QPainter painter(this);
-        if (m_background.kind != Background::Kind::None) {
-            auto toColor = [](const std::array<float, 4>& c) {
-                return QColor::fromRgbF(c[0], c[1], c[2], c[3]);
-            };
-            QLinearGradient g(0, 0, 0, height());
-            g.setColorAt(0, toColor(m_background.top));
-            g.setColorAt(
-                1, toColor(m_background.kind == Background::Kind::Solid ? m_background.top
-                                                                        : m_background.bottom));
-            painter.fillRect(rect(), g);
-        }
-        if (m_overlay) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            m_overlay(painter, size());
-        }
+        // Read back as premultiplied ARGB, the way the picture would have been composed.
+        m_picture = m_surface->target->toImage(true);
+        m_surface->doneCurrent();
+        m_picture.setDevicePixelRatio(dpr);
     }
-    ++m_frames;
-    if (!m_frameQueued) {
-        m_frameQueued = true;
-        // Callbacks run after the frame is handed over, outside paintGL: they may change the scene
-        // or dispose of the host.
-        QTimer::singleShot(0, this, [this] { afterFrame(); });
+    return true;
+}
+
+void ViewHost::paintWithoutRenderer() {
+    if (m_beforeRender)
+        m_beforeRender(*this);
+    if (m_disposed)
+        return;
+    QPainter painter(this);
+    if (m_background.kind != Background::Kind::None) {
+        auto toColor = [](const std::array<float, 4>& c) {
+            return QColor::fromRgbF(c[0], c[1], c[2], c[3]);
+        };
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, toColor(m_background.top));
+        g.setColorAt(1,
+                     toColor(m_background.kind == Background::Kind::Solid ? m_background.top
+                                                                          : m_background.bottom));
+        painter.fillRect(rect(), g);
+    }
+    if (m_overlay) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_overlay(painter, size());
     }
 }
 
@@ -357,21 +510,22 @@ void ViewHost::resizeEvent(QResizeEvent* event) {
 }
 
 void ViewHost::paintEvent(QPaintEvent*) {
-    if (!m_surface)
-        paintFrame(nullptr);
+    if (m_surface && !m_renderer && !ensureGl() && m_surface)
+        return;  // the context could not be made: the flat host takes over on the next turn
+    paintFrame(nullptr);
 }
 
 void ViewHost::releaseGl() {
-    if (!m_renderer)
+    if (!m_renderer || !m_surface)
         return;
-    if (m_surface && m_surface->context())
-        m_surface->makeCurrent();
+    const bool current = m_surface->makeCurrent();
     m_scaled.reset();
     m_resolve.reset();
     m_ownTarget.reset();
+    m_surface->target.reset();
     m_renderer->dispose();
     m_renderer.reset();
-    if (m_surface && m_surface->context())
+    if (current)
         m_surface->doneCurrent();
     releaseFreedHeapSoon();
 }
@@ -382,6 +536,10 @@ void ViewHost::dispose() {
     m_disposed = true;
     m_ready = false;
     m_ticker.stop();
+    m_scheduled.stop();
+    m_resumeWhenShown = false;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     m_frameCallbacks.clear();
     m_afterNext.clear();
     m_beforeRender = nullptr;

@@ -6,6 +6,11 @@
 // A host without a renderer runs the same sequence without drawing 3D (background and overlay
 // only), so stages can keep their logic on machines without GL.
 //
+// Frames are drawn when asked for. A host in `continuous` mode asks itself every 16 ms; the stages
+// that know when they move ask with scheduleFrame(): motion frames at the display's pace while
+// something moves, ambient frames (decorative motion only) at most 30 fps, slower when the process
+// spends more than a quarter of a core, and none while the host is hidden or its window minimised.
+//
 // Threading: UI thread only. Lifetime: dispose() frees the GPU objects with the context current
 // and stops all callbacks; it is idempotent, runs from the destructor too, and may be called from
 // inside a frame callback.
@@ -13,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +29,7 @@
 #include <optional>
 
 #include "scene3d/camera.h"
+#include "scene3d/frame_pacer.h"
 #include "scene3d/renderer.h"
 #include "scene3d/scene.h"
 
@@ -31,7 +38,7 @@ class QPainter;
 
 namespace vaylo::scene3d {
 
-class GlSurface;
+struct GlSurface;
 
 struct ViewHostOptions {
     RendererSettings renderer;
@@ -39,9 +46,13 @@ struct ViewHostOptions {
     bool wantRenderer = true;
     // Multisample count of the view's framebuffer (0 = none).
     int samples = 0;
-    // Keep drawing frames (stages animate every frame); otherwise only on requestFrame().
+    // Draw a frame every 16 ms whatever happens (hosts whose owners do not schedule their
+    // frames); otherwise only on requestFrame() and scheduleFrame().
     bool continuous = true;
 };
+
+// Why a further frame is wanted: something moves, or only decorative (ambient) motion runs.
+enum class FrameKind { motion, ambient };
 
 class ViewHost : public QWidget {
     Q_OBJECT
@@ -73,6 +84,19 @@ public:
     // Runs once after the next drawn frame.
     void afterNextFrame(std::function<void()> fn);
     void requestFrame();
+    // One further frame, paced by its kind (see above). A later, more urgent request overrides a
+    // waiting ambient one. An ambient frame asked for while the host is not on screen is drawn
+    // when it is shown again.
+    void scheduleFrame(FrameKind kind);
+    // Time until the waiting scheduled frame; none when no frame is scheduled.
+    std::optional<int> scheduledFrameInMs() const;
+    const AmbientFramePacer& ambientPacer() const { return m_pacer; }
+    // True when the host is shown, its window is not minimised and is exposed.
+    bool isOnScreen() const;
+    // Scales the drawn picture about its centre (a pulse of the view's owner), leaving the
+    // widget's geometry and the camera alone.
+    void setPictureScale(double scale);
+    double pictureScale() const { return m_pictureScale; }
     // Runs before each frame is cleared and drawn; replaces any earlier hook.
     void setBeforeRender(std::function<void(ViewHost&)> hook) { m_beforeRender = std::move(hook); }
     const std::function<void(ViewHost&)>& beforeRender() const { return m_beforeRender; }
@@ -109,18 +133,26 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class GlSurface;
+    friend struct GlSurface;
     void onRendererCreated(std::unique_ptr<Renderer> renderer);
     void onNoRenderer();
     void startSetup();
     QCoro::Task<void> runSetup();
     void afterFrame();
     void releaseGl();
+    // Makes the host's offscreen context and the renderer when they do not exist yet.
+    bool ensureGl();
+    // Draws the scene offscreen into m_picture; false when the host went meanwhile.
+    bool renderPicture(QSize device);
+    void paintWithoutRenderer();
+    void watchWindowForReturn();
 
     ViewHostOptions m_options;
-    QPointer<GlSurface> m_surface;
+    std::unique_ptr<GlSurface> m_surface;
     std::unique_ptr<Renderer> m_renderer;
     std::unique_ptr<QOpenGLFramebufferObject> m_scaled;
     std::unique_ptr<QOpenGLFramebufferObject> m_resolve;
@@ -143,6 +175,16 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastFrameNs = -1;
     QTimer m_ticker;
+    // The one scheduled frame: motion or ambient, whichever comes first.
+    QTimer m_scheduled;
+    FrameKind m_scheduledKind = FrameKind::ambient;
+    AmbientFramePacer m_pacer;
+    bool m_resumeWhenShown = false;
+    QPointer<QWidget> m_watchedWindow;
+    double m_pictureScale = 1.0;
+    // The last picture drawn, shown again by repaints that no frame asked for.
+    QImage m_picture;
+    bool m_needsRender = true;
 };
 
 }  // namespace vaylo::scene3d

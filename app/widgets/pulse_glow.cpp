@@ -26,7 +26,7 @@ PulseGlow::PulseGlow(QWidget* child, QColor color, bool active, double minScale,
             syncAnimation();  // reduced motion was turned on mid-pulse
             return;
         }
-        layoutChild();
+        reportScale();
         update();
     });
     setChild(child);
@@ -63,7 +63,7 @@ void PulseGlow::setActive(bool active) {
 void PulseGlow::setScales(double minScale, double maxScale) {
     m_minScale = minScale;
     m_maxScale = maxScale;
-    layoutChild();
+    reportScale();
     update();
 }
 
@@ -97,8 +97,16 @@ void PulseGlow::syncAnimation() {
         m_controller->stop();
         m_controller->setValue(0.0);
     }
-    layoutChild();
+    reportScale();
     update();
+}
+
+void PulseGlow::reportScale() {
+    const double scale = currentScale();
+    if (scale == m_reportedScale)
+        return;
+    m_reportedScale = scale;
+    emit scaleChanged(scale);
 }
 
 QRectF PulseGlow::childBox() const {
@@ -108,11 +116,8 @@ QRectF PulseGlow::childBox() const {
 void PulseGlow::layoutChild() {
     if (!m_child)
         return;
-    const QRectF box = childBox();
-    const double scale = currentScale();
-    QRectF scaled(0, 0, box.width() * scale, box.height() * scale);
-    scaled.moveCenter(box.center());
-    m_child->setGeometry(scaled.toRect());
+    // The box as laid out; the pulse's scale reaches the child as a paint transform.
+    m_child->setGeometry(childBox().toRect());
 }
 
 QSize PulseGlow::sizeHint() const {

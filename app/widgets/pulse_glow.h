@@ -3,9 +3,12 @@
 // forth, `period` per swing) over a circular glow that brightens and widens with it. Inactive or
 // under reduced motion the child sits at scale 1 without a glow.
 //
-// Widgets cannot be transformed, so the child is "scaled" by resizing it about the centre of its
-// box; children that draw to fit their rectangle (dice, hubs, icons) look scaled. The glow needs
-// room outside the child: the component reserves kGlowMargin on every side and clips beyond it.
+// The pulse is a paint transform, never a geometry change: the child keeps the box it was laid
+// out in (a resize every frame would make views that own GPU surfaces rebuild them). Widgets
+// cannot be transformed by their parent, so the scale is handed out through scaleChanged(); an
+// owner whose child can draw itself scaled (a 3D view scales its picture) follows it. The glow is
+// painted at the scale. It needs room outside the child: the component reserves kGlowMargin on
+// every side and clips beyond it.
 //
 // The pulse is brought in step when the component is shown, on every setter (a rebuild), when
 // the platform's theme settings change (QEvent::ThemeChange) and on every frame, so turning
@@ -54,6 +57,11 @@ public:
     // Starts or stops the pulse to match `active` and the reduced-motion setting.
     void syncAnimation();
 
+signals:
+    // The child's scale about its centre changed (1 when the pulse stops).
+    void scaleChanged(double scale);
+
+public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -66,6 +74,7 @@ protected:
 private:
     QRectF childBox() const;
     void layoutChild();
+    void reportScale();
 
     QPointer<QWidget> m_child;
     QColor m_color;
@@ -73,6 +82,7 @@ private:
     double m_minScale;
     double m_maxScale;
     AnimationController* m_controller;
+    double m_reportedScale = 1.0;
 };
 
 }  // namespace vaylo

@@ -27,12 +27,18 @@ TactileGestureCue::TactileGestureCue(QWidget* area, TactileGestureCueOptions opt
       m_animation(new AnimationController(this, m_options.loopPeriod, this)) {
     setVisible(false);
     connect(m_animation, &AnimationController::valueChanged, this, [this] {
+        // An idle hint is ambient motion: a capped frame rate draws its slow loop smoothly and
+        // repaints the stage beneath less often than the display's pace would.
         const auto now = FrameClock::instance().now();
-        if (m_lastFrameAt && now - *m_lastFrameAt < m_options.minFrameInterval)
+        if (m_lastFrameAt && now >= *m_lastFrameAt &&
+            now - *m_lastFrameAt < m_options.minFrameInterval)
             return;
         m_lastFrameAt = now;
-        // Only the cue's square changes between frames.
-        update(surfaceRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+        // Only the hint's square (and its glow's spill) changes; the stage beneath repaints as
+        // little as that.
+        const QRectF box = surfaceRect();
+        const double spill = 0.2 * box.width();
+        update(box.adjusted(-spill, -spill, spill, spill).toAlignedRect());
     });
     if (controller)
         attachController(controller, false);

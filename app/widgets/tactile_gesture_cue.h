@@ -66,9 +66,9 @@ struct TactileGestureCueOptions {
     QPointF alignment{0, 0};  // each axis -1..1 inside the area
     QPointF offset{0, 0};     // logical pixels from the aligned place
     QColor color = Qt::white;
-    // Shortest time between two drawn frames of the loop (0: every frame). Over a 3D stage each
-    // frame recomposes the window, so an idle hint there is drawn at a lower rate.
-    std::chrono::milliseconds minFrameInterval{0};
+    // Shortest time between two drawn frames of the loop. The hint is ambient motion, usually
+    // over a 3D stage whose every frame recomposes the window: 30 frames a second are enough.
+    std::chrono::milliseconds minFrameInterval{33};
 };
 
 class TactileGestureCue : public DecorativeOverlay {

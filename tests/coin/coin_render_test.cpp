@@ -1,7 +1,7 @@
 #include "app/widgets/coin3d/coin3d_stage.h"
 
 #include <QApplication>
-#include <QOpenGLWidget>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,9 +29,8 @@ TEST(CoinRoomRender, TheRoomDrawsWithItsFloorWallsAndBackdrop) {
     const quint64 start = stage->host()->framesDrawn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage->host()->framesDrawn() > start + 3; }, 10000));
 
-    auto* surface = stage->host()->findChild<QOpenGLWidget*>();
-    ASSERT_NE(surface, nullptr);
-    const QImage frame = surface->grabFramebuffer();
+    // What the display shows.
+    const QImage frame = window.screen()->grabWindow(window.winId()).toImage();
     ASSERT_FALSE(frame.isNull());
     const auto at = [&](double x, double y) {
         return QColor(frame.pixel(int(x * (frame.width() - 1)), int(y * (frame.height() - 1))));

@@ -107,8 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Rooms, RoomRender,
 
 namespace {
 
-// The 3D view survives size changes under 4 px; at 4 px a new one is made, the owner hears "not
-// ready" and then "ready" again; and the die models the set does not use load in the background.
+// The 3D view survives size changes under 4 px and brief larger ones; a change of 4 px that
+// stays makes a new view, the owner hears "not ready" and then "ready" again; and the die models
+// the set does not use load in the background.
 TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
     ASSERT_TRUE(scene3d::ViewHost::glAvailable());
     Dice3dController controller;
@@ -136,10 +137,23 @@ TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
     EXPECT_EQ(stage.view(), first);
     EXPECT_EQ(reports, std::vector<bool>{true});
 
+    // A size the stage has again a moment later costs no new view: the view follows it.
     stage.resize(407, 297);
-    EXPECT_NE(stage.view(), first);
+    EXPECT_EQ(stage.view(), first);
+    EXPECT_EQ(stage.view()->size(), QSize(407, 297));
+    EXPECT_TRUE(controller.isReady());
+    stage.resize(401, 300);
+    QTest::qWait(int(Dice3dStage::kViewSizeSettle.count()) + 150);
+    EXPECT_EQ(stage.view(), first);
+    EXPECT_EQ(reports, std::vector<bool>{true});
+
+    // One that stays makes a new view once it has settled.
+    stage.resize(407, 297);
+    QTest::qWait(int(Dice3dStage::kViewSizeSettle.count()) / 2);
+    EXPECT_EQ(stage.view(), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.view() != first; }, 2000));
     EXPECT_FALSE(controller.isReady());
-    EXPECT_EQ(reports, std::vector<bool>{true});  // told on a later turn, not inside the resize
+    EXPECT_EQ(reports, std::vector<bool>{true});  // told on a later turn, not inside the rebuild
     ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() == 3; }, 8000));
     EXPECT_EQ(reports, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(controller.isReady());
@@ -190,6 +204,55 @@ TEST(StageLifetime, ThirtyOpensAndClosesDoNotGrow) {
     RecordProperty("rss_growth_kb", static_cast<int>(after - before));
     // Allocator noise is fine; a leaked view (textures, buffers, a scene) per open is not.
     EXPECT_LT(after - before, 40 * 1024) << before << " kB -> " << after << " kB";
+}
+
+}  // namespace
+
+namespace {
+
+// A stage at rest steps nothing: with motion reduced the room is still and no frame is drawn;
+// otherwise only the room's ambient frames come, at most 30 a second and none while hidden. A
+// call through the controller wakes it.
+TEST(StageFrames, AtRestOnlyTheRoomsAmbientMotionDraws) {
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Dice3dController controller;
+        auto settings = Dice3dStageSettings::forRollScreen();
+        settings.controller = &controller;
+        settings.reducedMotion = reduced;
+        bool ready = false;
+        settings.onReadyChanged = [&](bool r) { ready = r; };
+        Dice3dStage stage(settings, glStageOptions());
+        stage.resize(320, 240);
+        stage.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
+        scene3d::ViewHost* host = stage.view()->host();
+        const quint64 before = host->framesDrawn();
+        QTest::qWait(1000);
+        const quint64 drawn = host->framesDrawn() - before;
+        if (reduced) {
+            EXPECT_LE(drawn, 1u);
+        } else {
+            EXPECT_GT(drawn, 0u);
+            EXPECT_LE(drawn, 31u);
+        }
+        EXPECT_FALSE(stage.isStepping());
+
+        stage.hide();
+        QTest::qWait(100);
+        const quint64 hidden = host->framesDrawn();
+        QTest::qWait(400);
+        EXPECT_EQ(host->framesDrawn(), hidden);
+        stage.show();
+
+        controller.beginPickup({0, 0});
+        EXPECT_TRUE(stage.isStepping());
+        controller.cancelPickup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
+        stage.dispose();
+    }
 }
 
 }  // namespace

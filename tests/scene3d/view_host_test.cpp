@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
+
+#include <optional>
 
 #include "scene3d/geometry.h"
 #include "scene3d/heap_release.h"
@@ -216,4 +219,96 @@ TEST(ViewHost, ClosedGlViewsReleaseTheFreedHeapOncePerBurst) {
     noGl.reset();
     QTest::qWait(400);
     EXPECT_EQ(freedHeapReleases(), before + 1);
+}
+
+// A 3D view joining a window that is already on screen leaves the window's native surface alone:
+// no new native window, no frame of the window without its content while the view starts.
+TEST(ViewHost, JoiningAShownWindowKeepsItsSurfaceAndNeverBlanksIt) {
+    ASSERT_TRUE(ViewHost::glAvailable());
+    QWidget window;
+    window.resize(360, 240);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0, 160, 0));
+    window.setPalette(palette);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const WId native = window.winId();
+    const auto surface = window.windowHandle()->surfaceType();
+
+    Probe probe;
+    auto host = makeHost(true, probe);
+    host->setParent(&window);
+    host->setGeometry(120, 60, 200, 150);
+    host->show();
+    int blank = 0, samples = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+            ++samples;
+            // The window's own green stays where the view is not.
+            const QColor c = shot.pixelColor(20, 20);
+            blank += c.green() < 100 ? 1 : 0;
+            return probe.ready == 1 && probe.dts.size() >= 2;
+        },
+        8000));
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(blank, 0);
+    EXPECT_EQ(window.winId(), native);
+    EXPECT_EQ(window.windowHandle()->surfaceType(), surface);
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    EXPECT_GT(shot.pixelColor(220, 135).red(), 240);  // the view's red box
+    host->dispose();
+}
+
+// Frames come only when asked: motion frames at the display's pace, ambient frames at most 30 a
+// second, and an ambient frame asked for while hidden only once the view is back.
+TEST(ViewHost, ScheduledFramesFollowTheirKind) {
+    ASSERT_TRUE(ViewHost::glAvailable());
+    ViewHostOptions options;
+    options.continuous = false;
+    ViewHost host(options);
+    host.resize(160, 120);
+    host.setSetup(&redBoxScene);
+    bool ready = false;
+    host.setOnReady([&] { ready = true; });
+    std::optional<FrameKind> again;
+    host.addFrameCallback([&](double) {
+        if (again)
+            host.scheduleFrame(*again);
+    });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+    QTest::qWait(100);
+
+    const auto framesIn = [&](int ms) {
+        const quint64 before = host.framesDrawn();
+        QTest::qWait(ms);
+        return host.framesDrawn() - before;
+    };
+    EXPECT_EQ(framesIn(300), 0u);  // nothing asked, nothing drawn
+
+    again = FrameKind::motion;
+    host.scheduleFrame(FrameKind::motion);
+    const quint64 motion = framesIn(500);
+    EXPECT_GT(motion, 8u);
+    EXPECT_LE(motion, 33u);
+
+    again = FrameKind::ambient;
+    QTest::qWait(50);
+    const quint64 ambient = framesIn(1000);
+    EXPECT_GT(ambient, 0u);
+    EXPECT_LE(ambient, 31u);
+
+    host.hide();
+    QTest::qWait(100);
+    EXPECT_EQ(framesIn(300), 0u);
+    again.reset();
+    host.scheduleFrame(FrameKind::ambient);
+    EXPECT_FALSE(host.scheduledFrameInMs());
+    const quint64 hidden = host.framesDrawn();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.framesDrawn() > hidden; }, 2000));
+    EXPECT_LE(framesIn(300), 2u);
+    host.dispose();
 }

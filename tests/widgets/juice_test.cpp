@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -175,14 +176,21 @@ TEST_F(Components, ResultTextTooLongForElevenIsStillShownAtEleven) {
 
 TEST_F(Components, PulseGlowPulsesBetweenItsScalesAndStillsUnderReducedMotion) {
     PulseGlow glow(new QWidget, Qt::cyan, true, 0.97, 1.05, 1150ms);
+    std::vector<double> scales;
+    QObject::connect(&glow, &PulseGlow::scaleChanged, &glow,
+                     [&scales](double s) { scales.push_back(s); });
     glow.resize(200, 200);
     glow.show();
     EXPECT_TRUE(glow.isAnimating());
+    const int inner = 200 - 2 * PulseGlow::kGlowMargin;
+    const QRect box(PulseGlow::kGlowMargin, PulseGlow::kGlowMargin, inner, inner);
     advance(1150ms);  // one swing: at the top
     EXPECT_NEAR(glow.currentScale(), 1.05, 1e-3);
     EXPECT_NEAR(glow.glowOpacity(), 0.41, 1e-3);
-    const int inner = 200 - 2 * PulseGlow::kGlowMargin;
-    EXPECT_NEAR(glow.child()->width(), inner * 1.05, 1.0);
+    // The pulse is a paint transform: the child keeps its box, the scale is handed out.
+    EXPECT_EQ(glow.child()->geometry(), box);
+    ASSERT_FALSE(scales.empty());
+    EXPECT_NEAR(scales.back(), 1.05, 1e-3);
     EXPECT_GT(opaquePixels(paintedAlone(glow)), 0);
 
     setReducedMotionOverride(true);
@@ -190,7 +198,8 @@ TEST_F(Components, PulseGlowPulsesBetweenItsScalesAndStillsUnderReducedMotion) {
     EXPECT_FALSE(glow.isAnimating());
     EXPECT_EQ(glow.currentScale(), 1.0);
     EXPECT_EQ(glow.glowOpacity(), 0.0);
-    EXPECT_EQ(glow.child()->width(), inner);
+    EXPECT_EQ(glow.child()->geometry(), box);
+    EXPECT_EQ(scales.back(), 1.0);
 
     setReducedMotionOverride(false);
     QEvent themeChange(QEvent::ThemeChange);

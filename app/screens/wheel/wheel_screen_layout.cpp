@@ -61,9 +61,6 @@ void WheelScreen::buildUi() {
     cue.loopPeriod = std::chrono::seconds(3);
     cue.alignment = QPointF(0, -0.12);
     cue.color = QColor(0xFF00E5FF);  // a fixed bright cyan, whatever the theme
-    // An idle hint over the 3D stage: each of its frames recomposes the whole window (about 2 %
-    // of a core under software rendering), so it is drawn at 30 frames a second at most.
-    cue.minFrameInterval = std::chrono::milliseconds(33);
     m_cue = new TactileGestureCue(m_stageBox, cue, m_gestureCue, &m_scheduler);
     m_needsOptions = plainLabel(kNeedsOptionsText, m_wheelArea);
     m_needsOptions->setAlignment(Qt::AlignCenter);

@@ -26,27 +26,36 @@ QCoro::Task<bool> Coin3dController::flip(GestureStrength gesture, OutcomeTicket<
     if (!m_state)
         throw TactileStateError("3D coin is not ready");
     auto flipping = m_state->flip(gesture, std::move(ticket), pull);
+    emit stageInput();
     co_return co_await flipping;
 }
 
 void Coin3dController::toss(const GestureStrength& gesture) {
-    if (m_state)
-        m_state->toss(gesture);
+    if (!m_state)
+        return;
+    m_state->toss(gesture);
+    emit stageInput();
 }
 
 void Coin3dController::holdAim(double angle) {
-    if (m_state)
-        m_state->holdAim(angle);
+    if (!m_state)
+        return;
+    m_state->holdAim(angle);
+    emit stageInput();
 }
 
 void Coin3dController::holdBend(double amount) {
-    if (m_state)
-        m_state->holdBend(amount);
+    if (!m_state)
+        return;
+    m_state->holdBend(amount);
+    emit stageInput();
 }
 
 void Coin3dController::reset() {
-    if (m_state)
-        m_state->resetToReady();
+    if (!m_state)
+        return;
+    m_state->resetToReady();
+    emit stageInput();
 }
 
 void Coin3dController::attach(Coin3dStageState* state) {

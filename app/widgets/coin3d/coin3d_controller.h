@@ -45,6 +45,12 @@ public:
     // Clears the attachment only when `state` is the attached one.
     void detach(Coin3dStageState* state);
 
+signals:
+    // A call reached the attached stage (a flip, a toss, the held aim or bend, a reset): the
+    // stage draws again. Listeners are not notified for these.
+    void stageInput();
+
+public:
 private:
     QPointer<Coin3dStageState> m_state;
 };

@@ -62,6 +62,7 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
     // Start-up: attach, raise the generation, create the release and the 3D host.
     m_controller = controller;
     m_state->attach(controller);
+    followController(controller);
     const int generation = ++m_generation;
 
     scene3d::ViewHostOptions hostOptions;
@@ -70,7 +71,13 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
     hostOptions.renderer.alpha = false;
     hostOptions.renderer.clearColor = scene3d::Color::fromHex(0x07080D);
     hostOptions.renderer.clearAlpha = 1;
+    hostOptions.continuous = false;
     m_host = new scene3d::ViewHost(hostOptions, this);
+    // Until the room is set up its loading ring turns.
+    m_host->addFrameCallback([this](double) {
+        if (!m_disposed && m_host && !isReady() && !m_setupFailed)
+            m_host->scheduleFrame(scene3d::FrameKind::motion);
+    });
     m_host->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -151,9 +158,50 @@ void Coin3dStage::finishSceneSetup() {
     scene3d::applyAngleFramebufferWorkaround(host);
     const int generation = m_generation;
     m_frameCallback = host.addFrameCallback([this, generation](double dt) {
+        if (!sceneIsActive(generation))
+            return;
+        m_state->animate(dt);
         if (sceneIsActive(generation))
-            m_state->animate(dt);
+            scheduleNextFrame();
     });
+    host.scheduleFrame(scene3d::FrameKind::motion);
+}
+
+void Coin3dStage::scheduleNextFrame() {
+    const CoinPhase phase = m_state->phase();
+    bool moving = phase == CoinPhase::windup || phase == CoinPhase::airborne ||
+                  phase == CoinPhase::stabilizing ||
+                  (m_state->hasLiveBody() && m_state->liveBodyAwake());
+    // Whatever else eases (the camera, the hand leaving, the thumb's bend) shows as motion of
+    // these nodes; a hundredth of a millimetre is none.
+    std::vector<double> shown;
+    shown.reserve(32);
+    const auto add = [&shown](scene3d::Node* node) {
+        if (!node)
+            return;
+        const auto p = node->worldPosition();
+        const auto q = node->worldQuaternion();
+        shown.insert(shown.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    };
+    add(m_state->camera().get());
+    add(m_state->coinNode());
+    add(m_state->handNode());
+    add(m_state->thumbNode());
+    moving = moving || shown.size() != m_shownPose.size();
+    for (std::size_t i = 0; !moving && i < shown.size(); ++i)
+        moving = std::abs(shown[i] - m_shownPose[i]) > 1e-5;
+    m_shownPose = std::move(shown);
+    // At rest only the coin's glow breathes.
+    m_host->scheduleFrame(moving ? scene3d::FrameKind::motion : scene3d::FrameKind::ambient);
+}
+
+void Coin3dStage::followController(Coin3dController* controller) {
+    QObject::disconnect(m_inputConnection);
+    if (controller)
+        m_inputConnection = connect(controller, &Coin3dController::stageInput, this, [this] {
+            if (!m_disposed && m_host)
+                m_host->scheduleFrame(scene3d::FrameKind::motion);
+        });
 }
 
 void Coin3dStage::setupEnvironmentLighting() {
@@ -194,6 +242,7 @@ void Coin3dStage::setController(Coin3dController* controller) {
         m_controller->detach(m_state);
     m_controller = controller;
     m_state->attach(controller);
+    followController(controller);
 }
 
 void Coin3dStage::setColors(const QColor& heads, const QColor& tails) {
@@ -214,6 +263,7 @@ void Coin3dStage::dispose() {
         return;
     ++m_generation;  // pending scene callbacks now belong to an earlier scene
     m_disposed = true;
+    QObject::disconnect(m_inputConnection);
     m_state->onImpact = nullptr;
     if (m_controller)
         m_controller->detach(m_state);

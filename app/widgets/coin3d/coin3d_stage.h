@@ -7,6 +7,11 @@
 // The view takes no pointer input (the screen's coin area above it does) and is hidden from
 // accessibility; the screen gives the area its name.
 //
+// Frames: the host draws when asked. While the coin, hand or camera moves (a flip, a toss, the
+// held thumb, the camera easing) frames follow at the display's pace; at rest only the coin glow
+// breathes, in paced ambient frames (scene3d::ViewHost::scheduleFrame) while the view is on
+// screen. A call through the controller wakes the stage.
+//
 // Lifetime: disposal (destruction) raises the generation, detaches from the controller, cancels
 // the run and any planning, fails a waiting flip with "3D coin disposed during flip" and releases
 // the 3D host once its set-up has settled. Threading: UI thread only.
@@ -24,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vaylo {
 
@@ -68,6 +74,9 @@ private:
     void setupEnvironmentLighting();
     void paintOverlay(QPainter& painter, QSize size);
     void paintFlatRoom(QPainter& painter, QSize size);
+    // After a frame step: a motion frame while anything drawn moved, else an ambient one.
+    void scheduleNextFrame();
+    void followController(Coin3dController* controller);
 
     QPointer<Coin3dController> m_controller;
     Coin3dStageState* m_state;
@@ -75,6 +84,8 @@ private:
     std::shared_ptr<Coin3dRendererRelease> m_release;
     int m_generation = 0;
     int m_frameCallback = 0;
+    std::vector<double> m_shownPose;
+    QMetaObject::Connection m_inputConnection;
     bool m_disposed = false;
     bool m_setupFailed = false;
     QImage m_heads;

@@ -181,6 +181,9 @@ public:
     using QWidget::QWidget;
     virtual void setSettings(Dice3dStageSettings settings) = 0;
     virtual const Dice3dStageSettings& settings() const = 0;
+    // Draws the stage's picture scaled about its centre (an owner's pulse) without changing its
+    // geometry; 1 is the picture as it is.
+    virtual void setPictureScale(double scale) { Q_UNUSED(scale); }
 };
 
 // Makes a stage for an owner; screens take one so their tests can put a fake stage in.

@@ -102,14 +102,23 @@ Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Options options, QWidget*
     connect(&m_clock, &QTimer::timeout, this, &Dice3dStage::onClock);
     m_elapsed.start();
     m_clock.start();
+    m_sizeSettle.setSingleShot(true);
+    m_sizeSettle.setInterval(kViewSizeSettle);
+    connect(&m_sizeSettle, &QTimer::timeout, this, [this] {
+        if (!m_disposed && m_view && !scene3d::viewSizeKeepsView(m_viewSize, size()))
+            ensureView(/*force=*/true);
+    });
+    followController(m_core->settings().controller);
 
     m_core->onMeshesChanged = [this] {
         if (m_view)
             m_view->rebuildDice();
+        wake();
     };
     m_core->onCameraReset = [this] {
         if (m_view)
             m_view->saveCameraHome();
+        wake();
     };
     if (m_core->renderFallback()) {
         // The flat view is ready once it is shown: report it after the first turn of the loop.
@@ -131,12 +140,20 @@ void Dice3dStage::ensureView(bool force) {
     if (m_view && !force) {
         if (scene3d::viewSizeKeepsView(m_viewSize, size)) {
             // Small size changes keep the GPU surface as it was made.
+            m_sizeSettle.stop();
             m_view->setGeometry(0, 0, m_viewSize.width(), m_viewSize.height());
             return;
         }
         if (!canMake)
             return;  // a hidden or empty stage keeps its view until it is shown again
+        // The size may come back a moment later (a window being dragged, a pulse): the view
+        // follows it now and is made anew only once the size has settled.
+        m_view->setGeometry(0, 0, size.width(), size.height());
+        m_sizeSettle.start();
+        wake();
+        return;
     }
+    m_sizeSettle.stop();
     if (!m_view && !canMake)
         return;
     const bool hadView = m_view != nullptr;
@@ -158,12 +175,20 @@ void Dice3dStage::ensureView(bool force) {
     auto* view = new Dice3dView(*m_core, m_modelPath, this);
     m_view = view;
     view->setGeometry(0, 0, size.width(), size.height());
+    view->host()->setPictureScale(m_pictureScale);
+    connect(view, &Dice3dView::interacted, this, [this] { wake(); });
+    // At rest the clock stops; ambient frames step the core from the frames they draw.
+    view->host()->addFrameCallback([this, view](double) {
+        if (!m_disposed && m_view == view && !m_clock.isActive())
+            onClock();
+    });
     connect(view, &Dice3dView::ready, this, [this, view, generation] {
         if (m_disposed || m_view != view || m_generation != generation)
             return;
         m_core->resetCameraState();
         m_core->setSceneReady(true);
         m_view->rebuildDice();
+        wake();
         QPointer<Dice3dView> target = view;
         m_prewarm.schedule(
             [this](DieKind kind) {
@@ -199,6 +224,7 @@ bool Dice3dStage::semanticsTap() {
 void Dice3dStage::showEvent(QShowEvent* event) {
     Dice3dStageView::showEvent(event);
     ensureView();
+    wake();
 }
 
 QString Dice3dStage::accessibleValue() const {
@@ -215,6 +241,8 @@ void Dice3dStage::dispose() {
         return;
     m_disposed = true;
     m_clock.stop();
+    m_sizeSettle.stop();
+    QObject::disconnect(m_followConnection);
     m_prewarm.cancel();
     m_core->onMeshesChanged = nullptr;
     m_core->onCameraReset = nullptr;
@@ -226,13 +254,55 @@ void Dice3dStage::setSettings(Dice3dStageSettings settings) {
     if (m_disposed)
         return;
     setAccessibleName(settings.semanticsLabel);
+    followController(settings.controller);
     const bool newLook = m_core->updateSettings(std::move(settings));
     if (newLook && !m_core->renderFallback()) {
         // A new look is a new room: the old view goes and a new one loads.
         if (m_view)
             ensureView(/*force=*/true);
     }
+    wake();
     update();
+}
+
+void Dice3dStage::setPictureScale(double scale) {
+    m_pictureScale = scale;
+    if (m_view && m_view->host())
+        m_view->host()->setPictureScale(scale);
+}
+
+void Dice3dStage::followController(Dice3dController* controller) {
+    if (controller == m_followed && m_followConnection)
+        return;
+    QObject::disconnect(m_followConnection);
+    m_followed = controller;
+    if (controller)
+        m_followConnection =
+            connect(controller, &ChangeNotifier::changed, this, [this] { wake(); });
+}
+
+void Dice3dStage::wake() {
+    if (m_disposed || m_clock.isActive())
+        return;
+    m_elapsed.restart();
+    m_clock.start();
+}
+
+void Dice3dStage::scheduleAfterStep(bool moved) {
+    // A view still loading shows its turning ring.
+    const bool loading = m_view && !m_core->sceneReady();
+    const bool live = moved || loading || isBusy(m_core->phase()) || m_core->pickupHolding() ||
+                      m_core->pickupReleased() || m_core->shakeEnergy() >= 0.003;
+    scene3d::ViewHost* host = m_view ? m_view->host() : nullptr;
+    if (live) {
+        if (host)
+            host->requestFrame();
+        return;
+    }
+    // At rest: nothing to step until something wakes the stage.
+    m_clock.stop();
+    if (host && m_core->sceneReady() && m_view->hasAmbientMotion())
+        host->scheduleFrame(scene3d::FrameKind::ambient);
 }
 
 void Dice3dStage::onClock() {
@@ -242,9 +312,10 @@ void Dice3dStage::onClock() {
     if (m_view)
         m_view->pullCamera();
     m_core->tick(dt);
-    if (m_view)
-        m_view->pushFrame();
-    else {
+    bool moved = false;
+    if (m_view) {
+        moved = m_view->pushFrame();
+    } else {
         // The badge eases to 0.88 while busy and back to 1 over about 120 ms.
         const double target = isBusy(m_core->phase()) ? 0.88 : 1.0;
         const double step = dt / 0.12 * 0.12;
@@ -252,12 +323,14 @@ void Dice3dStage::onClock() {
                                                   : std::max(target, m_badgeScale - step);
         if (next != m_badgeScale) {
             m_badgeScale = next;
+            moved = true;
             update();
         } else if (isVisible() && m_core->phase() != m_paintedPhase) {
             update();
         }
         m_paintedPhase = m_core->phase();
     }
+    scheduleAfterStep(moved);
     const QString value = accessibleValue();
     if (value != accessibleDescription())
         setAccessibleDescription(value);
@@ -268,6 +341,7 @@ void Dice3dStage::resizeEvent(QResizeEvent* event) {
     if (!m_view)
         m_core->camera().aspect = height() > 0 ? double(width()) / height() : 1.0;
     ensureView();
+    wake();
 }
 
 QString Dice3dStage::flatLabel(const DiceSpec& spec) {

@@ -3,9 +3,16 @@
 // it from its own timer, so a roll finishes and is revealed even while the window is hidden.
 //
 // The 3D view is made once the stage is shown, at the size it is shown at, and made anew when
-// that size changes by 4 px or more on either side or when the room's look or colours change;
-// the owner hears onReadyChanged(false) a turn later and (true) once the new scene and its dice
-// are up. 650 ms after a scene is ready the other die models load in the background.
+// that size has changed by 4 px or more on either side and stayed so for kViewSizeSettle (the
+// view follows the size meanwhile, so a size the stage has again a moment later costs no new
+// view and no lost readiness), or at once when the room's look or colours change; the owner
+// hears onReadyChanged(false) a turn later and (true) once the new scene and its dice are up.
+// 650 ms after a scene is ready the other die models load in the background.
+//
+// Frames: the stage's clock steps the core every 16 ms only while something moves (a roll, a
+// held die, the camera easing or shaking, the user orbiting); at rest it stops, and a room with
+// decorative motion draws paced ambient frames (scene3d::ViewHost::scheduleFrame) while it is on
+// screen. Controller notifications, settings, size changes and input on the view wake it.
 //
 // Accessibility: one button node, "Dice roller", whose value is "Ready to roll" before the first
 // reveal and the last total after it; its press action throws the current set with the tap
@@ -25,6 +32,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace vaylo {
@@ -45,8 +53,14 @@ public:
     Dice3dStage(Dice3dStageSettings settings, Options options, QWidget* parent = nullptr);
     ~Dice3dStage() override;
 
+    static constexpr std::chrono::milliseconds kViewSizeSettle{250};
+
     void setSettings(Dice3dStageSettings settings) override;
     const Dice3dStageSettings& settings() const override { return m_core->settings(); }
+    void setPictureScale(double scale) override;
+    double pictureScale() const { return m_pictureScale; }
+    // Whether the stage's clock is stepping the core (something moves).
+    bool isStepping() const { return m_clock.isActive(); }
 
     Dice3dStageCore& core() { return *m_core; }
     bool rendersFallback() const { return m_core->renderFallback(); }
@@ -75,6 +89,11 @@ protected:
 
 private:
     void onClock();
+    // Starts the clock when it rests; the first step after a rest counts no time.
+    void wake();
+    // After a step: keep stepping, pace ambient frames or rest.
+    void scheduleAfterStep(bool moved);
+    void followController(Dice3dController* controller);
     // Makes the 3D view for the stage's size when there is none or the size moved by 4 px or
     // more; `force` makes a new one regardless (a new look).
     void ensureView(bool force = false);
@@ -87,7 +106,11 @@ private:
     DieTemplateCache::ModelPath m_modelPath;
     DieModelPrewarm m_prewarm;
     QTimer m_clock;
+    QTimer m_sizeSettle;
     QElapsedTimer m_elapsed;
+    double m_pictureScale = 1.0;
+    QPointer<Dice3dController> m_followed;
+    QMetaObject::Connection m_followConnection;
     double m_badgeScale = 1.0;
     DicePhase m_paintedPhase = DicePhase::idle;
     bool m_disposed = false;

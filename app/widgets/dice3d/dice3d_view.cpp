@@ -34,9 +34,11 @@ Dice3dView::Dice3dView(Dice3dStageCore& core, DieTemplateCache::ModelPath modelP
     ViewHostOptions options;
     options.renderer.pixelRatio = capped3dPixelRatio();
     options.samples = core.settings().antialias ? 4 : 0;
-    options.continuous = true;
+    // The stage asks for frames when something moves; a room at rest draws nothing.
+    options.continuous = false;
     auto* host = new ViewHost(options, this);
     m_host = host;
+    host->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(host);
@@ -118,6 +120,30 @@ void Dice3dView::resizeEvent(QResizeEvent* event) {
     }
 }
 
+bool Dice3dView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_host) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                emit interacted();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Dice3dView::hasAmbientMotion() const {
+    return !m_disposed && !m_core.settings().reducedMotion &&
+           (m_room.atmosphere != nullptr || m_room.streetProps != nullptr);
+}
+
 void Dice3dView::rebuildDice() {
     if (m_disposed || !m_scene)
         return;
@@ -144,7 +170,10 @@ void Dice3dView::rebuildDice() {
         m_scene->add(shadow);
         m_shadows.push_back(shadow);
     }
+    m_shownPose.clear();
     pushFrame();
+    if (m_host)
+        m_host->requestFrame();
 }
 
 void Dice3dView::saveCameraHome() {
@@ -162,9 +191,9 @@ void Dice3dView::pullCamera() {
     rig.target = DiceVec3(m_controls->target.x, m_controls->target.y, m_controls->target.z);
 }
 
-void Dice3dView::pushFrame() {
+bool Dice3dView::pushFrame() {
     if (m_disposed || !m_scene || !m_camera)
-        return;
+        return false;
     const auto& poses = m_core.diePoses();
     const DiceSpec spec = m_core.currentSpec();
     const int count = std::min(
@@ -216,6 +245,23 @@ void Dice3dView::pushFrame() {
     } else {
         m_camera->lookAt(toScene(rig.target));
     }
+
+    // Compared with what the last frame showed: a hundredth of a millimetre is no motion.
+    std::vector<double> shown;
+    shown.reserve(7 * m_dieObjects.size() + 6);
+    for (const auto& object : m_dieObjects) {
+        const auto& p = object->position;
+        const auto& q = object->quaternion;
+        shown.insert(shown.end(), {object->visible ? 1.0 : 0.0, p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    const Vec3 target = m_controls ? m_controls->target : toScene(rig.target);
+    shown.insert(shown.end(), {m_camera->position.x, m_camera->position.y, m_camera->position.z,
+                               target.x, target.y, target.z});
+    bool moved = shown.size() != m_shownPose.size();
+    for (std::size_t i = 0; !moved && i < shown.size(); ++i)
+        moved = std::abs(shown[i] - m_shownPose[i]) > 1e-5;
+    m_shownPose = std::move(shown);
+    return moved;
 }
 
 void Dice3dView::paintOverlay(QPainter& painter, QSize size) {

@@ -2,6 +2,10 @@
 // contact shadows, the camera and the user's orbit controls. It draws what the stage core holds
 // (die poses, camera) and hands the core the user's orbit; it makes no decisions of its own.
 //
+// The view draws only when asked: the stage pushes a frame after each step of its clock and learns
+// whether anything drawn moved; user input on the view (the orbit) is reported through
+// interacted() so a stage at rest wakes up.
+//
 // Ownership: a child widget of the stage; the core outlives it. One view per look: the stage
 // makes a new one when the room's colours or look change. Lifetime: dispose() (idempotent, also
 // from the destructor) releases the GPU objects with the host's context current.
@@ -30,7 +34,11 @@ public:
 
     // Before the core's step: the camera as the user left it. After: the core's camera and dice.
     void pullCamera();
-    void pushFrame();
+    // Returns true when the dice or the camera moved since the last pushed frame (the room's
+    // decorative motion does not count).
+    bool pushFrame();
+    // Whether the room has decorative motion of its own (drifting particles, street props).
+    bool hasAmbientMotion() const;
     // Rebuilds the die objects for the core's current poses and set.
     void rebuildDice();
     // Takes the core's camera as the pose the orbit controls' own reset returns to (after the
@@ -48,9 +56,12 @@ public:
 
 signals:
     void ready();
+    // A mouse, wheel or touch event reached the 3D view (the user orbits or zooms).
+    void interacted();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> setUp(scene3d::ViewHost& host);
@@ -65,6 +76,8 @@ private:
     DieTemplateCache m_templates;
     std::vector<std::shared_ptr<scene3d::Node>> m_dieObjects;
     std::vector<std::shared_ptr<scene3d::Node>> m_shadows;
+    // What the last pushed frame showed, to tell motion from rest.
+    std::vector<double> m_shownPose;
     bool m_disposed = false;
 };
 

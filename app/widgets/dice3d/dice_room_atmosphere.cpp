@@ -50,7 +50,15 @@ DiceRoomAtmosphere::DiceRoomAtmosphere(QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    connect(&m_clock, &AnimationController::valueChanged, this, [this] { update(); });
+    connect(&m_clock, &AnimationController::valueChanged, this, [this] {
+        // The rain falls a few pixels a frame: 30 frames a second show it as smoothly as 60, for
+        // half the repaints of the stage beneath.
+        const auto now = FrameClock::instance().now();
+        if (now - m_lastFrameAt < std::chrono::milliseconds(33) && now >= m_lastFrameAt)
+            return;
+        m_lastFrameAt = now;
+        update();
+    });
 }
 
 DiceRoomAtmosphere::~DiceRoomAtmosphere() {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -49,6 +50,8 @@ private:
 
     QString m_environmentId;
     AnimationController m_clock;
+    // Ambient motion: a new frame of rain at most 30 times a second.
+    std::chrono::milliseconds m_lastFrameAt{-1000};
     std::map<std::pair<int, int>, QPixmap> m_textCache;
 };
 

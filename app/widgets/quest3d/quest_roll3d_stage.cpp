@@ -90,7 +90,11 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
     hostOptions.renderer.clearColor = scene3d::Color{0, 0, 0};
     hostOptions.renderer.clearAlpha = 1;
     hostOptions.renderer.premultipliedAlpha = true;
+    // Frames are asked for by what moves (scheduleNextFrame); the idle sway is ambient.
+    hostOptions.continuous = false;
     m_host = new scene3d::ViewHost(hostOptions, this);
+    m_host->installEventFilter(this);
+    m_sinceMoment.start();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_host);
@@ -142,6 +146,9 @@ QSize QuestRoll3dStage::sizeHint() const {
 void QuestRoll3dStage::setInputs(const Inputs& inputs) {
     const bool reload = sceneLoadKey(inputs) != sceneLoadKey(m_inputs);
     m_inputs = inputs;
+    m_sinceMoment.restart();
+    if (m_host)
+        m_host->scheduleFrame(scene3d::FrameKind::motion);
     // The 2D stage always shows both actors.
     passInputsToFallback();
     if (m_renderFallback)
@@ -161,8 +168,36 @@ void QuestRoll3dStage::passInputsToFallback() {
 
 void QuestRoll3dStage::advance(double dt) {
     m_stage->frame(dt);
-    if (m_orbit)
-        m_orbit->update();
+    const bool cameraMoved = m_orbit && m_orbit->update();
+    scheduleNextFrame(cameraMoved);
+}
+
+void QuestRoll3dStage::scheduleNextFrame(bool cameraMoved) {
+    if (!m_host)
+        return;
+    constexpr qint64 kMomentMs = 1200;  // the longest one-shot clip is 1 s
+    const bool moving = cameraMoved || m_sinceMoment.elapsed() < kMomentMs ||
+                        (m_strike && m_strike->isAnimating()) ||
+                        (m_impact && m_impact->isAnimating());
+    m_host->scheduleFrame(moving ? scene3d::FrameKind::motion : scene3d::FrameKind::ambient);
+}
+
+bool QuestRoll3dStage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_host) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+                // The user turns the camera: its damping eases over the following frames.
+                m_host->scheduleFrame(scene3d::FrameKind::motion);
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 double QuestRoll3dStage::fallbackOpacity() const {

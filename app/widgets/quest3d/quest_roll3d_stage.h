@@ -14,6 +14,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -77,8 +78,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After a frame: display-paced frames while a moment plays or the camera moves, paced
+    // ambient frames (the actors' idle sway) otherwise.
+    void scheduleNextFrame(bool cameraMoved);
     void onHostResized(QSize size);
     void startLoad();
     QCoro::Task<> loadScene(int generation);
@@ -95,6 +100,8 @@ private:
     QuestModelCache m_cache;
     QPointer<scene3d::ViewHost> m_host;
     std::unique_ptr<scene3d::OrbitControls> m_orbit;
+    // A new moment's lunges and one-shot clips run for at most a second after it arrives.
+    QElapsedTimer m_sinceMoment;
     QuestFallbackStage* m_fallback = nullptr;
     AnimatedValue* m_fallbackOpacity = nullptr;
     AnimationController* m_strike = nullptr;

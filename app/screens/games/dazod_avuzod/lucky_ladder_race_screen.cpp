@@ -128,6 +128,11 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(GameServices services, DieFactory m
         refresh();
     };
     m_die->onImpact = [this](double speed) { onDieImpact(speed); };
+    // The pulse scales the die's picture; the die area itself keeps its laid-out size.
+    connect(m_pulse, &PulseGlow::scaleChanged, this, [this](double scale) {
+        if (m_die)
+            m_die->setPictureScale(scale);
+    });
     m_dieReady = m_die->isReady();
     m_overlay = new DieAreaOverlay(m_dieBox);
     m_toast = new RollResultToast(std::nullopt, QColor(gc::kTealAccent), m_dieBox);

@@ -33,6 +33,8 @@ public:
     virtual void releasePickupForRoll() = 0;
     virtual void cancelPickup() = 0;
     virtual void resetView() = 0;
+    // The die area's pulse: the die's picture drawn scaled about its centre (1: as it is).
+    virtual void setPictureScale(double scale) { (void)scale; }
 
     // Told on readiness changes, and with the speed of each impact of a throw.
     std::function<void(bool ready)> onReadyChanged;

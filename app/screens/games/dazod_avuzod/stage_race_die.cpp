@@ -45,6 +45,11 @@ StageRaceDie::~StageRaceDie() {
     m_controller.dispose();
 }
 
+void StageRaceDie::setPictureScale(double scale) {
+    if (m_stage)
+        m_stage->setPictureScale(scale);
+}
+
 QCoro::Task<int> StageRaceDie::roll(GestureStrength gesture, bool reducedMotion) {
     auto throwing = m_controller.roll(DiceSpec::d6(), gesture, reducedMotion);
     const DiceRollOutcome outcome = co_await std::move(throwing);

@@ -32,6 +32,7 @@ public:
     void releasePickupForRoll() override { m_controller.releasePickupForRoll(); }
     void cancelPickup() override { m_controller.cancelPickup(); }
     void resetView() override { m_controller.resetView(); }
+    void setPictureScale(double scale) override;
 
 private:
     Dice3dController m_controller;

@@ -1,0 +1,42 @@
+// Pacing of ambient frames: the frames a 3D view draws while only decorative motion runs (a room's
+// drifting particles, a breathing glow). They come at most 30 times a second, and less often when
+// the process as a whole used more than its share of one core since the previous one, so a view
+// at rest stays cheap on a machine that renders in software.
+//
+// Plain class: the caller passes the process CPU time and a monotonic clock, so tests drive it
+// with made-up figures. Threading: one owner, any thread.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+namespace vaylo::scene3d {
+
+class AmbientFramePacer {
+public:
+    // Share of one core that ambient frames (with everything else the process does meanwhile)
+    // may use.
+    static constexpr double kCpuBudget = 0.25;
+    static constexpr std::chrono::milliseconds kShortest{34};  // at most 30 fps
+    static constexpr std::chrono::milliseconds kLongest{500};
+
+    // Time to wait before the next ambient frame, given the process CPU seconds and the clock now.
+    // The CPU spent since the previous call is what one ambient frame cost.
+    std::chrono::milliseconds next(double cpuSeconds, double wallSeconds);
+    // Frames of real motion came in between: the next call starts a fresh measurement.
+    void reset() { m_last.reset(); }
+    std::chrono::milliseconds interval() const { return m_interval; }
+
+    // Process CPU time (all threads, the software rasteriser's included), in seconds.
+    static double processCpuSeconds();
+
+private:
+    struct Sample {
+        double cpu;
+        double wall;
+    };
+    std::optional<Sample> m_last;
+    std::chrono::milliseconds m_interval = kShortest;
+};
+
+}  // namespace vaylo::scene3d
