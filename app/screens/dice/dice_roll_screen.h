@@ -38,6 +38,7 @@ class AudioService;
 class Clock;
 class ConfettiEmitter;
 class CosmeticService;
+struct CosmeticTheme;
 class DiceGlyphStorm;
 class DiceRoomAtmosphere;
 class EmojiText;
@@ -101,6 +102,7 @@ private:
     class Body;
     class Arena;
     class SceneBox;
+    class RoomTint;
     class TossGuide;
     class SetCard;
     class StatusCard;
@@ -122,6 +124,7 @@ private:
     void runEffect(const DiceTossEffect& effect);
     qint64 nowMs() const;
     bool motionReduced() const;
+    const CosmeticTheme& activeTheme() const;
 
     DiceRollServices m_services;
     const Clock& m_clock;
@@ -148,7 +151,7 @@ private:
     Arena* m_arena = nullptr;
     SceneBox* m_sceneBox = nullptr;
     Dice3dStageView* m_stage = nullptr;
-    QWidget* m_tint = nullptr;
+    RoomTint* m_tint = nullptr;
     ImpactBurst* m_burst = nullptr;
     DiceRoomAtmosphere* m_atmosphere = nullptr;
     DiceGlyphStorm* m_storm = nullptr;

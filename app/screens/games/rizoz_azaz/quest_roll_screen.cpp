@@ -207,7 +207,7 @@ QuestRollScreen::~QuestRollScreen() {
         m_services.scheduler.cancel(m_toastTimer);
     // The dice panel's stage goes before the controller it is attached to; what it reports on
     // its way out reaches no view.
-    ++m_panelGeneration;
+    m_panels.invalidate();
     m_run = nullptr;
     m_heroCards.clear();
     delete m_view.data();
@@ -555,7 +555,7 @@ void QuestRollScreen::syncPhaseView() {
         }
         m_run = nullptr;
         m_heroCards.clear();
-        ++m_panelGeneration;
+        const LifetimeGuard::Token panel = m_panels.beginRun();
         m_viewKey = key;
         const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
         switch (m_phase) {
@@ -566,12 +566,11 @@ void QuestRollScreen::syncPhaseView() {
                 // Every room and every layout switch starts the panel over: it waits again for
                 // its stage, and reports of an older panel's stage are ignored.
                 m_stageReady = false;
-                const int generation = m_panelGeneration;
                 auto* run = new RunView(
                     key.startsWith(QStringLiteral("run-landscape")), m_dice, theme, m_options,
                     m_dieSides,
-                    [this, generation](bool ready) {
-                        if (generation == m_panelGeneration)
+                    [this, panel](bool ready) {
+                        if (panel)
                             onStageReady(ready);
                     },
                     [this] { refresh(); }, m_host);
