@@ -274,6 +274,7 @@ void DiceRollScreen::refresh() {
             tone = QColor::fromRgba(0xFFFF5252);
         m_statusCard->setContent(m_session.statusTitle(), m_session.statusDetail(), tone, compact);
     }
+    keepFocusOffLeavingControls();
     m_mainButton->setColors({accent, argb(theme.secondary)});
     m_mainButton->setLabel(m_session.mainButtonLabel());
     m_mainButton->setIconGlyph(rolling ? dice_ui::icon::autorenew : dice_ui::icon::casino);
@@ -304,10 +305,33 @@ void DiceRollScreen::refresh() {
     };
     m_share->setRequest(std::move(request));
     m_share->setShown(m_session.hasResult() && !rolling);
+    if (m_session.canThrow() && m_focusBackToMain) {
+        m_focusBackToMain = false;
+        if (m_deck->hasFocus())
+            m_mainButton->setFocus(Qt::OtherFocusReason);
+    }
     m_resultConfetti->setColors({accent, argb(theme.secondary), argb(theme.tertiary), Qt::white});
     ConfettiEmitterSettings celebration = m_celebration->simulation().settings();
     celebration.colors = {argb(theme.accent), argb(theme.secondary), argb(theme.tertiary), accent};
     m_celebration->setSettings(std::move(celebration));
+}
+
+void DiceRollScreen::keepFocusOffLeavingControls() {
+    // A throw disables the main button and hides the share button; Qt would pass a focus they
+    // hold on down the Tab chain, so that the next Space shares or resets. The deck (no Tab stop
+    // of its own) holds it meanwhile and hands it back to the main button when it can throw.
+    const bool canThrow = m_session.canThrow();
+    const bool shareShown = m_session.hasResult() && !m_session.rolling();
+    const bool leaving =
+        (m_mainButton->hasFocus() && !canThrow) || (m_share->hasFocus() && !shareShown);
+    if (!leaving)
+        return;
+    if (canThrow) {
+        m_mainButton->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_deck->setFocus(Qt::OtherFocusReason);
+        m_focusBackToMain = true;
+    }
 }
 
 const CosmeticTheme& DiceRollScreen::activeTheme() const {

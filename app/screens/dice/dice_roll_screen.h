@@ -116,6 +116,7 @@ private:
     void refresh();
     void layoutSceneOverlays();
     void dropHold();
+    void keepFocusOffLeavingControls();
 
     void onReadyChanged(bool ready);
     void onRollingChanged(bool rolling);
@@ -134,6 +135,7 @@ private:
     bool m_closing = false;
     bool m_sideDeck = false;
     bool m_compactDeck = false;
+    bool m_focusBackToMain = false;
     QTimer m_progressTimer;
     quint64 m_cosmeticsListener = 0;
 
