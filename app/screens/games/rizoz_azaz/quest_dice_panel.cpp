@@ -147,6 +147,7 @@ void DicePanel::setState(State state) {
     m_toast->setAccentColor(
         QColor::fromRgba(m_state.toastFromPlayer ? kTealAccent : kDeepOrangeAccent));
     m_toast->setText(m_state.toastText);
+    placeToast();  // an empty toast takes no height: each new text needs its room again
     setAccessibleName(m_state.rolling ? QStringLiteral("Rolling Rizoz Azaz die")
                                       : QStringLiteral("Roll Rizoz Azaz die"));
     setAccessibleDescription(statusText());
@@ -186,13 +187,18 @@ void DicePanel::resizeEvent(QResizeEvent*) {
     if (m_stage)
         m_stage->setGeometry(inner.x(), inner.y(), inner.width(), std::max(1, inner.height()));
     m_overlay->setGeometry(rect());
-    const int toastH = m_toast->sizeHint().height();
-    m_toast->setGeometry(12, 40 - RollResultToast::kShadowMargin, std::max(0, width() - 24),
-                         toastH);
+    placeToast();
     m_reset->move(12, height() - 10 - m_reset->height());
     m_overlay->raise();
     m_toast->raise();
     m_reset->raise();
+}
+
+void DicePanel::placeToast() {
+    const QRect wanted(12, 40 - RollResultToast::kShadowMargin, std::max(0, width() - 24),
+                       m_toast->sizeHint().height());
+    if (m_toast->geometry() != wanted)
+        m_toast->setGeometry(wanted);
 }
 
 void DicePanel::keyPressEvent(QKeyEvent* event) {

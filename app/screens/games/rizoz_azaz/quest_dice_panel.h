@@ -69,6 +69,7 @@ protected:
 
 private:
     class Overlay;
+    void placeToast();
     Dice3dController& m_controller;
     const CosmeticTheme& m_theme;
     State m_state;

@@ -146,6 +146,7 @@ private:
     // Layout.
     QString wantedViewKey() const;
     void syncPhaseView();
+    void focusNaturalAction();
     QWidget* buildSetup(bool compact);
     QWidget* buildComplete();
     void refresh();
