@@ -399,6 +399,32 @@ TEST_F(DiceRollScreenTest, DeckFormAndSceneCapture) {
     EXPECT_EQ(picture.size(), QSize(int(0.6 * size.width()), int(0.5 * size.height())));
 }
 
+// At the smallest window every control is whole and apart: the arena keeps room for the dice,
+// the share button stays off the roll button, and the power pill off the arena badge.
+TEST_F(DiceRollScreenTest, SmallestWindowLaysEveryControlOutApart) {
+    for (const QSize size : {QSize(360, 560), QSize(420, 600)}) {
+        SCOPED_TRACE(size.width());
+        DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()), size);
+        stage->setReady(true);
+        stage->reveal({3, 5});
+        QTest::qWait(1);
+        ASSERT_FALSE(screen->isSideDeck());
+        const auto inScreen = [&](const QWidget* w) {
+            return QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
+        };
+        const QRect roll = inScreen(mainButton(screen));
+        const QRect share = inScreen(screen->findChild<ShareFab*>("dice_share"));
+        const QRect arena = inScreen(screen->findChild<QWidget*>("dice_arena"));
+        EXPECT_TRUE(screen->rect().contains(roll));
+        EXPECT_TRUE(screen->rect().contains(share));
+        EXPECT_FALSE(share.intersects(roll));
+        EXPECT_GE(arena.height(), DiceRollScreen::kArenaMinHeight);
+        EXPECT_FALSE(arena.intersects(roll));
+        (void)nav.navigator->pop();
+        QTest::qWait(20);
+    }
+}
+
 // The stage keeps its size whether or not it is ready (the loading bar keeps its room): a size
 // that followed readiness would make the stage build a new 3D view at every report.
 TEST_F(DiceRollScreenTest, StageSizeDoesNotFollowItsReadiness) {

@@ -249,13 +249,19 @@ void DiceRollScreen::applyLayout() {
     const QSize body = m_body->size();
     const bool side = usesSideDeck(body);
     const bool compact = side && height() < kCompactHeight;
-    if (side != m_sideDeck || compact != m_compactDeck || !m_deck->property("formSet").toBool()) {
+    const bool shortDeck = !side && body.height() < kShortBodyHeight;
+    if (side != m_sideDeck || compact != m_compactDeck || shortDeck != m_shortDeck ||
+        !m_deck->property("formSet").toBool()) {
         m_sideDeck = side;
         m_compactDeck = compact;
+        m_shortDeck = shortDeck;
         m_deck->setProperty("formSet", true);
         m_main->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         refresh();
     }
+    // The arena keeps room for the dice at the smallest window: below it the deck drops its
+    // detail line (as the compact deck does) rather than squeeze the stage to nothing.
+    m_arena->setMinimumHeight(side ? 0 : kArenaMinHeight);
     if (side) {
         m_deck->setFixedWidth(std::clamp(static_cast<int>(0.34 * body.width()), 300, 390));
         m_deck->setMinimumHeight(0);
@@ -264,10 +270,18 @@ void DiceRollScreen::applyLayout() {
         m_deck->setMinimumWidth(0);
         m_deck->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    // The share button 20 from the bottom right; the confetti layers cover the body.
+    // The share button 20 from the bottom right; the confetti layers cover the body. Under the
+    // bottom deck that corner is the full-width main button's: the share button sits in the
+    // arena's bottom right corner instead.
     const QSize fab = m_share->sizeHint();
-    m_share->setGeometry(body.width() - 20 - fab.width(), body.height() - 20 - fab.height(),
-                         fab.width(), fab.height());
+    if (side) {
+        m_share->setGeometry(body.width() - 20 - fab.width(), body.height() - 20 - fab.height(),
+                             fab.width(), fab.height());
+    } else {
+        const QRect arena = m_arena->geometry();
+        m_share->setGeometry(arena.right() - 12 - fab.width(), arena.bottom() - 12 - fab.height(),
+                             fab.width(), fab.height());
+    }
     m_share->raise();
     m_celebration->raise();
     m_resultConfetti->raise();

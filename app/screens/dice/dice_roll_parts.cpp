@@ -120,7 +120,13 @@ void DiceRollScreen::TossGuide::paintEvent(QPaintEvent*) {
     QFont f = dice_ui::font(font(), 12, 900, 1.0);
     const QFontMetricsF metrics(f);
     const double w = metrics.horizontalAdvance(text) + 24 + 22;
-    const QRectF pill((width() - w) / 2.0, 16, w, 34);
+    QRectF pill((width() - w) / 2.0, 16, w, 34);
+    // Where the arena is too narrow for the badge, the pill and the reset button side by side,
+    // the pill goes under the badge rather than over it.
+    const QRectF badge = m_screen->m_arenaBadge->geometry();
+    const QRectF reset = m_screen->m_resetButton->geometry();
+    if (pill.left() < badge.right() + 8 || pill.right() > reset.left() - 8)
+        pill.moveTop(std::max(badge.bottom(), reset.bottom()) + 10);
     QLinearGradient fill(pill.topLeft(), pill.bottomLeft());
     fill.setColorAt(0, accent);
     fill.setColorAt(1, withOpacity(accent, 0.62));

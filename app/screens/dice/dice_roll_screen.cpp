@@ -30,6 +30,7 @@
 #include "toolkit/ui/reduced_motion.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -254,7 +255,7 @@ void DiceRollScreen::refresh() {
         m_hero->setText(m_session.resultHero());
         stack->setCurrentWidget(m_hero);
     }
-    m_detail->setVisible(!compact);
+    m_detail->setVisible(!compact && !m_shortDeck);
     if (m_session.hasResult()) {
         m_detail->setFont(dice_ui::font(font(), 14, 800));
     } else {
@@ -314,6 +315,20 @@ void DiceRollScreen::refresh() {
     ConfettiEmitterSettings celebration = m_celebration->simulation().settings();
     celebration.colors = {argb(theme.accent), argb(theme.secondary), argb(theme.tertiary), accent};
     m_celebration->setSettings(std::move(celebration));
+}
+
+void DiceRollScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Pushed over another page, the focus would stay on that page's hidden button: the roll
+    // button takes it, once the stage is ready (the deck holds it until then).
+    if (isAncestorOf(QApplication::focusWidget()))
+        return;
+    if (m_session.canThrow()) {
+        m_mainButton->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_deck->setFocus(Qt::OtherFocusReason);
+        m_focusBackToMain = true;
+    }
 }
 
 void DiceRollScreen::keepFocusOffLeavingControls() {

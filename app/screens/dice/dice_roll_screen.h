@@ -67,6 +67,10 @@ class DiceRollScreen : public QWidget {
 public:
     static constexpr int kSideDeckMinWidth = 700;
     static constexpr int kCompactHeight = 500;
+    // The bottom deck's arena never gets less than this.
+    static constexpr int kArenaMinHeight = 170;
+    // A bottom deck in a body lower than this leaves out its detail line.
+    static constexpr int kShortBodyHeight = 540;
 
     DiceRollScreen(const DiceRollRequest& request, DiceRollServices services,
                    QWidget* parent = nullptr);
@@ -97,6 +101,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Body;
@@ -135,6 +140,7 @@ private:
     bool m_closing = false;
     bool m_sideDeck = false;
     bool m_compactDeck = false;
+    bool m_shortDeck = false;
     bool m_focusBackToMain = false;
     QTimer m_progressTimer;
     quint64 m_cosmeticsListener = 0;
