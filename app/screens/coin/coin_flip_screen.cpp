@@ -23,6 +23,7 @@
 
 #include <vaylo/debug_log.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QKeyEvent>
@@ -386,6 +387,14 @@ void CoinFlipScreen::layoutChildren() {
     m_share->raise();
     m_bar->raise();
     m_confetti->raise();
+}
+
+void CoinFlipScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Pushed over the hub, the focus would stay on the hub's card (hidden now, Space reopening
+    // this page); the coin room takes it so that Space and Enter flip from the start.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        m_area->setFocus(Qt::OtherFocusReason);
 }
 
 void CoinFlipScreen::keyPressEvent(QKeyEvent* event) {
