@@ -205,6 +205,21 @@ TEST_F(QuestScreenTest, TheOldFoeFallsBeforeTheNextRoomOpensAtIdle) {
     EXPECT_TRUE(screen->rolling());
 }
 
+// A low battle stage (the smallest window, a phone-like column) has no room over the actors'
+// heads: the name and HP labels go over the HP bars; on a tall landscape stage they stay on it.
+TEST_F(QuestScreenTest, LabelsLeaveALowStage) {
+    for (const auto& [size, over] :
+         {std::pair{QSize(360, 560), false}, {QSize(430, 860), false}, {QSize(1280, 720), true}}) {
+        SCOPED_TRACE(size.width());
+        auto screen = makeScreen(size);
+        screen->start();
+        flush();
+        quest::BattleCard* card = screen->battleCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->labelsOverStage(), over) << card->stageRect().height();
+    }
+}
+
 TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
     auto screen = makeScreen();
     screen->start();

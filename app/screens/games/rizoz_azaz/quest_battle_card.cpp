@@ -26,6 +26,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const State& s = m_card->state();
+        if (!m_card->labelsOverStage()) {
+            p.setFont(weightedFont(13, QFont::Black));
+            p.setPen(withOpacity(kWhite, 0.42));
+            p.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, QStringLiteral("VS"));
+            return;
+        }
         const double w = std::min(128.0, width() / 2.0 - 18);
         paintLabel(p, QRectF(8, 8, w, 44), qs(s.hero.emoji), qs(s.hero.name),
                    QStringLiteral("HP %1/%2").arg(s.hp).arg(s.maxHp), QColor::fromRgba(kCyanAccent),
@@ -98,6 +104,10 @@ QRect BattleCard::stageRect() const {
     return QRectF(pad + (innerW - w) / 2, pad, w, h).toAlignedRect();
 }
 
+bool BattleCard::labelsOverStage() const {
+    return stageRect().height() >= kLabelsOverStageMinHeight;
+}
+
 void BattleCard::place() {
     const QRect r = stageRect();
     m_stage->setGeometry(r);
@@ -125,6 +135,22 @@ void BattleCard::paintEvent(QPaintEvent*) {
             roundedBox(p, QRectF(r.left(), r.top(), r.width() * fraction, r.height()),
                        r.height() / 2, c, Qt::transparent, 0);
     };
+    if (!labelsOverStage()) {
+        // A low stage has no room above the actors' heads: the names and HP go over the bars.
+        const QFont nameFont = weightedFont(11, QFont::Bold);
+        const auto line = [&](double x, const std::string& emoji, const std::string& name, int hp,
+                              int maxHp, const QColor& accent, Qt::Alignment align) {
+            elidedText(p, QRectF(x, y, barW, 16),
+                       qs(emoji) + QStringLiteral(" ") + qs(name) +
+                           QStringLiteral("  HP %1/%2").arg(hp).arg(maxHp),
+                       nameFont, accent, align | Qt::AlignVCenter);
+        };
+        line(pad, m_state.hero.emoji, m_state.hero.name, m_state.hp, m_state.maxHp,
+             QColor::fromRgba(kCyanAccent), Qt::AlignLeft);
+        line(pad + barW + 10, m_state.room.foeEmoji, m_state.room.foe, m_state.enemyHp,
+             m_state.enemyMaxHp, QColor::fromRgba(kDeepOrangeAccent), Qt::AlignRight);
+        y += 18;
+    }
     bar(QRectF(pad, y, barW, 8), heroF, heroHpColor(heroF));
     bar(QRectF(pad + barW + 10, y, barW, 8), foeF, foeHpColor(foeF));
     y += 8 + 8;

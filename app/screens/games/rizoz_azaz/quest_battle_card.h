@@ -33,6 +33,10 @@ public:
     const State& state() const { return m_state; }
     QuestRoll3dStage* stage() const { return m_stage; }
     QRect stageRect() const;
+    // The name and HP labels stand over the stage's top corners only when it is this high;
+    // lower, they would cover the actors and go under the stage, over the HP bars.
+    static constexpr int kLabelsOverStageMinHeight = 150;
+    bool labelsOverStage() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

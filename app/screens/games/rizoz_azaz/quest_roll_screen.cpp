@@ -559,7 +559,8 @@ void QuestRollScreen::syncPhaseView() {
         // last turn's): the focus moves to the new view's next natural action, not out of the
         // page where Enter would do nothing.
         QWidget* focused = QApplication::focusWidget();
-        const bool hadFocus = m_view && focused && m_view->isAncestorOf(focused);
+        const bool hadFocus =
+            m_view && isVisible() && (!focused || focused == this || m_view->isAncestorOf(focused));
         if (m_view) {
             // The old view may hold the button that got us here: it goes on the next turn.
             m_view->hide();
