@@ -19,6 +19,8 @@ ShareFab::ShareFab(bool visible, ShareRequest request, QWidget* parent, ShareCar
       m_spinner(new BusySpinner(this)) {
     setFixedSize(kDiameter, kDiameter);
     setCursor(Qt::PointingHandCursor);
+    // Hidden, it shrinks to nothing but stays a child: it must not be a stop of the Tab chain.
+    setFocusPolicy(visible ? Qt::StrongFocus : Qt::NoFocus);
     setToolTip(kShareResultTooltip);
     setAccessibleName(kShareResultTooltip);
     connect(this, &QAbstractButton::clicked, this, &ShareFab::share);
@@ -32,6 +34,7 @@ QSize ShareFab::sizeHint() const {
 
 void ShareFab::setShown(bool visible) {
     m_visible = visible;
+    setFocusPolicy(visible ? Qt::StrongFocus : Qt::NoFocus);
     m_scale->animateTo(visible ? 1.0 : 0.0);
 }
 

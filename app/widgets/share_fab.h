@@ -1,7 +1,8 @@
 // The small floating share button in the bottom-right corner of the coin, dice and duel screens.
 // A tap (only while visible and not already sharing) shows a spinner, gives a selection haptic and
 // shares the result as a card; the button returns to normal when the share ends, if it still
-// exists. Hidden, it shrinks to nothing (300 ms, ease-out-back) and ignores taps.
+// exists. Hidden, it shrinks to nothing (300 ms, ease-out-back), ignores taps and takes no focus
+// (the screen moves a focus it held elsewhere).
 //
 // Threading: UI thread only.
 #pragma once

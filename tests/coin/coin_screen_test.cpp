@@ -6,6 +6,9 @@
 #include "app/services/history_service.h"
 #include "app/tactile/tactile_errors.h"
 #include "app/widgets/coin3d/coin3d_stage.h"
+#include "app/widgets/juice_button.h"
+#include "app/widgets/juicy_result_text.h"
+#include "app/widgets/share_fab.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -14,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -268,6 +273,48 @@ TEST_F(CoinScreen, OnlyTheTrackedPointerCounts) {
     screen->cancelGesture(0);
     screen->finishGesture(0, {200, 400}, area());
     EXPECT_EQ(coin->flips, 0);
+}
+
+TEST_F(CoinScreen, TheKeyboardFlipsAndFocusStaysOnTheNextAction) {
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.data()));
+    QWidget* room = screen->coinArea();
+    auto* share = screen->findChild<ShareFab*>();
+    JuiceButton* flipAgain = nullptr;
+    for (auto* button : screen->findChildren<JuiceButton*>())
+        if (button->accessibleName() == "Flip Again")
+            flipAgain = button;
+    ASSERT_TRUE(share && flipAgain);
+    // Hidden controls are no Tab stops: before a result Tab cycles the room and Back only.
+    const auto tabStops = [&] {
+        std::set<QWidget*> stops;
+        room->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops.insert(QApplication::focusWidget());
+        }
+        room->setFocus(Qt::TabFocusReason);
+        return stops;
+    };
+    EXPECT_EQ(tabStops().count(share), 0u);
+
+    QTest::keyClick(room, Qt::Key_Space);
+    ASSERT_EQ(coin->flips, 1);
+    EXPECT_EQ(coin->gesture, GestureStrength::tap());
+    coin->land();
+    ASSERT_TRUE(screen->hasResult());
+    EXPECT_TRUE(room->hasFocus());
+    EXPECT_EQ(tabStops().count(share), 1u) << "a shown result is shareable from the keyboard";
+
+    // Flip Again from the keyboard hides the button: the room takes the focus, not Back.
+    flipAgain->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(flipAgain, Qt::Key_Space);
+    EXPECT_EQ(coin->resets, 1);
+    EXPECT_TRUE(room->hasFocus());
+    QTest::keyClick(room, Qt::Key_Return);
+    EXPECT_EQ(coin->flips, 2);
+    EXPECT_FALSE(screen->findChild<JuicyResultText*>()->isVisible())
+        << "the ready label leaves with the coin";
 }
 
 }  // namespace

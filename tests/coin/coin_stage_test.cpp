@@ -3,6 +3,7 @@
 #include "app/widgets/coin3d/coin3d_renderer_release.h"
 #include "app/widgets/coin3d/coin3d_stage.h"
 #include "coin_stage_fixture.h"
+#include "scene3d/camera.h"
 #include "toolkit/base/one_shot_event.h"
 
 #include <cmath>
@@ -256,6 +257,45 @@ TEST(CoinStageRules, CameraFramingAndRestHeights) {
 
     EXPECT_NEAR(coinWindupAmplitudeFor(1.0), 0.5, 1e-12);
     EXPECT_NEAR(coinWindupAmplitudeFor(std::nan("")), 0.22, 1e-12);
+}
+
+TEST(CoinStageRules, TheCameraNeverShowsPastTheFloorsEdge) {
+    // The home view is all room; a view from far in front sees the room's edge and the void.
+    EXPECT_TRUE(coinFrameStaysInRoom({{0.85, 2.25, 5.35}, {0, 1.35, 0}}, kCoinCameraFov, 16 / 9.0));
+    EXPECT_FALSE(coinFrameStaysInRoom({{0, 2, 14}, {0, 1, 0}}, kCoinCameraFov, 16 / 9.0));
+
+    // Resting places up to the walls and the front edge (a flat coin's middle stays 0.47 in).
+    const scene3d::Vec3 coins[] = {{0, 0.088, 0},      {0, 0.088, 2.45}, {-2.9, 0.088, 2.45},
+                                   {2.9, 0.088, 2.45}, {2.9, 1.5, 2.3},  {2.9, 0.088, -2.4},
+                                   {-2.5, 0.6, 2.3}};
+    for (const double aspect : {0.6, 1.0, 16 / 9.0, 2.4}) {
+        for (const scene3d::Vec3& coin : coins) {
+            SCOPED_TRACE(testing::Message()
+                         << "aspect " << aspect << " coin " << coin.x << ", " << coin.z);
+            const CoinCameraFrame tracked{coinTrackingCameraPositionForAspect(
+                                              coin, coinRevealedDistanceForAspect(aspect), aspect),
+                                          coin};
+            const CoinCameraFrame shown = coinFrameInRoom(tracked, kCoinCameraFov, aspect);
+            EXPECT_TRUE(coinFrameStaysInRoom(shown, kCoinCameraFov, aspect));
+            if (coin.z == 0 && aspect <= 16 / 9.0) {
+                EXPECT_DOUBLE_EQ(shown.position.z, tracked.position.z) << "nothing to mend";
+            }
+            // The coin stays in the picture.
+            scene3d::PerspectiveCamera camera(kCoinCameraFov, aspect, 0.1, 80);
+            camera.position = shown.position;
+            camera.lookAt(shown.target);
+            camera.updateMatrixWorld();
+            const scene3d::Vec3 ndc = camera.project(coin);
+            EXPECT_LE(std::abs(ndc.x), 1.0);
+            EXPECT_LE(std::abs(ndc.y), 1.0);
+        }
+    }
+    // A coin at the front edge, followed as the room drew it, showed the floor's edge.
+    const scene3d::Vec3 front{0, 0.088, 2.45};
+    EXPECT_FALSE(coinFrameStaysInRoom(
+        {coinTrackingCameraPositionForAspect(front, coinRevealedDistanceForAspect(1.0), 1.0),
+         front},
+        kCoinCameraFov, 1.0));
 }
 
 }  // namespace

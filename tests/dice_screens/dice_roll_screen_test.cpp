@@ -14,6 +14,7 @@
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/reduced_motion.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -152,6 +153,44 @@ TEST_F(DiceRollScreenTest, CustomThrowRecordsOneResult) {
     nav.navigator->pop();
     ASSERT_TRUE(nav.waitForDepth(1));
     EXPECT_TRUE(sink.named("decision_abandoned").empty());
+}
+
+TEST_F(DiceRollScreenTest, KeyboardRollKeepsTheFocusOnRoll) {
+    DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()));
+    stage->setReady(true);
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    auto* share = screen->findChild<ShareFab*>("dice_share");
+    EXPECT_EQ(share->focusPolicy(), Qt::NoFocus) << "hidden before the first result";
+
+    JuiceButton* roll = mainButton(screen);
+    roll->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(roll, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 1; }, 2000));
+    // In flight the button is disabled; the focus waits off the Tab chain, never on Share or
+    // "Reset 3D view", so a second Space does nothing.
+    QWidget* waiting = QApplication::focusWidget();
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_NE(waiting, share);
+    EXPECT_NE(waiting, screen->findChild<QToolButton*>("dice_reset_view"));
+    QTest::keyClick(waiting, Qt::Key_Space);
+    EXPECT_EQ(stage->rolls.size(), 1u);
+
+    stage->reveal({3, 5});
+    EXPECT_TRUE(share->isShown());
+    EXPECT_TRUE(roll->hasFocus()) << "the next Space rolls again instead of sharing";
+    QTest::keyClick(roll, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 2; }, 2000));
+
+    // Focus on the shown Share: the next throw hides it and the focus goes back to the roll.
+    stage->reveal({1, 2});
+    share->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(share->hasFocus());
+    auto toss = screen->requestRoll(DiceTossInput::tapThrowGesture());  // a grab released
+    ASSERT_EQ(stage->rolls.size(), 3u);
+    EXPECT_FALSE(share->hasFocus());
+    stage->reveal({4, 4});
+    EXPECT_TRUE(roll->hasFocus());
 }
 
 TEST_F(DiceRollScreenTest, CrapsGameOnTheStatusCard) {
@@ -358,6 +397,32 @@ TEST_F(DiceRollScreenTest, DeckFormAndSceneCapture) {
     auto task = capture();
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
     EXPECT_EQ(picture.size(), QSize(int(0.6 * size.width()), int(0.5 * size.height())));
+}
+
+// At the smallest window every control is whole and apart: the arena keeps room for the dice,
+// the share button stays off the roll button, and the power pill off the arena badge.
+TEST_F(DiceRollScreenTest, SmallestWindowLaysEveryControlOutApart) {
+    for (const QSize size : {QSize(360, 560), QSize(420, 600)}) {
+        SCOPED_TRACE(size.width());
+        DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()), size);
+        stage->setReady(true);
+        stage->reveal({3, 5});
+        QTest::qWait(1);
+        ASSERT_FALSE(screen->isSideDeck());
+        const auto inScreen = [&](const QWidget* w) {
+            return QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
+        };
+        const QRect roll = inScreen(mainButton(screen));
+        const QRect share = inScreen(screen->findChild<ShareFab*>("dice_share"));
+        const QRect arena = inScreen(screen->findChild<QWidget*>("dice_arena"));
+        EXPECT_TRUE(screen->rect().contains(roll));
+        EXPECT_TRUE(screen->rect().contains(share));
+        EXPECT_FALSE(share.intersects(roll));
+        EXPECT_GE(arena.height(), DiceRollScreen::kArenaMinHeight);
+        EXPECT_FALSE(arena.intersects(roll));
+        (void)nav.navigator->pop();
+        QTest::qWait(20);
+    }
 }
 
 // The stage keeps its size whether or not it is ready (the loading bar keeps its room): a size

@@ -60,6 +60,7 @@ QuestRoll3dStage::Options options(HeldParses* parses = nullptr) {
     o.packaged = test::questSourceAsset;
     if (parses)
         o.parseModel = parses->parser();
+    o.developerLog = [](std::string_view line) { debugPrint(line); };
     return o;
 }
 
@@ -83,6 +84,23 @@ protected:
 };
 
 }  // namespace
+
+TEST(QuestRoll3dStage, LoadLinesStayOffTheDebugLogByDefault) {
+    // Without a sink of its own the stage writes its load lines to a developer category that is
+    // off by default: a session's hundreds of battle moments never reach standard error.
+    QuestRoll3dStage::Options o = options();
+    o.developerLog = nullptr;
+    ScopedDebugLogCapture log;
+    QuestRoll3dStage stage(o);
+    stage.setInputs({kSeeker, kImp, "idle", 0});
+    stage.resize(480, 240);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 5000));
+    stage.setInputs({kSeeker, kImp, "hero_attack", 1});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stage.stageScene().actors().at(0).diagnostics.clip == "attack"; }, 5000));
+    EXPECT_TRUE(log.lines().empty());
+}
 
 TEST(QuestRoll3dStage, MomentsReloadActorsAndMissingModelsShowTheStandIn) {
     QuestRoll3dStage stage(options());

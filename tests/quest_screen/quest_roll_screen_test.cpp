@@ -1,6 +1,7 @@
 #include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
 #include "app/screens/games/rizoz_azaz/quest_views.h"
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
+#include "app/widgets/roll_result_toast.h"
 #include "tests/dice_screens/fake_dice_stage.h"
 #include "tests/games/games_fixture.h"
 
@@ -160,7 +161,10 @@ TEST_F(QuestScreenTest, AWholeQuestIsWonOrLostAndRecordedOnce) {
 // that waits for its stage again.
 TEST_F(QuestScreenTest, TheOldFoeFallsBeforeTheNextRoomOpensAtIdle) {
     auto screen = makeScreen();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     begin(*screen, "dare");
+    screen->dicePanel()->setFocus(Qt::TabFocusReason);
     turn(*screen, 20, 1);
 
     EXPECT_TRUE(screen->advancingRoom());
@@ -187,12 +191,33 @@ TEST_F(QuestScreenTest, TheOldFoeFallsBeforeTheNextRoomOpensAtIdle) {
     EXPECT_EQ(screen->battleCard()->stage()->inputs().moment, "idle");
     EXPECT_EQ(screen->battleCard()->stage()->inputs().villain.name, "Mirror Shade");
     EXPECT_EQ(screen->status(), "Room 2: Mirror Shade.");
+    // The new foe has rolled nothing: the line names the room, not the old roll under a new name.
+    EXPECT_EQ(screen->dicePanel()->statusText(), "Room 2: Mirror Shade.");
     EXPECT_EQ(screen->rules().turn(), 1);
     EXPECT_EQ(screen->questMap()->state().roomIndex, 1);
     EXPECT_FALSE(screen->stageReady());
     EXPECT_FALSE(screen->canRoll());
     ready(*screen);
     EXPECT_TRUE(screen->canRoll());
+    // The keyboard player's focus moved to the new room's die: Enter rolls at once.
+    ASSERT_TRUE(screen->dicePanel()->hasFocus());
+    QTest::keyClick(screen->dicePanel(), Qt::Key_Return);
+    EXPECT_TRUE(screen->rolling());
+}
+
+// A low battle stage (the smallest window, a phone-like column) has no room over the actors'
+// heads: the name and HP labels go over the HP bars; on a tall landscape stage they stay on it.
+TEST_F(QuestScreenTest, LabelsLeaveALowStage) {
+    for (const auto& [size, over] :
+         {std::pair{QSize(360, 560), false}, {QSize(430, 860), false}, {QSize(1280, 720), true}}) {
+        SCOPED_TRACE(size.width());
+        auto screen = makeScreen(size);
+        screen->start();
+        flush();
+        quest::BattleCard* card = screen->battleCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->labelsOverStage(), over) << card->stageRect().height();
+    }
 }
 
 TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
@@ -224,6 +249,12 @@ TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
     settle();
     EXPECT_EQ(screen->toastText(), QString("You rolled 1"));
     EXPECT_TRUE(screen->toastFromPlayer());
+    // The panel's toast shows it, laid out with room for its capsule (it was laid out empty).
+    const RollResultToast* toast = screen->dicePanel()->toast();
+    EXPECT_EQ(toast->currentKey(), "You rolled 1");
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_GE(toast->height(), toast->sizeHint().height());
+    EXPECT_GT(toast->height(), 0);
     EXPECT_EQ(screen->battleMoment(), "villain_attack");
     EXPECT_EQ(screen->dieSides(), 6);
     EXPECT_EQ(screen->dicePanel()->statusText(),
@@ -237,6 +268,8 @@ TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
     EXPECT_FALSE(screen->rolling());
     EXPECT_EQ(screen->toastText(), QString("Key Imp rolled 6"));
     EXPECT_FALSE(screen->toastFromPlayer());
+    EXPECT_EQ(toast->currentKey(), "Key Imp rolled 6");
+    EXPECT_GT(toast->height(), 0);
     EXPECT_EQ(screen->rules().enemyHp(), 4);
     EXPECT_EQ(screen->rules().hp(), 6);
     EXPECT_EQ(screen->dieSides(), 8);
@@ -256,8 +289,10 @@ TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
     for (auto* card : screen->approachCards())
         EXPECT_FALSE(card->isInert());
 
-    // A scout success guards the whole strike: "villain_hit" settles alone after 950 ms.
+    // A new approach: its die has not been thrown (only drawn silently for the result panel).
     screen->selectApproach(approachById("scout"));
+    EXPECT_EQ(screen->dicePanel()->statusText(), "Scout uses D6. Tap the die.");
+    // A scout success guards the whole strike: "villain_hit" settles alone after 950 ms.
     turn(*screen, 4, 1);
     const auto& log = screen->rules().log();
     EXPECT_NE(std::find(log.begin(), log.end(), "Key Imp missed."), log.end());

@@ -8,6 +8,7 @@
 #include "app/shell/app_assets.h"
 #include "app/shell/app_fonts.h"
 #include "app/widgets/coin3d/coin3d_stage.h"
+#include "app/widgets/decorative_overlay.h"
 #include "app/widgets/haptic_feedback.h"
 #include "app/widgets/impact_burst.h"
 #include "app/widgets/juice_button.h"
@@ -22,6 +23,7 @@
 
 #include <vaylo/debug_log.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QKeyEvent>
@@ -47,6 +49,21 @@ constexpr int kFlipAgainSlot = 52;
 const QString kHeads = QStringLiteral("HEADS");
 const QString kTails = QStringLiteral("TAILS");
 
+// The keyboard focus around the coin room, inset from the window's edge.
+class FocusRing : public DecorativeOverlay {
+public:
+    using DecorativeOverlay::DecorativeOverlay;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(6, kBarHeight + 2, -6, -6), 18, 18);
+    }
+};
+
 // The coin area: one pointer listener over the stage, the burst and the hint; keyboard users
 // flip (or toss) with Space or Enter.
 class CoinArea : public QWidget {
@@ -54,7 +71,16 @@ public:
     explicit CoinArea(CoinFlipScreen* screen) : QWidget(screen), m_screen(screen) {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
+        m_ring = new FocusRing(this);
+        m_ring->hide();
     }
+
+    // Above the stage and the burst.
+    void placeRing() {
+        m_ring->setGeometry(rect());
+        m_ring->raise();
+    }
+    bool ringShown() const { return m_ring->isVisible(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -80,14 +106,32 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
-    void focusOutEvent(QFocusEvent* event) override { QWidget::focusOutEvent(event); }
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        // The room is the stop for Space and Enter; a ring shows it when the keyboard got here.
+        const Qt::FocusReason reason = event->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            showRing(true);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        showRing(false);
+        QWidget::focusOutEvent(event);
+    }
     void hideEvent(QHideEvent* event) override {
         m_screen->cancelGesture(0);
         QWidget::hideEvent(event);
     }
 
 private:
+    void showRing(bool shown) {
+        if (shown)
+            placeRing();
+        m_ring->setVisible(shown);
+    }
+
     CoinFlipScreen* m_screen;
+    FocusRing* m_ring;
 };
 
 // The bottom panel: a gradient from black at 60 % at the bottom to clear at the top.
@@ -276,8 +320,15 @@ void CoinFlipScreen::rebuild() {
     m_title->setAccentColor(heads);
 
     m_resultText->setText(m_flipping ? std::optional<QString>() : std::optional(m_resultLabel));
+    // The ready label goes the moment the coin leaves, not over the swap's fade under the hint.
+    m_resultText->setVisible(!m_flipping);
     m_resultText->setGlowColor(m_resultLabel == kTails ? tails : heads);
     m_hint->setText(hint());
+    // A control about to hide would pass its focus down the Tab chain (to Back): the coin room,
+    // where Space and Enter flip, takes it instead.
+    if ((!result && (m_flipAgain->hasFocus() || m_share->hasFocus())) ||
+        (m_flipping && m_flipAgain->hasFocus()))
+        m_area->setFocus(Qt::OtherFocusReason);
     m_flipAgain->setColors({heads, tails});
     m_flipAgain->setVisible(result);
     m_flipAgain->setEnabled(!m_flipping);
@@ -313,6 +364,7 @@ void CoinFlipScreen::layoutChildren() {
     const int h = height();
     m_area->setGeometry(0, 0, w, h);
     m_stage->setGeometry(m_area->rect());
+    static_cast<CoinArea*>(m_area)->placeRing();
     m_bar->setGeometry(0, 0, w, kBarHeight);
     m_back->move(4, 4);
     const QSize titleSize = m_title->sizeHint();
@@ -339,6 +391,14 @@ void CoinFlipScreen::layoutChildren() {
     m_share->raise();
     m_bar->raise();
     m_confetti->raise();
+}
+
+void CoinFlipScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Pushed over the hub, the focus would stay on the hub's card (hidden now, Space reopening
+    // this page); the coin room takes it so that Space and Enter flip from the start.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        m_area->setFocus(Qt::OtherFocusReason);
 }
 
 void CoinFlipScreen::keyPressEvent(QKeyEvent* event) {

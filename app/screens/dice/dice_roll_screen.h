@@ -38,6 +38,7 @@ class AudioService;
 class Clock;
 class ConfettiEmitter;
 class CosmeticService;
+struct CosmeticTheme;
 class DiceGlyphStorm;
 class DiceRoomAtmosphere;
 class EmojiText;
@@ -66,6 +67,10 @@ class DiceRollScreen : public QWidget {
 public:
     static constexpr int kSideDeckMinWidth = 700;
     static constexpr int kCompactHeight = 500;
+    // The bottom deck's arena never gets less than this.
+    static constexpr int kArenaMinHeight = 170;
+    // A bottom deck in a body lower than this leaves out its detail line.
+    static constexpr int kShortBodyHeight = 540;
 
     DiceRollScreen(const DiceRollRequest& request, DiceRollServices services,
                    QWidget* parent = nullptr);
@@ -96,11 +101,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Body;
     class Arena;
     class SceneBox;
+    class RoomTint;
     class TossGuide;
     class SetCard;
     class StatusCard;
@@ -114,6 +121,7 @@ private:
     void refresh();
     void layoutSceneOverlays();
     void dropHold();
+    void keepFocusOffLeavingControls();
 
     void onReadyChanged(bool ready);
     void onRollingChanged(bool rolling);
@@ -122,6 +130,7 @@ private:
     void runEffect(const DiceTossEffect& effect);
     qint64 nowMs() const;
     bool motionReduced() const;
+    const CosmeticTheme& activeTheme() const;
 
     DiceRollServices m_services;
     const Clock& m_clock;
@@ -131,6 +140,8 @@ private:
     bool m_closing = false;
     bool m_sideDeck = false;
     bool m_compactDeck = false;
+    bool m_shortDeck = false;
+    bool m_focusBackToMain = false;
     QTimer m_progressTimer;
     quint64 m_cosmeticsListener = 0;
 
@@ -148,7 +159,7 @@ private:
     Arena* m_arena = nullptr;
     SceneBox* m_sceneBox = nullptr;
     Dice3dStageView* m_stage = nullptr;
-    QWidget* m_tint = nullptr;
+    RoomTint* m_tint = nullptr;
     ImpactBurst* m_burst = nullptr;
     DiceRoomAtmosphere* m_atmosphere = nullptr;
     DiceGlyphStorm* m_storm = nullptr;

@@ -281,21 +281,39 @@ void DiceSetupScreen::buildBody() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
 
     if (m_wide) {
+        // The throw button stays under the builder's scrolling list, never scrolled out of view
+        // or cut by the window's bottom edge.
+        const auto builderColumn = [&](QWidget* parent) {
+            auto* column = new QWidget(parent);
+            auto* columnLayout = new QVBoxLayout(column);
+            columnLayout->setContentsMargins(0, 0, 0, 0);
+            columnLayout->setSpacing(0);
+            QWidget* composer = buildComposer(false);
+            if (m_returnSelection)
+                composer->setMaximumWidth(kReturnMaxWidth);
+            QScrollArea* scroll = scrollOf(composer, column);
+            scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            columnLayout->addWidget(scroll, 1);
+            auto* bar = new QWidget(column);
+            auto* barLayout = new QHBoxLayout(bar);
+            barLayout->setContentsMargins(24, 4, 24, 10);
+            QWidget* button = buildActionButton(bar);
+            if (m_returnSelection)
+                button->setMaximumWidth(kReturnMaxWidth - 48);
+            barLayout->addWidget(button);
+            columnLayout->addWidget(bar);
+            return column;
+        };
         if (m_returnSelection) {
             // The builder alone, centred, at most 640 wide.
-            QWidget* composer = buildComposer(false, true);
-            composer->setMaximumWidth(kReturnMaxWidth);
-            QScrollArea* scroll = scrollOf(composer, content);
-            scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            layout->addWidget(scroll, 1);
+            layout->addWidget(builderColumn(content), 1);
         } else {
             auto* row = new QHBoxLayout();
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(8);
-            row->addWidget(scrollOf(buildComposer(false, true), content), 6);
+            row->addWidget(builderColumn(content), 6);
             row->addWidget(scrollOf(buildGames(false), content), 4);
             layout->addLayout(row, 1);
         }
@@ -304,7 +322,7 @@ void DiceSetupScreen::buildBody() {
         auto* listLayout = new QVBoxLayout(list);
         listLayout->setContentsMargins(0, 0, 0, 0);
         listLayout->setSpacing(0);
-        listLayout->addWidget(buildComposer(true, false));
+        listLayout->addWidget(buildComposer(true));
         if (!m_returnSelection)
             listLayout->addWidget(buildGames(true));
         listLayout->addStretch(1);
@@ -317,13 +335,7 @@ void DiceSetupScreen::buildBody() {
         bottom->setAttribute(Qt::WA_StyledBackground);
         auto* bottomLayout = new QHBoxLayout(bottom);
         bottomLayout->setContentsMargins(12, 4, 12, 8);
-        auto* button = new JuiceButton([this] { fireAndForget(openCustomRoller(), "DiceSetup"); },
-                                       dice_ui::icon::casino, {},
-                                       {argb(theme.accent), argb(theme.secondary)}, bottom);
-        button->setObjectName(QStringLiteral("dice_setup_action"));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        bottomLayout->addWidget(button);
-        m_actionButtons.push_back(button);
+        bottomLayout->addWidget(buildActionButton(bottom));
         layout->addWidget(bottom);
     }
 
@@ -333,7 +345,18 @@ void DiceSetupScreen::buildBody() {
     refresh();
 }
 
-QWidget* DiceSetupScreen::buildComposer(bool compact, bool withButton) {
+QWidget* DiceSetupScreen::buildActionButton(QWidget* parent) {
+    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    auto* button = new JuiceButton([this] { fireAndForget(openCustomRoller(), "DiceSetup"); },
+                                   dice_ui::icon::casino, {},
+                                   {argb(theme.accent), argb(theme.secondary)}, parent);
+    button->setObjectName(QStringLiteral("dice_setup_action"));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_actionButtons.push_back(button);
+    return button;
+}
+
+QWidget* DiceSetupScreen::buildComposer(bool compact) {
     const CosmeticTheme& theme = m_cosmetics.activeTheme();
     const QColor accent = argb(theme.accent);
     auto* composer = new QWidget();
@@ -491,16 +514,6 @@ QWidget* DiceSetupScreen::buildComposer(bool compact, bool withButton) {
     }
     layout->addLayout(tiles);
 
-    if (withButton) {
-        auto* button =
-            new JuiceButton([this] { fireAndForget(openCustomRoller(), "DiceSetup"); },
-                            dice_ui::icon::casino, {}, {accent, argb(theme.secondary)}, composer);
-        button->setObjectName(QStringLiteral("dice_setup_action"));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        layout->addSpacing(4);
-        layout->addWidget(button);
-        m_actionButtons.push_back(button);
-    }
     layout->addStretch(1);
     return composer;
 }

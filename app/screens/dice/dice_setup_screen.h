@@ -84,7 +84,8 @@ protected:
 
 private:
     void buildBody();
-    QWidget* buildComposer(bool compact, bool withButton);
+    QWidget* buildActionButton(QWidget* parent);
+    QWidget* buildComposer(bool compact);
     QWidget* buildGames(bool compact);
     void refresh();
     void goBack();

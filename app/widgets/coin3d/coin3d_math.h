@@ -9,6 +9,9 @@
 
 namespace vaylo {
 
+// The camera's vertical field of view, degrees.
+inline constexpr double kCoinCameraFov = 34;
+
 // Home camera x and z for a view aspect (width / height).
 struct CoinCameraHome {
     double x = 0.85;
@@ -20,6 +23,20 @@ double coinRevealedDistanceForAspect(double aspect);
 // Where the camera sits while it follows the coin; x is kept within -3..3.
 scene3d::Vec3 coinTrackingCameraPositionForAspect(const scene3d::Vec3& coin,
                                                   std::optional<double> distance, double aspect);
+
+// What the camera shows: where it stands and the point it looks at.
+struct CoinCameraFrame {
+    scene3d::Vec3 position;
+    scene3d::Vec3 target;
+};
+// Whether a perspective view of this vertical field of view (degrees) and aspect shows only
+// the room: its floor (x -3.5..3.5, z -3..3), its side and back walls and nothing past the open
+// front edge, where the scene is empty.
+bool coinFrameStaysInRoom(const CoinCameraFrame& frame, double fovDegrees, double aspect);
+// The frame unchanged when it stays in the room, else moved (camera and target together)
+// toward the room's middle just far enough that it does: a coin landing near the front edge
+// then sits lower in the picture instead of the floor's edge showing over the void.
+CoinCameraFrame coinFrameInRoom(const CoinCameraFrame& frame, double fovDegrees, double aspect);
 
 // Thumb lift of a wind-up for a gesture strength: 0.22 + 0.28 * clamp(strength, 0, 1).
 double coinWindupAmplitudeFor(double strength);

@@ -140,7 +140,7 @@ QCoro::Task<> Coin3dStageState::setup(double aspect, QString modelPath,
     QPointer<Coin3dStageState> self(this);
     m_scene = std::make_shared<scene3d::Scene>();
     updateCameraFrameForAspect(aspect);
-    m_camera = std::make_shared<scene3d::PerspectiveCamera>(34, m_aspect, 0.1, 80);
+    m_camera = std::make_shared<scene3d::PerspectiveCamera>(kCoinCameraFov, m_aspect, 0.1, 80);
     placeCamera();
 
     auto ambient = std::make_shared<scene3d::AmbientLight>(scene3d::Color::fromHex(0xFFFFFF), 0.3);
@@ -791,12 +791,16 @@ void Coin3dStageState::animateCamera(bool immediate) {
     if (m_coinRoot && (m_phase == CoinPhase::airborne || m_phase == CoinPhase::stabilizing ||
                        (revealed && m_body && liveBodyAwake()))) {
         const Vec3 coin = m_coinRoot->worldPosition();
-        m_camera->position = coinTrackingCameraPositionForAspect(
-            coin,
-            revealed ? std::optional<double>(coinRevealedDistanceForAspect(m_aspect))
-                     : std::nullopt,
-            m_aspect);
-        m_lookTarget = coin;
+        const CoinCameraFrame frame = coinFrameInRoom(
+            {coinTrackingCameraPositionForAspect(
+                 coin,
+                 revealed ? std::optional<double>(coinRevealedDistanceForAspect(m_aspect))
+                          : std::nullopt,
+                 m_aspect),
+             coin},
+            kCoinCameraFov, m_aspect);
+        m_camera->position = frame.position;
+        m_lookTarget = frame.target;
         m_camera->lookAt(m_lookTarget);
         m_camera->updateMatrixWorld();
         return;
@@ -826,8 +830,14 @@ void Coin3dStageState::animateCamera(bool immediate) {
         const double far = std::clamp(0.1 + 0.09 * (coin - m_lookTarget).length(), 0.1, 0.42);
         factor = std::max(factor, far);
     }
+    Vec3 look = revealed ? coin : Vec3{0, 1.35, 0};
+    if (revealed) {
+        const CoinCameraFrame frame = coinFrameInRoom({goal, look}, kCoinCameraFov, m_aspect);
+        goal = frame.position;
+        look = frame.target;
+    }
     m_camera->position = Vec3::lerp(m_camera->position, goal, factor);
-    m_lookTarget = Vec3::lerp(m_lookTarget, revealed ? coin : Vec3{0, 1.35, 0}, factor);
+    m_lookTarget = Vec3::lerp(m_lookTarget, look, factor);
     m_camera->lookAt(m_lookTarget);
     m_camera->updateMatrixWorld();
 }

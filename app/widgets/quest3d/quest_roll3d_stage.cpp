@@ -4,6 +4,7 @@
 #include <vaylo/debug_log.h>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -22,6 +23,8 @@
 #include "toolkit/ui/animation_controller.h"
 
 namespace vaylo {
+
+Q_LOGGING_CATEGORY(questStageLog, "vaylo.quest.stage", QtInfoMsg)
 
 namespace {
 
@@ -291,12 +294,18 @@ QCoro::Task<> QuestRoll3dStage::loadScene(int generation) {
 
     const bool heroLoaded = loaded[0].has_value(), villainLoaded = loaded[1].has_value();
     const std::string head = "mode=both moment=" + inputs.moment.toStdString();
+    const auto developerLog = [this](const std::string& line) {
+        if (m_options.developerLog)
+            m_options.developerLog(line);
+        else
+            qCDebug(questStageLog, "%s", line.c_str());
+    };
     if (heroLoaded && villainLoaded) {
-        debugPrint("ready " + head + " " + loaded[0]->diagnostics.summary().toStdString() + " | " +
-                   loaded[1]->diagnostics.summary().toStdString());
+        developerLog("ready " + head + " " + loaded[0]->diagnostics.summary().toStdString() +
+                     " | " + loaded[1]->diagnostics.summary().toStdString());
     } else {
-        debugPrint("missing " + head + " hero=" + (heroLoaded ? "true" : "false") +
-                   " villain=" + (villainLoaded ? "true" : "false"));
+        developerLog("missing " + head + " hero=" + (heroLoaded ? "true" : "false") +
+                     " villain=" + (villainLoaded ? "true" : "false"));
     }
     m_stage->finishLoad(generation, std::move(loaded[0]), std::move(loaded[1]));
     updateFallback();

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/widgets/quest3d/quest_actor_models.h"
 #include "app/widgets/quest3d/quest_fallback_stage.h"
@@ -48,6 +49,10 @@ public:
         std::optional<bool> renderFallback;
         // How a model file is parsed; by default on a pool thread.
         QuestModelCache::Parser parseModel;
+        // Where the "ready" and "missing" lines of each scene load go. Empty: the developer log
+        // category "vaylo.quest.stage" at debug level, silent unless enabled (QT_LOGGING_RULES),
+        // so a session's hundreds of battle moments do not flood standard error.
+        std::function<void(std::string_view)> developerLog;
     };
 
     explicit QuestRoll3dStage(Options options, QWidget* parent = nullptr);

@@ -18,6 +18,7 @@
 #include "toolkit/base/secure_random.h"
 #include "toolkit/ui/reduced_motion.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -207,7 +208,7 @@ QuestRollScreen::~QuestRollScreen() {
         m_services.scheduler.cancel(m_toastTimer);
     // The dice panel's stage goes before the controller it is attached to; what it reports on
     // its way out reaches no view.
-    ++m_panelGeneration;
+    m_panels.invalidate();
     m_run = nullptr;
     m_heroCards.clear();
     delete m_view.data();
@@ -268,6 +269,9 @@ void QuestRollScreen::selectApproach(const QuestApproach& approach) {
         return;
     m_rules.selectApproach(approach);
     m_dieSides = RizozAzazRules::sidesForDieLabel(approach.die);
+    // The last turn's silent draws include the new die: shown as "You rolled", they would name
+    // a throw that never happened. The status line tells the new die until it is thrown.
+    m_lastRolls.clear();
     m_status = approach.name + " uses " + upper(approach.die).toStdString() + ". Tap the die.";
     refresh();
     m_dice.show(diceSpecForSides(m_dieSides));
@@ -414,6 +418,9 @@ void QuestRollScreen::advanceRoom(int run) {
     if (run != m_runSerial || m_phase != Phase::running || !m_advance)
         return;
     m_advance.reset();
+    // The new room's foe has thrown nothing yet and its die is rebuilt at rest: the status line
+    // names the room until the next throw instead of the cleared foe's roll under the new name.
+    m_lastRolls.clear();
     m_battleMoment = QStringLiteral("idle");
     ++m_battleMomentSerial;
     syncPhaseView();
@@ -548,6 +555,12 @@ QString QuestRollScreen::wantedViewKey() const {
 void QuestRollScreen::syncPhaseView() {
     const QString key = wantedViewKey();
     if (key != m_viewKey || !m_view) {
+        // A new view replaces the one that holds the focus (a cleared room's dice panel, the
+        // last turn's): the focus moves to the new view's next natural action, not out of the
+        // page where Enter would do nothing.
+        QWidget* focused = QApplication::focusWidget();
+        const bool hadFocus =
+            m_view && isVisible() && (!focused || focused == this || m_view->isAncestorOf(focused));
         if (m_view) {
             // The old view may hold the button that got us here: it goes on the next turn.
             m_view->hide();
@@ -555,7 +568,7 @@ void QuestRollScreen::syncPhaseView() {
         }
         m_run = nullptr;
         m_heroCards.clear();
-        ++m_panelGeneration;
+        const LifetimeGuard::Token panel = m_panels.beginRun();
         m_viewKey = key;
         const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
         switch (m_phase) {
@@ -566,12 +579,11 @@ void QuestRollScreen::syncPhaseView() {
                 // Every room and every layout switch starts the panel over: it waits again for
                 // its stage, and reports of an older panel's stage are ignored.
                 m_stageReady = false;
-                const int generation = m_panelGeneration;
                 auto* run = new RunView(
                     key.startsWith(QStringLiteral("run-landscape")), m_dice, theme, m_options,
                     m_dieSides,
-                    [this, generation](bool ready) {
-                        if (generation == m_panelGeneration)
+                    [this, panel](bool ready) {
+                        if (panel)
                             onStageReady(ready);
                     },
                     [this] { refresh(); }, m_host);
@@ -601,10 +613,31 @@ void QuestRollScreen::syncPhaseView() {
             }
         }
         m_view->show();
+        if (m_view->geometry() != m_host->rect())
+            m_view->setGeometry(m_host->rect());
+        if (hadFocus)
+            focusNaturalAction();
     }
     if (m_view->geometry() != m_host->rect())
         m_view->setGeometry(m_host->rect());
     refresh();
+}
+
+void QuestRollScreen::focusNaturalAction() {
+    QWidget* target = nullptr;
+    switch (m_phase) {
+        case Phase::setup:
+            target = m_view->findChild<QWidget*>(QStringLiteral("startQuest"));
+            break;
+        case Phase::running:
+            target = m_run ? m_run->dicePanel : nullptr;
+            break;
+        case Phase::complete:
+            target = m_view->findChild<QWidget*>(QStringLiteral("again"));
+            break;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void QuestRollScreen::keyPressEvent(QKeyEvent* event) {

@@ -18,6 +18,7 @@
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/rizoz_azaz/quest_view_model.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
 #include <vaylo/seeded_random.h>
@@ -145,6 +146,7 @@ private:
     // Layout.
     QString wantedViewKey() const;
     void syncPhaseView();
+    void focusNaturalAction();
     QWidget* buildSetup(bool compact);
     QWidget* buildComplete();
     void refresh();
@@ -171,7 +173,7 @@ private:
     std::int64_t m_impactSerial = 0;
     QColor m_impactColor = Qt::white;
     int m_runSerial = 0;
-    int m_panelGeneration = 0;  // the dice panel whose stage reports count
+    LifetimeGuard m_panels;  // the dice panel whose stage reports count
     std::optional<Advance> m_advance;
     Scheduler::TimerId m_battleTimer = 0;
     Scheduler::TimerId m_toastTimer = 0;

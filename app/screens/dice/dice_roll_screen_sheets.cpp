@@ -1,0 +1,108 @@
+// What the roller opens over itself: the cee-lo rules, the rooms and themes sheets, the set
+// builder for a new set, and the picture of the scene for a share card.
+#include "app/screens/dice/dice_roll_screen.h"
+#include "app/screens/dice/dice_roll_sheets.h"
+#include "app/screens/dice/dice_ui.h"
+#include "app/services/cosmetic_service.h"
+#include "app/widgets/themes_sheet.h"
+#include "toolkit/ui/bottom_sheet.h"
+#include "toolkit/ui/navigator.h"
+
+#include <QPainter>
+
+#include <vaylo/debug_log.h>
+
+namespace vaylo {
+
+using dice_ui::argb;
+
+QCoro::Task<> DiceRollScreen::showCeeLoRules() {
+    QCoro::Task<> sheet = showCeeLoRulesSheet(this, argb(activeTheme().surface));
+    co_await sheet;
+}
+
+QCoro::Task<> DiceRollScreen::showRooms() {
+    if (m_session.rolling())
+        co_return;
+    dropHold();
+    QPointer<DiceRollScreen> self(this);
+    QCoro::Task<const DiceEnvironment*> sheet =
+        showDiceRoomsSheet(this, m_session.environment(), argb(activeTheme().background));
+    const DiceEnvironment* room = co_await sheet;
+    if (!self || self->m_closing || !room)
+        co_return;
+    self->m_session.setEnvironment(*room);
+    self->refresh();
+}
+
+QCoro::Task<> DiceRollScreen::showThemes() {
+    if (m_session.rolling())
+        co_return;
+    dropHold();
+    BottomSheetOptions options;
+    options.fullHeight = true;
+    options.topRadius = 24;
+    options.background = argb(activeTheme().background);
+    QCoro::Task<QVariant> sheet = showModalBottomSheet(
+        this, new CosmeticSheet(m_services.cosmetics, m_services.analytics), options);
+    co_await sheet;  // the next build reads the new theme
+}
+
+QCoro::Task<> DiceRollScreen::changeDiceSet() {
+    if (m_session.isGame() || m_session.rolling())
+        co_return;
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    dropHold();
+    DiceSetupScreen::Options options;
+    options.initialSpec = m_session.spec();
+    options.initialFinish = m_session.finish();
+    options.initialEnvironment = &m_session.environment();
+    options.returnSelection = true;
+    QPointer<DiceRollScreen> self(this);
+    QCoro::Task<QVariant> route = nav->push(new DiceSetupScreen(m_services.cosmetics, {}, options));
+    const QVariant result = co_await route;
+    if (!self || self->m_closing)
+        co_return;
+    Navigator* still = Navigator::of(self);
+    if (!still || !still->stillShown(self))
+        co_return;
+    const auto selection = result.value<std::optional<DiceSetupSelection>>();
+    if (!selection)
+        co_return;
+    self->m_session.applySelection(*selection);
+    self->refresh();
+}
+
+QCoro::Task<QImage> DiceRollScreen::captureScene() {
+    if (m_closing || !m_sceneBox || m_sceneBox->width() <= 0 || m_sceneBox->height() <= 0 ||
+        !m_sceneBox->isVisible())
+        co_return QImage();
+    try {
+        QImage shot = m_sceneBox->grab().toImage();
+        if (shot.isNull())
+            co_return QImage();
+        // At a pixel ratio of 1.
+        if (shot.size() != m_sceneBox->size())
+            shot = shot.scaled(m_sceneBox->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double w = shot.width();
+        const double h = shot.height();
+        const QSize out(static_cast<int>(0.6 * w), static_cast<int>(0.5 * h));
+        if (out.isEmpty())
+            co_return QImage();
+        QImage picture(out, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(out)), shot,
+                    QRectF(0.2 * w, 0.15 * h, 0.6 * w, 0.5 * h));
+        p.end();
+        co_return picture;
+    } catch (const std::exception& error) {
+        debugPrint(std::string("[DiceRoll] scene capture failed: ") + error.what());
+        co_return QImage();
+    }
+}
+
+}  // namespace vaylo
