@@ -344,7 +344,9 @@ QWidget* CosmeticSheet::buildTile(const CosmeticTheme& theme, bool active) {
         action->setEnabled(false);
     } else {
         action->setText(QStringLiteral("Use"));
-        action->setIcon(glyphIcon(MaterialIcon::palette, 18, Qt::white));
+        // The glyph takes the label's colour, readable on the accent fill.
+        action->setIcon(
+            glyphIcon(MaterialIcon::palette, 18, raisedButtonLabel(m_cosmetics.activeTheme())));
         const QString id = theme.id;
         connect(action, &QPushButton::clicked, this,
                 [this, id] { fireAndForget(useTheme(id), "CosmeticSheet"); });

@@ -180,8 +180,8 @@ void AdventureGuestbookSheet::setRating(int rating) {
 
 void AdventureGuestbookSheet::refreshSaveButton() {
     m_save->setEnabled(!m_saving);
-    m_save->setIcon(
-        glyphIcon(m_saving ? MaterialIcon::hourglassEmpty : MaterialIcon::bookmark, 20, Qt::white));
+    m_save->setIcon(glyphIcon(m_saving ? MaterialIcon::hourglassEmpty : MaterialIcon::bookmark, 20,
+                              m_save->palette().color(QPalette::ButtonText)));
 }
 
 QString AdventureGuestbookSheet::memoryDate(const QDateTime& createdAt) {

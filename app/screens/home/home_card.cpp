@@ -1,12 +1,17 @@
 #include "app/screens/home/home_card.h"
 
 #include "app/shell/app_fonts.h"
+#include "app/shell/label_contrast.h"
+#include "app/widgets/bar_icon_button.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace vaylo {
 
@@ -106,6 +111,8 @@ HomeCardColors homeCardColors(const HomeCardSpec& spec, const CosmeticTheme& the
     c.gradientStart = withOpacity(lerpColor(first, QColor::fromRgba(theme.accent), 0.28), 0.88);
     c.gradientEnd = withOpacity(lerpColor(second, QColor::fromRgba(theme.secondary), 0.34), 0.95);
     c.shadow = withOpacity(lerpColor(second, QColor::fromRgba(theme.tertiary), 0.45), 0.32);
+    c.backdrop = QColor::fromRgba(theme.background);
+    c.darkLabel = darkLabelColor(theme);
     return c;
 }
 
@@ -117,10 +124,11 @@ HomeCardView::HomeCardView(const HomeCardSpec& spec, QWidget* parent)
     setAccessibleName(spec.title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
     m_info->setAutoRaise(true);
     m_info->setAccessibleName(spec.title + QStringLiteral(" info"));
     m_info->setMinimumSize(34, 34);
-    m_info->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    styleIconButton(m_info, 17);
     connect(m_info, &QToolButton::clicked, this, &HomeCardView::infoRequested);
     setGraphicsEffect(m_shadow);
     applyMetrics();
@@ -129,6 +137,7 @@ HomeCardView::HomeCardView(const HomeCardSpec& spec, QWidget* parent)
 void HomeCardView::setColors(const HomeCardColors& colors) {
     m_colors = colors;
     m_shadow->setColor(colors.shadow);
+    updateLabels();
     update();
 }
 
@@ -137,14 +146,82 @@ void HomeCardView::resizeEvent(QResizeEvent* event) {
     applyMetrics();
 }
 
+bool HomeCardView::event(QEvent* event) {
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+        update();
+    return QAbstractButton::event(event);
+}
+
+QColor HomeCardView::fillAt(const QPointF& point) const {
+    // The gradient runs from the top-left to the bottom-right corner: a point's colour is that of
+    // its projection on the diagonal, laid over the page background.
+    const QPointF diagonal(width(), height());
+    const double length2 = QPointF::dotProduct(diagonal, diagonal);
+    const double t =
+        length2 > 0 ? std::clamp(QPointF::dotProduct(point, diagonal) / length2, 0.0, 1.0) : 0.0;
+    return composite(lerpColor(m_colors.gradientStart, m_colors.gradientEnd, t), m_colors.backdrop);
+}
+
+QFont HomeCardView::titleFont() const {
+    QFont title = font();
+    title.setPixelSize(metrics().titleSize);
+    title.setWeight(QFont::Black);
+    // One line, scaled down until it fits.
+    const double textWidth = std::max(1.0, width() - 2 * 14.0);
+    const double natural = QFontMetricsF(title).horizontalAdvance(m_spec.title);
+    if (natural > textWidth)
+        title.setPixelSize(std::max(1, int(title.pixelSize() * textWidth / natural)));
+    return title;
+}
+
+QFont HomeCardView::subtitleFont() const {
+    QFont sub = font();
+    sub.setPixelSize(13);
+    sub.setWeight(QFont::Bold);
+    return sub;
+}
+
+QRectF HomeCardView::titleRect() const {
+    const double pad = 14;
+    const double textWidth = std::max(1.0, width() - 2 * pad);
+    double bottom = height() - pad;
+    if (metrics().showSubtitle)
+        bottom -= QFontMetricsF(subtitleFont()).height() + 4;
+    const QFontMetricsF tm(titleFont());
+    const double used = std::min(textWidth, tm.horizontalAdvance(m_spec.title));
+    return QRectF(pad, bottom - tm.height(), used, tm.height());
+}
+
+void HomeCardView::updateLabels() {
+    const QRectF title = titleRect();
+    const QFont titleFace = titleFont();
+    m_labels.title =
+        labelColorOn({fillAt(title.topLeft()), fillAt(title.bottomLeft()), fillAt(title.topRight()),
+                      fillAt(title.bottomRight())},
+                     m_colors.darkLabel, labelSizeOf(titleFace.pixelSize(), titleFace.weight()));
+    const double pad = 14;
+    const QRectF sub(pad, height() - pad - QFontMetricsF(subtitleFont()).height(),
+                     std::max(1.0, width() - 2 * pad), QFontMetricsF(subtitleFont()).height());
+    const QColor subLabel =
+        labelColorOn({fillAt(sub.topLeft()), fillAt(sub.bottomLeft()), fillAt(sub.topRight())},
+                     m_colors.darkLabel, LabelSize::normal);
+    // Solid: a softened white falls below the minimum on the lighter gradients.
+    m_labels.subtitle = subLabel;
+    // An icon needs 3:1 against what lies under it.
+    const QRectF info = m_info->geometry();
+    const QColor infoLabel =
+        labelColorOn({fillAt(info.center())}, m_colors.darkLabel, LabelSize::large);
+    m_labels.info = infoLabel;
+    m_info->setIcon(glyphIcon(MaterialIcon::infoOutline, metrics().infoIconSize, m_labels.info));
+}
+
 void HomeCardView::applyMetrics() {
     const HomeCardMetrics m = metrics();
     m_shadow->setOffset(0, m.shadowOffsetY);
     m_shadow->setBlurRadius(m.shadowBlur);
-    m_info->setIcon(
-        glyphIcon(MaterialIcon::infoOutline, m.infoIconSize, withOpacity(Qt::white, 0.70)));
     m_info->setIconSize(QSize(m.infoIconSize, m.infoIconSize));
     m_info->setGeometry(width() - 4 - 34, 4, 34, 34);
+    updateLabels();
 }
 
 void HomeCardView::paintEvent(QPaintEvent*) {
@@ -160,6 +237,12 @@ void HomeCardView::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0, m_colors.gradientStart);
     gradient.setColorAt(1, m_colors.gradientEnd);
     p.fillPath(shape, gradient);
+    const bool hovered = isEnabled() && underMouse();
+    if (hovered) {
+        // Away from the title's colour, so the title only gains contrast.
+        const bool whiteTitle = m_labels.title == QColor(Qt::white);
+        p.fillPath(shape, withOpacity(whiteTitle ? Qt::black : Qt::white, 0.14));
+    }
 
     // The watermark icon sits 18 beyond the bottom-right corner, cut by the card's outline.
     p.save();
@@ -184,29 +267,28 @@ void HomeCardView::paintEvent(QPaintEvent*) {
     const double textWidth = std::max(1.0, box.width() - 2 * pad);
     double bottom = box.height() - pad;
     if (m.showSubtitle) {
-        QFont sub = font();
-        sub.setPixelSize(13);
-        sub.setWeight(QFont::Bold);
+        const QFont sub = subtitleFont();
         const QFontMetricsF fm(sub);
         p.setFont(sub);
-        p.setPen(withOpacity(Qt::white, 0.82));
+        p.setPen(m_labels.subtitle);
         const QRectF line(pad, bottom - fm.height(), textWidth, fm.height());
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(m_spec.subtitle, Qt::ElideRight, textWidth));
         bottom = line.top() - 4;
     }
-    QFont title = font();
-    title.setPixelSize(m.titleSize);
-    title.setWeight(QFont::Black);
-    // One line, scaled down until it fits.
-    const double natural = QFontMetricsF(title).horizontalAdvance(m_spec.title);
-    if (natural > textWidth)
-        title.setPixelSize(std::max(1, int(m.titleSize * textWidth / natural)));
+    const QFont title = titleFont();
     const QFontMetricsF tm(title);
     p.setFont(title);
-    p.setPen(Qt::white);
+    p.setPen(m_labels.title);
     p.drawText(QRectF(pad, bottom - tm.height(), textWidth, tm.height()),
                Qt::AlignLeft | Qt::AlignVCenter, m_spec.title);
+
+    // Under the pointer the card lifts: a lighter face (above) and a bright rim.
+    if (hovered) {
+        p.setPen(QPen(withOpacity(Qt::white, 0.7), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 17, 17);
+    }
 }
 
 }  // namespace vaylo

@@ -43,6 +43,16 @@ struct HomeCardColors {
     QColor gradientStart;  // first colour 28 % toward the accent, at 88 %
     QColor gradientEnd;    // second colour 34 % toward the secondary, at 95 %
     QColor shadow;         // second colour 45 % toward the tertiary, at 32 %
+    QColor backdrop;       // the page background the translucent gradient lies on
+    QColor darkLabel;      // the theme's dark label, for text where white would not read
+};
+
+// What a card paints its text and info icon in, for its current size: each takes the shared
+// readable-label rule against the gradient colours under it.
+struct HomeCardLabels {
+    QColor title;
+    QColor subtitle;
+    QColor info;
 };
 HomeCardColors homeCardColors(const HomeCardSpec& spec, const CosmeticTheme& theme,
                               const AppTheme& scheme);
@@ -56,6 +66,11 @@ public:
     void setColors(const HomeCardColors& colors);
     HomeCardMetrics metrics() const { return homeCardMetrics(height()); }
     QToolButton* infoButton() const { return m_info; }
+    HomeCardLabels labels() const { return m_labels; }
+    // The title's box at the current size, in card coordinates.
+    QRectF titleRect() const;
+    // The opaque colour the gradient shows at a point of the card.
+    QColor fillAt(const QPointF& point) const;
 
 signals:
     void infoRequested();
@@ -63,12 +78,17 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void applyMetrics();
+    void updateLabels();
+    QFont titleFont() const;
+    QFont subtitleFont() const;
 
     HomeCardSpec m_spec;
     HomeCardColors m_colors;
+    HomeCardLabels m_labels;
     QToolButton* m_info;
     QGraphicsDropShadowEffect* m_shadow;
 };
