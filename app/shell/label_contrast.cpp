@@ -14,14 +14,14 @@ double channel(int value) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double worstContrast(std::initializer_list<QColor> fills, const QColor& label) {
+}  // namespace
+
+double worstContrast(const std::vector<QColor>& fills, const QColor& label) {
     double worst = std::numeric_limits<double>::infinity();
     for (const QColor& fill : fills)
         worst = std::min(worst, contrastRatio(fill, label));
     return worst;
 }
-
-}  // namespace
 
 double relativeLuminance(const QColor& color) {
     const QColor c = color.toRgb();
@@ -69,6 +69,10 @@ QColor labelColorOn(std::initializer_list<QColor> fills, const CosmeticTheme& th
 }
 
 QColor labelColorOn(std::initializer_list<QColor> fills, const QColor& darkLabel, LabelSize size) {
+    return labelColorOn(std::vector<QColor>(fills), darkLabel, size);
+}
+
+QColor labelColorOn(const std::vector<QColor>& fills, const QColor& darkLabel, LabelSize size) {
     const QColor white(Qt::white);
     const double needed = minimumContrast(size);
     const double onWhite = worstContrast(fills, white);

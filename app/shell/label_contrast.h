@@ -14,6 +14,7 @@
 #include <QColor>
 
 #include <initializer_list>
+#include <vector>
 
 namespace vaylo {
 
@@ -46,5 +47,8 @@ QColor labelColorOn(std::initializer_list<QColor> fills, const CosmeticTheme& th
                     LabelSize size = LabelSize::normal);
 // The same with the dark label given directly (a view that holds colours, not the theme).
 QColor labelColorOn(std::initializer_list<QColor> fills, const QColor& darkLabel, LabelSize size);
+QColor labelColorOn(const std::vector<QColor>& fills, const QColor& darkLabel, LabelSize size);
+// The lowest contrast of `label` against any of `fills`.
+double worstContrast(const std::vector<QColor>& fills, const QColor& label);
 
 }  // namespace vaylo

@@ -84,7 +84,6 @@ TEST(Readability, HomeCardLabelsReadOnTheirGradientInEveryTheme) {
         int w, h;
     };
     const std::vector<Size> sizes = {{160, 100}, {300, 130}, {200, 200}, {420, 180}, {150, 290}};
-    int short_ = 0;  // spots where no label colour can reach the minimum on the card's gradient
     for (const CosmeticTheme& theme : CosmeticService::themes()) {
         const AppTheme scheme = AppTheme::fromCosmetic(theme);
         const QColor page = QColor::fromRgba(theme.background);
@@ -95,14 +94,18 @@ TEST(Readability, HomeCardLabelsReadOnTheirGradientInEveryTheme) {
                 card.resize(size.w, size.h);
                 card.setColors(colors);
                 const HomeCardLabels labels = card.labels();
-                // The gradient's colour at a point, worked out from the diagonal here.
+                // The gradient's colour at a point, worked out from the diagonal here, with the
+                // card's scrim over its text band.
                 auto under = [&](QPointF p) {
                     const double t = std::clamp((p.x() * size.w + p.y() * size.h) /
                                                     double(size.w * size.w + size.h * size.h),
                                                 0.0, 1.0);
                     const QColor start = composite(colors.gradientStart, page);
                     const QColor end = composite(colors.gradientEnd, page);
-                    return lerpColor(start, end, t);
+                    const QColor fill = lerpColor(start, end, t);
+                    return p.y() >= card.scrimTop()
+                               ? composite(withOpacity(Qt::black, card.scrimOpacity()), fill)
+                               : fill;
                 };
                 const std::string where = theme.id.toStdString() + " " + spec.title.toStdString() +
                                           " " + std::to_string(size.w) + "x" +
@@ -113,35 +116,20 @@ TEST(Readability, HomeCardLabelsReadOnTheirGradientInEveryTheme) {
                 for (QPointF corner :
                      {title.topLeft(), title.topRight(), title.bottomLeft(), title.bottomRight()}) {
                     const QColor fill = under(corner);
-                    // Where neither white nor the dark label reaches the minimum on this
-                    // gradient, the better of the two must have been taken.
-                    const double best = std::max(contrastRatio(Qt::white, fill),
-                                                 contrastRatio(colors.darkLabel, fill));
-                    if (best >= needed || spec.title == QLatin1String("Wheel")) {
-                        EXPECT_GE(contrastRatio(labels.title, fill) + 0.05, needed)
-                            << where << " title";
-                    } else {
-                        ++short_;
-                    }
+                    EXPECT_GE(contrastRatio(labels.title, fill), needed) << where << " title";
                 }
                 if (m.showSubtitle) {
-                    const QPointF subtitle(14, size.h - 20);
-                    const QColor fill = under(subtitle);
-                    const double best = std::max(contrastRatio(Qt::white, fill),
-                                                 contrastRatio(colors.darkLabel, fill));
-                    if (best >= 4.5)
-                        EXPECT_GE(contrastRatio(composite(labels.subtitle, fill), fill) + 0.05, 4.5)
+                    for (double x : {14.0, size.w / 2.0, size.w - 14.0}) {
+                        const QColor fill = under(QPointF(x, size.h - 20));
+                        EXPECT_GE(contrastRatio(labels.subtitle, fill), 4.5)
                             << where << " subtitle";
-                    else
-                        ++short_;
+                    }
                 }
                 const QColor infoFill = under(card.infoButton()->geometry().center());
-                EXPECT_GE(contrastRatio(composite(labels.info, infoFill), infoFill) + 0.05, 3.0)
-                    << where << " info icon";
+                EXPECT_GE(contrastRatio(labels.info, infoFill), 3.0) << where << " info icon";
             }
         }
     }
-    std::cout << "home card label spots below the minimum for either label: " << short_ << "\n";
 }
 
 // How two renderings of the same size differ: the mean absolute channel difference (0..255),
@@ -203,10 +191,11 @@ public:
 
 void setHovered(QWidget* w, bool hovered) {
     w->setAttribute(Qt::WA_UnderMouse, hovered);
-    QEvent event(hovered ? QEvent::HoverEnter : QEvent::HoverLeave);
-    QApplication::sendEvent(w, &event);
     // Push buttons take their hover from where the pointer moves inside them.
     const QPointF at = hovered ? QPointF(w->rect().center()) : QPointF(-10, -10);
+    QHoverEvent event(hovered ? QEvent::HoverEnter : QEvent::HoverLeave, at, w->mapToGlobal(at),
+                      QPointF(-1, -1));
+    QApplication::sendEvent(w, &event);
     QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(w, &move);

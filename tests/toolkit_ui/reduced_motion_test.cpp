@@ -140,7 +140,6 @@ TEST_F(PrivateBus, PortalAnswerAndItsChangesAreFollowed) {
     EXPECT_FALSE(source.current().has_value());  // not answered yet: nothing is waited for
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(source.current(), std::optional<bool>(true));
-    QTest::qWait(200);  // the bus learns the portal's owner for the signal's match
 
     // Another key, or another namespace, is not ours.
     emit portal.SettingChanged(PortalMotionSource::kNamespace, QStringLiteral("cursor-size"),

@@ -103,13 +103,14 @@ TEST_F(Components, JuiceButtonLooksDifferentWhenInertAndUnderThePointer) {
         button.show();
         const QImage rest = paintedAlone(button);
         button.setAttribute(Qt::WA_UnderMouse, true);
-        QEvent enter(QEvent::HoverEnter);
+        const QPointF centre = QRectF(button.rect()).center();
+        QHoverEvent enter(QEvent::HoverEnter, centre, button.mapToGlobal(centre), QPointF(-1, -1));
         QApplication::sendEvent(&button, &enter);
         EXPECT_TRUE(button.isHovered());
         EXPECT_DOUBLE_EQ(button.glowOpacity(), 0.6);
         EXPECT_GT(meanDifference(rest, paintedAlone(button)), 3.0) << std::hex << first;
         button.setAttribute(Qt::WA_UnderMouse, false);
-        QEvent leave(QEvent::HoverLeave);
+        QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), centre);
         QApplication::sendEvent(&button, &leave);
         EXPECT_EQ(meanDifference(rest, paintedAlone(button)), 0.0);
 

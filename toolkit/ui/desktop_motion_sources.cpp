@@ -29,8 +29,13 @@ PortalMotionSource::PortalMotionSource(QDBusConnection bus, QObject* parent)
     : ReducedMotionSource(parent), m_bus(std::move(bus)) {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument types are matched by name: QDBusVariant must be a known type before
+    // the first connect, or the connect fails and no change ever arrives.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qWarning("Reduced motion: cannot follow the settings portal: %s",
+                 qPrintable(m_bus.lastError().message()));
     read(QStringLiteral("ReadOne"));
 }
 

@@ -159,7 +159,10 @@ QColor HomeCardView::fillAt(const QPointF& point) const {
     const double length2 = QPointF::dotProduct(diagonal, diagonal);
     const double t =
         length2 > 0 ? std::clamp(QPointF::dotProduct(point, diagonal) / length2, 0.0, 1.0) : 0.0;
-    return composite(lerpColor(m_colors.gradientStart, m_colors.gradientEnd, t), m_colors.backdrop);
+    // Painted gradients blend premultiplied colours: over an opaque page that is the blend of the
+    // two ends as they show on it.
+    return lerpColor(composite(m_colors.gradientStart, m_colors.backdrop),
+                     composite(m_colors.gradientEnd, m_colors.backdrop), t);
 }
 
 QFont HomeCardView::titleFont() const {
@@ -193,25 +196,53 @@ QRectF HomeCardView::titleRect() const {
 }
 
 void HomeCardView::updateLabels() {
+    // The gradient changes along each line: sample both ends and the middle of its box.
+    auto samples = [this](const QRectF& box) {
+        std::vector<QColor> fills;
+        for (double y : {box.top(), box.bottom()})
+            for (double x : {box.left(), box.center().x(), box.right()})
+                fills.push_back(fillAt(QPointF(x, y)));
+        return fills;
+    };
+    auto under = [](const std::vector<QColor>& fills, double scrim) {
+        std::vector<QColor> out;
+        for (const QColor& fill : fills)
+            out.push_back(composite(withOpacity(Qt::black, scrim), fill));
+        return out;
+    };
     const QRectF title = titleRect();
     const QFont titleFace = titleFont();
-    m_labels.title =
-        labelColorOn({fillAt(title.topLeft()), fillAt(title.bottomLeft()), fillAt(title.topRight()),
-                      fillAt(title.bottomRight())},
-                     m_colors.darkLabel, labelSizeOf(titleFace.pixelSize(), titleFace.weight()));
+    const LabelSize titleSize = labelSizeOf(titleFace.pixelSize(), titleFace.weight());
+    const bool subtitle = metrics().showSubtitle;
     const double pad = 14;
-    const QRectF sub(pad, height() - pad - QFontMetricsF(subtitleFont()).height(),
-                     std::max(1.0, width() - 2 * pad), QFontMetricsF(subtitleFont()).height());
-    const QColor subLabel =
-        labelColorOn({fillAt(sub.topLeft()), fillAt(sub.bottomLeft()), fillAt(sub.topRight())},
-                     m_colors.darkLabel, LabelSize::normal);
-    // Solid: a softened white falls below the minimum on the lighter gradients.
-    m_labels.subtitle = subLabel;
+    const double subHeight = QFontMetricsF(subtitleFont()).height();
+    const QRectF sub(pad, height() - pad - subHeight, std::max(1.0, width() - 2 * pad), subHeight);
+    const std::vector<QColor> titleFills = samples(title);
+    const std::vector<QColor> subFills = samples(sub);
+
+    // The lightest scrim (none, if possible) under which every line reads.
+    constexpr double kStep = 0.04;
+    constexpr double kMaxScrim = 0.8;
+    for (double scrim = 0;; scrim += kStep) {
+        const std::vector<QColor> t = under(titleFills, scrim);
+        const std::vector<QColor> s = under(subFills, scrim);
+        const QColor titleLabel = labelColorOn(t, m_colors.darkLabel, titleSize);
+        const QColor subLabel = labelColorOn(s, m_colors.darkLabel, LabelSize::normal);
+        const bool reads =
+            worstContrast(t, titleLabel) >= minimumContrast(titleSize) &&
+            (!subtitle || worstContrast(s, subLabel) >= minimumContrast(LabelSize::normal));
+        if (reads || scrim >= kMaxScrim) {
+            m_scrim = scrim;
+            m_labels.title = titleLabel;
+            // Solid: the spec'd softened white falls short on the lighter gradients.
+            m_labels.subtitle = subLabel;
+            break;
+        }
+    }
+    m_scrimTop = title.top() - 4;
     // An icon needs 3:1 against what lies under it.
     const QRectF info = m_info->geometry();
-    const QColor infoLabel =
-        labelColorOn({fillAt(info.center())}, m_colors.darkLabel, LabelSize::large);
-    m_labels.info = infoLabel;
+    m_labels.info = labelColorOn({fillAt(info.center())}, m_colors.darkLabel, LabelSize::large);
     m_info->setIcon(glyphIcon(MaterialIcon::infoOutline, metrics().infoIconSize, m_labels.info));
 }
 
@@ -253,6 +284,15 @@ void HomeCardView::paintEvent(QPaintEvent*) {
     const QRectF iconBox(box.right() + 18 - iconSize, box.bottom() + 18 - iconSize, iconSize,
                          iconSize);
     p.drawText(iconBox, Qt::AlignCenter, iconText(m_spec.icon));
+    if (m_scrim > 0) {
+        // Under the text band, fading in just above it.
+        constexpr double kFade = 14;
+        QLinearGradient scrim(0, m_scrimTop - kFade, 0, m_scrimTop);
+        scrim.setColorAt(0, withOpacity(Qt::black, 0));
+        scrim.setColorAt(1, withOpacity(Qt::black, m_scrim));
+        p.fillRect(QRectF(0, m_scrimTop - kFade, box.width(), box.bottom() - m_scrimTop + kFade),
+                   scrim);
+    }
     p.restore();
 
     const double pad = 14;

@@ -48,7 +48,9 @@ struct HomeCardColors {
 };
 
 // What a card paints its text and info icon in, for its current size: each takes the shared
-// readable-label rule against the gradient colours under it.
+// readable-label rule against the gradient colours under it. Where a line of text crosses a
+// stretch of gradient on which neither white nor the dark label reads everywhere, the card lays
+// a black scrim under its text band, just dark enough for white to read.
 struct HomeCardLabels {
     QColor title;
     QColor subtitle;
@@ -67,6 +69,9 @@ public:
     HomeCardMetrics metrics() const { return homeCardMetrics(height()); }
     QToolButton* infoButton() const { return m_info; }
     HomeCardLabels labels() const { return m_labels; }
+    // The opacity of the black scrim under the text band (0: none), and the band's top edge.
+    double scrimOpacity() const { return m_scrim; }
+    double scrimTop() const { return m_scrimTop; }
     // The title's box at the current size, in card coordinates.
     QRectF titleRect() const;
     // The opaque colour the gradient shows at a point of the card.
@@ -89,6 +94,8 @@ private:
     HomeCardSpec m_spec;
     HomeCardColors m_colors;
     HomeCardLabels m_labels;
+    double m_scrim = 0;
+    double m_scrimTop = 0;
     QToolButton* m_info;
     QGraphicsDropShadowEffect* m_shadow;
 };
