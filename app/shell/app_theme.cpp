@@ -66,6 +66,7 @@ AppTheme AppTheme::fromCosmetic(const CosmeticTheme& theme) {
     t.flatDisabledForeground = withOpacity(Qt::white, 0.38);
     t.inputFill = surface;
     t.inputFocusBorder = accent;
+    t.darkLabel = darkLabelColor(theme);
     return t;
 }
 
@@ -97,6 +98,7 @@ AppTheme AppTheme::lerp(const AppTheme& a, const AppTheme& b, double t) {
     r.flatDisabledForeground = lerpColor(a.flatDisabledForeground, b.flatDisabledForeground, t);
     r.inputFill = lerpColor(a.inputFill, b.inputFill, t);
     r.inputFocusBorder = lerpColor(a.inputFocusBorder, b.inputFocusBorder, t);
+    r.darkLabel = lerpColor(a.darkLabel, b.darkLabel, t);
     return r;
 }
 
@@ -117,6 +119,7 @@ QPalette AppTheme::palette() const {
         p.setColor(group, QPalette::ToolTipBase, surface);
         p.setColor(group, QPalette::ToolTipText, onSurface);
         p.setColor(group, QPalette::PlaceholderText, withOpacity(onSurface, 0.6));
+        p.setColor(group, QPalette::Shadow, darkLabel);
     }
     p.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(onBackground, 0.38));
     p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(onSurface, 0.38));

@@ -4,7 +4,8 @@
 // them when the colour theme changes.
 //
 // Palette roles carry the scheme: Window = page background, Base = surface, Highlight = primary,
-// Button = primary, Link = secondary, BrightText = error.
+// Button = primary, Link = secondary, BrightText = error, Shadow = the theme's dark label (for
+// views that pick a readable label on a fill of their own).
 #pragma once
 
 #include "app/services/cosmetic_theme.h"
@@ -30,6 +31,7 @@ struct AppTheme {
     QColor buttonHoverBackground, buttonPressedBackground, buttonDisabledBackground,
         buttonDisabledForeground, flatHoverBackground, flatDisabledForeground;
     QColor inputFill, inputFocusBorder;
+    QColor darkLabel;
 
     static constexpr int kCardRadius = 24;
     static constexpr int kCardElevation = 8;

@@ -83,4 +83,21 @@ QColor labelColorOn(const std::vector<QColor>& fills, const QColor& darkLabel, L
     return (onDark >= needed || onDark > onWhite) ? dark : white;
 }
 
+ReadableLabel readableLabel(const std::vector<QColor>& fills, const QColor& darkLabel,
+                            LabelSize size) {
+    constexpr double kStep = 0.04;
+    constexpr double kMaxScrim = 0.8;
+    for (int step = 0;; ++step) {
+        const double scrim = std::min(kMaxScrim, step * kStep);
+        QColor shade(Qt::black);
+        shade.setAlphaF(float(scrim));
+        std::vector<QColor> under;
+        for (const QColor& fill : fills)
+            under.push_back(composite(shade, fill));
+        const QColor label = labelColorOn(under, darkLabel, size);
+        if (worstContrast(under, label) >= minimumContrast(size) || scrim >= kMaxScrim)
+            return {label, scrim};
+    }
+}
+
 }  // namespace vaylo

@@ -48,6 +48,16 @@ QColor labelColorOn(std::initializer_list<QColor> fills, const CosmeticTheme& th
 // The same with the dark label given directly (a view that holds colours, not the theme).
 QColor labelColorOn(std::initializer_list<QColor> fills, const QColor& darkLabel, LabelSize size);
 QColor labelColorOn(const std::vector<QColor>& fills, const QColor& darkLabel, LabelSize size);
+// Where neither white nor the dark label reaches the minimum on every fill (a gradient whose
+// ends want different labels), the lightest black scrim (opacity in steps of 0.04, at most 0.8)
+// over the fills under which a label does: `scrim` 0 means none is needed.
+struct ReadableLabel {
+    QColor label;
+    double scrim = 0;
+};
+ReadableLabel readableLabel(const std::vector<QColor>& fills, const QColor& darkLabel,
+                            LabelSize size);
+
 // The lowest contrast of `label` against any of `fills`.
 double worstContrast(const std::vector<QColor>& fills, const QColor& label);
 

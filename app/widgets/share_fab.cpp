@@ -19,6 +19,7 @@ ShareFab::ShareFab(bool visible, ShareRequest request, QWidget* parent, ShareCar
       m_spinner(new BusySpinner(this)) {
     setFixedSize(kDiameter, kDiameter);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setToolTip(kShareResultTooltip);
     setAccessibleName(kShareResultTooltip);
     connect(this, &QAbstractButton::clicked, this, &ShareFab::share);
@@ -81,7 +82,8 @@ void ShareFab::paintEvent(QPaintEvent*) {
     p.scale(scale, scale);
     p.translate(-centre);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 38));  // white at 15 %
+    // White at 15 %, brighter under the pointer.
+    p.setBrush(QColor(255, 255, 255, isEnabled() && underMouse() ? 72 : 38));
     p.drawEllipse(QRectF(rect()));
 
     const double spinnerOpacity = m_fade->value();

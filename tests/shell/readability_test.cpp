@@ -6,6 +6,8 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/label_contrast.h"
 #include "app/widgets/bar_icon_button.h"
+#include "app/widgets/label_glyph.h"
+#include "app/widgets/share_result_button.h"
 
 #include <QApplication>
 #include <QImage>
@@ -260,6 +262,59 @@ TEST(Readability, IconButtonsAndHomeCardsLightUpUnderThePointer) {
         icon->setEnabled(true);
         EXPECT_TRUE(difference(off, page.shot(icon)).clear())
             << theme.id.toStdString() << ": " << difference(off, page.shot(icon));
+    }
+}
+
+// The home share button carries the theme's accent and tertiary: its label reads on both ends.
+TEST(Readability, ShareButtonLabelsReadOnTheirFillInEveryTheme) {
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        ThemedPage page(theme);
+        ShareRequest request;
+        request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
+        auto* share = page.add(new ShareResultButton(request, QStringLiteral("Share Vaylo"),
+                                                     /*compact=*/false, nullptr, nullptr));
+        const QColor pageColor = QColor::fromRgba(theme.background);
+        const QColor start = composite(withOpacity(request.colors[0], 0.86), pageColor);
+        const QColor end = composite(withOpacity(request.colors[1], 0.62), pageColor);
+        QColor shade(Qt::black);
+        shade.setAlphaF(float(share->labelScrim()));
+        for (double t : {0.3, 0.5, 0.7}) {
+            const QColor fill = composite(shade, lerpColor(start, end, t));
+            EXPECT_GE(contrastRatio(share->labelColor(), fill), 4.5) << theme.id.toStdString();
+        }
+    }
+}
+
+// The colour of a glyph picture: that of its most opaque pixel.
+QColor inkOf(const QIcon& icon, QIcon::Mode mode) {
+    const QImage image =
+        icon.pixmap(QSize(18, 18), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    int alpha = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > alpha) {
+                alpha = qAlpha(image.pixel(x, y));
+                ink = QColor::fromRgb(image.pixel(x, y));
+            }
+    return ink;
+}
+
+TEST(Readability, AButtonGlyphTakesItsLabelColourAndFollowsTheTheme) {
+    const auto& themes = CosmeticService::themes();
+    ThemedPage page(themes[0]);
+    auto* button = page.add(new QPushButton(QStringLiteral("Spin the Wheel")));
+    setLabelGlyph(button, 0xEB40, 18);
+    page.show();
+    for (const CosmeticTheme& theme : themes) {
+        const AppTheme look = AppTheme::fromCosmetic(theme);
+        page.setPalette(look.palette());
+        page.setStyleSheet(look.styleSheet());
+        QApplication::processEvents();
+        EXPECT_EQ(inkOf(button->icon(), QIcon::Normal).rgb(), look.buttonForeground.rgb())
+            << theme.id.toStdString();
+        EXPECT_EQ(inkOf(button->icon(), QIcon::Disabled).rgb(), look.buttonDisabledForeground.rgb())
+            << theme.id.toStdString();
     }
 }
 

@@ -286,7 +286,7 @@ void HomeCardView::paintEvent(QPaintEvent*) {
     p.drawText(iconBox, Qt::AlignCenter, iconText(m_spec.icon));
     if (m_scrim > 0) {
         // Under the text band, fading in just above it.
-        constexpr double kFade = 14;
+        constexpr double kFade = 32;
         QLinearGradient scrim(0, m_scrimTop - kFade, 0, m_scrimTop);
         scrim.setColorAt(0, withOpacity(Qt::black, 0));
         scrim.setColorAt(1, withOpacity(Qt::black, m_scrim));
