@@ -1,6 +1,7 @@
 #include "app/vaylo_app.h"
 
 #include "toolkit/ui/focus_ring.h"
+#include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/snack_bar_host.h"
 
 #include "toolkit/ui/navigator.h"
@@ -34,6 +35,8 @@ VayloApp::VayloApp(CosmeticService& cosmetics, HomeActions actions, QWidget* par
     connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { onThemeChanged(); });
     apply(m_to);
     QCoreApplication::instance()->installEventFilter(this);
+    // Ask the desktop now, so its answer is in before the first screen animates anything.
+    watchDesktopReducedMotion();
 }
 
 bool VayloApp::eventFilter(QObject* watched, QEvent* event) {

@@ -100,16 +100,23 @@ QIcon glyphIcon(char32_t codePoint, int pixelSize, const QColor& color) {
         });
         cleanupRegistered = true;
     }
-    QPixmap pixmap(pixelSize * 2, pixelSize * 2);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(iconFont(pixelSize));
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconText(codePoint));
-    painter.end();
-    return icons.emplace(key, QIcon(pixmap)).first->second;
+    auto draw = [&](const QColor& pen) {
+        QPixmap pixmap(pixelSize * 2, pixelSize * 2);
+        pixmap.setDevicePixelRatio(2.0);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(iconFont(pixelSize));
+        painter.setPen(pen);
+        painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconText(codePoint));
+        return pixmap;
+    };
+    QIcon icon(draw(color));
+    // A disabled control shows its glyph faded, in its own colour, whatever the style would make.
+    QColor faded = color;
+    faded.setAlphaF(color.alphaF() * 0.35f);
+    icon.addPixmap(draw(faded), QIcon::Disabled);
+    return icons.emplace(key, icon).first->second;
 }
 
 }  // namespace vaylo

@@ -1,5 +1,7 @@
 #include "app/shell/app_theme.h"
 
+#include "app/shell/label_contrast.h"
+
 #include <cmath>
 
 namespace vaylo {
@@ -19,6 +21,19 @@ QColor withOpacity(const QColor& color, double opacity) {
     QColor c = color;
     c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return c;
+}
+
+QColor raisedButtonLabel(const CosmeticTheme& theme) {
+    return labelColorOn(QColor::fromRgba(theme.accent), theme, labelSizeOf(18, QFont::Bold));
+}
+
+QColor hoveredFill(const QColor& fill, const QColor& label, bool pressed) {
+    // Away from the label: lighter under a dark label, darker under a light one.
+    const bool darkLabel = relativeLuminance(label) < relativeLuminance(fill);
+    const QColor toward = darkLabel ? QColor(Qt::white) : QColor(Qt::black);
+    QColor mixed = lerpColor(fill, toward, pressed ? 0.32 : 0.2);
+    mixed.setAlpha(fill.alpha());
+    return mixed;
 }
 
 AppTheme AppTheme::fromCosmetic(const CosmeticTheme& theme) {
@@ -41,9 +56,17 @@ AppTheme AppTheme::fromCosmetic(const CosmeticTheme& theme) {
     t.cardColor = surface;
     t.cardShadowColor = withOpacity(secondary, 0.30);
     t.buttonBackground = accent;
-    t.buttonForeground = Qt::white;
+    t.buttonForeground = raisedButtonLabel(theme);
+    t.buttonHoverBackground = hoveredFill(accent, t.buttonForeground);
+    t.buttonPressedBackground = hoveredFill(accent, t.buttonForeground, true);
+    // Disabled: no accent at all, a faint raised surface and a dimmed white label.
+    t.buttonDisabledBackground = lerpColor(surface, QColor(Qt::white), 0.1);
+    t.buttonDisabledForeground = withOpacity(Qt::white, 0.45);
+    t.flatHoverBackground = withOpacity(accent, 0.16);
+    t.flatDisabledForeground = withOpacity(Qt::white, 0.38);
     t.inputFill = surface;
     t.inputFocusBorder = accent;
+    t.darkLabel = darkLabelColor(theme);
     return t;
 }
 
@@ -65,8 +88,17 @@ AppTheme AppTheme::lerp(const AppTheme& a, const AppTheme& b, double t) {
     r.cardShadowColor = lerpColor(a.cardShadowColor, b.cardShadowColor, t);
     r.buttonBackground = lerpColor(a.buttonBackground, b.buttonBackground, t);
     r.buttonForeground = lerpColor(a.buttonForeground, b.buttonForeground, t);
+    r.buttonHoverBackground = lerpColor(a.buttonHoverBackground, b.buttonHoverBackground, t);
+    r.buttonPressedBackground = lerpColor(a.buttonPressedBackground, b.buttonPressedBackground, t);
+    r.buttonDisabledBackground =
+        lerpColor(a.buttonDisabledBackground, b.buttonDisabledBackground, t);
+    r.buttonDisabledForeground =
+        lerpColor(a.buttonDisabledForeground, b.buttonDisabledForeground, t);
+    r.flatHoverBackground = lerpColor(a.flatHoverBackground, b.flatHoverBackground, t);
+    r.flatDisabledForeground = lerpColor(a.flatDisabledForeground, b.flatDisabledForeground, t);
     r.inputFill = lerpColor(a.inputFill, b.inputFill, t);
     r.inputFocusBorder = lerpColor(a.inputFocusBorder, b.inputFocusBorder, t);
+    r.darkLabel = lerpColor(a.darkLabel, b.darkLabel, t);
     return r;
 }
 
@@ -87,9 +119,12 @@ QPalette AppTheme::palette() const {
         p.setColor(group, QPalette::ToolTipBase, surface);
         p.setColor(group, QPalette::ToolTipText, onSurface);
         p.setColor(group, QPalette::PlaceholderText, withOpacity(onSurface, 0.6));
+        p.setColor(group, QPalette::Shadow, darkLabel);
     }
     p.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(onBackground, 0.38));
     p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(onSurface, 0.38));
+    p.setColor(QPalette::Disabled, QPalette::Button, buttonDisabledBackground);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, buttonDisabledForeground);
     return p;
 }
 
@@ -104,8 +139,13 @@ QString AppTheme::styleSheet() const {
     return QStringLiteral(
                "QPushButton { background-color: %1; color: %2; border: none; border-radius: %3px;"
                " padding: 10px 24px; font-size: 18px; font-weight: 700; }\n"
+               "QPushButton:hover { background-color: %15; }\n"
+               "QPushButton:pressed { background-color: %16; }\n"
+               "QPushButton:disabled { background-color: %17; color: %18; }\n"
                "QPushButton:flat { background-color: transparent; color: %4; font-size: 14px;"
                " font-weight: 600; padding: 8px 12px; }\n"
+               "QPushButton:flat:hover, QPushButton:flat:pressed { background-color: %19; }\n"
+               "QPushButton:flat:disabled { background-color: transparent; color: %20; }\n"
                "QLineEdit, QTextEdit, QPlainTextEdit { background-color: %5; color: %6;"
                " border: %7px solid transparent; border-radius: %8px; padding: 12px; }\n"
                "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: %7px solid %9; }\n"
@@ -127,7 +167,10 @@ QString AppTheme::styleSheet() const {
              css(primary), css(inputFill), css(onSurface), QString::number(kInputFocusBorderWidth),
              QString::number(kInputRadius), css(inputFocusBorder))
         .arg(css(cardColor), QString::number(kCardRadius), css(withOpacity(primary, 0.16)),
-             css(withOpacity(primary, 0.45)), css(withOpacity(primary, 0.75)));
+             css(withOpacity(primary, 0.45)), css(withOpacity(primary, 0.75)))
+        .arg(css(buttonHoverBackground), css(buttonPressedBackground),
+             css(buttonDisabledBackground), css(buttonDisabledForeground), css(flatHoverBackground),
+             css(flatDisabledForeground));
 }
 
 QFont AppTheme::appBarTitleFont(const QFont& base) {

@@ -4,7 +4,8 @@
 // them when the colour theme changes.
 //
 // Palette roles carry the scheme: Window = page background, Base = surface, Highlight = primary,
-// Button = primary, Link = secondary, BrightText = error.
+// Button = primary, Link = secondary, BrightText = error, Shadow = the theme's dark label (for
+// views that pick a readable label on a fill of their own).
 #pragma once
 
 #include "app/services/cosmetic_theme.h"
@@ -24,7 +25,13 @@ struct AppTheme {
     QColor pageBackground;
     QColor cardColor, cardShadowColor;
     QColor buttonBackground, buttonForeground;
+    // Raised buttons under the pointer, held down, and disabled; flat buttons under the pointer
+    // and disabled. A hover or press moves the fill away from the label, so the label only gains
+    // contrast; a disabled button loses its accent fill and dims its label.
+    QColor buttonHoverBackground, buttonPressedBackground, buttonDisabledBackground,
+        buttonDisabledForeground, flatHoverBackground, flatDisabledForeground;
     QColor inputFill, inputFocusBorder;
+    QColor darkLabel;
 
     static constexpr int kCardRadius = 24;
     static constexpr int kCardElevation = 8;
@@ -49,6 +56,11 @@ struct AppTheme {
 
     bool operator==(const AppTheme&) const = default;
 };
+
+// The label colour of raised buttons for this colour theme (the shared readable-label rule).
+QColor raisedButtonLabel(const CosmeticTheme& theme);
+// A fill under the pointer (`pressed`: held down): moved away from the label that sits on it.
+QColor hoveredFill(const QColor& fill, const QColor& label, bool pressed = false);
 
 // The colour a fraction t of the way from a to b, per channel (alpha included).
 QColor lerpColor(const QColor& a, const QColor& b, double t);

@@ -15,11 +15,18 @@ QToolButton* barIconButton(char32_t icon, const QString& tooltip, QWidget* paren
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(48, 48);
     b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 24px; }"
-                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,28); }"
-                       "QToolButton:disabled { background: transparent; }"));
+    styleIconButton(b, 24);
     return b;
+}
+
+void styleIconButton(QToolButton* button, int radius) {
+    button->setAttribute(Qt::WA_Hover);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,46); }"
+                       "QToolButton:pressed { background: rgba(255,255,255,72); }"
+                       "QToolButton:disabled { background: transparent; }")
+            .arg(radius));
 }
 
 }  // namespace vaylo

@@ -3,6 +3,7 @@
 #include "app/shell/app_fonts.h"
 #include "app/widgets/soft_shadow.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -22,6 +23,8 @@ constexpr double kPadY = 13;
 constexpr int kIconSize = 19;
 constexpr double kGap = 9;
 constexpr QRgb kInnerFill = 0xE6161A22;
+constexpr QRgb kInnerFillHovered = 0xE62A3140;
+constexpr double kDisabledOpacity = 0.4;
 
 }  // namespace
 
@@ -35,6 +38,7 @@ JuiceButton::JuiceButton(std::function<void()> onPressed, char32_t icon, QString
                                 [this] { update(); })) {
     setAccessibleName(m_label);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::pressed, this, [this] { setPressedState(true); });
     // QAbstractButton emits released before clicked, so pressed clears before the action runs.
@@ -78,7 +82,13 @@ void JuiceButton::setColors(std::vector<QColor> colors) {
 }
 
 double JuiceButton::glowOpacity() const {
-    return isEnabled() ? 0.35 : 0.12;
+    if (!isEnabled())
+        return 0.12;
+    return isHovered() ? 0.6 : 0.35;
+}
+
+bool JuiceButton::isHovered() const {
+    return isEnabled() && underMouse();
 }
 
 QColor JuiceButton::firstColor() const {
@@ -132,6 +142,18 @@ void JuiceButton::resizeEvent(QResizeEvent* event) {
     m_cache = QPixmap();
 }
 
+void JuiceButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        invalidate();
+}
+
+bool JuiceButton::event(QEvent* event) {
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+        invalidate();
+    return QAbstractButton::event(event);
+}
+
 bool JuiceButton::hitButton(const QPoint& pos) const {
     return rect()
         .adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin)
@@ -156,6 +178,8 @@ QPixmap JuiceButton::renderFace() const {
     QColor glow = firstColor();
     glow.setAlphaF(static_cast<float>(glowOpacity()));
     paintBoxShadow(p, outerPill, glow, 18, 1);
+    if (!isEnabled())
+        p.setOpacity(kDisabledOpacity);
 
     QLinearGradient rim(outer.topLeft(), outer.topRight());
     const std::vector<QColor> stops = rimColors();
@@ -167,7 +191,7 @@ QPixmap JuiceButton::renderFace() const {
     const double innerRadius = std::min(kInnerRadius, inner.height() / 2);
     QPainterPath innerPill;
     innerPill.addRoundedRect(inner, innerRadius, innerRadius);
-    p.fillPath(innerPill, QColor::fromRgba(kInnerFill));
+    p.fillPath(innerPill, QColor::fromRgba(isHovered() ? kInnerFillHovered : kInnerFill));
 
     // One row, as narrow as its content, centred in the inner pill.
     const QRectF content = inner.adjusted(kPadX, kPadY, -kPadX, -kPadY);

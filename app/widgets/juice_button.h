@@ -1,7 +1,9 @@
 // The main call-to-action button of a screen: a pill with a gradient rim over a dark inner pill
 // holding a white icon and a one-line label. While held it shrinks to 0.94 (90 ms, ease-out) and
 // grows back on release; the action runs on release. Without an action the button is inert: it
-// ignores touches and its glow is dimmer. Reduced motion does not change the button.
+// ignores touches, its glow is dimmer and the whole face is faded, so it reads as unavailable.
+// Under the pointer an enabled button glows brighter and its inner pill lightens. Keyboard focus
+// is shown by the navigator's focus ring. Reduced motion does not change the button.
 //
 // The glow around the pill needs room: kShadowMargin is reserved on every side.
 //
@@ -38,8 +40,9 @@ public:
     QString label() const { return m_label; }
     bool isPressedState() const { return m_pressed; }
     double currentScale() const { return m_scale->value(); }
-    // The glow colour's opacity: 0.35 when enabled, 0.12 when inert.
+    // The glow colour's opacity: 0.35 when enabled (0.6 under the pointer), 0.12 when inert.
     double glowOpacity() const;
+    bool isHovered() const;
     // The first colour (white when none) and the rim gradient's stops.
     QColor firstColor() const;
     std::vector<QColor> rimColors() const;
@@ -52,6 +55,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:

@@ -1,6 +1,7 @@
 #include "app/widgets/plain_label.h"
 
 #include "app/shell/app_fonts.h"
+#include "app/widgets/bar_icon_button.h"
 
 #include <QToolButton>
 
@@ -45,6 +46,7 @@ QToolButton* iconToolButton(char32_t icon, const QString& tooltip, const QColor&
     b->setIconSize(QSize(iconSize, iconSize));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::StrongFocus);
+    styleIconButton(b, (iconSize + 12) / 2);
     return b;
 }
 

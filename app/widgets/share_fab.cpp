@@ -21,6 +21,7 @@ ShareFab::ShareFab(bool visible, ShareRequest request, QWidget* parent, ShareCar
     setCursor(Qt::PointingHandCursor);
     // Hidden, it shrinks to nothing but stays a child: it must not be a stop of the Tab chain.
     setFocusPolicy(visible ? Qt::StrongFocus : Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
     setToolTip(kShareResultTooltip);
     setAccessibleName(kShareResultTooltip);
     connect(this, &QAbstractButton::clicked, this, &ShareFab::share);
@@ -84,7 +85,8 @@ void ShareFab::paintEvent(QPaintEvent*) {
     p.scale(scale, scale);
     p.translate(-centre);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 38));  // white at 15 %
+    // White at 15 %, brighter under the pointer.
+    p.setBrush(QColor(255, 255, 255, isEnabled() && underMouse() ? 72 : 38));
     p.drawEllipse(QRectF(rect()));
 
     const double spinnerOpacity = m_fade->value();

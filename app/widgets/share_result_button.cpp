@@ -2,6 +2,8 @@
 
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
 #include "app/widgets/soft_shadow.h"
 #include "toolkit/base/fire_and_forget.h"
 
@@ -42,6 +44,7 @@ ShareResultButton::ShareResultButton(ShareRequest request, QString buttonText, b
     m_request.featureImage = QImage();
     m_request.capture = nullptr;
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateTexts();
     connect(this, &QAbstractButton::clicked, this, &ShareResultButton::share);
@@ -128,6 +131,31 @@ void ShareResultButton::setBusy(bool busy) {
     update();
 }
 
+namespace {
+
+// The label sits in the middle of the pill: the fill there, as it shows over the page.
+std::vector<QColor> fillsUnderLabel(const QColor& first, const QColor& second, const QColor& page) {
+    const QColor start = composite(withAlpha(first, 0.86), page);
+    const QColor end = composite(withAlpha(second, 0.62), page);
+    return {lerpColor(start, end, 0.3), lerpColor(start, end, 0.5), lerpColor(start, end, 0.7)};
+}
+
+}  // namespace
+
+QColor ShareResultButton::labelColor() const {
+    return readableLabel(
+               fillsUnderLabel(firstColor(), secondColor(), palette().color(QPalette::Window)),
+               palette().color(QPalette::Shadow), LabelSize::normal)
+        .label;
+}
+
+double ShareResultButton::labelScrim() const {
+    return readableLabel(
+               fillsUnderLabel(firstColor(), secondColor(), palette().color(QPalette::Window)),
+               palette().color(QPalette::Shadow), LabelSize::normal)
+        .scrim;
+}
+
 void ShareResultButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -143,15 +171,23 @@ void ShareResultButton::paintEvent(QPaintEvent*) {
     fill.setColorAt(0, withAlpha(first, 0.86));
     fill.setColorAt(1, withAlpha(secondColor(), 0.62));
     p.fillPath(shape, fill);
-    if (m_highlight->value() > 0)
-        p.fillPath(shape, QColor(255, 255, 255, static_cast<int>(28 * m_highlight->value())));
-    p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(std::lround(0.28 * 255))), 1));
+    const QColor label = labelColor();
+    if (const double scrim = labelScrim(); scrim > 0)
+        p.fillPath(shape, withAlpha(Qt::black, scrim));
+    const bool whiteLabel = label == QColor(Qt::white);
+    // Under the pointer, and while held, the fill moves away from the label.
+    const double lift = std::max(m_highlight->value(), isEnabled() && underMouse() ? 0.6 : 0.0);
+    if (lift > 0)
+        p.fillPath(shape, whiteLabel ? QColor(0, 0, 0, static_cast<int>(60 * lift))
+                                     : QColor(255, 255, 255, static_cast<int>(60 * lift)));
+    p.setPen(
+        QPen(QColor(255, 255, 255, static_cast<int>(std::lround((0.28 + 0.4 * lift) * 255))), 1));
     p.drawPath(shape);
 
     const double spinnerOpacity = m_fade->value();
     if (spinnerOpacity < 1.0) {
         p.setOpacity(1.0 - spinnerOpacity);
-        p.setPen(Qt::white);
+        p.setPen(label);
         if (m_compact) {
             p.setFont(iconFont(kCompactIconSize));
             p.drawText(rect(), Qt::AlignCenter, iconText(MaterialIcon::share));
@@ -175,7 +211,7 @@ void ShareResultButton::paintEvent(QPaintEvent*) {
         p.setOpacity(spinnerOpacity);
         QRectF spinner(0, 0, 19, 19);
         spinner.moveCenter(QRectF(rect()).center());
-        m_spinner->paint(p, spinner, QColor(255, 255, 255, static_cast<int>(0.92 * 255)), 2.2);
+        m_spinner->paint(p, spinner, withAlpha(label, 0.92), 2.2);
     }
 }
 

@@ -36,6 +36,11 @@ public:
     // The two ends of the fill gradient before their opacities are applied.
     QColor firstColor() const;
     QColor secondColor() const;
+    // The text and glyph colour: white where it reads on the fill over the page, else the
+    // theme's dark label (the palette's Shadow role); where neither reads across the label's
+    // stretch of gradient, a black scrim of `labelScrim()` opacity lies under it.
+    QColor labelColor() const;
+    double labelScrim() const;
 
     void share();
 

@@ -4,6 +4,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
@@ -340,11 +341,11 @@ QWidget* CosmeticSheet::buildTile(const CosmeticTheme& theme, bool active) {
     action->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; font-size: 15px; }"));
     if (active) {
         action->setText(QStringLiteral("Active"));
-        action->setIcon(glyphIcon(MaterialIcon::check, 18, Qt::white));
+        setLabelGlyph(action, MaterialIcon::check, 18);
         action->setEnabled(false);
     } else {
         action->setText(QStringLiteral("Use"));
-        action->setIcon(glyphIcon(MaterialIcon::palette, 18, Qt::white));
+        setLabelGlyph(action, MaterialIcon::palette, 18);
         const QString id = theme.id;
         connect(action, &QPushButton::clicked, this,
                 [this, id] { fireAndForget(useTheme(id), "CosmeticSheet"); });

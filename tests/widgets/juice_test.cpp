@@ -79,6 +79,51 @@ TEST_F(Components, JuiceButtonWithoutActionIsInertAndDimmer) {
     EXPECT_DOUBLE_EQ(button.glowOpacity(), 0.35);
 }
 
+// Inert and hovered buttons must be told apart at a glance, whatever rim a screen gives them:
+// the rims here are each catalogue theme's accent and secondary.
+TEST_F(Components, JuiceButtonLooksDifferentWhenInertAndUnderThePointer) {
+    auto meanDifference = [](const QImage& a, const QImage& b) {
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                       std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+            }
+        return sum / (4.0 * a.width() * a.height());
+    };
+    const std::vector<std::pair<QRgb, QRgb>> rims = {
+        {0xFFE08050, 0xFF905090}, {0xFF25F4EE, 0xFFB55CFF}, {0xFF61E294, 0xFF2D8F6F},
+        {0xFFFFC857, 0xFF8B5CF6}, {0xFF45D4FF, 0xFF2DD4BF}, {0xFFFF6B9D, 0xFF4ECDC4},
+        {0xFFE8C468, 0xFF3E5C82}, {0xFFFF9EBB, 0xFFB7749A}, {0xFFC6FF3E, 0xFF5A8A1E},
+        {0xFFA8E0FF, 0xFF4E88B8}};
+    for (const auto& [first, second] : rims) {
+        JuiceButton button([] {}, 0xE5D5, QStringLiteral("NEW CACHE"),
+                           {QColor::fromRgba(first), QColor::fromRgba(second)});
+        button.resize(button.sizeHint());
+        button.show();
+        const QImage rest = paintedAlone(button);
+        button.setAttribute(Qt::WA_UnderMouse, true);
+        const QPointF centre = QRectF(button.rect()).center();
+        QHoverEvent enter(QEvent::HoverEnter, centre, button.mapToGlobal(centre), QPointF(-1, -1));
+        QApplication::sendEvent(&button, &enter);
+        EXPECT_TRUE(button.isHovered());
+        EXPECT_DOUBLE_EQ(button.glowOpacity(), 0.6);
+        EXPECT_GT(meanDifference(rest, paintedAlone(button)), 3.0) << std::hex << first;
+        button.setAttribute(Qt::WA_UnderMouse, false);
+        QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), centre);
+        QApplication::sendEvent(&button, &leave);
+        EXPECT_EQ(meanDifference(rest, paintedAlone(button)), 0.0);
+
+        button.setOnPressed({});
+        EXPECT_GT(meanDifference(rest, paintedAlone(button)), 8.0) << std::hex << first;
+        // A screen that disables the button directly gets the same look.
+        button.setOnPressed([] {});
+        button.setEnabled(false);
+        EXPECT_GT(meanDifference(rest, paintedAlone(button)), 8.0) << std::hex << first;
+    }
+}
+
 TEST_F(Components, JuiceButtonRimColoursFallBackToTheFirstOrWhite) {
     JuiceButton none({}, 0, QStringLiteral("A"), {});
     EXPECT_EQ(none.rimColors(), (std::vector<QColor>{Qt::white, Qt::white}));

@@ -2,6 +2,7 @@
 
 #include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
+#include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/share_result_button.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -180,8 +181,7 @@ void AdventureGuestbookSheet::setRating(int rating) {
 
 void AdventureGuestbookSheet::refreshSaveButton() {
     m_save->setEnabled(!m_saving);
-    m_save->setIcon(
-        glyphIcon(m_saving ? MaterialIcon::hourglassEmpty : MaterialIcon::bookmark, 20, Qt::white));
+    setLabelGlyph(m_save, m_saving ? MaterialIcon::hourglassEmpty : MaterialIcon::bookmark, 20);
 }
 
 QString AdventureGuestbookSheet::memoryDate(const QDateTime& createdAt) {

@@ -4,6 +4,7 @@
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
 #include "app/widgets/external_link.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/plain_label.h"
@@ -342,12 +343,13 @@ void AdventureScreen::applyTheme() {
                        " font-weight: 600; } QLineEdit:focus { border: 2px solid %2; }")
             .arg(withOpacity(m_colors.surface, 0.9).name(QColor::HexArgb), m_colors.accent.name()));
     m_find->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white;"
+        QStringLiteral("QPushButton { background: %1; color: %3;"
                        " border-radius: 18px; font-size: 18px; font-weight: 900;"
                        " letter-spacing: 1.5px; }"
-                       "QPushButton:disabled { background: %2; color: white; }"
-                       "QPushButton:focus { border: 2px solid white; }")
-            .arg(m_colors.accent.name(), withOpacity(m_colors.accent, 0.6).name(QColor::HexArgb)));
+                       "QPushButton:hover { background: %4; }"
+                       "QPushButton:disabled { background: %2; color: %3; }")
+            .arg(m_colors.accent.name(), withOpacity(m_colors.accent, 0.6).name(QColor::HexArgb),
+                 m_colors.onAccent.name(), hoveredFill(m_colors.accent, m_colors.onAccent).name()));
     m_suggestions->setStyleSheet(
         QStringLiteral("#suggestions { background: %1; border: 1px solid rgba(255,255,255,40);"
                        " border-radius: 16px; }")
@@ -408,7 +410,7 @@ void AdventureScreen::render() {
     const bool finding = c.finding();
     m_find->setEnabled(!finding);
     m_find->setText(finding ? QStringLiteral("   SCOUTING...") : QStringLiteral("FIND ADVENTURE"));
-    m_find->setIcon(finding ? QIcon() : glyphIcon(MaterialIcon::explore, 24, Qt::white));
+    m_find->setIcon(finding ? QIcon() : glyphIcon(MaterialIcon::explore, 24, m_colors.onAccent));
     m_findSpinner->setRunning(finding);
     if (finding) {
         const int textWidth = m_find->fontMetrics().horizontalAdvance(m_find->text());

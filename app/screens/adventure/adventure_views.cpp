@@ -1,6 +1,7 @@
 #include "app/screens/adventure/adventure_views.h"
 
 #include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/ui/animation_controller.h"
@@ -105,8 +106,8 @@ QString chipStyle(bool selected, const QColor& tone, double fill) {
 
 ScoutColors ScoutColors::fromTheme(const CosmeticTheme& theme) {
     return {QColor::fromRgba(theme.background), QColor::fromRgba(theme.accent),
-            QColor::fromRgba(theme.secondary), QColor::fromRgba(theme.tertiary),
-            QColor::fromRgba(theme.surface)};
+            QColor::fromRgba(theme.secondary),  QColor::fromRgba(theme.tertiary),
+            QColor::fromRgba(theme.surface),    raisedButtonLabel(theme)};
 }
 
 ScoutLayoutMode scoutLayoutMode(QSize body, double textScale) {

@@ -30,6 +30,7 @@ class BusySpinner;
 // The theme colours the scout paints with.
 struct ScoutColors {
     QColor background, accent, secondary, tertiary, surface;
+    QColor onAccent;  // labels on accent fills (the shared readable-label rule)
     static ScoutColors fromTheme(const CosmeticTheme& theme);
 };
 

@@ -159,9 +159,9 @@ QString roundButtonStyle() {
     return QStringLiteral(
         "QToolButton { background: rgba(255,255,255,26); border: 1px solid rgba(255,255,255,60); "
         "border-radius: 18px; }"
+        "QToolButton:hover { background: rgba(255,255,255,56); border-color: white; }"
         "QToolButton:disabled { background: rgba(255,255,255,8); border-color: "
-        "rgba(255,255,255,20); }"
-        "QToolButton:focus { border: 2px solid white; }");
+        "rgba(255,255,255,20); }");
 }
 
 QLabel* sectionHeader(const QString& text, const QColor& color, QWidget* parent) {

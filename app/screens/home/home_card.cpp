@@ -1,14 +1,19 @@
 #include "app/screens/home/home_card.h"
 
 #include "app/shell/app_fonts.h"
+#include "app/shell/label_contrast.h"
+#include "app/widgets/bar_icon_button.h"
 #include "app/widgets/soft_shadow.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace vaylo {
 
@@ -160,6 +165,8 @@ HomeCardColors homeCardColors(const HomeCardSpec& spec, const CosmeticTheme& the
     c.gradientStart = withOpacity(lerpColor(first, QColor::fromRgba(theme.accent), 0.28), 0.88);
     c.gradientEnd = withOpacity(lerpColor(second, QColor::fromRgba(theme.secondary), 0.34), 0.95);
     c.shadow = withOpacity(lerpColor(second, QColor::fromRgba(theme.tertiary), 0.45), 0.32);
+    c.backdrop = QColor::fromRgba(theme.background);
+    c.darkLabel = darkLabelColor(theme);
     return c;
 }
 
@@ -171,10 +178,11 @@ HomeCardView::HomeCardView(const HomeCardSpec& spec, QWidget* parent)
     setAccessibleName(spec.title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
     m_info->setAutoRaise(true);
     m_info->setAccessibleName(spec.title + QStringLiteral(" info"));
     m_info->setMinimumSize(34, 34);
-    m_info->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    styleIconButton(m_info, 17);
     connect(m_info, &QToolButton::clicked, this, &HomeCardView::infoRequested);
     setGraphicsEffect(m_shadow);
     applyMetrics();
@@ -184,6 +192,7 @@ void HomeCardView::setColors(const HomeCardColors& colors) {
     m_colors = colors;
     const HomeCardMetrics m = metrics();
     m_shadow->setShadow(colors.shadow, m.shadowOffsetY, m.shadowBlur);
+    updateLabels();
     update();
 }
 
@@ -192,13 +201,112 @@ void HomeCardView::resizeEvent(QResizeEvent* event) {
     applyMetrics();
 }
 
+bool HomeCardView::event(QEvent* event) {
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+        update();
+    return QAbstractButton::event(event);
+}
+
+QColor HomeCardView::fillAt(const QPointF& point) const {
+    // The gradient runs from the top-left to the bottom-right corner: a point's colour is that of
+    // its projection on the diagonal, laid over the page background.
+    const QPointF diagonal(width(), height());
+    const double length2 = QPointF::dotProduct(diagonal, diagonal);
+    const double t =
+        length2 > 0 ? std::clamp(QPointF::dotProduct(point, diagonal) / length2, 0.0, 1.0) : 0.0;
+    // Painted gradients blend premultiplied colours: over an opaque page that is the blend of the
+    // two ends as they show on it.
+    return lerpColor(composite(m_colors.gradientStart, m_colors.backdrop),
+                     composite(m_colors.gradientEnd, m_colors.backdrop), t);
+}
+
+QFont HomeCardView::titleFont() const {
+    QFont title = font();
+    title.setPixelSize(metrics().titleSize);
+    title.setWeight(QFont::Black);
+    // One line, scaled down until it fits.
+    const double textWidth = std::max(1.0, width() - 2 * 14.0);
+    const double natural = QFontMetricsF(title).horizontalAdvance(m_spec.title);
+    if (natural > textWidth)
+        title.setPixelSize(std::max(1, int(title.pixelSize() * textWidth / natural)));
+    return title;
+}
+
+QFont HomeCardView::subtitleFont() const {
+    QFont sub = font();
+    sub.setPixelSize(13);
+    sub.setWeight(QFont::Bold);
+    return sub;
+}
+
+QRectF HomeCardView::titleRect() const {
+    const double pad = 14;
+    const double textWidth = std::max(1.0, width() - 2 * pad);
+    double bottom = height() - pad;
+    if (metrics().showSubtitle)
+        bottom -= QFontMetricsF(subtitleFont()).height() + 4;
+    const QFontMetricsF tm(titleFont());
+    const double used = std::min(textWidth, tm.horizontalAdvance(m_spec.title));
+    return QRectF(pad, bottom - tm.height(), used, tm.height());
+}
+
+void HomeCardView::updateLabels() {
+    // The gradient changes along each line: sample both ends and the middle of its box.
+    auto samples = [this](const QRectF& box) {
+        std::vector<QColor> fills;
+        for (double y : {box.top(), box.bottom()})
+            for (double x : {box.left(), box.center().x(), box.right()})
+                fills.push_back(fillAt(QPointF(x, y)));
+        return fills;
+    };
+    auto under = [](const std::vector<QColor>& fills, double scrim) {
+        std::vector<QColor> out;
+        for (const QColor& fill : fills)
+            out.push_back(composite(withOpacity(Qt::black, scrim), fill));
+        return out;
+    };
+    const QRectF title = titleRect();
+    const QFont titleFace = titleFont();
+    const LabelSize titleSize = labelSizeOf(titleFace.pixelSize(), titleFace.weight());
+    const bool subtitle = metrics().showSubtitle;
+    const double pad = 14;
+    const double subHeight = QFontMetricsF(subtitleFont()).height();
+    const QRectF sub(pad, height() - pad - subHeight, std::max(1.0, width() - 2 * pad), subHeight);
+    const std::vector<QColor> titleFills = samples(title);
+    const std::vector<QColor> subFills = samples(sub);
+
+    // The lightest scrim (none, if possible) under which every line reads.
+    constexpr double kStep = 0.04;
+    constexpr double kMaxScrim = 0.8;
+    for (double scrim = 0;; scrim += kStep) {
+        const std::vector<QColor> t = under(titleFills, scrim);
+        const std::vector<QColor> s = under(subFills, scrim);
+        const QColor titleLabel = labelColorOn(t, m_colors.darkLabel, titleSize);
+        const QColor subLabel = labelColorOn(s, m_colors.darkLabel, LabelSize::normal);
+        const bool reads =
+            worstContrast(t, titleLabel) >= minimumContrast(titleSize) &&
+            (!subtitle || worstContrast(s, subLabel) >= minimumContrast(LabelSize::normal));
+        if (reads || scrim >= kMaxScrim) {
+            m_scrim = scrim;
+            m_labels.title = titleLabel;
+            // Solid: the spec'd softened white falls short on the lighter gradients.
+            m_labels.subtitle = subLabel;
+            break;
+        }
+    }
+    m_scrimTop = title.top() - 4;
+    // An icon needs 3:1 against what lies under it.
+    const QRectF info = m_info->geometry();
+    m_labels.info = labelColorOn({fillAt(info.center())}, m_colors.darkLabel, LabelSize::large);
+    m_info->setIcon(glyphIcon(MaterialIcon::infoOutline, metrics().infoIconSize, m_labels.info));
+}
+
 void HomeCardView::applyMetrics() {
     const HomeCardMetrics m = metrics();
     m_shadow->setShadow(m_colors.shadow, m.shadowOffsetY, m.shadowBlur);
-    m_info->setIcon(
-        glyphIcon(MaterialIcon::infoOutline, m.infoIconSize, withOpacity(Qt::white, 0.70)));
     m_info->setIconSize(QSize(m.infoIconSize, m.infoIconSize));
     m_info->setGeometry(width() - 4 - 34, 4, 34, 34);
+    updateLabels();
 }
 
 void HomeCardView::paintEvent(QPaintEvent*) {
@@ -214,6 +322,12 @@ void HomeCardView::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0, m_colors.gradientStart);
     gradient.setColorAt(1, m_colors.gradientEnd);
     p.fillPath(shape, gradient);
+    const bool hovered = isEnabled() && underMouse();
+    if (hovered) {
+        // Away from the title's colour, so the title only gains contrast.
+        const bool whiteTitle = m_labels.title == QColor(Qt::white);
+        p.fillPath(shape, withOpacity(whiteTitle ? Qt::black : Qt::white, 0.14));
+    }
 
     // The watermark icon sits 18 beyond the bottom-right corner, cut by the card's outline.
     p.save();
@@ -224,6 +338,15 @@ void HomeCardView::paintEvent(QPaintEvent*) {
     const QRectF iconBox(box.right() + 18 - iconSize, box.bottom() + 18 - iconSize, iconSize,
                          iconSize);
     p.drawText(iconBox, Qt::AlignCenter, iconText(m_spec.icon));
+    if (m_scrim > 0) {
+        // Under the text band, fading in just above it.
+        constexpr double kFade = 32;
+        QLinearGradient scrim(0, m_scrimTop - kFade, 0, m_scrimTop);
+        scrim.setColorAt(0, withOpacity(Qt::black, 0));
+        scrim.setColorAt(1, withOpacity(Qt::black, m_scrim));
+        p.fillRect(QRectF(0, m_scrimTop - kFade, box.width(), box.bottom() - m_scrimTop + kFade),
+                   scrim);
+    }
     p.restore();
 
     const double pad = 14;
@@ -238,29 +361,28 @@ void HomeCardView::paintEvent(QPaintEvent*) {
     const double textWidth = std::max(1.0, box.width() - 2 * pad);
     double bottom = box.height() - pad;
     if (m.showSubtitle) {
-        QFont sub = font();
-        sub.setPixelSize(13);
-        sub.setWeight(QFont::Bold);
+        const QFont sub = subtitleFont();
         const QFontMetricsF fm(sub);
         p.setFont(sub);
-        p.setPen(withOpacity(Qt::white, 0.82));
+        p.setPen(m_labels.subtitle);
         const QRectF line(pad, bottom - fm.height(), textWidth, fm.height());
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(m_spec.subtitle, Qt::ElideRight, textWidth));
         bottom = line.top() - 4;
     }
-    QFont title = font();
-    title.setPixelSize(m.titleSize);
-    title.setWeight(QFont::Black);
-    // One line, scaled down until it fits.
-    const double natural = QFontMetricsF(title).horizontalAdvance(m_spec.title);
-    if (natural > textWidth)
-        title.setPixelSize(std::max(1, int(m.titleSize * textWidth / natural)));
+    const QFont title = titleFont();
     const QFontMetricsF tm(title);
     p.setFont(title);
-    p.setPen(Qt::white);
+    p.setPen(m_labels.title);
     p.drawText(QRectF(pad, bottom - tm.height(), textWidth, tm.height()),
                Qt::AlignLeft | Qt::AlignVCenter, m_spec.title);
+
+    // Under the pointer the card lifts: a lighter face (above) and a bright rim.
+    if (hovered) {
+        p.setPen(QPen(withOpacity(Qt::white, 0.7), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 17, 17);
+    }
 }
 
 }  // namespace vaylo

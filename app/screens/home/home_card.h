@@ -44,6 +44,18 @@ struct HomeCardColors {
     QColor gradientStart;  // first colour 28 % toward the accent, at 88 %
     QColor gradientEnd;    // second colour 34 % toward the secondary, at 95 %
     QColor shadow;         // second colour 45 % toward the tertiary, at 32 %
+    QColor backdrop;       // the page background the translucent gradient lies on
+    QColor darkLabel;      // the theme's dark label, for text where white would not read
+};
+
+// What a card paints its text and info icon in, for its current size: each takes the shared
+// readable-label rule against the gradient colours under it. Where a line of text crosses a
+// stretch of gradient on which neither white nor the dark label reads everywhere, the card lays
+// a black scrim under its text band, just dark enough for white to read.
+struct HomeCardLabels {
+    QColor title;
+    QColor subtitle;
+    QColor info;
 };
 HomeCardColors homeCardColors(const HomeCardSpec& spec, const CosmeticTheme& theme,
                               const AppTheme& scheme);
@@ -57,6 +69,14 @@ public:
     void setColors(const HomeCardColors& colors);
     HomeCardMetrics metrics() const { return homeCardMetrics(height()); }
     QToolButton* infoButton() const { return m_info; }
+    HomeCardLabels labels() const { return m_labels; }
+    // The opacity of the black scrim under the text band (0: none), and the band's top edge.
+    double scrimOpacity() const { return m_scrim; }
+    double scrimTop() const { return m_scrimTop; }
+    // The title's box at the current size, in card coordinates.
+    QRectF titleRect() const;
+    // The opaque colour the gradient shows at a point of the card.
+    QColor fillAt(const QPointF& point) const;
 
 signals:
     void infoRequested();
@@ -64,12 +84,19 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void applyMetrics();
+    void updateLabels();
+    QFont titleFont() const;
+    QFont subtitleFont() const;
 
     HomeCardSpec m_spec;
     HomeCardColors m_colors;
+    HomeCardLabels m_labels;
+    double m_scrim = 0;
+    double m_scrimTop = 0;
     QToolButton* m_info;
     HomeCardShadow* m_shadow;
 };

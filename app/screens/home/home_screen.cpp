@@ -3,6 +3,7 @@
 #include "app/platform/app_platform.h"
 #include "app/shell/app_assets.h"
 #include "app/shell/app_fonts.h"
+#include "app/widgets/bar_icon_button.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/dialog.h"
@@ -86,7 +87,7 @@ QToolButton* makeIconButton(QWidget* parent, const QString& tooltip) {
     b->setAccessibleName(tooltip);
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(48, 48);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    styleIconButton(b, 24);
     return b;
 }
 
@@ -254,9 +255,13 @@ void HomeScreen::updateAccountButton() {
     QPalette pal = m_account->palette();
     pal.setColor(QPalette::ButtonText, m_scheme.primary);
     m_account->setPalette(pal);
+    m_account->setAttribute(Qt::WA_Hover);
     m_account->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; border: none; color: %1; }")
-            .arg(m_scheme.primary.name()));
+        QStringLiteral("QToolButton { background: transparent; border: none; color: %1;"
+                       " border-radius: 8px; padding: 2px 6px; }"
+                       "QToolButton:hover { background: %2; }")
+            .arg(m_scheme.primary.name(),
+                 withOpacity(m_scheme.primary, 0.16).name(QColor::HexArgb)));
     m_account->adjustSize();
     layoutContent();
 }

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/dialog.h"
@@ -193,7 +194,7 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
             });
 
     // 6. Start button.
-    m_spin->setIcon(glyphIcon(MaterialIcon::casino, 22, Qt::white));
+    setLabelGlyph(m_spin, MaterialIcon::casino, 22);
     m_spin->setIconSize(QSize(22, 22));
     m_spin->setMinimumHeight(52);
     connect(m_spin, &QPushButton::clicked, this,

@@ -12,6 +12,7 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/bar_icon_button.h"
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/decorative_overlay.h"
 #include "app/widgets/juice_button.h"
@@ -56,9 +57,7 @@ QToolButton* wheelIconButton(QWidget* parent, char32_t icon, const QString& tool
     b->setIconSize(QSize(size, size));
     b->setFixedSize(size + 20, size + 20);
     b->setFocusPolicy(Qt::StrongFocus);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { background: transparent; border: none; }"
-        "QToolButton:focus { border: 1px solid rgba(255,255,255,90); border-radius: 8px; }"));
+    styleIconButton(b, 8);
     return b;
 }
 

@@ -6,6 +6,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
 #include "app/widgets/animated_value.h"
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/juice_button.h"
@@ -31,10 +32,11 @@ namespace vaylo {
 // 0.94 (160 ms). Only a face-down card takes taps and is a button for assistive technology.
 class MatchCardView : public QAbstractButton {
 public:
-    MatchCardView(QColor accent, QColor secondary, QWidget* parent)
+    MatchCardView(QColor accent, QColor secondary, QColor darkLabel, QWidget* parent)
         : QAbstractButton(parent),
           m_accent(accent),
           m_secondary(secondary),
+          m_darkLabel(darkLabel),
           m_turn(new AnimatedValue(this, 0.0, std::chrono::milliseconds(220), Curve::easeOutBack,
                                    [this] { update(); })),
           m_size(new AnimatedValue(this, 1.0, std::chrono::milliseconds(160), Curve::easeOut,
@@ -100,7 +102,11 @@ private:
             f.setPixelSize(int(r.height() * 0.42));
             f.setWeight(QFont::Black);
             p.setFont(f);
-            p.setPen(Qt::white);
+            // The mark sits mid-gradient: every colour under it must let it read.
+            p.setPen(labelColorOn(
+                {lerpColor(m_secondary, m_accent, 0.3), lerpColor(m_secondary, m_accent, 0.5),
+                 lerpColor(m_secondary, m_accent, 0.7)},
+                m_darkLabel, labelSizeOf(f.pixelSize(), f.weight())));
             p.drawText(r, Qt::AlignCenter, QStringLiteral("?"));
         } else {
             p.setBrush(QColor(255, 255, 255, m_matched ? 46 : 26));
@@ -115,6 +121,7 @@ private:
 
     QColor m_accent;
     QColor m_secondary;
+    QColor m_darkLabel;
     MatchToken m_token;
     bool m_faceUp = false;
     bool m_matched = false;
@@ -264,7 +271,7 @@ MatchCacheScreen::MatchCacheScreen(GameServices services, std::optional<std::uin
 
     std::vector<MatchCardView*> cards;
     for (int i = 0; i < 2 * MatchCacheBoard::kPairs; ++i) {
-        auto* card = new MatchCardView(tertiary, secondary, m_grid);
+        auto* card = new MatchCardView(tertiary, secondary, darkLabelColor(theme), m_grid);
         connect(card, &QAbstractButton::clicked, this, [this, i] { tapCard(i); });
         cards.push_back(card);
     }

@@ -1,0 +1,322 @@
+// Labels on theme fills stay readable in every theme, and the shared controls look different
+// when disabled and when under the pointer. Contrast is the WCAG 2 ratio, computed here from the
+// colours each view actually paints with.
+#include "app/screens/home/home_card.h"
+#include "app/services/cosmetic_service.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
+#include "app/widgets/bar_icon_button.h"
+#include "app/widgets/label_glyph.h"
+#include "app/widgets/share_result_button.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace vaylo {
+namespace {
+
+TEST(LabelContrast, RatiosAndSizeClassesFollowWcag) {
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x777777), QColor(0x777777)), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x767676), Qt::white), 4.54, 0.01);  // the usual grey limit
+    EXPECT_NEAR(contrastRatio(QColor(0xE08050), Qt::white), 2.85, 0.01);  // Classic Ember's accent
+    EXPECT_NEAR(contrastRatio(QColor(0xC6FF3E), Qt::white), 1.18, 0.01);  // Volt Surge's accent
+
+    struct Row {
+        double px;
+        int weight;
+        LabelSize size;
+    };
+    for (const Row& r :
+         {Row{16, QFont::Normal, LabelSize::normal},
+          Row{18, QFont::Bold, LabelSize::normal},  // 13.5 pt bold
+          Row{18.67, QFont::Bold, LabelSize::large}, Row{20, QFont::Black, LabelSize::large},
+          Row{23.9, QFont::Normal, LabelSize::normal}, Row{24, QFont::Normal, LabelSize::large}}) {
+        EXPECT_EQ(labelSizeOf(r.px, r.weight), r.size) << r.px << " px, weight " << r.weight;
+    }
+}
+
+TEST(LabelContrast, WhiteStaysWhereItReadsAndTheDarkLabelTakesOverElsewhere) {
+    const CosmeticTheme& classic = CosmeticService::themeById("classic");
+    const QColor dark = darkLabelColor(classic);
+    EXPECT_EQ(dark, QColor(0x071018));
+    EXPECT_EQ(labelColorOn(QColor(0x1A237E), classic), QColor(Qt::white));  // deep indigo
+    EXPECT_EQ(labelColorOn(QColor(0xE08050), classic), dark);
+    // 3.5:1 is enough for large text only.
+    const QColor mid(0x9E7EAE);
+    ASSERT_GT(contrastRatio(mid, Qt::white), 3.0);
+    ASSERT_LT(contrastRatio(mid, Qt::white), 4.5);
+    EXPECT_EQ(labelColorOn(mid, classic, LabelSize::large), QColor(Qt::white));
+    EXPECT_EQ(labelColorOn(mid, classic, LabelSize::normal), dark);
+    // A label over a gradient answers to its worst colour.
+    EXPECT_EQ(labelColorOn({QColor(0x1A237E), QColor(0xFFD93D)}, classic), dark);
+}
+
+TEST(Readability, RaisedButtonLabelsReadOnTheAccentInEveryThemeAndState) {
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        const AppTheme look = AppTheme::fromCosmetic(theme);
+        const QColor accent = QColor::fromRgba(theme.accent);
+        EXPECT_EQ(look.buttonBackground, accent) << theme.id.toStdString();
+        for (const QColor& fill :
+             {accent, look.buttonHoverBackground, look.buttonPressedBackground}) {
+            EXPECT_GE(contrastRatio(look.buttonForeground, fill), 4.5)
+                << theme.id.toStdString() << " label " << look.buttonForeground.name().toStdString()
+                << " on " << fill.name().toStdString();
+        }
+        // The adventure screen and the themes sheet take the same rule.
+        EXPECT_EQ(raisedButtonLabel(theme), look.buttonForeground);
+    }
+}
+
+// The title, subtitle and info icon of every card, in every theme and at every size tier, read
+// against the gradient colours under them (the card's gradient laid over the page background).
+TEST(Readability, HomeCardLabelsReadOnTheirGradientInEveryTheme) {
+    struct Size {
+        int w, h;
+    };
+    const std::vector<Size> sizes = {{160, 100}, {300, 130}, {200, 200}, {420, 180}, {150, 290}};
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        const AppTheme scheme = AppTheme::fromCosmetic(theme);
+        const QColor page = QColor::fromRgba(theme.background);
+        for (const HomeCardSpec& spec : homeCardSpecs()) {
+            const HomeCardColors colors = homeCardColors(spec, theme, scheme);
+            for (const Size& size : sizes) {
+                HomeCardView card(spec);
+                card.resize(size.w, size.h);
+                card.setColors(colors);
+                const HomeCardLabels labels = card.labels();
+                // The gradient's colour at a point, worked out from the diagonal here, with the
+                // card's scrim over its text band.
+                auto under = [&](QPointF p) {
+                    const double t = std::clamp((p.x() * size.w + p.y() * size.h) /
+                                                    double(size.w * size.w + size.h * size.h),
+                                                0.0, 1.0);
+                    const QColor start = composite(colors.gradientStart, page);
+                    const QColor end = composite(colors.gradientEnd, page);
+                    const QColor fill = lerpColor(start, end, t);
+                    return p.y() >= card.scrimTop()
+                               ? composite(withOpacity(Qt::black, card.scrimOpacity()), fill)
+                               : fill;
+                };
+                const std::string where = theme.id.toStdString() + " " + spec.title.toStdString() +
+                                          " " + std::to_string(size.w) + "x" +
+                                          std::to_string(size.h);
+                const QRectF title = card.titleRect();
+                const HomeCardMetrics m = card.metrics();
+                const double needed = minimumContrast(labelSizeOf(m.titleSize, QFont::Black));
+                for (QPointF corner :
+                     {title.topLeft(), title.topRight(), title.bottomLeft(), title.bottomRight()}) {
+                    const QColor fill = under(corner);
+                    EXPECT_GE(contrastRatio(labels.title, fill), needed) << where << " title";
+                }
+                if (m.showSubtitle) {
+                    for (double x : {14.0, size.w / 2.0, size.w - 14.0}) {
+                        const QColor fill = under(QPointF(x, size.h - 20));
+                        EXPECT_GE(contrastRatio(labels.subtitle, fill), 4.5)
+                            << where << " subtitle";
+                    }
+                }
+                const QColor infoFill = under(card.infoButton()->geometry().center());
+                EXPECT_GE(contrastRatio(labels.info, infoFill), 3.0) << where << " info icon";
+            }
+        }
+    }
+}
+
+// How two renderings of the same size differ: the mean absolute channel difference (0..255),
+// and the share of pixels that changed by 40 or more (a recoloured label is a small area that
+// changes a lot; a tinted background is a large one that changes a little).
+struct Difference {
+    double mean = 0;
+    double changedShare = 0;
+    bool clear() const { return mean >= 4.0 || changedShare >= 0.02; }
+};
+
+Difference difference(const QImage& a, const QImage& b) {
+    EXPECT_EQ(a.size(), b.size());
+    Difference d;
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const double pixel = (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                                  std::abs(qBlue(p) - qBlue(q))) /
+                                 3.0;
+            d.mean += pixel;
+            changed += pixel >= 40 ? 1 : 0;
+        }
+    }
+    const double n = double(a.width()) * a.height();
+    d.mean /= n;
+    d.changedShare = changed / n;
+    return d;
+}
+
+std::ostream& operator<<(std::ostream& out, const Difference& d) {
+    return out << "mean " << d.mean << ", changed " << d.changedShare * 100 << " %";
+}
+
+// A page with the root view's palette and style sheet, as every screen sees them.
+class ThemedPage : public QWidget {
+public:
+    explicit ThemedPage(const CosmeticTheme& theme) {
+        const AppTheme look = AppTheme::fromCosmetic(theme);
+        setPalette(look.palette());
+        setStyleSheet(look.styleSheet());
+        setAutoFillBackground(true);
+        resize(300, 200);
+        new QVBoxLayout(this);
+    }
+    template <typename W>
+    W* add(W* widget) {
+        static_cast<QVBoxLayout*>(layout())->addWidget(widget, 0, Qt::AlignLeft);  // own size
+        return widget;
+    }
+    QImage shot(QWidget* w) {
+        ensurePolished();
+        // Through the page, so the button shows over the page background as on screen.
+        return grab(w->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+void setHovered(QWidget* w, bool hovered) {
+    w->setAttribute(Qt::WA_UnderMouse, hovered);
+    // Push buttons take their hover from where the pointer moves inside them.
+    const QPointF at = hovered ? QPointF(w->rect().center()) : QPointF(-10, -10);
+    QHoverEvent event(hovered ? QEvent::HoverEnter : QEvent::HoverLeave, at, w->mapToGlobal(at),
+                      QPointF(-1, -1));
+    QApplication::sendEvent(w, &event);
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+TEST(Readability, RaisedAndFlatButtonsShowDisabledAndHoverInEveryTheme) {
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        ThemedPage page(theme);
+        auto* raised = page.add(new QPushButton(QStringLiteral("Use")));
+        auto* flat = page.add(new QPushButton(QStringLiteral("Done")));
+        flat->setFlat(true);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        for (QPushButton* button : {raised, flat}) {
+            const std::string what =
+                theme.id.toStdString() + (button->isFlat() ? " flat" : " raised");
+            const QImage enabled = page.shot(button);
+            button->setEnabled(false);
+            const QImage disabled = page.shot(button);
+            button->setEnabled(true);
+            setHovered(button, true);
+            const QImage hovered = page.shot(button);
+            setHovered(button, false);
+            EXPECT_TRUE(difference(enabled, disabled).clear())
+                << what << " disabled: " << difference(enabled, disabled);
+            EXPECT_TRUE(difference(enabled, hovered).clear())
+                << what << " hovered: " << difference(enabled, hovered);
+            // A click's focus draws nothing: the navigator's ring marks keyboard focus only.
+            button->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(button->hasFocus());
+            EXPECT_EQ(difference(enabled, page.shot(button)).mean, 0.0) << what << " focused";
+            button->clearFocus();
+        }
+    }
+}
+
+TEST(Readability, IconButtonsAndHomeCardsLightUpUnderThePointer) {
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        ThemedPage page(theme);
+        QToolButton* icon = page.add(barIconButton(0xE8B8, QStringLiteral("Settings"), nullptr));
+        auto* card = page.add(new HomeCardView(homeCardSpecs()[2]));
+        card->setColors(homeCardColors(homeCardSpecs()[2], theme, AppTheme::fromCosmetic(theme)));
+        card->setFixedSize(200, 140);
+        page.resize(300, 260);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(card)}) {
+            const QImage rest = page.shot(w);
+            setHovered(w, true);
+            EXPECT_TRUE(difference(rest, page.shot(w)).clear())
+                << theme.id.toStdString() << " " << w->metaObject()->className() << ": "
+                << difference(rest, page.shot(w));
+            setHovered(w, false);
+            EXPECT_EQ(difference(rest, page.shot(w)).mean, 0.0);
+            w->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(w->hasFocus());
+            EXPECT_EQ(difference(rest, page.shot(w)).mean, 0.0) << "no ring after a click";
+            w->clearFocus();
+        }
+        icon->setEnabled(false);
+        const QImage off = page.shot(icon);
+        icon->setEnabled(true);
+        EXPECT_TRUE(difference(off, page.shot(icon)).clear())
+            << theme.id.toStdString() << ": " << difference(off, page.shot(icon));
+    }
+}
+
+// The home share button carries the theme's accent and tertiary: its label reads on both ends.
+TEST(Readability, ShareButtonLabelsReadOnTheirFillInEveryTheme) {
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        ThemedPage page(theme);
+        ShareRequest request;
+        request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
+        auto* share = page.add(new ShareResultButton(request, QStringLiteral("Share Vaylo"),
+                                                     /*compact=*/false, nullptr, nullptr));
+        const QColor pageColor = QColor::fromRgba(theme.background);
+        const QColor start = composite(withOpacity(request.colors[0], 0.86), pageColor);
+        const QColor end = composite(withOpacity(request.colors[1], 0.62), pageColor);
+        QColor shade(Qt::black);
+        shade.setAlphaF(float(share->labelScrim()));
+        for (double t : {0.3, 0.5, 0.7}) {
+            const QColor fill = composite(shade, lerpColor(start, end, t));
+            EXPECT_GE(contrastRatio(share->labelColor(), fill), 4.5) << theme.id.toStdString();
+        }
+    }
+}
+
+// The colour of a glyph picture: that of its most opaque pixel.
+QColor inkOf(const QIcon& icon, QIcon::Mode mode) {
+    const QImage image =
+        icon.pixmap(QSize(18, 18), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink;
+    int alpha = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > alpha) {
+                alpha = qAlpha(image.pixel(x, y));
+                ink = QColor::fromRgb(image.pixel(x, y));
+            }
+    return ink;
+}
+
+TEST(Readability, AButtonGlyphTakesItsLabelColourAndFollowsTheTheme) {
+    const auto& themes = CosmeticService::themes();
+    ThemedPage page(themes[0]);
+    auto* button = page.add(new QPushButton(QStringLiteral("Spin the Wheel")));
+    setLabelGlyph(button, 0xEB40, 18);
+    page.show();
+    for (const CosmeticTheme& theme : themes) {
+        const AppTheme look = AppTheme::fromCosmetic(theme);
+        page.setPalette(look.palette());
+        page.setStyleSheet(look.styleSheet());
+        QApplication::processEvents();
+        EXPECT_EQ(inkOf(button->icon(), QIcon::Normal).rgb(), look.buttonForeground.rgb())
+            << theme.id.toStdString();
+        EXPECT_EQ(inkOf(button->icon(), QIcon::Disabled).rgb(), look.buttonDisabledForeground.rgb())
+            << theme.id.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace vaylo
