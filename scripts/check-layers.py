@@ -6,7 +6,9 @@ Layers, bottom to top:
   0  toolkit, scene3d, engine
   1  app/physics, app/config, app/data
   2  app/platform
-  3  app/tactile, app/game, app/services, app/shell
+  3  app/tactile, app/game, app/services, app/shell; app/tactile/poses (the stages' pose
+     pipelines) sits beside app/tactile, may include it, is not included by it, and reaches no
+     GL (scene3d, engine), so tests, benchmarks and tools drive it headless
   4  app/widgets (shared pieces and every stage folder)
   5  app/screens/<tool> (one unit per tool)
   6  the top of app/ (entry point, root view, the hub's live wiring)
@@ -23,9 +25,15 @@ import sys
 SOURCE_DIRS = ("toolkit", "scene3d", "engine", "app", "plugins")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
+# Units that must stay clear of some lower units.
+NEVER = {
+    "app/tactile/poses": {"scene3d", "engine"},
+}
+
 # Sideways includes allowed inside one layer: unit -> units it may include.
 SIDEWAYS = {
     "app/game": {"app/tactile"},
+    "app/tactile/poses": {"app/tactile"},
     "app/shell": {"app/services"},
     "app/services": {"app/tactile", "app/game"},
 }
@@ -48,6 +56,8 @@ def unit_of(path):
         return 1, "app/" + area
     if area == "platform":
         return 2, "app/platform"
+    if area == "tactile" and len(parts) > 3 and parts[2] == "poses":
+        return 3, "app/tactile/poses"
     if area in ("tactile", "game", "services", "shell"):
         return 3, "app/" + area
     if area == "widgets":
@@ -63,6 +73,8 @@ def allowed(src, dst):
     dst_layer, dst_unit = dst
     if src_unit == dst_unit:
         return True
+    if dst_unit in NEVER.get(src_unit, ()):
+        return False
     if src_unit.startswith("plugins/"):
         return dst_unit in ("toolkit", "engine") or dst_unit.startswith("plugins/")
     if dst_unit.startswith("plugins/"):

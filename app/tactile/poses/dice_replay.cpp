@@ -1,0 +1,194 @@
+#include "app/tactile/poses/dice_replay.h"
+
+#include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/poses/convex_hull.h"
+#include "app/tactile/poses/die_symmetry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vaylo {
+
+using poses::Quatd;
+using poses::Vec3d;
+
+namespace {
+
+// How fast a lift may grow or shrink from one frame to the next, as a share of the die's width:
+// well under the quarter width a shown frame may move beyond the plan.
+constexpr double kDiceLiftSlope = 0.06;
+// Dice that cut into each other are moved apart by this much more (share of the smaller width).
+constexpr double kDiceContactMargin = 0.01;
+
+}  // namespace
+
+double dieWidth(const DiceSpec& spec, int index) {
+    return 2.0 * (dieRestHeight(spec, index) - 0.02);
+}
+
+DiceReplay::DiceReplay(const DiceSpec& spec, DiceRollTrajectory trajectory,
+                       const std::vector<int>* ticketFaces)
+    : m_spec(spec), m_trajectory(std::move(trajectory)) {
+    m_lastStep = std::max(0, m_trajectory.stepCount() - 1);
+    const int dice = std::min(spec.dieCount(), static_cast<int>(m_trajectory.frames.size()));
+    const bool swap = ticketFaces && !m_trajectory.matchesTicket;
+    m_swaps.assign(static_cast<std::size_t>(dice), Quatd{});
+    m_lifts.resize(static_cast<std::size_t>(dice));
+    for (int i = 0; i < dice; ++i) {
+        const auto& frames = m_trajectory.frames[static_cast<std::size_t>(i)];
+        const DieKind kind = spec.dice()[static_cast<std::size_t>(i)];
+        if (frames.empty())
+            continue;
+        if (swap && static_cast<int>(ticketFaces->size()) > i) {
+            const int landed = dieFaceUp(kind, frames.back().orientation);
+            m_swaps[static_cast<std::size_t>(i)] =
+                poses::dieFaceSwap(kind, landed, (*ticketFaces)[static_cast<std::size_t>(i)]);
+            m_swapsFaces = m_swapsFaces || m_swaps[static_cast<std::size_t>(i)].w < 1.0 - 1e-12;
+        }
+    }
+    separateDice();
+    liftOutOfTable();
+}
+
+void DiceReplay::separateDice() {
+    const int dice = dieCount();
+    m_offsets.resize(static_cast<std::size_t>(dice));
+    int frames = std::numeric_limits<int>::max();
+    for (int i = 0; i < dice; ++i) {
+        const auto count = m_trajectory.frames[static_cast<std::size_t>(i)].size();
+        m_offsets[static_cast<std::size_t>(i)].assign(count, Vec3d{});
+        frames = std::min(frames, static_cast<int>(count));
+    }
+    if (dice < 2 || frames <= 0)
+        return;
+    std::vector<poses::ConvexHull> hulls;
+    std::vector<double> widths;
+    for (int i = 0; i < dice; ++i) {
+        hulls.push_back(poses::dieHull(m_spec.dice()[static_cast<std::size_t>(i)],
+                                       diceScaleForSpecAt(m_spec, i)));
+        widths.push_back(dieWidth(m_spec, i));
+    }
+    // Each frame: the push that takes every touching pair apart, half to each die.
+    std::vector<std::vector<Vec3d>> raw = m_offsets;  // zeros of the same shape
+    std::vector<poses::ConvexHull> posed(static_cast<std::size_t>(dice));
+    std::vector<Vec3d> centres(static_cast<std::size_t>(dice));
+    // Looked at on every frame and half-way to the next (the replay shows the frames between):
+    // a push found half-way goes to both frames around it.
+    for (int half = 0; half < 2 * frames - 1; ++half) {
+        const int k = half / 2;
+        const bool between = half % 2 == 1;
+        const auto uk = static_cast<std::size_t>(k);
+        const auto un = static_cast<std::size_t>(between ? k + 1 : k);
+        // Two passes: a die caught between two others needs the second look.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < dice; ++i) {
+                const auto ui = static_cast<std::size_t>(i);
+                const auto& f = m_trajectory.frames[ui][uk];
+                const auto& g = m_trajectory.frames[ui][un];
+                const double u = between ? 0.5 : 0.0;
+                centres[ui] = poses::lerp(poses::toD(f.position), poses::toD(g.position), u) +
+                              poses::lerp(raw[ui][uk], raw[ui][un], u);
+                posed[ui] = hulls[ui].posed(
+                    centres[ui],
+                    poses::nlerp(poses::toD(f.orientation), poses::toD(g.orientation), u));
+            }
+            for (int i = 0; i < dice; ++i)
+                for (int j = i + 1; j < dice; ++j) {
+                    const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+                    if (!centres[ui].isFinite() || !centres[uj].isFinite())
+                        continue;
+                    const poses::Penetration p =
+                        poses::penetrationOf(posed[ui], centres[ui], posed[uj], centres[uj]);
+                    if (p.depth <= 0.0)
+                        continue;
+                    // Apart by a little more than they cut in, so the frames between stay clear.
+                    const double margin = kDiceContactMargin * std::min(widths[ui], widths[uj]);
+                    const Vec3d push = p.axis * ((p.depth + margin) / 2.0);
+                    raw[ui][uk] = raw[ui][uk] - push;
+                    raw[uj][uk] = raw[uj][uk] + push;
+                    if (between) {
+                        raw[ui][un] = raw[ui][un] - push;
+                        raw[uj][un] = raw[uj][un] + push;
+                    }
+                }
+        }
+    }
+    // Each push eased in and out over the frames around it (a tent whose sides rise at the
+    // slope allowed per frame), so no frame jumps.
+    for (int i = 0; i < dice; ++i) {
+        const double slope = kDiceLiftSlope * widths[static_cast<std::size_t>(i)];
+        auto& out = m_offsets[static_cast<std::size_t>(i)];
+        const auto& in = raw[static_cast<std::size_t>(i)];
+        for (int j = 0; j < frames; ++j) {
+            const Vec3d& v = in[static_cast<std::size_t>(j)];
+            const double m = v.length();
+            if (m <= 0.0)
+                continue;
+            const int reach = static_cast<int>(std::ceil(m / slope));
+            for (int k = std::max(0, j - reach); k <= std::min(frames - 1, j + reach); ++k) {
+                const double w = std::max(0.0, 1.0 - std::abs(k - j) * slope / m);
+                out[static_cast<std::size_t>(k)] = out[static_cast<std::size_t>(k)] + v * w;
+            }
+        }
+    }
+}
+
+void DiceReplay::liftOutOfTable() {
+    for (int i = 0; i < dieCount(); ++i) {
+        const auto& frames = m_trajectory.frames[static_cast<std::size_t>(i)];
+        const auto& offsets = m_offsets[static_cast<std::size_t>(i)];
+        const DieKind kind = m_spec.dice()[static_cast<std::size_t>(i)];
+        // The plan's own sinking into the table, frame by frame, then widened into a ramp.
+        const poses::ConvexHull hull = poses::dieHull(kind, diceScaleForSpecAt(m_spec, i));
+        auto& lift = m_lifts[static_cast<std::size_t>(i)];
+        lift.assign(frames.size(), 0.0);
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const double low = frames[k].position.y + offsets[k].y +
+                               hull.lowestY(poses::toD(frames[k].orientation));
+            lift[k] = std::isfinite(low) ? std::max(0.0, -low) : 0.0;
+        }
+        if (lift.empty())
+            continue;
+        const double slope = kDiceLiftSlope * dieWidth(m_spec, i);
+        for (std::size_t k = 1; k < lift.size(); ++k)
+            lift[k] = std::max(lift[k], lift[k - 1] - slope);
+        for (std::size_t k = lift.size() - 1; k-- > 0;)
+            lift[k] = std::max(lift[k], lift[k + 1] - slope);
+    }
+}
+
+DiePose DiceReplay::plannedPose(int die, int a, int b, double u) const {
+    const auto& frames = m_trajectory.frames[static_cast<std::size_t>(die)];
+    const int last = static_cast<int>(frames.size()) - 1;
+    const auto& fa = frames[static_cast<std::size_t>(std::clamp(a, 0, last))];
+    const auto& fb = frames[static_cast<std::size_t>(std::clamp(b, 0, last))];
+    DiePose pose;
+    pose.position = poses::toF(poses::lerp(poses::toD(fa.position), poses::toD(fb.position), u));
+    pose.orientation =
+        poses::toF(poses::nlerp(poses::toD(fa.orientation), poses::toD(fb.orientation), u));
+    return pose;
+}
+
+DiePose DiceReplay::pose(int die, int a, int b, double u) const {
+    const auto& frames = m_trajectory.frames[static_cast<std::size_t>(die)];
+    const int last = static_cast<int>(frames.size()) - 1;
+    const auto& fa = frames[static_cast<std::size_t>(std::clamp(a, 0, last))];
+    const auto& fb = frames[static_cast<std::size_t>(std::clamp(b, 0, last))];
+    const auto& lift = m_lifts[static_cast<std::size_t>(die)];
+    const double la = lift[static_cast<std::size_t>(std::clamp(a, 0, last))];
+    const double lb = lift[static_cast<std::size_t>(std::clamp(b, 0, last))];
+    const auto& offsets = m_offsets[static_cast<std::size_t>(die)];
+    const Vec3d oa = offsets[static_cast<std::size_t>(std::clamp(a, 0, last))];
+    const Vec3d ob = offsets[static_cast<std::size_t>(std::clamp(b, 0, last))];
+    Vec3d position =
+        poses::lerp(poses::toD(fa.position), poses::toD(fb.position), u) + poses::lerp(oa, ob, u);
+    position.y += la + (lb - la) * u;
+    const Quatd planned = poses::nlerp(poses::toD(fa.orientation), poses::toD(fb.orientation), u);
+    DiePose pose;
+    pose.position = poses::toF(position);
+    pose.orientation = poses::toF((planned * m_swaps[static_cast<std::size_t>(die)]).normalized());
+    return pose;
+}
+
+}  // namespace vaylo
