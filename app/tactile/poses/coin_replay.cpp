@@ -15,6 +15,10 @@ namespace {
 // Lift change per frame, as a share of the coin's diameter.
 constexpr double kCoinLiftSlope = 0.06;
 constexpr double kCoinRestGap = 0.004;
+// Samples along the flattening, and how much its lift may change from one to the next: the
+// flattening's first frame covers about a sixth of it.
+constexpr int kStabilizeSamples = 48;
+constexpr double kCoinStabilizeSlope = 0.025;
 
 // The turn that swaps the faces: half over about the coin's own x axis.
 const Quatd kFaceSwap{1.0, 0.0, 0.0, 0.0};
@@ -74,18 +78,30 @@ CoinPose coinRestFrom(const CoinPose& last, bool withLauncher, double* support) 
     const Vec3d up = axis.y >= 0.0 ? Vec3d{0, 1, 0} : Vec3d{0, -1, 0};
     q = (Quatd::between(axis, up) * q).normalized();
     double base = 0.0;
-    if (withLauncher && p.y > kCoinOnLauncherAbove) {
-        // On whatever launcher box lies under its centre (the highest such top).
-        for (const ConvexHull& box : coinLauncherHulls()) {
-            double lo = 1e9, hi = -1e9, minX = 1e9, maxX = -1e9, minZ = 1e9, maxZ = -1e9;
+    std::size_t restsOn = coinLauncherHulls().size();
+    if (withLauncher) {
+        // On the highest launcher box under the coin that it came down on, its centre moved in
+        // over that box so it does not rest on an edge.
+        const double lastLowest = p.y + coinHull().lowestY(poses::toD(last.orientation));
+        Vec3d over = p;
+        for (std::size_t b = 0; b < coinLauncherHulls().size(); ++b) {
+            const ConvexHull& box = coinLauncherHulls()[b];
+            double hi = -1e9, minX = 1e9, maxX = -1e9, minZ = 1e9, maxZ = -1e9;
             for (const Vec3d& v : box.vertices) {
-                lo = std::min(lo, v.y), hi = std::max(hi, v.y);
+                hi = std::max(hi, v.y);
                 minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
                 minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
             }
-            if (p.x >= minX && p.x <= maxX && p.z >= minZ && p.z <= maxZ && hi <= p.y)
-                base = std::max(base, hi);
+            const double cx = std::clamp(p.x, minX, maxX), cz = std::clamp(p.z, minZ, maxZ);
+            const bool under = std::hypot(p.x - cx, p.z - cz) < kCoinRadius;
+            if (under && hi <= lastLowest + 0.05 && hi > base) {
+                base = hi;
+                restsOn = b;
+                over = {cx, p.y, cz};
+            }
         }
+        p.x = over.x;
+        p.z = over.z;
     }
     p.y = base + kCoinHalfThickness + kCoinRestGap;
     if (withLauncher) {
@@ -93,9 +109,12 @@ CoinPose coinRestFrom(const CoinPose& last, bool withLauncher, double* support) 
         for (int round = 0; round < 24; ++round) {
             const ConvexHull posed = coinHull().posed(p, q);
             bool moved = false;
-            for (const ConvexHull& box : coinLauncherHulls()) {
+            for (std::size_t b = 0; b < coinLauncherHulls().size(); ++b) {
+                if (b == restsOn)
+                    continue;
+                const ConvexHull& box = coinLauncherHulls()[b];
                 const double gap = poses::signedGap(posed, box);
-                if (gap >= kCoinRestGap)
+                if (gap >= 0.5 * kCoinRestGap)
                     continue;
                 Vec3d centre{};
                 for (const Vec3d& v : box.vertices)
@@ -120,8 +139,16 @@ CoinPose coinRestFrom(const CoinPose& last, bool withLauncher, double* support) 
 
 CoinReplay::CoinReplay(const CoinFlipTrajectory& trajectory, bool heads, bool withLauncher)
     : m_frames(trajectory.frames), m_withLauncher(withLauncher) {
+    // A pose that is not finite says nothing: the coin holds the last one that did.
+    CoinFlipFrame held{physics::Vec3(0, kCoinFloorRestHeight, 0), physics::Quat()};
+    for (auto& frame : m_frames) {
+        if (frame.position.isFinite() && frame.orientation.isFinite())
+            held = frame;
+        else
+            frame = held;
+    }
     if (m_frames.empty())
-        m_frames.push_back({physics::Vec3(0, kCoinFloorRestHeight, 0), physics::Quat()});
+        m_frames.push_back(held);
     m_swap = coinFaceIsHeads(m_frames.back().orientation) != heads;
     m_lifts.resize(m_frames.size());
     for (std::size_t k = 0; k < m_frames.size(); ++k) {
@@ -135,6 +162,7 @@ CoinReplay::CoinReplay(const CoinFlipTrajectory& trajectory, bool heads, bool wi
     for (std::size_t k = m_lifts.size() - 1; k-- > 0;)
         m_lifts[k] = std::max(m_lifts[k], m_lifts[k + 1] - slope);
     m_rest = coinRestFrom(pose(lastStep(), lastStep(), 0.0), withLauncher, &m_restFloor);
+    planStabilizeLift();
 }
 
 CoinPose CoinReplay::plannedPose(int a, int b, double u) const {
@@ -161,21 +189,50 @@ CoinPose CoinReplay::pose(int a, int b, double u) const {
     return pose;
 }
 
-CoinPose CoinReplay::stabilizePose(double e) const {
+CoinPose CoinReplay::flattenedPose(double e) const {
     const CoinPose from = pose(lastStep(), lastStep(), 0.0);
-    if (e >= 1.0)
-        return m_rest;
-    e = std::clamp(e, 0.0, 1.0);
     const Quatd q = poses::nlerp(poses::toD(from.orientation), poses::toD(m_rest.orientation), e);
     Vec3d p = poses::lerp(poses::toD(from.position), poses::toD(m_rest.position), e);
     // Turning flat about its centre must not take the rim through what it lands on.
     p.y = std::max(p.y, m_restFloor - coinHull().lowestY(q));
-    if (m_withLauncher)
-        p.y += clearance(p, q, true);
-    CoinPose pose;
-    pose.position = poses::toF(p);
-    pose.orientation = poses::toF(q);
-    return pose;
+    CoinPose out;
+    out.position = poses::toF(p);
+    out.orientation = poses::toF(q);
+    return out;
+}
+
+void CoinReplay::planStabilizeLift() {
+    // Where the way down to the rest pose passes through a launcher box, the coin goes over it:
+    // the lift is sampled along the way and eased in and out so no frame jumps.
+    m_stabilizeLift.assign(kStabilizeSamples + 1, 0.0);
+    if (!m_withLauncher)
+        return;
+    for (int k = 0; k < kStabilizeSamples; ++k) {
+        const CoinPose at = flattenedPose(static_cast<double>(k) / kStabilizeSamples);
+        m_stabilizeLift[static_cast<std::size_t>(k)] =
+            clearance(poses::toD(at.position), poses::toD(at.orientation), true);
+    }
+    const double slope = kCoinStabilizeSlope;
+    for (std::size_t k = 1; k < m_stabilizeLift.size(); ++k)
+        m_stabilizeLift[k] = std::max(m_stabilizeLift[k], m_stabilizeLift[k - 1] - slope);
+    for (std::size_t k = m_stabilizeLift.size() - 1; k-- > 0;)
+        m_stabilizeLift[k] = std::max(m_stabilizeLift[k], m_stabilizeLift[k + 1] - slope);
+    m_stabilizeLift.back() = 0.0;  // the rest pose itself is clear
+}
+
+CoinPose CoinReplay::stabilizePose(double e) const {
+    if (e >= 1.0)
+        return m_rest;
+    e = std::clamp(e, 0.0, 1.0);
+    CoinPose out = flattenedPose(e);
+    if (!m_stabilizeLift.empty()) {
+        const double at = e * kStabilizeSamples;
+        const auto k = static_cast<std::size_t>(std::min(at, kStabilizeSamples - 1.0));
+        const double f = at - static_cast<double>(k);
+        const double lift = m_stabilizeLift[k] + (m_stabilizeLift[k + 1] - m_stabilizeLift[k]) * f;
+        out.position.y = static_cast<float>(out.position.y + lift);
+    }
+    return out;
 }
 
 }  // namespace vaylo

@@ -45,12 +45,16 @@ public:
     CoinPose stabilizePose(double e) const;
 
 private:
+    CoinPose flattenedPose(double e) const;
+    void planStabilizeLift();
+
     std::vector<CoinFlipFrame> m_frames;
     bool m_swap = false;
     bool m_withLauncher = false;
     std::vector<double> m_lifts;
     CoinPose m_rest;
     double m_restFloor = 0.0;
+    std::vector<double> m_stabilizeLift;
 };
 
 // The rest pose of a coin laid flat from pose `last`, on the floor or, with the launcher, on top
