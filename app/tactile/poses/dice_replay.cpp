@@ -19,7 +19,7 @@ namespace {
 // well under the quarter width a shown frame may move beyond the plan.
 constexpr double kDiceLiftSlope = 0.06;
 // Dice that cut into each other are moved apart by this much more (share of the smaller width).
-constexpr double kDiceContactMargin = 0.01;
+constexpr double kDiceContactMargin = 0.05;
 
 }  // namespace
 
@@ -80,8 +80,8 @@ void DiceReplay::separateDice() {
         const bool between = half % 2 == 1;
         const auto uk = static_cast<std::size_t>(k);
         const auto un = static_cast<std::size_t>(between ? k + 1 : k);
-        // Two passes: a die caught between two others needs the second look.
-        for (int pass = 0; pass < 2; ++pass) {
+        // More than one pass: a die caught between two others needs another look.
+        for (int pass = 0; pass < 3; ++pass) {
             for (int i = 0; i < dice; ++i) {
                 const auto ui = static_cast<std::size_t>(i);
                 const auto& f = m_trajectory.frames[ui][uk];
