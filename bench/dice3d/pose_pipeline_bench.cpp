@@ -113,7 +113,10 @@ std::vector<DiePose> showThrow(const Throw& t, const DiceRollTrajectory& traject
     std::vector<double> heights;
     for (int i = 0; i < t.spec.dieCount(); ++i)
         heights.push_back(dieRestHeight(t.spec, i));
-    const DiceSettle settle = planDiceSettle(t.spec, shown, &t.faces, heights);
+    // As the stage does: a plan that already ends on the ticket's faces is laid flat on the faces
+    // it shows (dice of one kind may hold them in another order).
+    const DiceSettle settle =
+        planDiceSettle(t.spec, shown, trajectory.matchesTicket ? nullptr : &t.faces, heights);
     const double window = std::max(t.reduced ? 0.08 : 0.18, settle.minimumSeconds);
     for (double s = dt; !settle.toLayout; s += dt) {
         settlePoses(settle, std::min(s / window, 1.0), shown);
@@ -158,7 +161,8 @@ void BM_DicePoseFrame(benchmark::State& state) {
             for (int i = 0; i < spec.dieCount(); ++i)
                 heights.push_back(dieRestHeight(spec, i));
             start = Clock::now();
-            const DiceSettle settle = planDiceSettle(spec, shown, &t.faces, heights);
+            const DiceSettle settle =
+                planDiceSettle(spec, shown, planned[k].matchesTicket ? nullptr : &t.faces, heights);
             builds.back() += microsSince(start);
             for (int f = 1; f <= 11; ++f) {
                 start = Clock::now();

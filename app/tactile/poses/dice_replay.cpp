@@ -20,6 +20,8 @@ namespace {
 constexpr double kDiceLiftSlope = 0.06;
 // Dice that cut into each other are moved apart by this much more (share of the smaller width).
 constexpr double kDiceContactMargin = 0.05;
+// Points looked at per frame (the frame itself and the ones on the way to the next).
+constexpr int kSamplesPerFrame = 4;
 
 }  // namespace
 
@@ -69,68 +71,95 @@ void DiceReplay::separateDice() {
                                        diceScaleForSpecAt(m_spec, i)));
         widths.push_back(dieWidth(m_spec, i));
     }
-    // Each frame: the push that takes every touching pair apart, half to each die.
-    std::vector<std::vector<Vec3d>> raw = m_offsets;  // zeros of the same shape
-    std::vector<poses::ConvexHull> posed(static_cast<std::size_t>(dice));
-    std::vector<Vec3d> centres(static_cast<std::size_t>(dice));
-    // Looked at on every frame and half-way to the next (the replay shows the frames between):
-    // a push found half-way goes to both frames around it.
-    for (int half = 0; half < 2 * frames - 1; ++half) {
-        const int k = half / 2;
-        const bool between = half % 2 == 1;
-        const auto uk = static_cast<std::size_t>(k);
-        const auto un = static_cast<std::size_t>(between ? k + 1 : k);
-        // More than one pass: a die caught between two others needs another look.
-        for (int pass = 0; pass < 3; ++pass) {
-            for (int i = 0; i < dice; ++i) {
-                const auto ui = static_cast<std::size_t>(i);
-                const auto& f = m_trajectory.frames[ui][uk];
-                const auto& g = m_trajectory.frames[ui][un];
-                const double u = between ? 0.5 : 0.0;
-                centres[ui] = poses::lerp(poses::toD(f.position), poses::toD(g.position), u) +
-                              poses::lerp(raw[ui][uk], raw[ui][un], u);
-                posed[ui] = hulls[ui].posed(
-                    centres[ui],
-                    poses::nlerp(poses::toD(f.orientation), poses::toD(g.orientation), u));
-            }
-            for (int i = 0; i < dice; ++i)
-                for (int j = i + 1; j < dice; ++j) {
-                    const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
-                    if (!centres[ui].isFinite() || !centres[uj].isFinite())
-                        continue;
-                    const poses::Penetration p =
-                        poses::penetrationOf(posed[ui], centres[ui], posed[uj], centres[uj]);
-                    if (p.depth <= 0.0)
-                        continue;
-                    // Apart by a little more than they cut in, so the frames between stay clear.
-                    const double margin = kDiceContactMargin * std::min(widths[ui], widths[uj]);
-                    const Vec3d push = p.axis * ((p.depth + margin) / 2.0);
-                    raw[ui][uk] = raw[ui][uk] - push;
-                    raw[uj][uk] = raw[uj][uk] + push;
-                    if (between) {
-                        raw[ui][un] = raw[ui][un] - push;
-                        raw[uj][un] = raw[uj][un] + push;
-                    }
-                }
-        }
-    }
-    // Each push eased in and out over the frames around it (a tent whose sides rise at the
-    // slope allowed per frame), so no frame jumps.
-    for (int i = 0; i < dice; ++i) {
+    // A push given to die i at frame k, eased in and out over the frames around it (a tent whose
+    // sides rise at the slope allowed per frame), so no frame jumps. Added straight to the shown
+    // offsets, so the frames looked at next already see it.
+    const auto ease = [&](int i, int k, const Vec3d& v) {
+        const double m = v.length();
+        if (!(m > 0.0))
+            return;
         const double slope = kDiceLiftSlope * widths[static_cast<std::size_t>(i)];
         auto& out = m_offsets[static_cast<std::size_t>(i)];
-        const auto& in = raw[static_cast<std::size_t>(i)];
-        for (int j = 0; j < frames; ++j) {
-            const Vec3d& v = in[static_cast<std::size_t>(j)];
-            const double m = v.length();
-            if (m <= 0.0)
-                continue;
-            const int reach = static_cast<int>(std::ceil(m / slope));
-            for (int k = std::max(0, j - reach); k <= std::min(frames - 1, j + reach); ++k) {
-                const double w = std::max(0.0, 1.0 - std::abs(k - j) * slope / m);
-                out[static_cast<std::size_t>(k)] = out[static_cast<std::size_t>(k)] + v * w;
+        const int reach = static_cast<int>(std::ceil(m / slope));
+        for (int f = std::max(0, k - reach); f <= std::min(frames - 1, k + reach); ++f) {
+            const double w = std::max(0.0, 1.0 - std::abs(f - k) * slope / m);
+            out[static_cast<std::size_t>(f)] = out[static_cast<std::size_t>(f)] + v * w;
+        }
+    };
+    std::vector<poses::ConvexHull> posed(static_cast<std::size_t>(dice));
+    std::vector<char> isPosed(static_cast<std::size_t>(dice));
+    std::vector<Vec3d> centres(static_cast<std::size_t>(dice));
+    std::vector<Quatd> turns(static_cast<std::size_t>(dice));
+    // Pushing one pair apart can push a die into a third, a push eases into the frames before it,
+    // and lifting a die out of the table can lift it into one above: every frame and a few points
+    // on the way to the next (the replay shows the frames between) are looked at again, with the
+    // lifts and pushes found so far, until a whole pass over the throw finds nothing to push. A
+    // push found between two frames goes to both.
+    for (int round = 0; round < 8; ++round) {
+        liftOutOfTable();
+        bool pushedThisRound = false;
+        for (int sample = 0; sample < kSamplesPerFrame * (frames - 1) + 1; ++sample) {
+            const int k = sample / kSamplesPerFrame;
+            const bool between = sample % kSamplesPerFrame != 0;
+            const auto uk = static_cast<std::size_t>(k);
+            const auto un = static_cast<std::size_t>(between ? k + 1 : k);
+            const double u = static_cast<double>(sample % kSamplesPerFrame) / kSamplesPerFrame;
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int i = 0; i < dice; ++i) {
+                    const auto ui = static_cast<std::size_t>(i);
+                    const auto& f = m_trajectory.frames[ui][uk];
+                    const auto& g = m_trajectory.frames[ui][un];
+                    const auto& lift = m_lifts[ui];
+                    centres[ui] = poses::lerp(poses::toD(f.position), poses::toD(g.position), u) +
+                                  poses::lerp(m_offsets[ui][uk], m_offsets[ui][un], u) +
+                                  Vec3d{0.0, lift[uk] + (lift[un] - lift[uk]) * u, 0.0};
+                    turns[ui] =
+                        poses::nlerp(poses::toD(f.orientation), poses::toD(g.orientation), u);
+                    isPosed[ui] = 0;
+                }
+                const auto posedOf = [&](std::size_t i) -> const poses::ConvexHull& {
+                    if (!isPosed[i]) {
+                        posed[i] = hulls[i].posed(centres[i], turns[i]);
+                        isPosed[i] = 1;
+                    }
+                    return posed[i];
+                };
+                bool pushed = false;
+                for (int i = 0; i < dice; ++i)
+                    for (int j = i + 1; j < dice; ++j) {
+                        const auto ui = static_cast<std::size_t>(i),
+                                   uj = static_cast<std::size_t>(j);
+                        if (!centres[ui].isFinite() || !centres[uj].isFinite() ||
+                            (centres[ui] - centres[uj]).length() >=
+                                hulls[ui].radius + hulls[uj].radius)
+                            continue;
+                        const poses::Penetration p = poses::penetrationOf(posedOf(ui), centres[ui],
+                                                                          posedOf(uj), centres[uj]);
+                        if (p.depth <= 0.0)
+                            continue;
+                        // Apart by a little more than they cut in, so the frames between stay
+                        // clear.
+                        const double margin = kDiceContactMargin * std::min(widths[ui], widths[uj]);
+                        const Vec3d push = p.axis * ((p.depth + margin) / 2.0);
+                        ease(i, k, push * -1.0);
+                        ease(j, k, push);
+                        if (between) {
+                            ease(i, k + 1, push * -1.0);
+                            ease(j, k + 1, push);
+                        }
+                        // Moved: posed again on the next pass.
+                        centres[ui] = centres[ui] - push;
+                        centres[uj] = centres[uj] + push;
+                        isPosed[ui] = isPosed[uj] = 0;
+                        pushed = true;
+                    }
+                if (!pushed)
+                    break;
+                pushedThisRound = true;
             }
         }
+        if (!pushedThisRound)
+            break;
     }
 }
 

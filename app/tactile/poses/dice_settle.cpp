@@ -247,6 +247,21 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
     settle.startLowest.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         settle.startLowest[static_cast<std::size_t>(i)] = lowest(i);
+    // The pushes that keep dice out of each other on the way add to those moves: the whole motion
+    // is looked at in small steps, and the window made long enough for its fastest stretch.
+    constexpr int kSteps = 48;
+    std::vector<DiePose> before, after;
+    settlePoses(settle, 0.0, before);
+    for (int s = 1; s <= kSteps; ++s) {
+        settlePoses(settle, static_cast<double>(s) / kSteps, after);
+        for (int i = 0; i < n; ++i) {
+            const auto ui = static_cast<std::size_t>(i);
+            const double step =
+                (poses::toD(after[ui].position) - poses::toD(before[ui].position)).length();
+            frames = std::max(frames, step * kSteps / (0.2 * dieWidth(spec, i)));
+        }
+        std::swap(before, after);
+    }
     settle.minimumSeconds = std::ceil(frames) / 60.0;
     return settle;
 }
@@ -295,37 +310,72 @@ void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) 
         out[static_cast<std::size_t>(i)] = settlePose(settle, i, t);
     if (settle.toLayout || t >= 1.0 || settle.hulls.size() != settle.to.size())
         return;
+    // What each die may not go below at this moment (as settlePose keeps it).
+    const double c = std::clamp(t, 0.0, 1.0);
+    const double e = c * c * (3.0 - 2.0 * c);
+    const auto floorOf = [&](std::size_t i) {
+        double floor = settle.floor[i];
+        if (i < settle.startLowest.size() && settle.startLowest[i] < floor)
+            floor = settle.startLowest[i] + (floor - settle.startLowest[i]) * e;
+        return floor;
+    };
     std::vector<ConvexHull> posed(static_cast<std::size_t>(n));
+    std::vector<char> isPosed(static_cast<std::size_t>(n), 0);
     std::vector<Vec3d> centres(static_cast<std::size_t>(n));
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < n; ++i) {
-            const auto ui = static_cast<std::size_t>(i);
-            centres[ui] = poses::toD(out[ui].position);
-            posed[ui] = settle.hulls[ui].posed(centres[ui], poses::toD(out[ui].orientation));
+    std::vector<Quatd> turns(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        centres[ui] = poses::toD(out[ui].position);
+        turns[ui] = poses::toD(out[ui].orientation);
+    }
+    const auto posedOf = [&](std::size_t i) -> const ConvexHull& {
+        if (!isPosed[i]) {
+            posed[i] = settle.hulls[i].posed(centres[i], turns[i]);
+            isPosed[i] = 1;
         }
+        return posed[i];
+    };
+    // How far die i may go down before it cuts into what it rests on.
+    const auto room = [&](std::size_t i) {
+        return std::max(0.0, centres[i].y + settle.hulls[i].lowestY(turns[i]) - floorOf(i));
+    };
+    // Where flattening swings a corner into a neighbour (or a die propped on others comes down
+    // between them), the two are pushed apart along the shortest way out, half each; a die that
+    // has no room to go down leaves its share to the other, which then goes up or aside. Pushing
+    // one pair apart can push a die into a third, so all pairs are looked at again.
+    for (int round = 0; round < 8; ++round) {
         bool pushed = false;
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j) {
                 const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
-                if (settle.standsOn[ui] == j || settle.standsOn[uj] == i)
+                if (!centres[ui].isFinite() || !centres[uj].isFinite() ||
+                    (centres[ui] - centres[uj]).length() >=
+                        settle.hulls[ui].radius + settle.hulls[uj].radius)
                     continue;
                 const poses::Penetration pen =
-                    poses::penetrationOf(posed[ui], centres[ui], posed[uj], centres[uj]);
+                    poses::penetrationOf(posedOf(ui), centres[ui], posedOf(uj), centres[uj]);
                 if (pen.depth <= 0.0)
                     continue;
-                Vec3d away{pen.axis.x, 0.0, pen.axis.z};
-                const double across = away.length();
-                if (across < 0.2)
-                    away = Vec3d{centres[uj].x - centres[ui].x, 0.0, centres[uj].z - centres[ui].z};
-                away = away.length() > 1e-9 ? away.normalized() : Vec3d{1, 0, 0};
-                const double half = (pen.depth / std::max(across, 0.2)) * 0.5 + 1e-3;
-                out[ui].position = poses::toF(centres[ui] - away * half);
-                out[uj].position = poses::toF(centres[uj] + away * half);
+                const Vec3d push = pen.axis * (pen.depth + 1e-3);
+                Vec3d di = push * -0.5, dj = push * 0.5;
+                if (di.y < 0.0 && room(ui) < -di.y) {
+                    di = {};
+                    dj = push;
+                } else if (dj.y < 0.0 && room(uj) < -dj.y) {
+                    dj = {};
+                    di = push * -1.0;
+                }
+                centres[ui] = centres[ui] + di;
+                centres[uj] = centres[uj] + dj;
+                isPosed[ui] = isPosed[uj] = 0;
                 pushed = true;
             }
         if (!pushed)
             break;
     }
+    for (int i = 0; i < n; ++i)
+        out[static_cast<std::size_t>(i)].position =
+            poses::toF(centres[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace vaylo

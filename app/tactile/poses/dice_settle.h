@@ -41,7 +41,8 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
 // Pose of die i at share t (0..1) of the settle window; never below what it rests on.
 DiePose settlePose(const DiceSettle& settle, int index, double t);
 // Every die's pose at share t, kept out of each other: where flattening swings a corner into a
-// neighbour on the way, the two are held apart across the table (the ends need no such help).
+// neighbour on the way, the two are pushed apart, never down into what they rest on (the ends
+// need no such help).
 void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out);
 
 }  // namespace vaylo
