@@ -71,6 +71,9 @@ void DiceReplay::separateDice() {
                                        diceScaleForSpecAt(m_spec, i)));
         widths.push_back(dieWidth(m_spec, i));
     }
+    // Frames whose offsets or lifts changed since they were last looked at (all, at first).
+    std::vector<char> dirty(static_cast<std::size_t>(frames), 1);
+    std::vector<char> changed(static_cast<std::size_t>(frames), 0);
     // A push given to die i at frame k, eased in and out over the frames around it (a tent whose
     // sides rise at the slope allowed per frame), so no frame jumps. Added straight to the shown
     // offsets, so the frames looked at next already see it.
@@ -84,6 +87,7 @@ void DiceReplay::separateDice() {
         for (int f = std::max(0, k - reach); f <= std::min(frames - 1, k + reach); ++f) {
             const double w = std::max(0.0, 1.0 - std::abs(f - k) * slope / m);
             out[static_cast<std::size_t>(f)] = out[static_cast<std::size_t>(f)] + v * w;
+            changed[static_cast<std::size_t>(f)] = 1;
         }
     };
     std::vector<poses::ConvexHull> posed(static_cast<std::size_t>(dice));
@@ -95,8 +99,16 @@ void DiceReplay::separateDice() {
     // on the way to the next (the replay shows the frames between) are looked at again, with the
     // lifts and pushes found so far, until a whole pass over the throw finds nothing to push. A
     // push found between two frames goes to both.
+    std::vector<std::vector<double>> lastLifts;
     for (int round = 0; round < 8; ++round) {
+        lastLifts = m_lifts;
         liftOutOfTable();
+        for (int i = 0; round > 0 && i < dice; ++i)
+            for (int f = 0; f < frames; ++f) {
+                const auto ui = static_cast<std::size_t>(i), uf = static_cast<std::size_t>(f);
+                if (m_lifts[ui][uf] != lastLifts[ui][uf])
+                    dirty[uf] = 1;
+            }
         bool pushedThisRound = false;
         for (int sample = 0; sample < kSamplesPerFrame * (frames - 1) + 1; ++sample) {
             const int k = sample / kSamplesPerFrame;
@@ -104,6 +116,8 @@ void DiceReplay::separateDice() {
             const auto uk = static_cast<std::size_t>(k);
             const auto un = static_cast<std::size_t>(between ? k + 1 : k);
             const double u = static_cast<double>(sample % kSamplesPerFrame) / kSamplesPerFrame;
+            if (!dirty[uk] && !dirty[un])
+                continue;
             for (int pass = 0; pass < 4; ++pass) {
                 for (int i = 0; i < dice; ++i) {
                     const auto ui = static_cast<std::size_t>(i);
@@ -158,6 +172,8 @@ void DiceReplay::separateDice() {
                 pushedThisRound = true;
             }
         }
+        dirty.swap(changed);
+        std::fill(changed.begin(), changed.end(), 0);
         if (!pushedThisRound)
             break;
     }
