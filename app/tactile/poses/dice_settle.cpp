@@ -341,8 +341,8 @@ void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) 
     };
     // Where flattening swings a corner into a neighbour (or a die propped on others comes down
     // between them), the two are pushed apart along the shortest way out, half each; a die that
-    // has no room to go down leaves its share to the other, which then goes up or aside. Pushing
-    // one pair apart can push a die into a third, so all pairs are looked at again.
+    // lacks the room to go down leaves what it cannot take to the other, which then goes up or
+    // aside. Pushing one pair apart can push a die into a third, so all pairs are looked at again.
     for (int round = 0; round < 8; ++round) {
         bool pushed = false;
         for (int i = 0; i < n; ++i)
@@ -357,14 +357,14 @@ void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) 
                 if (pen.depth <= 0.0)
                     continue;
                 const Vec3d push = pen.axis * (pen.depth + 1e-3);
-                Vec3d di = push * -0.5, dj = push * 0.5;
-                if (di.y < 0.0 && room(ui) < -di.y) {
-                    di = {};
-                    dj = push;
-                } else if (dj.y < 0.0 && room(uj) < -dj.y) {
-                    dj = {};
-                    di = push * -1.0;
-                }
+                // The share of its half a die going down can take, by the room under it (eased,
+                // so the split never jumps from one frame to the next).
+                const auto share = [&](std::size_t k, double down) {
+                    return down > 0.0 ? std::clamp(room(k) / down, 0.0, 1.0) : 1.0;
+                };
+                const double si = share(ui, push.y * 0.5), sj = share(uj, -push.y * 0.5);
+                const double wi = 0.5 * si + 0.5 * (1.0 - sj);  // i's share of the push
+                const Vec3d di = push * -wi, dj = push * (1.0 - wi);
                 centres[ui] = centres[ui] + di;
                 centres[uj] = centres[uj] + dj;
                 isPosed[ui] = isPosed[uj] = 0;
