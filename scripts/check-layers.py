@@ -6,15 +6,17 @@ Layers, bottom to top:
   0  toolkit, scene3d, engine
   1  app/physics, app/config, app/data
   2  app/platform
-  3  app/tactile, app/game, app/services, app/shell
+  3  app/tactile, app/game, app/services, app/shell; app/tactile/poses (the stages' pose
+     pipelines) sits beside app/tactile, may include it, is not included by it, and reaches no
+     GL (scene3d, engine), so tests, benchmarks and tools drive it headless
   4  app/widgets (shared pieces and every stage folder)
   5  app/screens/<tool> (one unit per tool)
   6  the top of app/ (entry point, root view, the hub's live wiring)
 Plug-ins reach the toolkit and each other (the sign-in plug-in applies the URL launcher's rules)
 only. A screen never includes another tool's screen (the home hub's
 shared headers excepted), and a widget never includes a screen. Some units may not reach a
-lower unit that has nothing to do with them (FORBIDDEN): the account's platform layer needs no
-3D code.
+lower unit that has nothing to do with them (FORBIDDEN): the account's platform layer and the
+pose pipelines need no 3D code.
 
 Usage: check-layers.py [root]   exits 1 and lists every include against the table.
 """
@@ -28,6 +30,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # Sideways includes allowed inside one layer: unit -> units it may include.
 SIDEWAYS = {
     "app/game": {"app/tactile"},
+    "app/tactile/poses": {"app/tactile"},
     "app/shell": {"app/services"},
     "app/services": {"app/tactile", "app/game"},
 }
@@ -35,6 +38,7 @@ SIDEWAYS = {
 # Downward includes refused all the same: unit -> units it may not include.
 FORBIDDEN = {
     "app/platform": {"scene3d"},
+    "app/tactile/poses": {"scene3d", "engine"},
 }
 
 
@@ -55,6 +59,8 @@ def unit_of(path):
         return 1, "app/" + area
     if area == "platform":
         return 2, "app/platform"
+    if area == "tactile" and len(parts) > 3 and parts[2] == "poses":
+        return 3, "app/tactile/poses"
     if area in ("tactile", "game", "services", "shell"):
         return 3, "app/" + area
     if area == "widgets":

@@ -1,5 +1,5 @@
 // BM_DiceStageFrame/<dice>: the stage core's work for one frame while a planned throw of that
-// many mixed dice is replayed, blended onto its ticket, settled and revealed, with the camera
+// many mixed dice is replayed on its ticket's faces, settled and revealed, with the camera
 // framed and shaken every frame. No GL: this is what the stage's timer costs the UI thread.
 // Counters: frames measured, p50/p99/max microseconds per frame.
 #include <benchmark/benchmark.h>

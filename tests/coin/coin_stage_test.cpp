@@ -248,12 +248,34 @@ TEST(CoinStageRules, CameraFramingAndRestHeights) {
     EXPECT_DOUBLE_EQ(tracked.y, 1.9);
     EXPECT_DOUBLE_EQ(tracked.z, 5.35);
 
-    // On the floor: 0.088. Flat on the pad: where it lies. On its edge on the pad: laid flat on
-    // the pad, not left floating a radius up.
-    EXPECT_DOUBLE_EQ(coinRestHeight({0, 0.47, 0}, {}), kCoinFloorRestHeight);
-    EXPECT_NEAR(coinRestHeight({0, 1.4965, 0}, {}), 1.4965, 1e-9);
-    const scene3d::Quat onEdge = scene3d::Quat::fromAxisAngle({1, 0, 0}, scene3d::kPi / 2);
-    EXPECT_NEAR(coinRestHeight({0, 1.4125 + 0.47, 0}, onEdge), 1.4965, 1e-6);
+    // Laid flat with the least turn: on the floor at 0.088; on the pad where it lies; on its edge
+    // on the pad, flat on the pad, not left floating a radius up; beside the launcher's post,
+    // moved off the post rather than cut into it.
+    const physics::Quat onEdge = physics::Quat::axisAngle({1, 0, 0}, scene3d::kPi / 2 - 0.1);
+    const struct {
+        CoinPose last;
+        bool launcher;
+        double x, y;
+    } rests[] = {
+        {{{0.2f, 0.47f, 0}, onEdge}, false, 0.2, kCoinFloorRestHeight},
+        {{{0, 1.4965f, 0}, {}}, true, 0.0, 1.4965},
+        {{{0, 1.4125f + 0.47f, 0}, onEdge}, true, 0.0, 1.4965},
+        {{{1.2f, 0.7f, 0}, onEdge}, true, 1.33 - kCoinRadius, 0.14 + kCoinHalfThickness},
+    };
+    for (const auto& r : rests) {
+        const CoinPose rest = coinRestFrom(r.last, r.launcher);
+        EXPECT_NEAR(rest.position.y, r.y, 0.006);
+        EXPECT_LE(rest.position.x, r.x + 1e-6);
+        EXPECT_GT(rest.position.x, r.x - 0.02);
+        EXPECT_GT(std::abs(rotate(rest.orientation, {0, 1, 0}).y), 0.99999);
+        for (const auto& box : coinLauncherHulls())
+            EXPECT_EQ(!r.launcher
+                          ? 0.0
+                          : poses::penetrationDepth(coinHull().posed(poses::toD(rest.position),
+                                                                     poses::toD(rest.orientation)),
+                                                    box),
+                      0.0);
+    }
 
     EXPECT_NEAR(coinWindupAmplitudeFor(1.0), 0.5, 1e-12);
     EXPECT_NEAR(coinWindupAmplitudeFor(std::nan("")), 0.22, 1e-12);

@@ -249,9 +249,6 @@ TEST_F(StageCoreTest, WatchdogEndsAReplayWhoseFramesStopComing) {
     script->answer = fallingTrajectory(1, 301, {40});
     script->gate.set();
     ASSERT_EQ(core->phase(), DicePhase::rolling);
-    // n = 300 and a first impact at 40: the blend runs from step 30 to 58.
-    EXPECT_EQ(core->blendStartStep(), 30);
-    EXPECT_EQ(core->blendEndStep(), 58);
     // A tap plans at strength 0.08: rate 0.82 - 0.12 * 0.08; watchdog min(301/60/rate, 5.5)+0.25.
     const double rate = 0.82 - 0.12 * 0.08;
     const auto due = std::llround((std::min(301 / 60.0 / rate, 5.5) + 0.25) * 1000);
@@ -265,14 +262,41 @@ TEST_F(StageCoreTest, WatchdogEndsAReplayWhoseFramesStopComing) {
     EXPECT_EQ(facesAtRest(), result->value->faces());
 }
 
-TEST_F(StageCoreTest, BlendWithoutImpactsEndsAtStep144) {
+TEST_F(StageCoreTest, APlanOnAnotherFaceIsDrawnTurnedByTheDiesOwnSymmetryFromItsFirstFrame) {
     make();
     core->setSceneReady(true);
-    auto result = capture(controller.roll(DiceSpec::d6()));
-    script->answer = fallingTrajectory(1, 301, {});
+    auto result = capture(controller.roll(DiceSpec::mixed({DieKind::d8, DieKind::d20})));
+    auto t = fallingTrajectory(2, 120, {30});
+    for (auto& frame : t.frames[1])  // apart: a d8 and a d20 are wider than the fixture's spacing
+        frame.position.x = 8.0f;
+    script->answer = t;
     script->gate.set();
-    EXPECT_EQ(core->blendEndStep(), 144);
-    EXPECT_TRUE(core->hasTicketCorrections());
+    ASSERT_EQ(core->phase(), DicePhase::rolling);
+    const auto kinds = DiceSpec::mixed({DieKind::d8, DieKind::d20}).dice();
+    // At every frame each drawn die covers its planned body: the same position and the same set
+    // of face directions, only with other numbers on them.
+    for (int frame = 0; frame < 120 && core->phase() == DicePhase::rolling; ++frame) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto at = core->replayPosition();
+            const DiePose planned = core->replay()->plannedPose(int(i), at.a, at.b, at.u);
+            const DiePose& drawn = core->diePoses()[i];
+            EXPECT_NEAR(drawn.position.x, planned.position.x, 1e-4);
+            EXPECT_NEAR(drawn.position.z, planned.position.z, 1e-4);
+            EXPECT_GE(drawn.position.y, planned.position.y - 1e-4);
+            for (const auto& face : dieTopology(kinds[i])) {
+                const auto n = rotate(drawn.orientation, face.normal);
+                double best = -1;
+                for (const auto& other : dieTopology(kinds[i]))
+                    best = std::max(best, double(n.dot(rotate(planned.orientation, other.normal))));
+                EXPECT_GT(best, 0.9999) << "frame " << frame << " die " << i;
+            }
+        }
+        clock.advance(16);
+        core->tick(1.0 / 60.0);
+    }
+    run([&] { return result->done; });
+    ASSERT_TRUE(result->value);
+    EXPECT_EQ(facesAtRest(), result->value->faces());
 }
 
 TEST_F(StageCoreTest, TrajectoryThatMatchesTheTicketIsReplayedAsSimulated) {
@@ -283,7 +307,8 @@ TEST_F(StageCoreTest, TrajectoryThatMatchesTheTicketIsReplayedAsSimulated) {
     t.matchesTicket = true;
     script->answer = t;
     script->gate.set();
-    EXPECT_FALSE(core->hasTicketCorrections());
+    ASSERT_TRUE(core->replay());
+    EXPECT_FALSE(core->replay()->swapsFaces());
     run([&] { return core->replayStep() >= 20; });
     const auto& q = core->diePoses()[0].orientation;
     const auto& simulated = t.frames[0][static_cast<std::size_t>(core->replayStep())].orientation;

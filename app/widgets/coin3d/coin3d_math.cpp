@@ -131,21 +131,4 @@ Quat coinNlerp(const Quat& a, Quat b, double t) {
     return q.normalized();
 }
 
-Quat coinRestOrientation(bool heads, std::int64_t presentationSeed) {
-    const double degrees = static_cast<double>(((presentationSeed % 360) + 360) % 360);
-    const Quat turn = Quat::fromAxisAngle({0, 1, 0}, scene3d::degToRad(degrees));
-    const Quat face = heads ? Quat{} : Quat::fromAxisAngle({1, 0, 0}, scene3d::kPi);
-    return (turn * face).normalized();
-}
-
-double coinRestHeight(const Vec3& lastPosition, const Quat& lastOrientation) {
-    if (!(lastPosition.y > kCoinOnLauncherAbove))
-        return kCoinFloorRestHeight;
-    // Half the coin's vertical extent in its last pose: its axis part plus its rim part.
-    const double axisY = std::clamp(std::abs(lastOrientation.rotate({0, 1, 0}).y), 0.0, 1.0);
-    const double halfExtent =
-        axisY * kCoinHalfThickness + kCoinRadius * std::sqrt(1.0 - axisY * axisY);
-    return lastPosition.y - halfExtent + kCoinHalfThickness;
-}
-
 }  // namespace vaylo

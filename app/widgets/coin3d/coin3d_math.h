@@ -1,6 +1,6 @@
 // The small pure rules of the coin stage: camera framing by aspect, the launcher's wind-up and
-// recoil, quaternion blending, and where an eased coin comes to rest. Plain functions, so tests
-// pin them without a scene.
+// recoil and quaternion blending (the coin's own poses come from app/tactile/poses/coin_replay.h).
+// Plain functions, so tests pin them without a scene.
 #pragma once
 
 #include "scene3d/math.h"
@@ -50,18 +50,5 @@ CoinLauncherRecoil coinLauncherRecoil(bool reducedMotion, double airborneTime, d
 
 // Normalised linear blend along the shorter arc.
 scene3d::Quat coinNlerp(const scene3d::Quat& a, scene3d::Quat b, double t);
-
-// The orientation a coin rests in to show `heads`, turned about +y by (seed mod 360) degrees.
-scene3d::Quat coinRestOrientation(bool heads, std::int64_t presentationSeed);
-
-inline constexpr double kCoinRadius = 0.47;
-inline constexpr double kCoinHalfThickness = 0.084;
-inline constexpr double kCoinFloorRestHeight = 0.088;
-inline constexpr double kCoinOnLauncherAbove = 0.6;
-
-// The height an eased coin settles at from a last planned pose: on the floor 0.088; on the
-// launcher, lying flat on whatever the planned pose stood on (so a coin that ended on its edge
-// does not float once laid flat).
-double coinRestHeight(const scene3d::Vec3& lastPosition, const scene3d::Quat& lastOrientation);
 
 }  // namespace vaylo

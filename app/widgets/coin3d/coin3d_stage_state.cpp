@@ -500,10 +500,14 @@ void Coin3dStageState::releaseCoin() {
             break;
         }
     }
-    const CoinFlipFrame& first = m_trajectory->frames.front();
+    m_coinOnLauncher = m_trajectory->frames.back().position.y > kCoinOnLauncherAbove;
+    // The coin shows the ticket's face from here on (its faces swapped when the plan lands on
+    // the other one), lifted out of what the plan's contacts cut into.
+    m_replay.emplace(*m_trajectory, m_ticket->value, m_coinOnLauncher);
+    m_replayPosition = {0, 0, 0.0};
+    const CoinPose first = m_replay->pose(0, 0, 0.0);
     syncCoinVisual(toVec(first.position), toQuat(first.orientation));
     m_run.launch(m_runId);
-    m_coinOnLauncher = m_trajectory->frames.back().position.y > kCoinOnLauncherAbove;
 }
 
 void Coin3dStageState::animateAirborne(double dt) {
@@ -527,11 +531,13 @@ void Coin3dStageState::animateAirborne(double dt) {
                 return;
         }
     }
-    const CoinFlipFrame& a = m_trajectory->frames[m_frameIndex];
-    const CoinFlipFrame& b = m_trajectory->frames[std::min(m_frameIndex + 1, last)];
+    const int next = std::min(m_frameIndex + 1, last);
     const double alpha = m_frameIndex >= last ? 0.0 : m_driver.interpolationAlpha();
-    syncCoinVisual(Vec3::lerp(toVec(a.position), toVec(b.position), alpha),
-                   coinNlerp(toQuat(a.orientation), toQuat(b.orientation), alpha));
+    m_replayPosition = {m_frameIndex, next, alpha};
+    const CoinPose shown = m_replay ? m_replay->pose(m_frameIndex, next, alpha)
+                                    : CoinPose{m_trajectory->frames[m_frameIndex].position,
+                                               m_trajectory->frames[m_frameIndex].orientation};
+    syncCoinVisual(toVec(shown.position), toQuat(shown.orientation));
     if (m_frameIndex >= last)
         beginStabilizing();
 }
@@ -569,20 +575,9 @@ void Coin3dStageState::beginStabilizing() {
     m_run.settle(m_runId);
     m_phase = CoinPhase::stabilizing;
     m_phaseTimer = 0;
-    const CoinFlipFrame& last = m_trajectory->frames.back();
-    m_stabilizeFrom = toVec(last.position);
-    m_stabilizeFromQ = toQuat(last.orientation);
-    if (!std::isfinite(m_stabilizeFrom.x) || !std::isfinite(m_stabilizeFrom.y) ||
-        !std::isfinite(m_stabilizeFrom.z) || !last.orientation.isFinite()) {
-        // Never ease from a broken pose: lay the coin down where it was released.
-        physics::Quat q;
-        physics::Vec3 p;
-        releasePose(q, p);
-        m_stabilizeFrom = toVec(p);
-        m_stabilizeFromQ = toQuat(q);
-    }
-    m_targetHeight = coinRestHeight(m_stabilizeFrom, m_stabilizeFromQ);
-    m_stabilizeTargetQ = coinRestOrientation(m_ticket->value, m_ticket->presentationSeed);
+    if (!m_replay)
+        m_replay.emplace(*m_trajectory, m_ticket->value, m_coinOnLauncher);
+    m_replayPosition = {m_replay->lastStep(), m_replay->lastStep(), 0.0};
     emit changed();
 }
 
@@ -591,10 +586,10 @@ void Coin3dStageState::animateStabilizing(double dt) {
     m_phaseTimer += dt;
     const double v = std::clamp(m_phaseTimer / (reducedMotion ? 0.12 : 0.32), 0.0, 1.0);
     const double e = transformCurve(Curve::easeOutCubic, v);
-    m_coinRoot->position = {m_stabilizeFrom.x,
-                            m_stabilizeFrom.y + (m_targetHeight - m_stabilizeFrom.y) * e,
-                            m_stabilizeFrom.z};
-    m_coinRoot->quaternion = coinNlerp(m_stabilizeFromQ, m_stabilizeTargetQ, e);
+    // Laid flat on the face it shows, on what it landed on, clear of the launcher.
+    const CoinPose pose = m_replay->stabilizePose(e);
+    m_coinRoot->position = toVec(pose.position);
+    m_coinRoot->quaternion = toQuat(pose.orientation);
     m_coinRoot->scale = {1, 1, 1};
     m_coinRoot->updateWorldMatrix(true, true);
     if (m_glow)
@@ -746,6 +741,7 @@ void Coin3dStageState::resetToReady() {
 void Coin3dStageState::resetCoinToHand() {
     removeCoinBody();
     m_trajectory.reset();
+    m_replay.reset();
     if (m_coinRoot && m_socket) {
         if (auto coin = sharedOf(m_coinRoot))
             m_socket->add(coin);

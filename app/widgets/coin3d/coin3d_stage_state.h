@@ -16,6 +16,7 @@
 #include "app/tactile/outcome_ticket.h"
 #include "app/tactile/plans/coin_flip_plan.h"
 #include "app/tactile/plans/plan_cancel_token.h"
+#include "app/tactile/poses/coin_replay.h"
 #include "app/tactile/tactile_run_controller.h"
 #include "scene3d/camera.h"
 #include "scene3d/light.h"
@@ -128,6 +129,14 @@ public:
     CoinPhase phase() const { return m_phase; }
     bool revealedValue() const { return m_revealedValue; }
     const std::optional<CoinFlipTrajectory>& trajectory() const { return m_trajectory; }
+    // The shown poses of the current flip (from the release on) and where the replay shows it:
+    // between frames a and b at share u.
+    const std::optional<CoinReplay>& replay() const { return m_replay; }
+    struct ReplayPosition {
+        int a = 0, b = 0;
+        double u = 0.0;
+    };
+    ReplayPosition replayPosition() const { return m_replayPosition; }
     const std::optional<CoinLaunchPlan>& plan() const { return m_plan; }
     scene3d::Node* coinNode() const { return m_coinRoot; }
     scene3d::Node* handNode() const { return m_hand; }
@@ -225,10 +234,8 @@ private:
     std::optional<int> m_impactCueStep;
     bool m_coinOnLauncher = false;
     double m_handExit = 0;
-    scene3d::Vec3 m_stabilizeFrom;
-    scene3d::Quat m_stabilizeFromQ;
-    scene3d::Quat m_stabilizeTargetQ;
-    double m_targetHeight = 0.088;
+    std::optional<CoinReplay> m_replay;
+    ReplayPosition m_replayPosition;
     bool m_revealedValue = true;
     std::shared_ptr<physics::Body> m_body;
     bool m_bodyInWorld = false;

@@ -1,8 +1,9 @@
 // Everything the dice stage decides, without a window or GL: the roll entry, the phase machine,
-// the replay of a planned throw steered onto the ticket, settle and reveal, pickup, and the camera
-// framing and shake. The stage widget owns one core, drives it from its own timer (so a hidden
-// window still finishes its roll) and draws the die poses and the camera it holds; tests drive it
-// with a virtual clock and a scripted planner.
+// the replay of a planned throw shown on the ticket's faces, settle and reveal, pickup, and the
+// camera framing and shake. The poses of the replay and the settle come from the pose pipeline
+// (app/tactile/poses); the core times them. The stage widget owns one core, drives it from its own
+// timer (so a hidden window still finishes its roll) and draws the die poses and the camera it
+// holds; tests drive it with a virtual clock and a scripted planner.
 //
 // The "meshes" of the core are die poses: one per die of the set they were placed for. A view
 // that draws them asks for the poses after each tick.
@@ -19,6 +20,9 @@
 #include "app/tactile/plans/dice_roll_trajectory.h"
 #include "app/tactile/plans/interactive_dice_plan.h"
 #include "app/tactile/plans/plan_cancel_token.h"
+#include "app/tactile/poses/dice_replay.h"
+#include "app/tactile/poses/dice_settle.h"
+#include "app/tactile/poses/die_rest.h"
 #include "app/tactile/tactile_run_controller.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
 #include "toolkit/base/one_shot_event.h"
@@ -39,11 +43,6 @@ namespace vaylo {
 
 using DiceVec3 = physics::Vec3;
 using DiceQuat = physics::Quat;
-
-struct DiePose {
-    DiceVec3 position;
-    DiceQuat orientation;
-};
 
 // The camera the core frames; the view copies it into its 3D camera and back after the user
 // orbits.
@@ -135,11 +134,19 @@ public:
     double sceneClock() const { return m_sceneClock; }
     double shakeEnergy() const { return m_shakeEnergy; }
     int replayStep() const { return m_replayStep; }
+    // The frames the poses were last taken between, and the share of the way from a to b.
+    struct ReplayPosition {
+        int a = 0, b = 0;
+        double u = 0.0;
+    };
+    ReplayPosition replayPosition() const { return m_replayPosition; }
     double settleElapsed() const { return m_settleElapsed; }
-    int blendStartStep() const { return m_blendStartStep; }
-    int blendEndStep() const { return m_blendEndStep; }
-    bool hasTicketCorrections() const { return m_ticketCorrections.has_value(); }
-    const std::optional<DiceRollTrajectory>& trajectory() const { return m_trajectory; }
+    // The replay of the current throw (trajectory, face swaps, shown poses); none before a
+    // replay and after a roll finished without one.
+    const std::optional<DiceReplay>& replay() const { return m_replay; }
+    const DiceRollTrajectory* trajectory() const {
+        return m_replay ? &m_replay->trajectory() : nullptr;
+    }
     QPointF pickupOffset() const { return m_pickupOffset; }
     bool renderFallback() const { return m_renderFallback; }
     // Rest height of die i of spec (centre above the table), cached.
@@ -181,13 +188,11 @@ private:
     bool runIsPreparing(std::int64_t runId) const;
     void finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& ticket, bool reducedMotion);
     void beginReplay(DiceRollTrajectory trajectory);
-    void configureTicketBlend(const DiceRollTrajectory& trajectory);
     void applyReplayBlend(int a, int b, double u);
     void advanceReplay(double dt);
     void advanceSettle(double dt);
     void finishReplayAtRest();
     void beginSettle();
-    void recoverEscapedDice();
     void placeDiceAtRest(const std::vector<int>* faces);
     void finishWithoutTrajectory();
     void reveal(std::int64_t runId);
@@ -233,16 +238,16 @@ private:
 
     FixedStepDriver m_stepDriver;
     std::optional<DiceLaunchPlan> m_launchPlan;
-    std::optional<DiceRollTrajectory> m_trajectory;
+    std::optional<DiceReplay> m_replay;
+    std::optional<DiceSettle> m_settle;
+    std::vector<DiePose> m_settlePoses;
     std::optional<DiceTrajectoryBounds> m_trajectoryBounds;
     int m_replayStep = 0;
+    ReplayPosition m_replayPosition;
     int m_lastAppliedStep = -1;
     std::size_t m_nextImpactIndex = 0;
     double m_replayElapsed = 0.0;
     double m_settleElapsed = 0.0;
-    std::optional<std::vector<DiceQuat>> m_ticketCorrections;
-    int m_blendStartStep = 0;
-    int m_blendEndStep = 0;
     Scheduler::TimerId m_replayWatchdog = 0;
     Scheduler::TimerId m_fallbackTimer = 0;
 
@@ -265,8 +270,5 @@ double diceCameraRadiusForBounds(double maxX, double maxY, double maxZ, double m
 double diceCameraFollowAlpha(double dt, double rate);
 // Largest visual radius over the set's dice.
 double dieVisualRadius(const DiceSpec& spec);
-// The die turned so face is up, then by yaw about the vertical. A face the kind does not have
-// counts as face 1.
-DiceQuat orientationForFace(DieKind kind, int face, double yaw);
 
 }  // namespace vaylo

@@ -1,0 +1,381 @@
+#include "app/tactile/poses/dice_settle.h"
+
+#include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/poses/convex_hull.h"
+#include "app/tactile/poses/dice_replay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <numeric>
+
+namespace vaylo {
+
+using poses::ConvexHull;
+using poses::Quatd;
+using poses::Vec3d;
+
+namespace {
+
+constexpr double kEscapeReach = 18.5;
+constexpr double kEscapeFloor = -0.5;
+constexpr double kHangHeight = 1.5;
+// Gap kept between resting dice, to the table and to the hidden walls.
+constexpr double kDiceRestGap = 0.02;
+
+ConvexHull hullOf(const DiceSpec& spec, int i) {
+    return poses::dieHull(spec.dice()[static_cast<std::size_t>(i)], diceScaleForSpecAt(spec, i));
+}
+
+double highestY(const ConvexHull& hull, const Quatd& q) {
+    double top = -std::numeric_limits<double>::infinity();
+    for (const Vec3d& v : hull.vertices)
+        top = std::max(top, q.rotate(v).y);
+    return top;
+}
+
+Vec3d faceNormal(DieKind kind, int face) {
+    for (const auto& entry : dieTopology(kind))
+        if (entry.value == face)
+            return poses::toD(entry.normal).normalized();
+    return {};
+}
+
+// The orientation q turned the least so that the die-space direction n points straight up.
+Quatd laidFlat(const Quatd& q, const Vec3d& n) {
+    const Vec3d up = q.rotate(n).normalized();
+    return (Quatd::between(up, {0, 1, 0}) * q).normalized();
+}
+
+}  // namespace
+
+bool dieLeftTable(const DiceSpec& spec, const std::vector<DiePose>& poses, int index) {
+    const DiePose& pose = poses[static_cast<std::size_t>(index)];
+    if (!pose.position.isFinite() || !pose.orientation.isFinite())
+        return true;
+    const Vec3d p = poses::toD(pose.position);
+    if (std::abs(p.x) > kEscapeReach || std::abs(p.z) > kEscapeReach || p.y < kEscapeFloor)
+        return true;
+    const ConvexHull hull = hullOf(spec, index);
+    const Quatd q = poses::toD(pose.orientation);
+    if (p.y + hull.lowestY(q) < kHangHeight)
+        return false;
+    // Hanging above the table: held up only if another die is within reach below it.
+    const ConvexHull posed = hull.posed(p, q);
+    for (int j = 0; j < static_cast<int>(poses.size()) && j < spec.dieCount(); ++j) {
+        if (j == index || !poses[static_cast<std::size_t>(j)].position.isFinite())
+            continue;
+        const DiePose& other = poses[static_cast<std::size_t>(j)];
+        if (other.position.y >= pose.position.y)
+            continue;
+        const ConvexHull below =
+            hullOf(spec, j).posed(poses::toD(other.position), poses::toD(other.orientation));
+        if (poses::signedGap(posed, below) < kHangHeight)
+            return false;
+    }
+    return true;
+}
+
+DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& shown,
+                          const std::vector<int>* faces, const std::vector<double>& restHeights) {
+    DiceSettle settle;
+    const int n = std::min(static_cast<int>(shown.size()), spec.dieCount());
+    settle.from.assign(shown.begin(), shown.begin() + n);
+    settle.to = settle.from;
+    settle.floor.assign(static_cast<std::size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i)
+        settle.toLayout = settle.toLayout || dieLeftTable(spec, settle.from, i);
+    if (settle.toLayout || n < spec.dieCount()) {
+        settle.toLayout = true;
+        for (int i = 0; i < n; ++i) {
+            const int face = faces && static_cast<int>(faces->size()) > i
+                                 ? (*faces)[static_cast<std::size_t>(i)]
+                                 : 1;
+            settle.to[static_cast<std::size_t>(i)] =
+                dieRestPose(spec, i, face, restHeights[static_cast<std::size_t>(i)]);
+            settle.floor[static_cast<std::size_t>(i)] = 0.0;
+        }
+        settle.from = settle.to;  // a jump, as the layout has nothing to ease from
+        return settle;
+    }
+
+    std::vector<ConvexHull>& hulls = settle.hulls;
+    std::vector<Quatd> flat;
+    for (int i = 0; i < n; ++i) {
+        const DieKind kind = spec.dice()[static_cast<std::size_t>(i)];
+        hulls.push_back(hullOf(spec, i));
+        const Quatd q = poses::toD(shown[static_cast<std::size_t>(i)].orientation);
+        const int up = faces && static_cast<int>(faces->size()) > i
+                           ? (*faces)[static_cast<std::size_t>(i)]
+                           : dieFaceUp(kind, poses::toF(q));
+        Vec3d normal = faceNormal(kind, up);
+        if (normal.dot(normal) < 0.5)
+            normal = poses::toD(dieUpFaceNormal(kind, poses::toF(q)));
+        flat.push_back(laidFlat(q, normal));
+    }
+    // Bottom up: each die comes to rest on the table or on a die already placed under it.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    const auto lowest = [&](int i) {
+        return shown[static_cast<std::size_t>(i)].position.y +
+               hulls[static_cast<std::size_t>(i)].lowestY(
+                   poses::toD(shown[static_cast<std::size_t>(i)].orientation));
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return lowest(a) < lowest(b); });
+    // Each die lies flat where it was, on the table or on the die under it.
+    std::vector<Vec3d> at(static_cast<std::size_t>(n));
+    std::vector<int> standsOn(static_cast<std::size_t>(n), -1);
+    std::vector<int> placed;
+    for (int i : order) {
+        const auto ui = static_cast<std::size_t>(i);
+        const Vec3d start = poses::toD(shown[ui].position);
+        double base = 0.0;
+        Vec3d rest{start.x, 0.0, start.z};
+        // Held up by another die (its lowest corner well off the table): it comes to rest on top
+        // of the nearest die under it, its centre moved in over that die's top face.
+        const double width = dieWidth(spec, i);
+        if (lowest(i) > 0.25 * width) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (int j : placed) {
+                const auto uj = static_cast<std::size_t>(j);
+                const Vec3d under = poses::toD(shown[uj].position);
+                const double d = std::hypot(start.x - under.x, start.z - under.z);
+                if (under.y < start.y && d < 0.5 * dieWidth(spec, j) && d < nearest) {
+                    nearest = d;
+                    standsOn[ui] = j;
+                }
+            }
+            if (standsOn[ui] >= 0) {
+                const int j = standsOn[ui];
+                const auto uj = static_cast<std::size_t>(j);
+                const Vec3d under = poses::toD(shown[uj].position);
+                Vec3d offset{start.x - under.x, 0.0, start.z - under.z};
+                const double reach = 0.25 * dieWidth(spec, j);
+                if (offset.length() > reach)
+                    offset = offset.normalized() * reach;
+                rest = {at[uj].x + offset.x, 0.0, at[uj].z + offset.z};
+                base = at[uj].y + highestY(hulls[uj], flat[uj]);
+            }
+        }
+        settle.floor[ui] = base;
+        at[ui] = {rest.x, base - hulls[ui].lowestY(flat[ui]) + kDiceRestGap, rest.z};
+        placed.push_back(i);
+    }
+    // Dice laid flat take more room than leaning ones: neighbours make way for each other, half
+    // each, across the table only, and keep off the hidden walls. A die rides on the die under it.
+    const auto posedAt = [&](int i) {
+        return hulls[static_cast<std::size_t>(i)].posed(at[static_cast<std::size_t>(i)],
+                                                        flat[static_cast<std::size_t>(i)]);
+    };
+    const auto move = [&](int i, const Vec3d& by) {
+        // The die and everything standing on it, however high the stack.
+        std::vector<int> carried{i};
+        for (std::size_t k = 0; k < carried.size(); ++k)
+            for (int r = 0; r < n; ++r)
+                if (standsOn[static_cast<std::size_t>(r)] == carried[k])
+                    carried.push_back(r);
+        for (int c : carried)
+            at[static_cast<std::size_t>(c)] = at[static_cast<std::size_t>(c)] + by;
+    };
+    const auto keepOffWalls = [&](int i) {
+        double reachX = 0.0, reachZ = 0.0;
+        for (const Vec3d& v : posedAt(i).vertices) {
+            reachX = std::abs(v.x) > std::abs(reachX) ? v.x : reachX;
+            reachZ = std::abs(v.z) > std::abs(reachZ) ? v.z : reachZ;
+        }
+        const double wall = kDiceHiddenWall - kDiceRestGap;
+        Vec3d by;
+        if (std::abs(reachX) > wall)
+            by.x = -std::copysign(std::abs(reachX) - wall, reachX);
+        if (std::abs(reachZ) > wall)
+            by.z = -std::copysign(std::abs(reachZ) - wall, reachZ);
+        if (by.x != 0.0 || by.z != 0.0)
+            move(i, by);
+        return by.x != 0.0 || by.z != 0.0;
+    };
+    const auto related = [&](int i, int j) {
+        return standsOn[static_cast<std::size_t>(i)] == j ||
+               standsOn[static_cast<std::size_t>(j)] == i;
+    };
+    for (int round = 0; round < 96; ++round) {
+        bool moved = false;
+        for (int i = 0; i < n; ++i)
+            moved = keepOffWalls(i) || moved;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                if (related(i, j))
+                    continue;
+                const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+                const ConvexHull a = posedAt(i), b = posedAt(j);
+                const double gap = poses::signedGap(a, b);
+                if (gap >= kDiceRestGap)
+                    continue;
+                const poses::Penetration pen = poses::penetrationOf(a, at[ui], b, at[uj]);
+                Vec3d away{pen.axis.x, 0.0, pen.axis.z};
+                if (away.length() < 0.3)
+                    away = Vec3d{at[uj].x - at[ui].x, 0.0, at[uj].z - at[ui].z};
+                away = away.length() > 1e-9 ? away.normalized() : Vec3d{1, 0, 0};
+                const double need = (kDiceRestGap - gap) * 0.5 + 1e-3;
+                // A die on the table does not push a die standing on another one.
+                const bool iRides = standsOn[ui] >= 0, jRides = standsOn[uj] >= 0;
+                if (iRides == jRides) {
+                    move(i, away * -need);
+                    move(j, away * need);
+                } else if (iRides) {
+                    move(i, away * (-2.0 * need));
+                } else {
+                    move(j, away * (2.0 * need));
+                }
+                moved = true;
+            }
+        if (!moved)
+            break;
+    }
+    double frames = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        settle.to[ui].position = poses::toF(at[ui]);
+        settle.to[ui].orientation = poses::toF(flat[ui]);
+        // The eased move, done in 0.6 of the window, peaks at 2.5 times its average speed.
+        const double travel = (at[ui] - poses::toD(shown[ui].position)).length();
+        frames = std::max(frames, 2.5 * travel / (0.2 * dieWidth(spec, i)));
+    }
+    settle.standsOn = standsOn;
+    settle.startLowest.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        settle.startLowest[static_cast<std::size_t>(i)] = lowest(i);
+    // The pushes that keep dice out of each other on the way add to those moves: the whole motion
+    // is looked at in small steps, and the window made long enough for its fastest stretch.
+    constexpr int kSteps = 48;
+    std::vector<DiePose> before, after;
+    settlePoses(settle, 0.0, before);
+    for (int s = 1; s <= kSteps; ++s) {
+        settlePoses(settle, static_cast<double>(s) / kSteps, after);
+        for (int i = 0; i < n; ++i) {
+            const auto ui = static_cast<std::size_t>(i);
+            const double step =
+                (poses::toD(after[ui].position) - poses::toD(before[ui].position)).length();
+            frames = std::max(frames, step * kSteps / (0.2 * dieWidth(spec, i)));
+        }
+        std::swap(before, after);
+    }
+    settle.minimumSeconds = std::ceil(frames) / 60.0;
+    return settle;
+}
+
+DiePose settlePose(const DiceSettle& settle, int index, double t) {
+    const auto i = static_cast<std::size_t>(index);
+    if (t >= 1.0 || settle.toLayout)
+        return settle.to[i];
+    t = std::clamp(t, 0.0, 1.0);
+    const double e = t * t * (3.0 - 2.0 * t);
+    const Quatd q = poses::nlerp(poses::toD(settle.from[i].orientation),
+                                 poses::toD(settle.to[i].orientation), e);
+    // Across the table first, down after: a die that drops from where it leant comes down once
+    // its neighbours have made room.
+    const Vec3d from = poses::toD(settle.from[i].position);
+    const Vec3d to = poses::toD(settle.to[i].position);
+    const auto ease = [](double v) {
+        v = std::clamp(v, 0.0, 1.0);
+        return v * v * (3.0 - 2.0 * v);
+    };
+    const double across = ease(t / 0.6);
+    const double down = to.y < from.y ? ease((t - 0.4) / 0.6) : e;
+    Vec3d p{from.x + (to.x - from.x) * across, from.y + (to.y - from.y) * down,
+            from.z + (to.z - from.z) * across};
+    // Turning about its centre must not take a corner through what the die rests on. A die that
+    // moves onto another one meets its top as it gets there.
+    double floor = settle.floor[i];
+    if (i < settle.startLowest.size() && settle.startLowest[i] < floor)
+        floor = settle.startLowest[i] + (floor - settle.startLowest[i]) * e;
+    const double low = settle.hulls[i].lowestY(q);
+    p.y = std::max(p.y, floor - low + kDiceRestGap * e);
+    DiePose pose;
+    pose.position = poses::toF(p);
+    pose.orientation = poses::toF(q);
+    return pose;
+}
+
+}  // namespace vaylo
+
+namespace vaylo {
+
+void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) {
+    const int n = static_cast<int>(settle.to.size());
+    out.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out[static_cast<std::size_t>(i)] = settlePose(settle, i, t);
+    if (settle.toLayout || t >= 1.0 || settle.hulls.size() != settle.to.size())
+        return;
+    // What each die may not go below at this moment (as settlePose keeps it).
+    const double c = std::clamp(t, 0.0, 1.0);
+    const double e = c * c * (3.0 - 2.0 * c);
+    const auto floorOf = [&](std::size_t i) {
+        double floor = settle.floor[i];
+        if (i < settle.startLowest.size() && settle.startLowest[i] < floor)
+            floor = settle.startLowest[i] + (floor - settle.startLowest[i]) * e;
+        return floor;
+    };
+    std::vector<ConvexHull> posed(static_cast<std::size_t>(n));
+    std::vector<char> isPosed(static_cast<std::size_t>(n), 0);
+    std::vector<Vec3d> centres(static_cast<std::size_t>(n));
+    std::vector<Quatd> turns(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        centres[ui] = poses::toD(out[ui].position);
+        turns[ui] = poses::toD(out[ui].orientation);
+    }
+    const auto posedOf = [&](std::size_t i) -> const ConvexHull& {
+        if (!isPosed[i]) {
+            posed[i] = settle.hulls[i].posed(centres[i], turns[i]);
+            isPosed[i] = 1;
+        }
+        return posed[i];
+    };
+    // How far die i may go down before it cuts into what it rests on.
+    const auto room = [&](std::size_t i) {
+        return std::max(0.0, centres[i].y + settle.hulls[i].lowestY(turns[i]) - floorOf(i));
+    };
+    // Where flattening swings a corner into a neighbour (or a die propped on others comes down
+    // between them), the two are pushed apart along the shortest way out, half each; a die that
+    // lacks the room to go down leaves what it cannot take to the other, which then goes up or
+    // aside. Pushing one pair apart can push a die into a third, so all pairs are looked at again.
+    for (int round = 0; round < 8; ++round) {
+        bool pushed = false;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+                if (!centres[ui].isFinite() || !centres[uj].isFinite() ||
+                    (centres[ui] - centres[uj]).length() >=
+                        settle.hulls[ui].radius + settle.hulls[uj].radius)
+                    continue;
+                const poses::Penetration pen =
+                    poses::penetrationOf(posedOf(ui), centres[ui], posedOf(uj), centres[uj]);
+                if (pen.depth <= 0.0)
+                    continue;
+                const Vec3d push = pen.axis * (pen.depth + 1e-3);
+                // The share of its half a die going down can take, by the room under it (eased,
+                // so the split never jumps from one frame to the next).
+                const auto share = [&](std::size_t k, double down) {
+                    return down > 0.0 ? std::clamp(room(k) / down, 0.0, 1.0) : 1.0;
+                };
+                const double si = share(ui, push.y * 0.5), sj = share(uj, -push.y * 0.5);
+                const double wi = 0.5 * si + 0.5 * (1.0 - sj);  // i's share of the push
+                const Vec3d di = push * -wi, dj = push * (1.0 - wi);
+                centres[ui] = centres[ui] + di;
+                centres[uj] = centres[uj] + dj;
+                isPosed[ui] = isPosed[uj] = 0;
+                pushed = true;
+            }
+        if (!pushed)
+            break;
+    }
+    for (int i = 0; i < n; ++i)
+        out[static_cast<std::size_t>(i)].position =
+            poses::toF(centres[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace vaylo

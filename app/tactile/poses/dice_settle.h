@@ -1,0 +1,48 @@
+// The last moment of a throw: from the poses the replay ended on to the poses the dice rest in.
+// A die the plan left leaning is laid flat on its shown face, on the table or on the die it
+// stands on, and moved aside only as far as it must to keep out of its neighbours and off the
+// table's hidden inner walls; the move is eased over the settle window so it never jumps. Only a
+// die that really left the table (out of reach, below it, hanging in the air, or not finite)
+// sends the whole set to its resting layout.
+#pragma once
+
+#include "app/tactile/dice_spec.h"
+#include "app/tactile/poses/convex_hull.h"
+#include "app/tactile/poses/die_rest.h"
+
+#include <vector>
+
+namespace vaylo {
+
+// The dice room's inner walls stand at x and z of +-12.4 and are not drawn.
+inline constexpr double kDiceHiddenWall = 12.4;
+
+// Whether die i at pose left the table: not finite, beyond 18.5 on x or z, below -0.5, or
+// hanging 1.5 or more above both the table and every other die.
+bool dieLeftTable(const DiceSpec& spec, const std::vector<DiePose>& poses, int index);
+
+struct DiceSettle {
+    std::vector<DiePose> from;
+    std::vector<DiePose> to;
+    std::vector<double> floor;        // per die: the height of what it comes to rest on
+    std::vector<double> startLowest;  // per die: its lowest point when the settle begins
+    bool toLayout = false;            // a die left the table: the set jumps to its resting layout
+    std::vector<poses::ConvexHull> hulls;
+    std::vector<int> standsOn;  // per die: the die it rests on, or -1 for the table
+    // Shortest settle that keeps every move within a fifth of a die's width per 1/60 s frame.
+    double minimumSeconds = 0.0;
+};
+
+// faces: the face each die must show (none or too short: the face that is up).
+// restHeights: per die of the set (dieRestHeight).
+DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& shown,
+                          const std::vector<int>* faces, const std::vector<double>& restHeights);
+
+// Pose of die i at share t (0..1) of the settle window; never below what it rests on.
+DiePose settlePose(const DiceSettle& settle, int index, double t);
+// Every die's pose at share t, kept out of each other: where flattening swings a corner into a
+// neighbour on the way, the two are pushed apart, never down into what they rest on (the ends
+// need no such help).
+void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out);
+
+}  // namespace vaylo

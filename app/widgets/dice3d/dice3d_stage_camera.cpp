@@ -1,0 +1,178 @@
+#include "app/widgets/dice3d/dice3d_stage_core.h"
+
+#include "app/tactile/plans/dice_sizing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+// The stage's camera: framing the dice (and the planned flight while they roll), following them
+// smoothly, the shake of impacts and the reset to the default view.
+
+namespace vaylo {
+
+namespace {
+
+double kindRadiusFactor(DieKind kind) {
+    switch (kind) {
+        case DieKind::d8:
+            return 0.48;
+        case DieKind::d20:
+            return 0.5;
+        case DieKind::d6:
+        case DieKind::d12:
+            return 0.44;
+    }
+    return 0.44;
+}
+
+}  // namespace
+
+double diceCameraRadiusForBounds(double maxX, double maxY, double maxZ, double minX, double minY,
+                                 double minZ, double cx, double cy, double cz) {
+    const double hx = std::max(std::abs(minX - cx), std::abs(maxX - cx));
+    const double hy = std::max(std::abs(minY - cy), std::abs(maxY - cy));
+    const double hz = std::max(std::abs(minZ - cz), std::abs(maxZ - cz));
+    return std::sqrt(hx * hx + hy * hy + hz * hz);
+}
+
+double diceCameraFollowAlpha(double dt, double rate) {
+    if (!std::isfinite(dt) || dt <= 0.0 || rate <= 0.0)
+        return 0.0;
+    return std::clamp(1.0 - std::exp(-rate * std::min(dt, 0.05)), 0.0, 1.0);
+}
+
+double dieVisualRadius(const DiceSpec& spec) {
+    double r = 0.0;
+    for (int i = 0; i < spec.dieCount(); ++i)
+        r = std::max(r, diceScaleForSpecAt(spec, i) * kindRadiusFactor(spec.dice()[i]));
+    return r;
+}
+
+// ---- camera ----------------------------------------------------------------------------------
+
+DiceVec3 Dice3dStageCore::cameraDirection() const {
+    const double e = m_settings.cameraElevationDegrees * std::numbers::pi / 180.0;
+    return DiceVec3(0.0, std::sin(e), std::cos(e));
+}
+
+DiceTableView Dice3dStageCore::tableView() const {
+    if (m_renderFallback) {
+        const auto d = cameraDirection();
+        return DiceTableView::fromCameraOffset(d.x, d.y, d.z);
+    }
+    return DiceTableView::fromCameraOffset(
+        double(m_camera.position.x) - m_shakeOffset.x - m_camera.target.x,
+        double(m_camera.position.y) - m_shakeOffset.y - m_camera.target.y,
+        double(m_camera.position.z) - m_shakeOffset.z - m_camera.target.z);
+}
+
+DiceCameraFrame Dice3dStageCore::cameraFrame() const {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double r = dieVisualRadius(m_currentSpec);
+    double minX = inf, minY = inf, minZ = inf, maxX = -inf, maxY = -inf, maxZ = -inf;
+    for (int i = 0; i < poseCount(); ++i) {
+        const auto& p = m_dice[static_cast<std::size_t>(i)].position;
+        // A die in a non-finite place would throw the whole camera off; it is skipped.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        minX = std::min(minX, p.x - r), maxX = std::max(maxX, p.x + r);
+        minY = std::min(minY, p.y - r), maxY = std::max(maxY, p.y + r);
+        minZ = std::min(minZ, p.z - r), maxZ = std::max(maxZ, p.z + r);
+    }
+    const bool rolling = m_phase == DicePhase::rolling;
+    if (rolling && m_trajectoryBounds) {
+        const auto& b = *m_trajectoryBounds;
+        minX = std::min(minX, b.minX - r), maxX = std::max(maxX, b.maxX + r);
+        minY = std::min(minY, b.minY - 0.35 * r), maxY = std::max(maxY, b.maxY + 0.55 * r);
+        minZ = std::min(minZ, b.minZ - r), maxZ = std::max(maxZ, b.maxZ + r);
+    }
+    if (rolling && !m_settings.centerFraming) {
+        minX = std::min(minX, -7.5), maxX = std::max(maxX, 7.5);
+        minZ = std::min(minZ, -7.5), maxZ = std::max(maxZ, 7.5);
+    }
+    if (!std::isfinite(minX)) {
+        // No die with a usable place: frame the table's middle.
+        minX = minZ = -r, maxX = maxZ = r, minY = 0, maxY = 2 * r;
+    }
+    minY = std::min(minY, -0.7);
+    const double bias = rolling ? 0.58 : 1.0;
+    const double cx = m_settings.centerFraming ? 0.0 : (minX + maxX) / 2.0 * bias;
+    const double cz = m_settings.centerFraming ? 0.0 : (minZ + maxZ) / 2.0 * bias;
+    const double cy = std::max(m_settings.cameraTargetHeight, (minY + maxY) / 2.0);
+    const double radius =
+        std::max(6.0, diceCameraRadiusForBounds(maxX, maxY, maxZ, minX, minY, minZ, cx, cy, cz));
+    const double v = m_camera.fovDegrees * std::numbers::pi / 180.0;
+    const double aspect = std::max(0.1, m_camera.aspect);
+    const double h = 2.0 * std::atan(std::tan(v / 2.0) * aspect);
+    const double half = std::max(0.1, std::min(v, h) / 2.0);
+    double distance = radius / std::sin(half) * m_settings.cameraDistanceScale * 1.1;
+    if (rolling)
+        distance *= 1.08 + 0.14 * (m_launchPlan ? m_launchPlan->strength : 0.0);
+    return {DiceVec3(cx, cy, cz), distance};
+}
+
+void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrbit) {
+    if (m_dice.empty() || m_renderFallback)
+        return;
+    m_camera.position = DiceVec3(double(m_camera.position.x) - m_shakeOffset.x,
+                                 double(m_camera.position.y) - m_shakeOffset.y,
+                                 double(m_camera.position.z) - m_shakeOffset.z);
+    m_shakeOffset = DiceVec3();
+    const DiceCameraFrame frame = cameraFrame();
+    DiceVec3 direction = cameraDirection();
+    if (preserveOrbit && m_cameraFramed) {
+        DiceVec3 d(double(m_camera.position.x) - m_camera.target.x,
+                   double(m_camera.position.y) - m_camera.target.y,
+                   double(m_camera.position.z) - m_camera.target.z);
+        if (d.normalize() > 0.0 && d.isFinite())
+            direction = d;
+    }
+    const double rate = m_phase == DicePhase::rolling    ? 8.4
+                        : m_phase == DicePhase::settling ? 7.0
+                                                         : 9.2;
+    const double alpha = (immediate || !m_cameraFramed) ? 1.0 : diceCameraFollowAlpha(delta, rate);
+    const auto lerp = [alpha](double a, double b) { return a + (b - a) * alpha; };
+    const double px = frame.center.x + direction.x * frame.distance;
+    const double py = frame.center.y + direction.y * frame.distance;
+    const double pz = frame.center.z + direction.z * frame.distance;
+    m_camera.target =
+        DiceVec3(lerp(m_camera.target.x, frame.center.x), lerp(m_camera.target.y, frame.center.y),
+                 lerp(m_camera.target.z, frame.center.z));
+    m_camera.position = DiceVec3(lerp(m_camera.position.x, px), lerp(m_camera.position.y, py),
+                                 lerp(m_camera.position.z, pz));
+    m_cameraFramed = true;
+}
+
+void Dice3dStageCore::animateCameraShake(double dt) {
+    m_shakeEnergy *= std::exp(-4.0 * dt);
+    if (m_settings.reducedMotion || m_shakeEnergy < 0.003 || m_renderFallback)
+        return;
+    const double a = m_shakeEnergy * (m_launchPlan ? m_launchPlan->energy : 0.0) * 0.35;
+    const double t = m_sceneClock;
+    m_shakeOffset = DiceVec3(a * std::sin(41 * t), 0.6 * a * std::sin(53 * t + 1.1),
+                             0.18 * a * std::sin(37 * t + 0.4));
+    m_camera.position = DiceVec3(double(m_camera.position.x) + m_shakeOffset.x,
+                                 double(m_camera.position.y) + m_shakeOffset.y,
+                                 double(m_camera.position.z) + m_shakeOffset.z);
+}
+
+void Dice3dStageCore::resetView() {
+    if (m_renderFallback || !m_sceneReady)
+        return;
+    m_cameraFramed = false;
+    m_shakeOffset = DiceVec3();
+    if (!m_dice.empty()) {
+        frameCamera(0.0, true, false);
+    } else {
+        m_camera.target = DiceVec3(0, m_settings.cameraTargetHeight, 0);
+        m_camera.position =
+            DiceVec3(0, 10.5 * m_settings.cameraDistanceScale, 17 * m_settings.cameraDistanceScale);
+        m_cameraFramed = true;
+    }
+    if (onCameraReset)
+        onCameraReset();
+}
+
+}  // namespace vaylo

@@ -1,0 +1,222 @@
+// Seeded throws of every kind and count, planned by the real planner and shown by the stage core
+// on a virtual clock, measured at every shown frame: the face at the reveal is the ticket's; no
+// die turns or moves between two frames much beyond what its plan does there; none sinks into the
+// table or into another die; at rest none floats, leans or touches the hidden inner walls; and the
+// set jumps to its resting layout only when a die really left the table.
+#include "stage_support.h"
+
+#include "app/tactile/die_kind.h"
+#include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/plans/interactive_dice_plan.h"
+#include "app/tactile/poses/dice_replay.h"
+#include "app/tactile/poses/dice_settle.h"
+#include "app/tactile/poses/pose_audit.h"
+#include "toolkit/base/virtual_clock.h"
+
+#include <vaylo/seeded_random.h>
+
+#include <gtest/gtest.h>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <sstream>
+
+using namespace vaylo;
+using namespace vaylo::test;
+
+namespace {
+
+struct Row {
+    const char* name;
+    DiceSpec spec;
+};
+
+// Limits of a shown throw (shares of a die's width; degrees).
+constexpr double kMaxTurnExcess = 30.0;
+constexpr double kMaxMoveExcess = 0.25;
+constexpr double kMaxCut = 0.02;
+constexpr double kMaxFloat = 0.02;
+constexpr double kMaxRestTilt = 10.0;
+
+struct Shown {
+    PoseAuditFigures figures;
+    bool faceMismatch = false;
+    bool finished = false;
+    bool leftTable = false;
+};
+
+QCoro::Task<std::optional<DiceRollTrajectory>> planOnThisThread(
+    InteractiveDicePlanPayload payload) {
+    co_return planInteractiveDiceRoll(payload);
+}
+
+Shown showThrow(const DiceSpec& spec, int seed) {
+    SeededRandom random(static_cast<std::uint64_t>(seed) * 7919u + 17u);
+    std::vector<int> faces;
+    for (DieKind kind : spec.dice())
+        faces.push_back(1 + random.nextInt(dieSides(kind)));
+    const OutcomeTicket<DiceRollOutcome> ticket{"t", DiceRollOutcome(faces),
+                                                static_cast<std::int64_t>(random.nextInt(1 << 30))};
+    GestureStrength gesture = GestureStrength::tap();
+    if (random.nextInt(4) != 0) {
+        const double s = random.nextDouble();
+        const double a = 2 * std::numbers::pi * random.nextDouble();
+        gesture = {random.nextInt(2) ? GestureKind::flick : GestureKind::drag,
+                   gestureTierFor(s),
+                   s,
+                   3 * s,
+                   {std::cos(a), std::sin(a)}};
+    }
+    const bool pickup = random.nextInt(3) == 0;
+    const QPointF held(2 * random.nextDouble() - 1, 2 * random.nextDouble() - 1);
+
+    VirtualClock clock;
+    Dice3dStageSettings settings;
+    settings.spec = spec;
+    settings.reducedMotion = seed % 8 == 0;
+    Dice3dStageCore::Options options;
+    options.scheduler = &clock;
+    options.planner = [](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken>) {
+        return planOnThisThread(std::move(payload));
+    };
+    Dice3dStageCore core(settings, std::move(options));
+    core.setSceneReady(true);
+    if (pickup) {
+        core.beginPickup(QPointF(0, 0));
+        core.movePickup(held);
+    }
+    auto result = capture(core.roll(spec, gesture, false, ticket));
+
+    std::vector<PoseAudit::Body> bodies;
+    for (int i = 0; i < spec.dieCount(); ++i)
+        bodies.push_back(
+            {poses::dieHull(spec.dice()[static_cast<std::size_t>(i)], diceScaleForSpecAt(spec, i)),
+             dieWidth(spec, i)});
+    PoseAudit audit(bodies, {}, kDiceHiddenWall);
+    std::optional<DiceReplay> plan;
+    std::vector<DiePose> planned(static_cast<std::size_t>(spec.dieCount()));
+    bool settling = false;
+    Shown shown;
+    for (int frame = 0; frame < 2000 && !result->done; ++frame) {
+        clock.advance(16);
+        core.tick(1.0 / 60.0);
+        const DicePhase phase = core.phase();
+        if (phase != DicePhase::rolling && phase != DicePhase::settling &&
+            phase != DicePhase::revealed)
+            continue;
+        if (!core.trajectory())
+            break;  // laid at rest without a replay: nothing was shown moving
+        if (!plan)
+            plan.emplace(spec, *core.trajectory(), nullptr);
+        const auto at = phase == DicePhase::rolling ? core.replayPosition()
+                                                    : Dice3dStageCore::ReplayPosition{
+                                                          plan->lastStep(), plan->lastStep(), 0.0};
+        for (int i = 0; i < plan->dieCount(); ++i)
+            planned[static_cast<std::size_t>(i)] = plan->plannedPose(i, at.a, at.b, at.u);
+        if (phase != DicePhase::rolling && !settling) {
+            settling = true;
+            // A die that really left the table may jump: that cut is by design.
+            for (int i = 0; i < spec.dieCount(); ++i)
+                shown.leftTable = shown.leftTable || dieLeftTable(spec, planned, i);
+            if (shown.leftTable)
+                audit.cut();
+        }
+        audit.frame(core.diePoses(), planned);
+    }
+    shown.finished = result->done && result->value && result->value->faces() == faces;
+    // Faces may change places between dice of one kind where the plan already ends on the
+    // ticket's faces; the value shown is the same.
+    const auto& rest = core.diePoses();
+    std::vector<int> restFaces;
+    std::vector<poses::Vec3d> up;
+    for (int i = 0; i < spec.dieCount() && i < static_cast<int>(rest.size()); ++i) {
+        const DieKind kind = spec.dice()[static_cast<std::size_t>(i)];
+        restFaces.push_back(dieFaceUp(kind, rest[static_cast<std::size_t>(i)].orientation));
+        for (const auto& entry : dieTopology(kind))
+            if (entry.value == restFaces.back())
+                up.push_back(poses::toD(entry.normal));
+    }
+    shown.faceMismatch =
+        !spec.outcomesEquivalent(DiceRollOutcome(restFaces), DiceRollOutcome(faces));
+    audit.rest(rest, up);
+    shown.figures = audit.figures();
+    return shown;
+}
+
+class PresentedThrows : public ::testing::TestWithParam<Row> {};
+
+TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
+    const Row row = GetParam();
+    // A few hundred per row; the audit tool runs thousands.
+    const int throws = qEnvironmentVariableIntValue("VAYLO_PRESENTED_THROWS") > 0
+                           ? qEnvironmentVariableIntValue("VAYLO_PRESENTED_THROWS")
+                           : 200;
+    std::vector<int> seeds(static_cast<std::size_t>(throws));
+    std::iota(seeds.begin(), seeds.end(), 1);
+    const QList<Shown> results = QtConcurrent::blockingMapped<QList<Shown>>(
+        seeds, [spec = row.spec](int seed) { return showThrow(spec, seed); });
+    int unfinished = 0, wrongFace = 0, turned = 0, moved = 0, sank = 0, cut = 0, floated = 0,
+        tilted = 0, walled = 0, jumped = 0;
+    PoseAuditFigures worst;
+    for (const Shown& s : results) {
+        const auto& f = s.figures;
+        unfinished += !s.finished;
+        wrongFace += s.faceMismatch;
+        turned += f.turnExcessDegrees > kMaxTurnExcess;
+        moved += f.moveExcess > kMaxMoveExcess;
+        sank += f.sink > kMaxCut;
+        cut += f.overlap > kMaxCut;
+        floated += f.restFloat > kMaxFloat;
+        tilted += f.restTiltDegrees > kMaxRestTilt;
+        walled += f.restWallGap <= 0.0;
+        jumped += s.leftTable;
+        worst.merge(f);
+    }
+    std::ostringstream figures;
+    figures << row.name << ": " << throws << " throws, " << worst.frames
+            << " frames; worst turn beyond plan " << worst.turnExcessDegrees
+            << " deg, move beyond plan " << worst.moveExcess << ", sink " << worst.sink
+            << ", overlap " << worst.overlap << ", float at rest " << worst.restFloat
+            << ", tilt at rest " << worst.restTiltDegrees << " deg, wall gap at rest "
+            << worst.restWallGap << "; left the table " << jumped << "; failing: face " << wrongFace
+            << ", turn " << turned << ", move " << moved << ", sink " << sank << ", overlap " << cut
+            << ", float " << floated << ", tilt " << tilted << ", wall " << walled;
+    RecordProperty("figures", figures.str());
+    std::cout << figures.str() << "\n";
+    EXPECT_EQ(unfinished, 0) << "throws not revealed on their ticket";
+    EXPECT_EQ(wrongFace, 0) << "throws showing another face at rest";
+    EXPECT_EQ(turned, 0) << "throws with a turn beyond " << kMaxTurnExcess << " degrees";
+    EXPECT_EQ(moved, 0) << "throws with a move beyond a quarter of a die";
+    EXPECT_EQ(sank, 0) << "throws sinking into the table";
+    EXPECT_EQ(cut, 0) << "throws with dice cutting into each other";
+    EXPECT_EQ(floated, 0) << "throws with a die floating at rest";
+    EXPECT_EQ(tilted, 0) << "throws with a die resting tilted";
+    EXPECT_EQ(walled, 0) << "throws with a die resting against a hidden wall";
+}
+
+std::vector<Row> rows() {
+    static const char* names[] = {"d6", "d8", "d12", "d20"};
+    std::vector<Row> out;
+    for (DieKind kind : kDieKinds) {
+        const char* name = names[static_cast<int>(kind)];
+        out.push_back({name, DiceSpec::single(kind)});
+        for (int count : {2, 3, 5})
+            out.push_back({name, DiceSpec::multi(kind, count)});
+    }
+    out.push_back({"mixed", DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12, DieKind::d20,
+                                             DieKind::d6, DieKind::d20})});
+    out.push_back({"d6d8", DiceSpec::mixed({DieKind::d6, DieKind::d6, DieKind::d6, DieKind::d6,
+                                            DieKind::d6, DieKind::d8})});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, PresentedThrows, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name) + "_" +
+                                    std::to_string(info.param.spec.dieCount()) + "_" +
+                                    std::to_string(info.index);
+                         });
+
+}  // namespace
