@@ -634,16 +634,25 @@ void DiceRollScreen::applyLayout() {
         m_deck->setMinimumWidth(0);
         m_deck->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    // The share button 20 from the bottom right; the confetti layers cover the body.
-    const QSize fab = m_share->sizeHint();
-    m_share->setGeometry(body.width() - 20 - fab.width(), body.height() - 20 - fab.height(),
-                         fab.width(), fab.height());
-    m_share->raise();
+    placeShareButton();
     m_celebration->raise();
     m_resultConfetti->raise();
 }
 
+void DiceRollScreen::placeShareButton() {
+    if (!m_share || !m_arena)
+        return;
+    // In the arena's bottom right: placed by the body's corner it covered the ROLL button (and
+    // took its clicks while hidden) whenever the deck sits under or beside the arena.
+    const QRect arena = m_arena->geometry();
+    const QSize fab = m_share->sizeHint();
+    m_share->setGeometry(arena.right() - 14 - fab.width(), arena.bottom() - 14 - fab.height(),
+                         fab.width(), fab.height());
+    m_share->raise();
+}
+
 void DiceRollScreen::layoutSceneOverlays() {
+    placeShareButton();  // the arena has moved or changed size
     const QRect box = m_sceneBox->rect();
     m_stage->setGeometry(box);
     const QWidget* layers[] = {m_tint, m_atmosphere, m_burst, m_storm, m_vortex, m_guide};

@@ -113,6 +113,7 @@ private:
     void applyLayout();
     void refresh();
     void layoutSceneOverlays();
+    void placeShareButton();
     void dropHold();
 
     void onReadyChanged(bool ready);
