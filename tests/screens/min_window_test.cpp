@@ -28,6 +28,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -94,13 +95,12 @@ struct ScreenFixture {
     CosmeticService cosmetics{&store};
     AnalyticsService analytics;
     NoShareSheet sheet;
-    ShareCardService shares{&sheet, &analytics, &smallLogo,
-                            QStringLiteral("https://example.test")};
+    ShareCardService shares{&sheet, &analytics, &smallLogo, QStringLiteral("https://example.test")};
     HomeActions actions = makeHomeActions({history, cosmetics, analytics, shares});
 
     GameServices games() {
-        return {history,   analytics, AudioService::instance(), cosmetics, &shares,
-                Clock::system(), Scheduler::system()};
+        return {history, analytics,       AudioService::instance(), cosmetics,
+                &shares, Clock::system(), Scheduler::system()};
     }
 };
 
@@ -135,8 +135,8 @@ const std::vector<ScreenRow>& screenRows() {
              DiceRollRequest request;
              request.spec = DiceSpec::twoD6();
              request.environment = &diceEnvironmentById("table");
-             return new DiceRollScreen(request, {f.cosmetics, f.history, f.analytics, nullptr,
-                                                 &f.shares, nullptr, {}});
+             return new DiceRollScreen(
+                 request, {f.cosmetics, f.history, f.analytics, nullptr, &f.shares, nullptr, {}});
          }},
         {"duel", [](ScreenFixture& f) { return tool(f, HomeTool::duel); }},
         {"bracket", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); }},
@@ -144,8 +144,7 @@ const std::vector<ScreenRow>& screenRows() {
         {"gridlet", [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); }},
         {"dazod avuzod",
          [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.games()); }},
-        {"rizoz azaz",
-         [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.games()); }},
+        {"rizoz azaz", [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.games()); }},
         {"rozar izide",
          [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.games()); }},
     };
@@ -212,6 +211,17 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
             << visible.height();
         controls.push_back({w, rect, viewport});
     }
+    // A one-line label shows all of its text (a cut label sets its own shorter text).
+    for (const QLabel* label : route->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() ||
+            label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()) ||
+            label->text().contains(QLatin1Char('\n')))
+            continue;
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        EXPECT_LE(needed, label->contentsRect().width() + 1)
+            << row.name << ": label '" << label->text().toStdString() << "' needs " << needed
+            << " and has " << label->contentsRect().width();
+    }
     for (size_t i = 0; i < controls.size(); ++i) {
         for (size_t j = i + 1; j < controls.size(); ++j) {
             const Control& a = controls[i];
@@ -221,9 +231,9 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
                 continue;
             // A shared edge pixel is not an overlap.
             const QRect common = a.rect.adjusted(1, 1, -1, -1) & b.rect.adjusted(1, 1, -1, -1);
-            EXPECT_TRUE(common.isEmpty()) << row.name << ": " << describe(a.widget) << " and "
-                                          << describe(b.widget) << " overlap by "
-                                          << common.width() << "x" << common.height();
+            EXPECT_TRUE(common.isEmpty())
+                << row.name << ": " << describe(a.widget) << " and " << describe(b.widget)
+                << " overlap by " << common.width() << "x" << common.height();
         }
     }
     EXPECT_FALSE(controls.empty()) << row.name << " shows no control at all";

@@ -642,11 +642,11 @@ void DiceRollScreen::applyLayout() {
 void DiceRollScreen::placeShareButton() {
     if (!m_share || !m_arena)
         return;
-    // In the arena's bottom right: placed by the body's corner it covered the ROLL button (and
-    // took its clicks while hidden) whenever the deck sits under or beside the arena.
+    // In the arena's bottom right, above the hint line: placed by the body's corner it covered
+    // the ROLL button (and took its clicks while hidden) whenever the deck sits under the arena.
     const QRect arena = m_arena->geometry();
     const QSize fab = m_share->sizeHint();
-    m_share->setGeometry(arena.right() - 14 - fab.width(), arena.bottom() - 14 - fab.height(),
+    m_share->setGeometry(arena.right() - 14 - fab.width(), arena.bottom() - 38 - fab.height(),
                          fab.width(), fab.height());
     m_share->raise();
 }
@@ -668,6 +668,13 @@ void DiceRollScreen::layoutSceneOverlays() {
     m_arenaBadge->raise();
     m_resetButton->move(box.width() - 14 - m_resetButton->width(), 14);
     m_resetButton->raise();
+    // One line across the box: set smaller where a narrow box would cut it.
+    QFont hintFont = dice_ui::font(font(), 11, 900, 0.6);
+    const int hintRoom = box.width() - 24;
+    const int hintWidth = QFontMetrics(hintFont).horizontalAdvance(m_hint->text());
+    if (hintRoom > 0 && hintWidth > hintRoom)
+        hintFont.setPixelSize(std::max(8, 11 * hintRoom / hintWidth));
+    m_hint->setFont(hintFont);
     m_hint->setGeometry(0, box.height() - 12 - 18, box.width(), 18);
     m_hint->raise();
     m_toss.setArenaSize(
