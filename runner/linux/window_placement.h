@@ -10,8 +10,10 @@
 
 namespace vaylo::runner {
 
-// Below this the layouts are not designed (names break mid-word, sheet buttons are cut off).
-inline constexpr QSize kMinimumWindowSize{480, 420};
+// The smallest window every screen is laid out for. Narrower than the home hub's 420 breakpoint
+// so its narrow bar (the More menu) can be reached; 560 high leaves the tallest fixed columns
+// (the dice roller's deck, the game boards) room beside their top bars.
+inline constexpr QSize kMinimumWindowSize{400, 560};
 
 // Room kept for the window manager's frame and title bar, which are not known before the window
 // is shown.

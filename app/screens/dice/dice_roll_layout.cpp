@@ -21,6 +21,7 @@
 #include "toolkit/ui/navigator.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -270,24 +271,33 @@ void DiceRollScreen::applyLayout() {
         m_deck->setMinimumWidth(0);
         m_deck->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    // The share button 20 from the bottom right; the confetti layers cover the body. Under the
-    // bottom deck that corner is the full-width main button's: the share button sits in the
-    // arena's bottom right corner instead.
-    const QSize fab = m_share->sizeHint();
-    if (side) {
-        m_share->setGeometry(body.width() - 20 - fab.width(), body.height() - 20 - fab.height(),
-                             fab.width(), fab.height());
-    } else {
-        const QRect arena = m_arena->geometry();
-        m_share->setGeometry(arena.right() - 12 - fab.width(), arena.bottom() - 12 - fab.height(),
-                             fab.width(), fab.height());
-    }
-    m_share->raise();
+    placeShareButton();
     m_celebration->raise();
     m_resultConfetti->raise();
 }
 
+void DiceRollScreen::placeShareButton() {
+    if (!m_share || !m_arena)
+        return;
+    // The share button 20 from the bottom right; the confetti layers cover the body. Under the
+    // bottom deck that corner is the full-width main button's (and a hidden share button there
+    // still took its clicks): the share button sits in the arena's bottom right corner instead,
+    // above the hint line.
+    const QSize fab = m_share->sizeHint();
+    if (m_sideDeck) {
+        const QSize body = m_body->size();
+        m_share->setGeometry(body.width() - 20 - fab.width(), body.height() - 20 - fab.height(),
+                             fab.width(), fab.height());
+    } else {
+        const QRect arena = m_arena->geometry();
+        m_share->setGeometry(arena.right() - 14 - fab.width(), arena.bottom() - 38 - fab.height(),
+                             fab.width(), fab.height());
+    }
+    m_share->raise();
+}
+
 void DiceRollScreen::layoutSceneOverlays() {
+    placeShareButton();  // the arena has moved or changed size
     const QRect box = m_sceneBox->rect();
     m_stage->setGeometry(box);
     const QWidget* layers[] = {m_tint, m_atmosphere, m_burst, m_storm, m_vortex, m_guide};
@@ -303,6 +313,13 @@ void DiceRollScreen::layoutSceneOverlays() {
     m_arenaBadge->raise();
     m_resetButton->move(box.width() - 14 - m_resetButton->width(), 14);
     m_resetButton->raise();
+    // One line across the box: set smaller where a narrow box would cut it.
+    QFont hintFont = dice_ui::font(font(), 11, 900, 0.6);
+    const int hintRoom = box.width() - 24;
+    const int hintWidth = QFontMetrics(hintFont).horizontalAdvance(m_hint->text());
+    if (hintRoom > 0 && hintWidth > hintRoom)
+        hintFont.setPixelSize(std::max(8, 11 * hintRoom / hintWidth));
+    m_hint->setFont(hintFont);
     m_hint->setGeometry(0, box.height() - 12 - 18, box.width(), 18);
     m_hint->raise();
     m_toss.setArenaSize(

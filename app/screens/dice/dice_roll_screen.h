@@ -120,6 +120,7 @@ private:
     void applyLayout();
     void refresh();
     void layoutSceneOverlays();
+    void placeShareButton();
     void dropHold();
     void keepFocusOffLeavingControls();
 

@@ -55,6 +55,9 @@ WasteTile::WasteTile(WasteTileSpec spec, QWidget* parent)
       m_spec(std::move(spec)),
       m_scale(new AnimatedValue(this, 1.0, std::chrono::milliseconds(100), Curve::easeOut,
                                 [this] { update(); })) {
+    // The margins are the shadow's room: the card itself is the contents rect, and only the
+    // card takes presses (the shadows of stacked tiles overlap).
+    setContentsMargins(kShadowRoom, kShadowRoom / 2, kShadowRoom, kShadowRoom * 3 / 2);
     setAccessibleName(m_spec.title);
     setAccessibleDescription(m_spec.subtitle);
     setToolTip(m_spec.subtitle);
@@ -78,6 +81,10 @@ void WasteTile::setPressedState(bool pressed) {
     update();
 }
 
+bool WasteTile::hitButton(const QPoint& pos) const {
+    return contentsRect().contains(pos);
+}
+
 void WasteTile::resizeEvent(QResizeEvent* event) {
     m_cache = {};
     QAbstractButton::resizeEvent(event);
@@ -91,8 +98,7 @@ void WasteTile::paintEvent(QPaintEvent*) {
         m_cache.fill(Qt::transparent);
         QPainter p(&m_cache);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(kShadowRoom, kShadowRoom / 2.0, -kShadowRoom,
-                                                    -kShadowRoom * 1.5);
+        const QRectF card(contentsRect());
         QPainterPath shape;
         shape.addRoundedRect(card, kRadius, kRadius);
         // The shadow tightens while pressed.

@@ -65,6 +65,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     void setPressedState(bool pressed);

@@ -10,6 +10,7 @@
 #include "toolkit/ui/snack_bar_host.h"
 
 #include <QAbstractItemModel>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <vaylo/debug_log.h>
+
+#include <algorithm>
 
 namespace vaylo {
 namespace {
@@ -124,6 +127,9 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     bar->addWidget(back);
     m_title->setFont(AppTheme::appBarTitleFont(font()));
     m_title->setStyleSheet(QStringLiteral("color: white;"));
+    // The bar gives the title what Back and Done leave; fitTitle() makes the text fit it.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     bar->addWidget(m_title, 1);
     m_done->setFlat(true);
     m_done->setAccessibleName(QStringLiteral("Done"));
@@ -204,8 +210,29 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     refresh();
 }
 
+bool EditItemsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_title && event->type() == QEvent::Resize)
+        fitTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditItemsView::fitTitle() {
+    const QString text = QStringLiteral("Enter Choices (%1)").arg(m_items.size());
+    QFont title = AppTheme::appBarTitleFont(font());
+    const int full = title.pixelSize() > 0 ? title.pixelSize() : QFontInfo(title).pixelSize();
+    // Before the bar has placed the title its width means nothing.
+    const bool placed = m_title->testAttribute(Qt::WA_Resized);
+    const int room = placed ? std::max(1, m_title->width()) : QWIDGETSIZE_MAX;
+    const int natural = QFontMetrics(title).horizontalAdvance(text);
+    if (natural > room)
+        title.setPixelSize(std::max(full * 7 / 10, full * room / natural));
+    m_title->setFont(title);
+    m_title->setText(QFontMetrics(title).elidedText(text, Qt::ElideRight, room));
+    m_title->setAccessibleName(text);
+}
+
 void EditItemsView::refresh() {
-    m_title->setText(QStringLiteral("Enter Choices (%1)").arg(m_items.size()));
+    fitTitle();
     m_done->setText(m_starting ? QStringLiteral("Starting") : QStringLiteral("Done"));
     m_done->setIcon(
         glyphIcon(m_starting ? MaterialIcon::hourglassEmpty : MaterialIcon::check, 20, Qt::white));

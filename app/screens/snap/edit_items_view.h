@@ -74,9 +74,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    // Sets the title smaller until it fits its room, then cuts it.
+    void fitTitle();
     void rebuildRows();
     // A typed or pasted change: a line break adds the lines, a long line is cut to the limit.
     void onFieldEdited(const QString& text);
