@@ -18,7 +18,9 @@ public:
     // may use.
     static constexpr double kCpuBudget = 0.25;
     static constexpr std::chrono::milliseconds kShortest{34};  // at most 30 fps
-    static constexpr std::chrono::milliseconds kLongest{500};
+    // Slow enough that a frame costing 300 ms of CPU (a lit, shadowed room drawn in software)
+    // still keeps within the budget; the motion stays visible, only coarser.
+    static constexpr std::chrono::milliseconds kLongest{1200};
 
     // Time to wait before the next ambient frame, given the process CPU seconds and the clock now.
     // The CPU spent since the previous call is what one ambient frame cost.

@@ -239,6 +239,10 @@ struct Renderer::ShadowMap : GpuObject {
     GLuint fbo = 0;
     int width = 0;
     int height = 0;
+    // What the depth in the map was drawn from (the light's view, each caster's geometry and
+    // place); empty when it must be drawn again. A frame where only colours or intensities
+    // changed finds the same and keeps the map.
+    std::vector<double> drawnFrom;
 };
 
 struct Renderer::DrawItem {

@@ -58,6 +58,30 @@ void Renderer::collect(Scene& scene, Camera& camera, bool cull) {
     });
 }
 
+namespace {
+
+// The inputs of one shadow map's depth pass, in a form compared exactly from frame to frame.
+// False when the pass must be drawn whatever they are (skinned casters move with their joints).
+bool shadowInputs(const Mat4& viewProj, const std::vector<Mesh*>& casters,
+                  std::vector<double>& out) {
+    out.clear();
+    out.reserve(16 + casters.size() * 19);
+    out.insert(out.end(), viewProj.m.begin(), viewProj.m.end());
+    for (const Mesh* mesh : casters) {
+        if (mesh->skin && mesh->geometry->skinned()) {
+            out.clear();
+            return false;
+        }
+        out.push_back(double(mesh->geometry->id()));
+        out.push_back(double(mesh->geometry->version()));
+        out.push_back(double(reinterpret_cast<std::uintptr_t>(mesh)));
+        out.insert(out.end(), mesh->matrixWorld.m.begin(), mesh->matrixWorld.m.end());
+    }
+    return true;
+}
+
+}  // namespace
+
 void Renderer::renderShadows(FrameLights& lights) {
     if (lights.shadowCount == 0)
         return;
@@ -89,6 +113,10 @@ void Renderer::renderShadows(FrameLights& lights) {
         lights.shadowMatrix[s] = bias * viewProj;
         lights.shadowParams[s] = {float(light->shadow.bias), float(light->shadow.normalBias),
                                   float(light->shadow.radius), float(map->width)};
+        std::vector<double> drawnFrom;
+        if (shadowInputs(viewProj, m_casters, drawnFrom) && drawnFrom == map->drawnFrom)
+            continue;  // nothing that casts or the light's view moved: the depth is still right
+        map->drawnFrom = std::move(drawnFrom);
         m_state->bindFramebuffer(map->fbo);
         m_state->viewport(0, 0, map->width, map->height);
         f->glClear(GL_DEPTH_BUFFER_BIT);

@@ -22,6 +22,16 @@ TEST(CoinRoomRender, TheRoomDrawsWithItsFloorWallsAndBackdrop) {
     auto* stage = new Coin3dStage(&controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, false,
                                   &window, {.wantRenderer = true, .modelPath = modelPath()});
     stage->setGeometry(0, 0, 480, 360);
+    // Per drawn frame: whether its shadow map was drawn, and whether one kept the map.
+    int shadowDraws = 0;
+    bool keptShadowMap = false;
+    stage->host()->addFrameCallback([&](double) {
+        if (const scene3d::Renderer* r = stage->host()->renderer()) {
+            shadowDraws += r->stats().shadowDrawCalls;
+            keptShadowMap =
+                keptShadowMap || (r->stats().drawCalls > 10 && r->stats().shadowDrawCalls == 0);
+        }
+    });
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, 30000));
     ASSERT_TRUE(stage->isReady());
@@ -51,9 +61,10 @@ TEST(CoinRoomRender, TheRoomDrawsWithItsFloorWallsAndBackdrop) {
         for (double y : {0.05, 0.5, 0.95})
             clear += at(x, y) == QColor(0x07, 0x08, 0x0D) ? 1 : 0;
     EXPECT_EQ(clear, 0);
-    const scene3d::FrameStats stats = stage->host()->renderer()->stats();
-    EXPECT_GT(stats.drawCalls, 10);
-    EXPECT_GT(stats.shadowDrawCalls, 0);
+    EXPECT_GT(stage->host()->renderer()->stats().drawCalls, 10);
+    EXPECT_GT(shadowDraws, 0);
+    // At rest only the glow breathes: its frames keep the shadow map drawn before.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptShadowMap; }, 10000));
 }
 
 }  // namespace

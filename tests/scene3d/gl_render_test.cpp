@@ -120,6 +120,40 @@ TEST_F(GlRender, DemoSceneShowsShadowTextureAndBlending) {
     EXPECT_NEAR(qBlue(blended), qBlue(under) * 0.5, 3);
 }
 
+TEST_F(GlRender, ShadowMapIsKeptUntilACasterOrTheLightMoves) {
+    DemoScene demo(double(kW) / kH);
+    renderer->shadowMapEnabled = true;
+    const Vec3 below = demo.die->position - demo.toLight * (demo.die->position.y / demo.toLight.y);
+    const QPoint inShadow = pixelOf(*demo.camera, below);
+    const QPoint lit = pixelOf(*demo.camera, {-0.5, 0, 2.5});
+    const QImage first = draw(*demo.scene, *demo.camera);
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 1);
+
+    // Only the light's strength changes (a breathing glow): the depth pass is skipped and the
+    // shadow is still where it was.
+    demo.key->intensity = 1.8;
+    const QImage dimmer = draw(*demo.scene, *demo.camera);
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 0);
+    EXPECT_LT(luminance(dimmer.pixel(inShadow)), luminance(dimmer.pixel(lit)) * 0.6);
+    EXPECT_LT(luminance(dimmer.pixel(lit)), luminance(first.pixel(lit)));
+
+    // The caster moves away: the map is drawn again and the old shadow spot is lit.
+    demo.die->position.x += 3;
+    const QImage moved = draw(*demo.scene, *demo.camera);
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 1);
+    EXPECT_GT(luminance(moved.pixel(inShadow)), luminance(moved.pixel(lit)) * 0.85);
+
+    // The light moves: drawn again too. Its geometry changing in place counts as well.
+    demo.key->position = demo.key->position + Vec3{1, 0, 0};
+    draw(*demo.scene, *demo.camera);
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 1);
+    draw(*demo.scene, *demo.camera);
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 0);
+    demo.die->geometry->markChanged();
+    draw(*demo.scene, *demo.camera);
+    EXPECT_EQ(renderer->stats().shadowDrawCalls, 1);
+}
+
 TEST_F(GlRender, FilmicToneMappingKeepsHighlightsBelowWhite) {
     DemoScene demo(double(kW) / kH);
     demo.key->intensity = 3.0;  // well past 1 on the floor

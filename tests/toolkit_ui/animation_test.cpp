@@ -93,6 +93,42 @@ TEST_F(VirtualFrames, TickersOfACoveredPageStopAndResumeWhenShownAgain) {
     QCoro::waitFor(task);
 }
 
+TEST_F(VirtualFrames, TickersOfAMinimisedWindowStopAndResumeWhenRestored) {
+    QWidget window;
+    auto* page = new QWidget(&window);
+    window.show();
+    int ticks = 0;
+    Ticker ticker(page, [&](std::chrono::milliseconds) { ++ticks; });
+    ticker.start();
+    advance(32ms);
+    EXPECT_EQ(ticks, 2);
+
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(ticker.isMuted());
+    advance(160ms);
+    EXPECT_EQ(ticks, 2) << "a minimised window must not tick";
+
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(ticker.isMuted());
+    advance(16ms);
+    EXPECT_EQ(ticks, 3);
+
+    // A page moved into another window follows that window's state.
+    QWidget other;
+    other.show();
+    page->setParent(&other);
+    page->show();
+    other.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(ticker.isMuted());
+    advance(32ms);
+    EXPECT_EQ(ticks, 3);
+    other.setWindowState(Qt::WindowNoState);
+    advance(16ms);
+    EXPECT_EQ(ticks, 4);
+    page->setParent(nullptr);
+    delete page;
+}
+
 TEST_F(VirtualFrames, ControllerOnAHiddenWidgetDoesNotAdvance) {
     QWidget page;
     page.show();

@@ -67,6 +67,7 @@ Ticker::Ticker(QWidget* owner, Callback onTick, QObject* parent)
     : QObject(parent), m_owner(owner), m_hasOwner(owner != nullptr), m_onTick(std::move(onTick)) {
     if (owner) {
         owner->installEventFilter(this);
+        watchWindow();
         connect(owner, &QObject::destroyed, this, [this] {
             // Without its page the ticker has nothing left to animate.
             stop();
@@ -82,7 +83,19 @@ Ticker::~Ticker() {
 bool Ticker::isMuted() const {
     if (!m_active || !m_hasOwner)
         return false;
-    return !m_owner || !m_owner->isVisible();
+    return !m_owner || !m_owner->isVisible() ||
+           (m_owner->window()->windowState() & Qt::WindowMinimized);
+}
+
+void Ticker::watchWindow() {
+    QWidget* window = m_owner ? m_owner->window() : nullptr;
+    if (window == m_window)
+        return;
+    if (m_window && m_window != m_owner)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (window && window != m_owner)
+        window->installEventFilter(this);
 }
 
 void Ticker::start() {
@@ -112,8 +125,13 @@ void Ticker::updateSubscription() {
 }
 
 bool Ticker::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_owner && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    const QEvent::Type type = event->type();
+    if (watched == m_owner &&
+        (type == QEvent::Show || type == QEvent::Hide || type == QEvent::ParentChange)) {
         // isVisible() is already updated when these arrive; covered pages get Hide too.
+        watchWindow();
+        updateSubscription();
+    } else if (watched == m_window && type == QEvent::WindowStateChange) {
         updateSubscription();
     }
     return QObject::eventFilter(watched, event);

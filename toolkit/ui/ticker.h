@@ -4,8 +4,9 @@
 // Tests switch the clock to manual mode and advance it by hand, in virtual time.
 //
 // A ticker may belong to a widget (normally its page). While that widget is not shown, because
-// its page is covered by another page or hidden, the ticker is muted: no callbacks, and it
-// costs nothing; time keeps elapsing, so it resumes where the clock is when shown again.
+// its page is covered by another page or hidden, or its window is minimised, the ticker is
+// muted: no callbacks, and it costs nothing; time keeps elapsing, so it resumes where the clock
+// is when shown again.
 //
 // Threading: UI thread only.
 #pragma once
@@ -67,7 +68,7 @@ public:
     void start();
     void stop();
     bool isActive() const { return m_active; }
-    // Active, but its owner is not shown.
+    // Active, but its owner is not shown (or its window is minimised).
     bool isMuted() const;
     // Time since start() on the frame clock (zero when not active).
     std::chrono::milliseconds elapsed() const;
@@ -79,8 +80,11 @@ private:
     friend class FrameClock;
     void onFrame(std::chrono::milliseconds now);
     void updateSubscription();
+    // Follows the owner's top-level window, whose state says whether it is minimised.
+    void watchWindow();
 
     QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_window;
     bool m_hasOwner;
     Callback m_onTick;
     bool m_active = false;
