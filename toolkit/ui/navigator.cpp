@@ -124,8 +124,15 @@ RouteResult Navigator::addRoute(QWidget* widget, bool opaque) {
         focused->clearFocus();
     relayout();
     QWidget* focused = QApplication::focusWidget();
-    if (!focused || (focused != widget && !widget->isAncestorOf(focused)))
-        widget->setFocus();
+    if (!focused || (focused != widget && !widget->isAncestorOf(focused))) {
+        // While the window is not active a route's choice is only noted (its focusWidget()),
+        // and the window hands it out when it is activated: keep that choice too.
+        QWidget* chosen = widget->focusWidget();
+        if (chosen && chosen != widget && widget->isAncestorOf(chosen) && chosen->isVisible())
+            chosen->setFocus();
+        else
+            widget->setFocus();
+    }
     emit routesChanged();
     return route.result;
 }
