@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -153,6 +154,22 @@ TEST_F(DiceRollScreenTest, CustomThrowRecordsOneResult) {
     nav.navigator->pop();
     ASSERT_TRUE(nav.waitForDepth(1));
     EXPECT_TRUE(sink.named("decision_abandoned").empty());
+}
+
+TEST_F(DiceRollScreenTest, EnterRollsOnArrivalOverAFocusedPage) {
+    // As from the setup page: a button below has the focus when the roll page is pushed.
+    auto* below = new QPushButton(QStringLiteral("THROW"), nav.root);
+    below->show();
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    below->setFocus(Qt::MouseFocusReason);
+    DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()));
+    stage->setReady(true);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, mainButton(screen));
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 1; }, 2000));
 }
 
 TEST_F(DiceRollScreenTest, KeyboardRollKeepsTheFocusOnRoll) {

@@ -4,7 +4,9 @@
 #include "app/widgets/roll_result_toast.h"
 #include "tests/dice_screens/fake_dice_stage.h"
 #include "tests/games/games_fixture.h"
+#include "tests/screens/screen_fixture.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -203,6 +205,54 @@ TEST_F(QuestScreenTest, TheOldFoeFallsBeforeTheNextRoomOpensAtIdle) {
     ASSERT_TRUE(screen->dicePanel()->hasFocus());
     QTest::keyClick(screen->dicePanel(), Qt::Key_Return);
     EXPECT_TRUE(screen->rolling());
+}
+
+// Pushed through a navigator as the hub does: the page opens with the focus, Enter starts, and
+// on the run view Tab goes round the controls only (the die, its view reset, back, leave and
+// the four approaches), never to the page or its scroll area; Escape leaves from any of them.
+TEST_F(QuestScreenTest, KeyboardRoundOfTheRunViewAndEscapeLeaves) {
+    test::NavigatorWindow nav;
+    nav.window->resize(1280, 720);
+    nav.navigator->setGeometry(0, 0, 1280, 720);
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    QuestRollScreen::Options options;
+    options.diceStage = FakeDiceStage::make;
+    options.battleStage = [](QWidget* parent) {
+        QuestRoll3dStage::Options stage;
+        stage.wantRenderer = false;
+        stage.overrideFolders = QStringList{};
+        return new QuestRoll3dStage(stage, parent);
+    };
+    options.seed = 11;
+    QPointer<QuestRollScreen> screen = new QuestRollScreen(services, std::move(options));
+    auto route = nav.navigator->push(screen);
+    flush();
+    ASSERT_TRUE(screen->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    flush();
+    ASSERT_EQ(screen->phase(), QuestRollScreen::Phase::running);
+    ready(*screen);
+    ASSERT_TRUE(screen->dicePanel()->hasFocus());
+
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 12 && stops.size() < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_NE(focused, screen.data());
+        EXPECT_EQ(qobject_cast<QScrollArea*>(focused), nullptr);
+        EXPECT_TRUE(focused->isVisible());
+        stops.push_back(focused);
+        if (focused == screen->dicePanel())
+            break;
+    }
+    EXPECT_EQ(stops.size(), 8u) << "the die comes round after its seven fellow controls";
+    EXPECT_EQ(stops.back(), screen->dicePanel());
+
+    stops.at(4)->setFocus(Qt::TabFocusReason);  // an approach card
+    QTest::keyClick(stops.at(4), Qt::Key_Escape);
+    EXPECT_TRUE(nav.waitForDepth(1));
 }
 
 // A low battle stage (the smallest window, a phone-like column) has no room over the actors'

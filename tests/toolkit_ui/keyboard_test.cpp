@@ -117,6 +117,35 @@ TEST_F(KeyboardTest, EnterAndReturnPressTheFocusedButton) {
     EXPECT_EQ(root->firstPresses, 3);
 }
 
+// A page that puts the focus on its first action when it is shown, as the tool screens do.
+class FocusOnShowPage : public ButtonsPage {
+protected:
+    void showEvent(QShowEvent* event) override {
+        ButtonsPage::showEvent(event);
+        second->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+TEST_F(KeyboardTest, APushedPageKeepsTheFocusItTookOnArrival) {
+    root->first->setFocus(Qt::TabFocusReason);
+    auto* page = new FocusOnShowPage();
+    int secondPresses = 0;
+    QObject::connect(page->second, &QPushButton::clicked, [&] { ++secondPresses; });
+    auto task = nav->push(page);
+    EXPECT_TRUE(page->second->hasFocus());
+    press(Qt::Key_Return);
+    EXPECT_EQ(secondPresses, 1);
+    EXPECT_EQ(root->firstPresses, 0) << "the covered page's button stays out of reach";
+
+    // A page that chooses nothing takes the focus itself, off the page below.
+    auto* plain = new ButtonsPage();
+    auto plainTask = nav->push(plain);
+    EXPECT_TRUE(plain->hasFocus());
+    press(Qt::Key_Return);
+    EXPECT_EQ(secondPresses, 1);
+    EXPECT_EQ(plain->firstPresses, 0);
+}
+
 TEST_F(KeyboardTest, ADialogOpensOnItsDefaultButtonAndTabStaysInside) {
     root->first->setFocus(Qt::TabFocusReason);
     auto answer = showDialog(root, new AlertDialog(nullptr, QStringLiteral("Rename?"),

@@ -116,8 +116,23 @@ RouteResult Navigator::addRoute(QWidget* widget, bool opaque) {
     widget->setGeometry(rect());
     connect(widget, &QObject::destroyed, this, &Navigator::onRouteDestroyed);
     m_routes.push_back(route);
+    // The route below lets go of the focus first: hidden, it would pass it down the Tab chain to
+    // whatever stop comes next. Shown, the new route may put it on its first action (its
+    // showEvent); only if it does not does the route itself (or its focus proxy) take it, so that
+    // Enter and Space press what the route chose without a Tab first.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     relayout();
-    widget->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != widget && !widget->isAncestorOf(focused))) {
+        // While the window is not active a route's choice is only noted (its focusWidget()),
+        // and the window hands it out when it is activated: keep that choice too.
+        QWidget* chosen = widget->focusWidget();
+        if (chosen && chosen != widget && widget->isAncestorOf(chosen) && chosen->isVisible())
+            chosen->setFocus();
+        else
+            widget->setFocus();
+    }
     emit routesChanged();
     return route.result;
 }

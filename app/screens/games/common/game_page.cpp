@@ -79,7 +79,9 @@ GamePage::GamePage(const QString& title, QColor titleColor, QWidget* parent)
       m_actions(new QHBoxLayout()),
       m_body(new QVBoxLayout()) {
     setAccessibleName(title);
-    setFocusPolicy(Qt::StrongFocus);
+    // The page takes the focus when it opens or is clicked (its keys), but is no Tab stop: Tab
+    // goes through its controls only.
+    setFocusPolicy(Qt::ClickFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

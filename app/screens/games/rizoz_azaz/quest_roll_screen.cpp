@@ -58,6 +58,9 @@ public:
         : QWidget(parent), landscape(landscape), m_onLaidOut(std::move(onLaidOut)) {
         m_scroll = transparentScrollArea(this);
         m_scroll->setWidgetResizable(false);
+        // No Tab stop of its own: Tab goes from control to control (the scroll area still keeps
+        // the focused one in view), so the die is a few Tabs away, not behind an empty stop.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setVerticalScrollBarPolicy(landscape ? Qt::ScrollBarAlwaysOff
                                                        : Qt::ScrollBarAsNeeded);

@@ -1,0 +1,104 @@
+// The coin screen over its real 3D room, flipped from the keyboard as a user does.
+#include "../services/fake_audio_player.h"
+#include "app/screens/coin/coin_flip_screen.h"
+#include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
+#include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
+#include "app/widgets/coin3d/coin3d_stage.h"
+#include "app/widgets/juice_button.h"
+#include "tests/screens/screen_fixture.h"
+#include "toolkit/base/memory_preferences_store.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vaylo {
+namespace {
+
+TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
+    if (!scene3d::ViewHost::glAvailable())
+        GTEST_SKIP() << "no OpenGL here";
+    MemoryPreferencesStore store;
+    HistoryService history(&store);
+    CosmeticService cosmetics(&store);
+    test::FakeAudio fakeAudio;
+    AudioService audio(&fakeAudio);
+    AnalyticsService analytics;
+
+    test::NavigatorWindow nav;
+    nav.window->resize(480, 640);
+    nav.navigator->setGeometry(0, 0, 480, 640);
+    // Opened from a focused card, as from the home page.
+    auto* card = new QPushButton(QStringLiteral("Coin Flip"), nav.root);
+    card->show();
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    card->setFocus(Qt::TabFocusReason);
+
+    CoinFlipScreenServices services;
+    services.history = &history;
+    services.analytics = &analytics;
+    services.audio = &audio;
+    services.cosmetics = &cosmetics;
+    services.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
+        return new Coin3dStage(
+            &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, false, parent,
+            {.wantRenderer = true,
+             .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
+    };
+    QPointer<CoinFlipScreen> screen = new CoinFlipScreen(std::move(services));
+    auto route = nav.navigator->push(screen);
+    auto* stage = screen->findChild<Coin3dStage*>();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, 30000));
+    ASSERT_TRUE(stage->isReady());
+    ASSERT_TRUE(stage->host()->hasRenderer());
+
+    // No click and no Tab first: the room has the focus and Space flips the real coin.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, screen->coinArea());
+    QTest::keyClick(focused, Qt::Key_Space);
+    EXPECT_TRUE(screen->isFlipping());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult(); }, 30000));
+    const QString shown = screen->resultLabel();
+    EXPECT_TRUE(shown == "HEADS" || shown == "TAILS") << shown.toStdString();
+
+    std::vector<HistoryService::Entry> stored;
+    bool read = false;
+    auto reading = [&]() -> QCoro::Task<> {
+        stored = co_await history.getEntries();
+        read = true;
+    };
+    auto task = reading();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["type"], "coin");
+    EXPECT_EQ(QString::fromStdString(stored[0]["result"].get<std::string>()), shown);
+
+    // Flip Again from the keyboard brings the coin back; the room takes the focus and Return
+    // flips the real coin once more.
+    JuiceButton* flipAgain = nullptr;
+    for (auto* button : screen->findChildren<JuiceButton*>())
+        if (button->accessibleName() == "Flip Again")
+            flipAgain = button;
+    ASSERT_NE(flipAgain, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flipAgain->isEnabled(); }, 5000));
+    flipAgain->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(flipAgain, Qt::Key_Space);
+    ASSERT_TRUE(screen->coinArea()->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 10000));
+    QTest::keyClick(screen->coinArea(), Qt::Key_Return);
+    EXPECT_TRUE(screen->isFlipping());
+    while (nav.navigator->pop()) {
+    }
+    QTest::qWait(50);
+}
+
+}  // namespace
+}  // namespace vaylo
