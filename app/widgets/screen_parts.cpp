@@ -44,7 +44,6 @@ QPushButton* solidButton(const QString& text, const QColor& fill, int height, QW
                                     " border-radius: 16px; font-size: 18px; font-weight: 900;"
                                     " letter-spacing: 2px; padding: 0 16px; }"
                                     "QPushButton:hover { background: %2; }"
-                                    "QPushButton:focus { border: 2px solid white; }"
                                     "QPushButton:disabled { background: %3; color: #BBFFFFFF; }")
                          .arg(fill.name(), fill.lighter(112).name(), fill.darker(150).name()));
     return b;

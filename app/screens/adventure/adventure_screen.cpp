@@ -32,10 +32,7 @@ namespace {
 QToolButton* barButton(char32_t icon, const QString& tip, QWidget* parent) {
     QToolButton* b = iconToolButton(icon, tip, Qt::white, 24, parent);
     b->setFixedSize(48, 48);
-    b->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; border: none; }"
-                       "QToolButton:focus { border: 1px solid rgba(255,255,255,90);"
-                       " border-radius: 24px; }"));
+    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     return b;
 }
 
@@ -440,7 +437,7 @@ void AdventureScreen::renderRecents() {
         chip->setStyleSheet(QStringLiteral(
             "QPushButton { color: white; font-size: 13px; font-weight: 600; padding: 6px 12px;"
             " border-radius: 15px; background: rgba(255,255,255,18); border: 1px solid"
-            " rgba(255,255,255,50); } QPushButton:focus { border: 2px solid white; }"));
+            " rgba(255,255,255,50); }"));
         connect(chip, &QPushButton::clicked, this,
                 [this, destination] { m_controller->useRecentDestination(destination); });
         row->addWidget(chip);

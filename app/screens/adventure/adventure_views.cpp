@@ -96,10 +96,9 @@ QPushButton* chip(const QString& text, QWidget* parent) {
 QString chipStyle(bool selected, const QColor& tone, double fill) {
     return QStringLiteral(
                "QPushButton { color: white; font-size: 14px; font-weight: 600; padding: 6px 14px;"
-               " border-radius: 16px; background: %1; border: 1px solid %2; }"
-               "QPushButton:focus { border: 2px solid %3; }")
+               " border-radius: 16px; background: %1; border: 1px solid %2; }")
         .arg(selected ? rgba(withOpacity(tone, fill)) : QStringLiteral("transparent"),
-             selected ? rgba(tone) : QStringLiteral("rgba(255,255,255,50)"), rgba(tone));
+             selected ? rgba(tone) : QStringLiteral("rgba(255,255,255,50)"));
 }
 
 }  // namespace
@@ -368,8 +367,7 @@ TuningDisclosure::TuningDisclosure(Callbacks callbacks, QWidget* parent)
     m_header->setMinimumHeight(60);
     m_header->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: none;"
-                       " padding: 0; } QPushButton:focus { border: 1px solid"
-                       " rgba(255,255,255,90); border-radius: 18px; }"));
+                       " padding: 0; }"));
     auto* headerLayout = new QHBoxLayout(m_header);
     headerLayout->setContentsMargins(16, 8, 16, 8);
     auto* tune = plainLabel(iconText(MaterialIcon::tune), m_header);
@@ -551,7 +549,7 @@ void TuningDisclosure::applyStyles() {
         s->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
                            " padding: 6px 16px; font-size: 13px; font-weight: 800; border-radius:"
-                           " 0; %4 } QPushButton:focus { border: 2px solid %3; }")
+                           " 0; %4 }")
                 .arg(selected ? QStringLiteral("white") : rgba(withOpacity(Qt::white, 0.6)),
                      selected ? rgba(withOpacity(m_colors.tertiary, 0.40))
                               : QStringLiteral("transparent"),

@@ -53,14 +53,12 @@ QString chipStyle(bool selected) {
     return selected ? QStringLiteral(
                           "QPushButton { background: rgba(255,110,64,70); color: white;"
                           " border: 1px solid #FF6E40; border-radius: 16px; padding: 6px 14px;"
-                          " font-weight: 700; }"
-                          "QPushButton:focus { border: 2px solid white; }")
+                          " font-weight: 700; }")
                     : QStringLiteral(
                           "QPushButton { background: rgba(255,255,255,18); color: white;"
                           " border: 1px solid rgba(255,255,255,50); border-radius: 16px;"
                           " padding: 6px 14px; font-weight: 600; }"
-                          "QPushButton:hover { background: rgba(255,255,255,34); }"
-                          "QPushButton:focus { border: 2px solid white; }");
+                          "QPushButton:hover { background: rgba(255,255,255,34); }");
 }
 
 QPushButton* chip(const QString& text, char32_t icon, bool selected, QWidget* parent) {
@@ -136,7 +134,6 @@ public:
             "QPushButton { background: transparent; color: white; border: 2px solid #FF6E40;"
             " border-radius: 16px; font-size: 16px; font-weight: 800; }"
             "QPushButton:hover { background: rgba(255,110,64,40); }"
-            "QPushButton:focus { border: 2px solid white; }"
             "QPushButton:disabled { color: rgba(255,255,255,150);"
             " border: 2px solid rgba(255,110,64,110); }"));
     }
@@ -676,8 +673,7 @@ QWidget* BracketScreen::buildChampion() {
         "QPushButton { background: rgba(255,255,255,20); color: white;"
         " border: 1px solid rgba(255,255,255,70); border-radius: 22px; font-size: 15px;"
         " font-weight: 800; }"
-        "QPushButton:hover { background: rgba(255,255,255,36); }"
-        "QPushButton:focus { border: 2px solid white; }"));
+        "QPushButton:hover { background: rgba(255,255,255,36); }"));
     connect(again, &QPushButton::clicked, this, &BracketScreen::reset);
     buttons->addWidget(again, 1);
     m_again = again;

@@ -136,7 +136,7 @@ QWidget* DiceRollScreen::buildArena(QWidget* parent) {
     m_resetButton->setFixedSize(40, 40);
     m_resetButton->setStyleSheet(QStringLiteral(
         "QToolButton { background: rgba(0,0,0,150); border: 1px solid rgba(255,255,255,50); "
-        "border-radius: 20px; } QToolButton:focus { border: 2px solid white; }"));
+        "border-radius: 20px; }"));
     connect(m_resetButton, &QToolButton::clicked, this, [this] { m_controller->resetView(); });
 
     m_hint = plainLabel(
@@ -199,8 +199,7 @@ QWidget* DiceRollScreen::buildDeck(QWidget* parent) {
     m_rulesButton->setCursor(Qt::PointingHandCursor);
     m_rulesButton->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; background: rgba(255,255,255,20); border: 1px solid "
-        "rgba(255,255,255,60); border-radius: 14px; padding: 4px 14px; font-weight: 900; }"
-        "QPushButton:focus { border: 2px solid white; }"));
+        "rgba(255,255,255,60); border-radius: 14px; padding: 4px 14px; font-weight: 900; }"));
     connect(m_rulesButton, &QPushButton::clicked, this,
             [this] { fireAndForget(showCeeLoRules(), "DiceRoll"); });
     layout->addWidget(m_rulesButton, 0, Qt::AlignHCenter);

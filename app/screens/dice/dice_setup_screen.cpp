@@ -141,8 +141,7 @@ QString chipStyle(const QColor& accent) {
     return QStringLiteral(
                "QPushButton { color: white; background: rgba(255,255,255,18); border: 1px solid "
                "rgba(255,255,255,50); border-radius: 16px; padding: 6px 14px; font-weight: 800; }"
-               "QPushButton:checked { background: %1; color: #101010; border-color: %1; }"
-               "QPushButton:focus { border: 2px solid white; }")
+               "QPushButton:checked { background: %1; color: #101010; border-color: %1; }")
         .arg(accent.name());
 }
 
@@ -150,8 +149,7 @@ QString segmentStyle(const QColor& accent) {
     return QStringLiteral(
                "QPushButton { color: white; background: rgba(255,255,255,14); border: 1px solid "
                "rgba(255,255,255,60); padding: 8px 12px; font-weight: 800; }"
-               "QPushButton:checked { background: %1; color: #101010; }"
-               "QPushButton:focus { border: 2px solid white; }")
+               "QPushButton:checked { background: %1; color: #101010; }")
         .arg(accent.name());
 }
 

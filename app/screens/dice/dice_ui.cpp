@@ -52,9 +52,9 @@ QToolButton* barButton(QWidget* parent, char32_t glyph, const QString& tooltip) 
     b->setFixedSize(48, 48);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { background: transparent; border: none; border-radius: 24px; }"
-        "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,30); }"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 24px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,30); }"));
     return b;
 }
 

@@ -172,9 +172,7 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
     back->setStyleSheet(
         QStringLiteral("QPushButton { color: rgba(255,255,255,153); border: none;"
                        " background: transparent; font-weight: 700;"
-                       " font-size: 14px; padding: 8px 14px; }"
-                       "QPushButton:focus { border: 1px solid rgba(255,255,255,"
-                       "120); border-radius: 10px; }"));
+                       " font-size: 14px; padding: 8px 14px; }"));
     connect(back, &QPushButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
     m_back = back;
     v->addWidget(back, 0, Qt::AlignHCenter);

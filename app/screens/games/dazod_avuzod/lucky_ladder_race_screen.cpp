@@ -142,7 +142,7 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(GameServices services, DieFactory m
     m_resetView->setFixedSize(38, 38);
     m_resetView->setStyleSheet(QStringLiteral(
         "QToolButton { background: rgba(0,0,0,110); border: 1px solid rgba(255,255,255,60); "
-        "border-radius: 19px; } QToolButton:hover, QToolButton:focus { background: "
+        "border-radius: 19px; } QToolButton:hover { background: "
         "rgba(255,255,255,40); }"));
     connect(m_resetView, &QToolButton::clicked, this, [this] { m_die->resetView(); });
     m_dieBox->installEventFilter(this);

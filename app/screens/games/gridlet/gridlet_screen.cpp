@@ -554,7 +554,7 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
         b->setStyleSheet(QStringLiteral(
             "QPushButton { background: rgba(255,255,255,26); color: white; border: 1px solid "
             "rgba(255,255,255,50); border-radius: 14px; padding: 5px 10px; font-weight: 700; }"
-            "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,48); }"));
+            "QPushButton:hover { background: rgba(255,255,255,48); }"));
     }
 
     // Board, or the message that stands in for it.
@@ -748,9 +748,9 @@ void GridletScreen::refresh() {
         const bool on = GridletSpec::presets()[i].size == m_spec.size;
         m_sizeChips[i]->setChecked(on);
         m_sizeChips[i]->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                           "border-radius: 14px; padding: %4; font-weight: 700; min-height: 18px; }"
-                           "QPushButton:focus { border: 2px solid white; }")
+            QStringLiteral(
+                "QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                "border-radius: 14px; padding: %4; font-weight: 700; min-height: 18px; }")
                 .arg(on ? tertiary.name() : QStringLiteral("rgba(255,255,255,20)"),
                      on ? QStringLiteral("black") : QStringLiteral("white"),
                      on ? tertiary.name() : QStringLiteral("rgba(255,255,255,60)"),
@@ -765,8 +765,7 @@ void GridletScreen::refresh() {
         b->setEnabled(!current);
         b->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                           "border-radius: 14px; padding: %4; font-weight: 800; }"
-                           "QPushButton:focus { border: 2px solid white; }")
+                           "border-radius: 14px; padding: %4; font-weight: 800; }")
                 .arg(current ? tertiary.name() : QStringLiteral("rgba(255,255,255,22)"),
                      current ? QStringLiteral("black") : QStringLiteral("white"),
                      current ? tertiary.name() : QStringLiteral("rgba(255,255,255,50)"),

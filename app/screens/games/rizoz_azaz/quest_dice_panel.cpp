@@ -125,7 +125,7 @@ DicePanel::DicePanel(Dice3dController& controller, const CosmeticTheme& theme,
     m_reset->setFixedSize(38, 38);
     m_reset->setStyleSheet(QStringLiteral(
         "QToolButton { background: rgba(0,0,0,110); border: 1px solid rgba(255,255,255,60); "
-        "border-radius: 19px; } QToolButton:hover, QToolButton:focus { background: "
+        "border-radius: 19px; } QToolButton:hover { background: "
         "rgba(255,255,255,40); }"));
     connect(m_reset, &QToolButton::clicked, this, [this] { m_controller.resetView(); });
     setState(m_state);

@@ -739,7 +739,7 @@ QWidget* QuestRollScreen::buildComplete() {
     hero->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; background: transparent; border: 1.5px solid "
         "rgba(255,255,255,110); border-radius: 25px; font-weight: 800; font-size: 15px; } "
-        "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,30); }"));
+        "QPushButton:hover { background: rgba(255,255,255,30); }"));
     connect(hero, &QPushButton::clicked, this, [this] { reset(); });
     row->addWidget(again, 1);
     row->addWidget(hero, 1);
