@@ -279,6 +279,11 @@ TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
     screen->selectApproach(approachById("clash"));
     EXPECT_EQ(screen->status(), "Clash uses D8. Tap the die.");
     EXPECT_EQ(screen->dieSides(), 8);
+    const auto landed = [&]() -> std::pair<int, QString> {
+        const auto l = screen->dicePanel()->landed();
+        return l ? std::pair(l->value, l->thrower) : std::pair(0, QString());
+    };
+    EXPECT_EQ(landed(), std::pair(0, QString()));
 
     screen->dicePanel()->tap();
     settle();
@@ -307,6 +312,9 @@ TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
     EXPECT_GT(toast->height(), 0);
     EXPECT_EQ(screen->battleMoment(), "villain_attack");
     EXPECT_EQ(screen->dieSides(), 6);
+    // The hero's d8 is swapped for the foe's d6 at once: its value stays readable as a label.
+    EXPECT_EQ(landed(), std::pair(1, QString("You")));
+    EXPECT_FALSE(screen->dicePanel()->landedBadge().isEmpty());
     EXPECT_EQ(screen->dicePanel()->statusText(),
               QString::fromUtf8("You rolled 1  •  Key Imp rolling…"));
     advance(QuestRollScreen::kThreatDelayMs);
@@ -325,6 +333,7 @@ TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
     EXPECT_EQ(screen->dieSides(), 8);
     EXPECT_EQ(screen->dicePanel()->statusText(),
               QString::fromUtf8("You rolled 1  •  Key Imp rolled 6"));
+    EXPECT_EQ(landed(), std::pair(6, QString("Key Imp")));
     EXPECT_EQ(screen->impactColor(), QColor::fromRgba(quest::kTealAccent));
     EXPECT_EQ(screen->impactSerial(), 2);  // the hit's deep orange, replaced by the teal one
     EXPECT_EQ(screen->battleMoment(), "villain_hit");
@@ -342,6 +351,7 @@ TEST_F(QuestScreenTest, MomentsToastsAndStatusOfATurn) {
     // A new approach: its die has not been thrown (only drawn silently for the result panel).
     screen->selectApproach(approachById("scout"));
     EXPECT_EQ(screen->dicePanel()->statusText(), "Scout uses D6. Tap the die.");
+    EXPECT_EQ(landed(), std::pair(0, QString()));
     // A scout success guards the whole strike: "villain_hit" settles alone after 950 ms.
     turn(*screen, 4, 1);
     const auto& log = screen->rules().log();
@@ -546,6 +556,28 @@ TEST_F(QuestScreenTest, RunViewLayouts) {
             EXPECT_EQ(screen->phaseViewKey(), "run-0");
             EXPECT_FALSE(screen->stageReady());
         }
+    }
+}
+
+// The die is small in the panel: a landed value also shows as a label with a readable number,
+// inside the panel and clear of the pills and the reset button, at every run layout.
+TEST_F(QuestScreenTest, ALandedValueShowsAsALabelAtEveryRunSize) {
+    for (const QSize size : {QSize(1280, 800), QSize(1280, 720), QSize(430, 860), QSize(360, 520),
+                             QSize(390, 600), QSize(800, 600)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        auto screen = makeScreen(size);
+        begin(*screen, "clash");
+        DicePanel* panel = screen->dicePanel();
+        EXPECT_TRUE(panel->landedBadge().isEmpty());
+        panel->tap();
+        settle();
+        stageOf(*screen)->reveal({7});
+        settle();
+        const QRectF badge = panel->landedBadge();
+        EXPECT_GE(badge.height(), 34);
+        EXPECT_TRUE(QRectF(panel->rect()).contains(badge));
+        EXPECT_GE(badge.top(), 36 + 4);  // below the pills
+        EXPECT_FALSE(badge.intersects(QRectF(panel->resetButton()->geometry())));
     }
 }
 

@@ -60,8 +60,12 @@ protected:
         else
             pill(false, m_panel->rightPillText(), QColor::fromRgba(theme.accent),
                  game_icons::kTouchApp);
-        // The status strip, right of the reset button.
-        const QRectF strip(58, height() - 40, width() - 68, 30);
+        const QRectF badge = m_panel->landedBadge();
+        if (!badge.isEmpty())
+            paintLanded(p, *m_panel->landed(), badge);
+        // The status strip, right of the reset button (and left of the badge).
+        const double stripRight = badge.isEmpty() ? width() - 10 : badge.left() - 8;
+        const QRectF strip(58, height() - 40, stripRight - 58, 30);
         if (strip.width() > 20) {
             roundedBox(p, strip, 12, QColor(0, 0, 0, 165), Qt::transparent, 0);
             elidedText(p, strip.adjusted(8, 0, -8, 0), m_panel->statusText(),
@@ -70,6 +74,21 @@ protected:
     }
 
 private:
+    void paintLanded(QPainter& p, const Landed& landed, const QRectF& box) {
+        // The thrower's colour, as in the roll toast: the die on show may already be the next one.
+        const QColor accent = QColor::fromRgba(landed.fromPlayer ? kTealAccent : kDeepOrangeAccent);
+        roundedBox(p, box, 14, QColor(0, 0, 0, 190), withOpacity(accent, 0.9), 2);
+        const double side = box.height();
+        const double caption = std::max(9.0, side * 0.17);
+        p.setFont(weightedFont(int(side * 0.44), QFont::Black));
+        p.setPen(kWhite);
+        p.drawText(box.adjusted(0, 2, 0, -caption - 2), Qt::AlignCenter,
+                   QString::number(landed.value));
+        elidedText(
+            p, QRectF(box.left() + 4, box.bottom() - caption - 6, box.width() - 8, caption + 2),
+            landed.thrower, weightedFont(int(caption), QFont::Bold), accent, Qt::AlignCenter);
+    }
+
     DicePanel* m_panel;
 };
 
@@ -153,6 +172,24 @@ void DicePanel::setState(State state) {
     setAccessibleDescription(statusText());
     m_overlay->update();
     update();
+}
+
+std::optional<DicePanel::Landed> DicePanel::landed() const {
+    const auto& rolls = m_state.rolls;
+    if (const auto threat = rolls.find("threat"); threat != rolls.end())
+        return Landed{threat->second, QString::fromStdString(m_state.foe), false};
+    if (const auto player = rolls.find(m_state.approachDie); player != rolls.end())
+        return Landed{player->second, QStringLiteral("You"), true};
+    return std::nullopt;
+}
+
+QRectF DicePanel::landedBadge() const {
+    // Under the pills, down to the panel's bottom margin; a number at least 15 px high.
+    const double side = std::min(72.0, height() - 54.0);
+    if (!landed() || side < 34 || width() < 58 + 80 + side)
+        return {};
+    const double w = side * 1.25;
+    return QRectF(width() - 10 - w, height() - 10 - side, w, side);
 }
 
 QString DicePanel::statusText() const {

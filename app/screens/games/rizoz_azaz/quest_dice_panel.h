@@ -8,6 +8,7 @@
 #include "app/widgets/dice3d/dice3d_controller.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -48,6 +49,17 @@ public:
     // The 3D die's settings for a side count under the theme.
     static Dice3dStageSettings stageSettings(const CosmeticTheme& theme, int dieSides,
                                              bool reducedMotion);
+
+    // The value the die last landed on and who threw it: the die is small and the quest swaps it
+    // for the foe's right after the player's throw, so the panel also shows it as a label.
+    struct Landed {
+        int value = 0;
+        QString thrower;  // "You" or the foe
+        bool fromPlayer = true;
+    };
+    std::optional<Landed> landed() const;
+    // Where the landed value is drawn (bottom right, beside the status strip); empty when none.
+    QRectF landedBadge() const;
 
     void setState(State state);
     const State& state() const { return m_state; }
