@@ -18,6 +18,7 @@
 #include "app/tactile/poses/dice_replay.h"
 #include "app/tactile/poses/dice_settle.h"
 #include "app/tactile/poses/pose_audit.h"
+#include "bench/percentile.h"
 
 #include <vaylo/seeded_random.h>
 
@@ -33,14 +34,7 @@ namespace {
 using namespace vaylo;
 using Clock = std::chrono::steady_clock;
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index =
-        static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())) - 1.0);
-    return values[std::min(index, values.size() - 1)];
-}
+using vaylo::bench::percentile;
 
 double microsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();

@@ -6,6 +6,7 @@
 
 #include "app/tactile/plans/interactive_dice_plan.h"
 #include "app/widgets/dice3d/dice3d_stage_core.h"
+#include "bench/percentile.h"
 #include "toolkit/base/virtual_clock.h"
 
 #include <QCoreApplication>
@@ -22,14 +23,7 @@ QCoro::Task<std::optional<DiceRollTrajectory>> planNow(InteractiveDicePlanPayloa
     co_return planInteractiveDiceRoll(payload);
 }
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index =
-        static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())) - 1.0);
-    return values[std::min(index, values.size() - 1)];
-}
+using vaylo::bench::percentile;
 
 void BM_DiceStageFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

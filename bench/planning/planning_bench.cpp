@@ -17,6 +17,7 @@
 #include "app/tactile/plans/dice_table_view.h"
 #include "app/tactile/plans/planning_worker.h"
 #include "app/tactile/plans/throw_search.h"
+#include "bench/percentile.h"
 
 #include <vaylo/seeded_random.h>
 
@@ -67,14 +68,7 @@ double millisSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index =
-        static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())) - 1.0);
-    return values[std::min(index, values.size() - 1)];
-}
+using vaylo::bench::percentile;
 
 void reportTimes(benchmark::State& state, const std::vector<double>& millis, int onTicket,
                  double deadlineMs) {

@@ -32,7 +32,8 @@ const QuestApproach& approachById(const std::string& id) {
 
 class QuestScreenTest : public ::testing::Test, public test::GameFixture {
 protected:
-    std::unique_ptr<QuestRollScreen> makeScreen(QSize size = {430, 860}) {
+    // A scripted die, a battle stage without GL and a fixed seed.
+    static QuestRollScreen::Options scriptedOptions() {
         QuestRollScreen::Options options;
         options.diceStage = FakeDiceStage::make;
         options.battleStage = [](QWidget* parent) {
@@ -42,7 +43,11 @@ protected:
             return new QuestRoll3dStage(stage, parent);
         };
         options.seed = 11;
-        auto screen = std::make_unique<QuestRollScreen>(services, std::move(options));
+        return options;
+    }
+
+    std::unique_ptr<QuestRollScreen> makeScreen(QSize size = {430, 860}) {
+        auto screen = std::make_unique<QuestRollScreen>(services, scriptedOptions());
         screen->resize(size);
         screen->show();
         flush();
@@ -216,16 +221,7 @@ TEST_F(QuestScreenTest, KeyboardRoundOfTheRunViewAndEscapeLeaves) {
     nav.navigator->setGeometry(0, 0, 1280, 720);
     nav.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
-    QuestRollScreen::Options options;
-    options.diceStage = FakeDiceStage::make;
-    options.battleStage = [](QWidget* parent) {
-        QuestRoll3dStage::Options stage;
-        stage.wantRenderer = false;
-        stage.overrideFolders = QStringList{};
-        return new QuestRoll3dStage(stage, parent);
-    };
-    options.seed = 11;
-    QPointer<QuestRollScreen> screen = new QuestRollScreen(services, std::move(options));
+    QPointer<QuestRollScreen> screen = new QuestRollScreen(services, scriptedOptions());
     auto route = nav.navigator->push(screen);
     flush();
     ASSERT_TRUE(screen->hasFocus());
