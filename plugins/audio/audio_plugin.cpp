@@ -1,19 +1,18 @@
 #include "plugins/audio/audio_plugin.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QPointer>
+#include <QLibrary>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace vaylo::plugins {
 namespace {
@@ -41,44 +40,81 @@ double numberArg(const nlohmann::json& args, const char* key) {
     return value;
 }
 
-// Qt 6.4's FFmpeg back end crashes in its render thread when it starts playback without an
-// audio output device (a machine without sound, a session without a sound server), so playback
-// is refused up front there.
-void requireAudioOutput() {
-    if (QMediaDevices::defaultAudioOutput().isNull())
-        throw CallError("playback-failed", "no audio output device");
-}
-
 }  // namespace
 
+// A call waiting for its player to settle; answered once. Its context object carries the time
+// limit, so a waiter that goes away takes its timer with it.
+struct AudioPlugin::Waiter {
+    quint64 generation = 0;
+    std::function<bool()> ready;
+    Reply reply;
+    std::unique_ptr<QObject> timerContext = std::make_unique<QObject>();
+};
+
 struct AudioPlugin::Player {
-    QMediaPlayer media;
-    QAudioOutput output;
+    // Made on the first call that needs playback; until then the player has no source.
+    std::unique_ptr<AudioBackendPlayer> media;
+    float volume = 1.0f;
     bool keepSourceLoaded = false;  // release mode "stop"
     bool completed = false;
     QString lastError;
     // Bumped on every request that waits, so a superseded wait stops listening.
     quint64 generation = 0;
+    std::list<std::unique_ptr<Waiter>> waiters;
 
-    Player() {
-        media.setAudioOutput(&output);
-        output.setVolume(1.0f);
+    ~Player() {
+        // No back-end listener may run on a half-destroyed player; then every waiter answers once.
+        media.reset();
+        std::list<std::unique_ptr<Waiter>> pending;
+        pending.swap(waiters);
+        for (const auto& waiter : pending)
+            waiter->reply(encodeErrorReply("playback-failed", "the player was released"));
     }
 };
 
-AudioPlugin::AudioPlugin(QString assetRoot, QObject* parent)
-    : QObject(parent), m_assetRoot(std::move(assetRoot)) {
+AudioPlugin::AudioPlugin(QString assetRoot, BackendFactory backend, QObject* parent)
+    : QObject(parent), m_assetRoot(std::move(assetRoot)), m_backendFactory(std::move(backend)) {
     // Qt picks its media back end at the first player. The GStreamer one crashes on systems
     // without the GStreamer plug-in packages; the FFmpeg one ships with Qt Multimedia itself.
-    // A back end chosen in the environment is left alone.
+    // A back end chosen in the environment is left alone. Set here, at registration, while no
+    // other thread of the program can be reading the environment.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
-AudioPlugin::~AudioPlugin() = default;
+AudioPlugin::~AudioPlugin() {
+    // Players (and their waiters) go before the back end whose code they run, out of the table
+    // first: their waiters' answers may come back with new calls.
+    auto players = std::move(m_players);
+    m_players.clear();
+    players.clear();
+}
 
 QString AudioPlugin::bundleAssetRoot() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
+}
+
+QString AudioPlugin::bundleBackendLibrary() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("libvaylo_audio_backend.so"));
+}
+
+AudioPlugin::BackendFactory AudioPlugin::libraryBackend(QString path) {
+    return [path = std::move(path)]() -> std::unique_ptr<AudioBackend> {
+        // Never unloaded: Qt Multimedia keeps threads and global state for the rest of the run.
+        QLibrary library(path);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load())
+            throw std::runtime_error(library.errorString().toStdString());
+        const auto create = reinterpret_cast<VayloAudioBackendCreateFunction>(
+            library.resolve(VAYLO_AUDIO_BACKEND_ENTRY));
+        if (create == nullptr)
+            throw std::runtime_error(library.errorString().toStdString());
+        std::unique_ptr<AudioBackend> backend(create());
+        if (!backend)
+            throw std::runtime_error("the back end did not start");
+        return backend;
+    };
 }
 
 std::optional<QString> AudioPlugin::resolveAsset(const QString& root, const QString& name) {
@@ -115,26 +151,56 @@ void AudioPlugin::handleMessage(std::span<const std::uint8_t> message, Reply rep
     }
 }
 
+AudioBackend& AudioPlugin::backend() {
+    if (!m_backendOpened) {
+        m_backendOpened = true;
+        try {
+            m_backend = m_backendFactory ? m_backendFactory() : nullptr;
+            if (!m_backend)
+                m_backendError = "no audio back end";
+        } catch (const std::exception& error) {
+            m_backendError = error.what();
+        }
+        // Tried once: a module that is missing or broken stays so for this run, and every sound
+        // then fails quietly as on a machine without an audio device.
+        if (!m_backend)
+            qWarning().noquote() << "Audio back end unavailable:"
+                                 << QString::fromStdString(m_backendError);
+    }
+    if (!m_backend)
+        throw CallError("playback-failed", "audio back end unavailable: " + m_backendError);
+    return *m_backend;
+}
+
+AudioBackendPlayer& AudioPlugin::media(Player& player) {
+    if (player.media)
+        return *player.media;
+    player.media = backend().createPlayer();
+    AudioBackendPlayer& media = *player.media;
+    media.setVolume(player.volume);
+    Player* raw = &player;
+    media.onChanged = [raw] {
+        if (raw->media->mediaStatus() == BackendMediaStatus::endOfMedia) {
+            raw->completed = true;
+            if (!raw->keepSourceLoaded)
+                raw->media->setSource(QUrl());
+        }
+        settle(*raw);
+    };
+    media.onError = [raw](const QString& text) {
+        raw->lastError = text;
+        settle(*raw);
+    };
+    return media;
+}
+
 void AudioPlugin::handleCall(const MethodCall& call, Reply reply) {
     const nlohmann::json& args = call.args;
     const std::string id = stringArg(args, "playerId");
 
     if (call.method == "create") {
-        if (!m_players.count(id)) {
-            auto player = std::make_unique<Player>();
-            Player* raw = player.get();
-            connect(&raw->media, &QMediaPlayer::mediaStatusChanged, this,
-                    [raw](QMediaPlayer::MediaStatus status) {
-                        if (status != QMediaPlayer::EndOfMedia)
-                            return;
-                        raw->completed = true;
-                        if (!raw->keepSourceLoaded)
-                            raw->media.setSource(QUrl());
-                    });
-            connect(&raw->media, &QMediaPlayer::errorOccurred, this,
-                    [raw](QMediaPlayer::Error, const QString& text) { raw->lastError = text; });
-            m_players.emplace(id, std::move(player));
-        }
+        if (!m_players.count(id))
+            m_players.emplace(id, std::make_unique<Player>());
         reply(encodeSuccessReply(nullptr));
         return;
     }
@@ -145,54 +211,60 @@ void AudioPlugin::handleCall(const MethodCall& call, Reply reply) {
     Player& player = *found->second;
 
     if (call.method == "release") {
-        m_players.erase(found);
+        // Out of the table before it goes: its waiters' answers may come back with new calls.
+        m_players.extract(found);
         reply(encodeSuccessReply(nullptr));
     } else if (call.method == "play" || call.method == "setSource") {
         const std::string asset = stringArg(args, "asset");
         const auto file = resolveAsset(m_assetRoot, QString::fromStdString(asset));
         if (!file)
             throw CallError("invalid-asset", "no packaged asset \"" + asset + "\"");
+        AudioBackendPlayer& media = this->media(player);
         const QUrl url = QUrl::fromLocalFile(*file);
         player.lastError.clear();
         player.completed = false;
-        if (player.media.source() != url)
-            player.media.setSource(url);
+        if (media.source() != url)
+            media.setSource(url);
         if (call.method == "play") {
             requireAudioOutput();
-            player.media.setPosition(0);
-            player.media.play();
+            media.setPosition(0);
+            media.play();
             answerWhen(
-                player,
-                [&player] { return player.media.playbackState() == QMediaPlayer::PlayingState; },
+                player, [&media] { return media.playbackState() == BackendPlaybackState::playing; },
                 reply);
         } else {
             answerWhen(
                 player,
-                [&player] {
-                    const auto status = player.media.mediaStatus();
-                    return status == QMediaPlayer::LoadedMedia ||
-                           status == QMediaPlayer::BufferedMedia;
+                [&media] {
+                    const auto status = media.mediaStatus();
+                    return status == BackendMediaStatus::loaded ||
+                           status == BackendMediaStatus::buffered;
                 },
                 reply);
         }
     } else if (call.method == "stop") {
-        player.media.stop();
+        if (player.media)
+            player.media->stop();
         reply(encodeSuccessReply(nullptr));
     } else if (call.method == "resume") {
+        AudioBackendPlayer& media = this->media(player);
         requireAudioOutput();
         player.lastError.clear();
         player.completed = false;
-        player.media.play();
+        media.play();
         answerWhen(
-            player,
-            [&player] { return player.media.playbackState() == QMediaPlayer::PlayingState; },
+            player, [&media] { return media.playbackState() == BackendPlaybackState::playing; },
             reply);
     } else if (call.method == "seek") {
-        player.media.setPosition(static_cast<qint64>(std::max(0.0, numberArg(args, "positionMs"))));
+        const auto position = static_cast<qint64>(std::max(0.0, numberArg(args, "positionMs")));
+        // A player without a source has nothing to seek in.
+        if (player.media)
+            player.media->setPosition(position);
         reply(encodeSuccessReply(nullptr));
     } else if (call.method == "setVolume") {
-        player.output.setVolume(
-            static_cast<float>(std::clamp(numberArg(args, "volume"), 0.0, 1.0)));
+        player.volume = static_cast<float>(std::clamp(numberArg(args, "volume"), 0.0, 1.0));
+        if (player.media)
+            player.media->setVolume(player.volume);
         reply(encodeSuccessReply(nullptr));
     } else if (call.method == "setReleaseMode") {
         const std::string mode = stringArg(args, "mode");
@@ -202,14 +274,14 @@ void AudioPlugin::handleCall(const MethodCall& call, Reply reply) {
         reply(encodeSuccessReply(nullptr));
     } else if (call.method == "state") {
         const char* state = "stopped";
-        switch (player.media.playbackState()) {
-            case QMediaPlayer::PlayingState:
+        switch (player.media ? player.media->playbackState() : BackendPlaybackState::stopped) {
+            case BackendPlaybackState::playing:
                 state = "playing";
                 break;
-            case QMediaPlayer::PausedState:
+            case BackendPlaybackState::paused:
                 state = "paused";
                 break;
-            case QMediaPlayer::StoppedState:
+            case BackendPlaybackState::stopped:
                 state = player.completed ? "completed" : "stopped";
                 break;
         }
@@ -219,59 +291,69 @@ void AudioPlugin::handleCall(const MethodCall& call, Reply reply) {
     }
 }
 
+void AudioPlugin::requireAudioOutput() {
+    // Qt 6.4's FFmpeg back end crashes in its render thread when it starts playback without an
+    // audio output device (a machine without sound, a session without a sound server), so
+    // playback is refused up front there.
+    if (!backend().hasAudioOutput())
+        throw CallError("playback-failed", "no audio output device");
+}
+
 void AudioPlugin::answerWhen(Player& player, std::function<bool()> ready, Reply reply) {
-    const auto settledNow = [&player, &ready, &reply]() {
-        if (!player.lastError.isEmpty()) {
-            reply(encodeErrorReply("playback-failed", player.lastError.toStdString()));
-            return true;
-        }
-        if (ready()) {
-            reply(encodeSuccessReply(nullptr));
-            return true;
-        }
-        return false;
-    };
     const quint64 generation = ++player.generation;
-    if (settledNow())
+    if (!player.lastError.isEmpty()) {
+        reply(encodeErrorReply("playback-failed", player.lastError.toStdString()));
         return;
+    }
+    if (ready()) {
+        reply(encodeSuccessReply(nullptr));
+        return;
+    }
 
     // Listen until the back end settles, the player is dropped or the time is up; one answer.
-    auto* watch = new QObject(&player.media);
-    Player* raw = &player;
-    auto answered = std::make_shared<bool>(false);
-    const auto check = [raw, ready, reply, watch, answered, generation] {
-        if (*answered)
+    auto waiter = std::make_unique<Waiter>();
+    waiter->generation = generation;
+    waiter->ready = std::move(ready);
+    waiter->reply = std::move(reply);
+    Waiter* raw = waiter.get();
+    Player* owner = &player;
+    QTimer::singleShot(kBackendTimeoutMs, raw->timerContext.get(), [owner, raw] {
+        const auto it = std::find_if(owner->waiters.begin(), owner->waiters.end(),
+                                     [raw](const auto& entry) { return entry.get() == raw; });
+        if (it == owner->waiters.end())
             return;
-        if (raw->generation != generation) {
-            *answered = true;
-            reply(encodeErrorReply("playback-failed", "superseded by a newer request"));
-        } else if (!raw->lastError.isEmpty()) {
-            *answered = true;
-            reply(encodeErrorReply("playback-failed", raw->lastError.toStdString()));
-        } else if (ready()) {
-            *answered = true;
-            reply(encodeSuccessReply(nullptr));
+        // Taken out first: the answer may release the player.
+        std::unique_ptr<Waiter> expired = std::move(*it);
+        owner->waiters.erase(it);
+        const Reply answer = expired->reply;
+        expired.reset();
+        answer(encodeErrorReply("timeout", "the audio back end did not answer"));
+    });
+    player.waiters.push_back(std::move(waiter));
+}
+
+void AudioPlugin::settle(Player& player) {
+    // Decide every waiter first and answer afterwards: an answer may come back with a call that
+    // changes or releases this player.
+    std::vector<std::pair<Reply, MethodBytes>> answers;
+    for (auto it = player.waiters.begin(); it != player.waiters.end();) {
+        Waiter& waiter = **it;
+        std::optional<MethodBytes> answer;
+        if (player.generation != waiter.generation)
+            answer = encodeErrorReply("playback-failed", "superseded by a newer request");
+        else if (!player.lastError.isEmpty())
+            answer = encodeErrorReply("playback-failed", player.lastError.toStdString());
+        else if (waiter.ready())
+            answer = encodeSuccessReply(nullptr);
+        if (answer) {
+            answers.emplace_back(waiter.reply, std::move(*answer));
+            it = player.waiters.erase(it);
+        } else {
+            ++it;
         }
-        if (*answered)
-            watch->deleteLater();
-    };
-    connect(&player.media, &QMediaPlayer::playbackStateChanged, watch, check);
-    connect(&player.media, &QMediaPlayer::mediaStatusChanged, watch, check);
-    connect(&player.media, &QMediaPlayer::errorOccurred, watch, check);
-    // A player released (or a plug-in shut down) before it settled still answers once.
-    connect(watch, &QObject::destroyed, [reply, answered] {
-        if (*answered)
-            return;
-        *answered = true;
-        reply(encodeErrorReply("playback-failed", "the player was released"));
-    });
-    QTimer::singleShot(kBackendTimeoutMs, watch, [reply, watch, answered] {
-        if (*answered)
-            return;
-        *answered = true;
-        reply(encodeErrorReply("timeout", "the audio back end did not answer"));
-        watch->deleteLater();
-    });
+    }
+    for (const auto& [reply, bytes] : answers)
+        reply(bytes);
 }
 
 }  // namespace vaylo::plugins

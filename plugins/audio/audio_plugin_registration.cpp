@@ -30,8 +30,11 @@ extern "C" VAYLO_PLUGIN_EXPORT void VayloAudioPluginRegisterWithRegistrar(
     VayloMessengerRef messenger = VayloPluginRegistrarGetMessenger(registrar);
     VayloViewRef view = VayloPluginRegistrarGetView(registrar);
     auto* host = view ? static_cast<QWidget*>(VayloViewGetNativeHandle(view)) : nullptr;
+    using vaylo::plugins::AudioPlugin;
+    // Qt Multimedia loads with the first sound, not with the program.
     auto* plugin =
-        new vaylo::plugins::AudioPlugin(vaylo::plugins::AudioPlugin::bundleAssetRoot(), host);
+        new AudioPlugin(AudioPlugin::bundleAssetRoot(),
+                        AudioPlugin::libraryBackend(AudioPlugin::bundleBackendLibrary()), host);
     // The handle outlives the plug-in (a message after shutdown finds it empty); one per engine.
     auto* handle = new QPointer<vaylo::plugins::AudioPlugin>(plugin);
     VayloMessengerSetHandler(messenger, VAYLO_CHANNEL_AUDIO, &handleAudioMessage, handle);

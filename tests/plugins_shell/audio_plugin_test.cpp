@@ -1,14 +1,13 @@
 #include "plugins/audio/audio_plugin.h"
+#include "fake_audio_backend.h"
 #include "plugin_call.h"
 
 #include <cmath>
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMediaDevices>
 #include <QTemporaryDir>
 
 namespace vaylo::plugins {
@@ -44,7 +43,7 @@ TEST_F(AudioPluginTest, AssetNamesResolveInsideTheAssetFolderOnly) {
 }
 
 TEST_F(AudioPluginTest, PlayersAndTheirErrors) {
-    AudioPlugin plugin(root);
+    AudioPlugin plugin(root, AudioPlugin::libraryBackend(VAYLO_AUDIO_BACKEND_LIBRARY));
     const nlohmann::json id = {{"playerId", "sfx-1"}};
     EXPECT_EQ(test::callPlugin(plugin, "state", id).error().code, "unknown-player");
     ASSERT_TRUE(test::callPlugin(plugin, "create", id).isOk());
@@ -77,6 +76,144 @@ TEST_F(AudioPluginTest, PlayersAndTheirErrors) {
     EXPECT_EQ(test::callPlugin(plugin, "state", id).error().code, "unknown-player");
 }
 
+// Against the scripted back end: when the back end is opened, and how waiting calls are answered.
+class AudioPluginBackendTest : public AudioPluginTest {
+protected:
+    using State = BackendPlaybackState;
+    using Status = BackendMediaStatus;
+
+    // The answers of one call, as they come.
+    struct Answers {
+        std::vector<MethodReply> replies;
+        bool ok() const { return replies.size() == 1 && replies[0].isOk(); }
+        std::string error() const {
+            return replies.size() == 1 && !replies[0].isOk() ? replies[0].error().code : "";
+        }
+    };
+    std::shared_ptr<Answers> send(AudioPlugin& plugin, const std::string& method,
+                                  nlohmann::json args) {
+        auto answers = std::make_shared<Answers>();
+        args["playerId"] = "sfx-1";
+        plugin.handleMessage(encodeMethodCall(method, args), [answers](const MethodBytes& bytes) {
+            answers->replies.push_back(decodeReply(bytes));
+        });
+        return answers;
+    }
+
+    AudioPlugin::BackendFactory fakeFactory() {
+        return [this]() -> std::unique_ptr<AudioBackend> {
+            ++opens;
+            auto backend = std::make_unique<test::FakeBackend>();
+            backend->made = &players;
+            backend->output = output;
+            return backend;
+        };
+    }
+
+    const nlohmann::json tick = {{"asset", "sfx/tick.mp3"}};
+    int opens = 0;
+    bool output = true;
+    std::vector<test::FakeBackendPlayer*> players;
+};
+
+TEST_F(AudioPluginBackendTest, TheBackEndOpensWithTheFirstCallThatPlays) {
+    AudioPlugin plugin(root, fakeFactory());
+    for (const auto& [method, args] : std::vector<std::pair<std::string, nlohmann::json>>{
+             {"create", {}},
+             {"setVolume", {{"volume", 0.4}}},
+             {"setReleaseMode", {{"mode", "stop"}}},
+             {"seek", {{"positionMs", 120}}},
+             {"stop", {}},
+             {"play", {{"asset", "../secret.mp3"}}}})
+        EXPECT_EQ(send(plugin, method, args)->replies.size(), 1u) << method;
+    EXPECT_EQ(send(plugin, "state", {})->replies.at(0).value(), "stopped");
+    EXPECT_EQ(opens, 0);
+    EXPECT_FALSE(plugin.backendOpened());
+
+    // The first play opens the back end; what was set before reaches the new player.
+    const auto played = send(plugin, "play", tick);
+    ASSERT_EQ(opens, 1);
+    ASSERT_EQ(players.size(), 1u);
+    test::FakeBackendPlayer& media = *players[0];
+    EXPECT_FLOAT_EQ(media.volume, 0.4f);
+    EXPECT_EQ(media.current,
+              QUrl::fromLocalFile(QFileInfo(root + "/sfx/tick.mp3").canonicalFilePath()));
+    EXPECT_EQ(media.position, 0);
+    EXPECT_EQ(media.plays, 1);
+    EXPECT_TRUE(played->replies.empty()) << "answered before playback started";
+    media.enter(State::playing);
+    EXPECT_TRUE(played->ok());
+    EXPECT_EQ(send(plugin, "state", {})->replies.at(0).value(), "playing");
+
+    // Kept source ("stop" release mode): the end leaves it loaded and the player completed.
+    media.state = State::stopped;
+    media.reach(Status::endOfMedia);
+    EXPECT_EQ(send(plugin, "state", {})->replies.at(0).value(), "completed");
+    EXPECT_FALSE(media.current.isEmpty());
+
+    // Another player reuses the open back end.
+    nlohmann::json second = tick;
+    second["playerId"] = "sfx-2";
+    test::callPlugin(plugin, "create", {{"playerId", "sfx-2"}});
+    plugin.handleMessage(encodeMethodCall("setSource", second), [](const MethodBytes&) {});
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(players.size(), 2u);
+}
+
+TEST_F(AudioPluginBackendTest, WaitingCallsAnswerOnceWhateverEndsTheirWait) {
+    AudioPlugin plugin(root, fakeFactory());
+    send(plugin, "create", {});
+    const auto first = send(plugin, "play", tick);
+    const auto second = send(plugin, "play", tick);  // a newer request supersedes the first
+    test::FakeBackendPlayer& media = *players.at(0);
+    media.enter(State::playing);
+    EXPECT_EQ(first->error(), "playback-failed");
+    EXPECT_TRUE(second->ok());
+
+    media.state = State::stopped;
+    const auto failed = send(plugin, "resume", {});
+    media.onError(QStringLiteral("decoder gave up"));
+    EXPECT_EQ(failed->error(), "playback-failed");
+    EXPECT_EQ(failed->replies[0].error().message, "decoder gave up");
+
+    const auto loading = send(plugin, "setSource", tick);
+    EXPECT_TRUE(loading->replies.empty());
+    EXPECT_TRUE(send(plugin, "release", {})->ok());
+    EXPECT_EQ(loading->error(), "playback-failed");
+    EXPECT_EQ(send(plugin, "state", {})->error(), "unknown-player");
+}
+
+TEST_F(AudioPluginBackendTest, WithoutABackEndOrADeviceOnlyPlaybackFails) {
+    {
+        // No audio device: playback is refused before the back end is asked to start.
+        output = false;
+        AudioPlugin plugin(root, fakeFactory());
+        send(plugin, "create", {});
+        EXPECT_EQ(send(plugin, "play", tick)->error(), "playback-failed");
+        EXPECT_EQ(players.at(0)->plays, 0);
+        const auto loaded = send(plugin, "setSource", tick);
+        players[0]->reach(Status::loaded);
+        EXPECT_TRUE(loaded->ok());
+    }
+    // A module that cannot be opened is tried once; every other call answers as usual.
+    int tries = 0;
+    AudioPlugin plugin(root, [&tries]() -> std::unique_ptr<AudioBackend> {
+        ++tries;
+        throw std::runtime_error("libvaylo_audio_backend.so: cannot open shared object file");
+    });
+    EXPECT_TRUE(send(plugin, "create", {})->ok());
+    for (const char* method : {"play", "setSource", "resume", "play"}) {
+        const auto answer = send(plugin, method, tick);
+        EXPECT_EQ(answer->error(), "playback-failed") << method;
+    }
+    EXPECT_EQ(tries, 1);
+    EXPECT_TRUE(send(plugin, "setVolume", {{"volume", 0.5}})->ok());
+    EXPECT_TRUE(send(plugin, "seek", {{"positionMs", 0}})->ok());
+    EXPECT_TRUE(send(plugin, "stop", {})->ok());
+    EXPECT_EQ(send(plugin, "state", {})->replies.at(0).value(), "stopped");
+    EXPECT_TRUE(send(plugin, "release", {})->ok());
+}
+
 }  // namespace
 }  // namespace vaylo::plugins
 
@@ -97,7 +234,8 @@ MethodReply awaitAnswer(AudioPlugin& plugin, const std::string& method,
 }
 
 TEST(AudioPluginPlaybackTest, PlaysAndReplaysAPackagedSound) {
-    AudioPlugin plugin(QStringLiteral(VAYLO_SOURCE_ASSETS));
+    AudioPlugin plugin(QStringLiteral(VAYLO_SOURCE_ASSETS),
+                       AudioPlugin::libraryBackend(VAYLO_AUDIO_BACKEND_LIBRARY));
     const nlohmann::json id = {{"playerId", "dice"}};
     ASSERT_TRUE(test::callPlugin(plugin, "create", id).isOk());
     nlohmann::json args = id;
@@ -107,7 +245,7 @@ TEST(AudioPluginPlaybackTest, PlaysAndReplaysAPackagedSound) {
     nlohmann::json seek = id;
     seek["positionMs"] = 0;
 
-    if (QMediaDevices::defaultAudioOutput().isNull()) {
+    if (!AudioPlugin::libraryBackend(VAYLO_AUDIO_BACKEND_LIBRARY)()->hasAudioOutput()) {
         // Without a sound device playback is refused instead of crashing the back end.
         EXPECT_EQ(awaitAnswer(plugin, "play", args).error().code, "playback-failed");
         EXPECT_EQ(test::callPlugin(plugin, "state", id).value(), "stopped");

@@ -22,7 +22,8 @@ using test::runTask;
 class ChannelRoundTripTest : public ::testing::Test {
 protected:
     ChannelRoundTripTest()
-        : audio(QStringLiteral(VAYLO_SOURCE_ASSETS)),
+        : audio(QStringLiteral(VAYLO_SOURCE_ASSETS),
+                plugins::AudioPlugin::libraryBackend(VAYLO_AUDIO_BACKEND_LIBRARY)),
           share(plugins::SharePlugin::Desktop{QDir(folder.path()).filePath("Vaylo"),
                                               [this](const QUrl& url) {
                                                   opened.push_back(url);
