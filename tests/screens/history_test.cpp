@@ -472,8 +472,11 @@ TEST_F(HistoryScreenTest, LongOptionsWrapInTheirDialogAndOkStaysInView) {
             EXPECT_GE(body->height(), int(lines.size() * metrics.lineSpacing()) - 1) << where;
             EXPECT_TRUE(inWindow(scroll).bottom() < inWindow(ok).top()) << where;
             if (result == QStringLiteral("Many")) {
-                // Taller than the window: the text scrolls up and down, down to its end.
+                // Taller than the window: the text scrolls up and down, by keyboard too.
                 EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << where;
+                EXPECT_TRUE(scroll->focusPolicy() & Qt::TabFocus) << where;
+                QTest::keyClick(scroll, Qt::Key_PageDown);
+                EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << where;
             }
             ok->click();
             ASSERT_TRUE(nav.waitForDepth(2)) << where;
