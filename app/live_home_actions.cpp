@@ -22,6 +22,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
+#include "app/shell/label_contrast.h"
 #include "app/widgets/about_sheet.h"
 #include "app/widgets/share_request.h"
 #include "app/widgets/share_result_button.h"
@@ -50,7 +51,8 @@ WheelScreen* makeWheelScreen(const HomeServices& services, QStringList options,
                              QString decisionType, WheelScreenSettings settings = {}) {
     CosmeticService& cosmetics = services.cosmetics;
     settings.optionWorkshop = [&cosmetics](WheelScreen& screen) {
-        return runOptionWorkshop(screen, QColor::fromRgba(cosmetics.activeTheme().tertiary));
+        const CosmeticTheme& theme = cosmetics.activeTheme();
+        return runOptionWorkshop(screen, QColor::fromRgba(theme.tertiary), darkLabelColor(theme));
     };
     return new WheelScreen(
         std::move(options), std::move(decisionType),

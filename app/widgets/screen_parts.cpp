@@ -1,6 +1,8 @@
 #include "app/widgets/screen_parts.h"
 
-#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
+#include "app/widgets/label_glyph.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,21 +33,23 @@ QLabel* plainLabel(const QString& text, QWidget* parent, std::optional<QColor> c
 }
 
 QPushButton* solidButton(const QString& text, const QColor& fill, int height, QWidget* parent,
-                         char32_t icon) {
+                         char32_t icon, const QColor& darkLabel) {
     auto* b = new QPushButton(text, parent);
     b->setAccessibleName(text);
     b->setFixedHeight(height);
     b->setCursor(Qt::PointingHandCursor);
-    if (icon != 0) {
-        b->setIcon(glyphIcon(icon, 22, Qt::white));
-        b->setIconSize(QSize(22, 22));
-    }
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+    const QColor label = labelColorOn({fill}, darkLabel, labelSizeOf(18, QFont::Black));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                     " border-radius: 16px; font-size: 18px; font-weight: 900;"
                                     " letter-spacing: 2px; padding: 0 16px; }"
-                                    "QPushButton:hover { background: %2; }"
-                                    "QPushButton:disabled { background: %3; color: #BBFFFFFF; }")
-                         .arg(fill.name(), fill.lighter(112).name(), fill.darker(150).name()));
+                                    "QPushButton:hover { background: %3; }"
+                                    "QPushButton:disabled { background: %4; color: #BBFFFFFF; }")
+                         .arg(fill.name(), label.name(), hoveredFill(fill, label).name(),
+                              fill.darker(150).name()));
+    if (icon != 0) {
+        setLabelGlyph(b, icon, 22);
+        b->setIconSize(QSize(22, 22));
+    }
     return b;
 }
 

@@ -24,9 +24,11 @@ namespace vaylo {
 QLabel* plainLabel(const QString& text, QWidget* parent, std::optional<QColor> color = std::nullopt,
                    int pixelSize = 0, int weight = 0);
 
-// A full-width solid button: `fill` background, white heavy text, optional leading icon.
+// A full-width solid button: `fill` background, heavy text in the readable label colour for that
+// fill (white where it reads, else `darkLabel`: the theme's dark label), optional leading icon in
+// the same colour.
 QPushButton* solidButton(const QString& text, const QColor& fill, int height, QWidget* parent,
-                         char32_t icon = 0);
+                         char32_t icon = 0, const QColor& darkLabel = QColor(Qt::black));
 
 // A frameless scroll area whose content is resized to its width and shows the page beneath.
 QScrollArea* transparentScrollArea(QWidget* parent);

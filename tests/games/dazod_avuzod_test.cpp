@@ -1,5 +1,6 @@
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/dazod_avuzod/race_views.h"
+#include "app/widgets/roll_result_toast.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -272,15 +273,17 @@ TEST_F(RaceTest, LayoutFollowsThePageShape) {
         QSize page;
         bool wide;
         bool compact;
+        bool beside;  // the board and the die area side by side in the one column
     };
-    for (const Case& c : {Case{{430, 900}, false, false}, Case{{1280, 720}, false, true},
-                          Case{{1000, 520}, true, true}}) {
+    for (const Case& c :
+         {Case{{430, 900}, false, false, false}, Case{{1280, 720}, false, true, false},
+          Case{{1000, 520}, true, true, false}, Case{{400, 560}, false, true, true}}) {
         SCOPED_TRACE(c.page.width());
         screen->resize(c.page);
         settle();
         EXPECT_EQ(screen->isWide(), c.wide);
         EXPECT_EQ(screen->isCompact(), c.compact);
-        if (!c.wide) {
+        if (!c.wide && !c.beside) {
             EXPECT_EQ(screen->dieArea()->height(), c.compact ? 170 : 210);
         }
         // The board stays square and inside its column; the markers sit on it.
@@ -289,10 +292,49 @@ TEST_F(RaceTest, LayoutFollowsThePageShape) {
         EXPECT_LE(side, 430);
         const QPointF marker = screen->board()->markerTarget(RaceActor::player);
         EXPECT_LE(marker.x(), side - 22);
-        if (c.wide) {
-            EXPECT_GT(screen->dieArea()->mapTo(screen.get(), QPoint(0, 0)).x(),
-                      screen->board()->mapTo(screen.get(), QPoint(0, 0)).x());
+        const QRect board(screen->board()->mapTo(screen.get(), QPoint(0, 0)),
+                          screen->board()->size());
+        const QRect die(screen->dieArea()->mapTo(screen.get(), QPoint(0, 0)),
+                        screen->dieArea()->size());
+        const QRect status(screen->statusPanel()->mapTo(screen.get(), QPoint(0, 0)),
+                           screen->statusPanel()->size());
+        if (c.wide || c.beside) {
+            EXPECT_GT(die.x(), board.x());
         }
+        if (c.beside) {
+            // A short, narrow page: the board no longer shrinks to a thumbnail above the die
+            // (about 120 px there); the die area keeps room for its badges and the 170 px
+            // of height it had, and nothing overlaps.
+            EXPECT_GE(side, 170);
+            EXPECT_GE(die.width(), 190);
+            EXPECT_GE(die.height(), 170);
+            EXPECT_FALSE(die.intersects(board));
+            EXPECT_LE(die.right(), screen->width());
+            EXPECT_LT(std::max(board.bottom(), die.bottom()), status.top());
+            EXPECT_LE(status.bottom(), screen->height());
+        }
+    }
+}
+
+// The roll toast ("You rolled 4") has a height once it has a text, and sits in the die area:
+// beside the turn pill, or under it where the die area is narrow.
+TEST_F(RaceTest, TheRollToastShowsInsideTheDieArea) {
+    script.faceFor = [] { return 2; };
+    auto screen = makeScreen();
+    for (const QSize page : {QSize(1280, 720), QSize(400, 560)}) {
+        SCOPED_TRACE(page.width());
+        screen->resize(page);
+        settle();
+        screen->handleDieTap();
+        RollResultToast* toast = screen->toast();
+        for (int i = 0; i < 400 && toast->currentKey() == "empty-roll-result"; ++i)
+            advance(50);
+        ASSERT_NE(toast->currentKey(), "empty-roll-result");
+        EXPECT_TRUE(toast->currentKey().contains(" rolled ")) << toast->currentKey().toStdString();
+        EXPECT_GT(toast->height(), 2 * RollResultToast::kShadowMargin);
+        EXPECT_TRUE(screen->dieArea()->rect().contains(toast->geometry()));
+        EXPECT_TRUE(toast->isVisible());
+        advance(20000);  // the round and its toast end
     }
 }
 

@@ -187,7 +187,7 @@ TEST(WheelWorkshop, SortShuffleAndSlotLine) {
 }
 
 TEST(WheelWorkshop, DialogSubmitsTrimmedTextOnceAndEncodesChoices) {
-    OptionWorkshop workshop(Qt::magenta, 5);
+    OptionWorkshop workshop(Qt::magenta, Qt::black, 5);
     EXPECT_FALSE(workshop.sendButton()->isEnabled());
     workshop.entry()->setText("   ");
     EXPECT_FALSE(workshop.sendButton()->isEnabled());

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -285,10 +286,10 @@ TEST_F(HistoryScreenTest, TappingARowShowsItsOptionsOnlyWhenItHasThem) {
 
     QTest::mouseClick(row("Sushi"), Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(nav.waitForDepth(3));
-    auto* body = nav.navigator->currentRoute()->findChild<QLabel*>("dialogContent");
+    // Shown as plain text: ClampedText never reads markup.
+    auto* body = nav.navigator->currentRoute()->findChild<ClampedText*>("dialogContent");
     ASSERT_TRUE(body);
     EXPECT_EQ(body->text(), "Options: Pizza, <i>Sushi</i>");
-    EXPECT_EQ(body->textFormat(), Qt::PlainText);
     ASSERT_TRUE(nav.button("OK"));
     nav.button("OK")->click();
     EXPECT_TRUE(nav.waitForDepth(2));
@@ -398,6 +399,87 @@ TEST_F(HistoryScreenTest, AVeryLongResultWrapsAndNothingScrollsSideways) {
             } else {
                 EXPECT_EQ(lines, QStringList{"Heads"});
             }
+        }
+    }
+}
+
+// The options dialog of a 500-character option without a space, and of 32 long options (taller
+// than any window), at the default and the smallest window: the text wraps inside the word,
+// nothing scrolls sideways, and the whole dialog with its OK button stays in the window.
+TEST_F(HistoryScreenTest, LongOptionsWrapInTheirDialogAndOkStaysInView) {
+    const std::string word(500, 'W');
+    Json many = Json::array();
+    for (int i = 0; i < 32; ++i)
+        many.push_back("Option " + std::to_string(i) + " " + std::string(70, 'o'));
+    seed({entry("wheel", "Long", localToday(12, 0), Json::array({word, "B"})),
+          entry("wheel", "Many", localToday(11, 0), many)});
+    HistoryScreen* screen = open();
+    ASSERT_EQ(screen->state(), HistoryScreen::State::list);
+    auto row = [&](const QString& result) -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (w->property("vayloCard").toBool() && w->accessibleName() == result)
+                return w;
+        return nullptr;
+    };
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1280, 720}, Size{400, 560}}) {
+        nav.window->resize(size.w, size.h);
+        nav.navigator->setGeometry(0, 0, size.w, size.h);
+        QApplication::processEvents();
+        for (const QString& result : {QStringLiteral("Long"), QStringLiteral("Many")}) {
+            const std::string where =
+                result.toStdString() + " " + std::to_string(size.w) + "x" + std::to_string(size.h);
+            ASSERT_TRUE(row(result)) << where;
+            QTest::mouseClick(row(result), Qt::LeftButton, {}, QPoint(10, 10));
+            ASSERT_TRUE(nav.waitForDepth(3)) << where;
+            QTest::qWait(200);  // the entrance
+            QWidget* route = nav.navigator->currentRoute();
+            const QRect window(QPoint(), nav.window->size());
+            auto inWindow = [&](QWidget* w) {
+                return QRect(w->mapTo(nav.window.get(), QPoint()), w->size());
+            };
+            // Nothing of the dialog reaches past the window or is narrower than it needs (its
+            // text cut), and OK is whole inside the window.
+            for (QWidget* w : route->findChildren<QWidget*>()) {
+                if (!w->isVisible())
+                    continue;
+                const QRect r = inWindow(w);
+                EXPECT_TRUE(r.left() >= 0 && r.right() < window.width())
+                    << where << " " << w->metaObject()->className();
+                EXPECT_LE(w->minimumSizeHint().width(), w->width())
+                    << where << " " << w->metaObject()->className();
+            }
+            QPushButton* ok = nav.button("OK");
+            ASSERT_TRUE(ok) << where;
+            EXPECT_TRUE(window.contains(inWindow(ok))) << where;
+            auto* body = route->findChild<ClampedText*>("dialogContent");
+            auto* scroll = route->findChild<QScrollArea*>("dialogScroll");
+            ASSERT_TRUE(body && scroll) << where;
+            EXPECT_TRUE(window.contains(inWindow(scroll))) << where;
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << where;
+            EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << where;
+            EXPECT_LE(body->width(), scroll->viewport()->width()) << where;
+            // Every option is there, in lines that fit the body.
+            const QStringList lines = body->linesFor(body->width());
+            const QFontMetricsF metrics(body->font());
+            for (const QString& line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), body->width() + 0.5) << where;
+            EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')),
+                      body->text().remove(QLatin1Char(' ')))
+                << where;
+            EXPECT_GE(body->height(), int(lines.size() * metrics.lineSpacing()) - 1) << where;
+            EXPECT_TRUE(inWindow(scroll).bottom() < inWindow(ok).top()) << where;
+            if (result == QStringLiteral("Many")) {
+                // Taller than the window: the text scrolls up and down, by keyboard too.
+                EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << where;
+                EXPECT_TRUE(scroll->focusPolicy() & Qt::TabFocus) << where;
+                QTest::keyClick(scroll, Qt::Key_PageDown);
+                EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << where;
+            }
+            ok->click();
+            ASSERT_TRUE(nav.waitForDepth(2)) << where;
         }
     }
 }

@@ -1,19 +1,33 @@
 // Labels on theme fills stay readable in every theme, and the shared controls look different
 // when disabled and when under the pointer. Contrast is the WCAG 2 ratio, computed here from the
 // colours each view actually paints with.
+#include "app/live_home_actions.h"
+#include "app/screens/games/common/game_services.h"
+#include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/home/home_card.h"
+#include "app/screens/wheel/option_workshop.h"
+#include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
+#include "app/services/share_card_service.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/label_contrast.h"
+#include "app/shell/material_colors.h"
 #include "app/widgets/bar_icon_button.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/share_result_button.h"
+#include "toolkit/base/clock.h"
+#include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/base/scheduler.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -315,6 +329,102 @@ TEST(Readability, AButtonGlyphTakesItsLabelColourAndFollowsTheTheme) {
             << theme.id.toStdString();
         EXPECT_EQ(inkOf(button->icon(), QIcon::Disabled).rgb(), look.buttonDisabledForeground.rgb())
             << theme.id.toStdString();
+    }
+}
+
+class NoShareSheet : public ShareSheet {
+public:
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile>, QString, QString,
+                                         QRectF) override {
+        co_return ShareStatus::success;
+    }
+    QCoro::Task<ShareReceipt> shareText(QString, QString, QRectF) override {
+        co_return ShareStatus::success;
+    }
+};
+
+struct ToolServices {
+    MemoryPreferencesStore store;
+    HistoryService history{&store};
+    CosmeticService cosmetics{&store};
+    AnalyticsService analytics;
+    NoShareSheet sheet;
+    ShareCardService shares{&sheet, &analytics, [] { return QImage(); },
+                            QStringLiteral("https://example.test")};
+    HomeActions actions = makeHomeActions({history, cosmetics, analytics, shares});
+    GameServices games() {
+        return {history, analytics,       AudioService::instance(), cosmetics,
+                &shares, Clock::system(), Scheduler::system()};
+    }
+};
+
+QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
+    for (auto* b : root->findChildren<QAbstractButton*>())
+        if (b->accessibleName() == name)
+            return b;
+    return nullptr;
+}
+
+// Buttons with a fill of their own, taken from the real screens: the bracket's START BRACKET
+// (deep orange) and the wheel workshop's send arrow (the theme's tertiary). Their label and glyph
+// take the readable label in every theme. On the bracket setup and Gridlet, every glyph on a
+// button is drawn in that button's label colour.
+TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
+    auto inkMatchesLabel = [](QAbstractButton* b, const std::string& where) {
+        const QColor label = b->palette().color(QPalette::Active, QPalette::ButtonText);
+        const QColor ink = inkOf(b->icon(), QIcon::Normal);
+        // A dark glyph's inkiest pixel may round one step off its colour.
+        const int off =
+            std::max({std::abs(ink.red() - label.red()), std::abs(ink.green() - label.green()),
+                      std::abs(ink.blue() - label.blue())});
+        EXPECT_LE(off, 2) << where << " '" << b->accessibleName().toStdString() << "' ink "
+                          << ink.name().toStdString() << ", label " << label.name().toStdString();
+    };
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        const std::string id = theme.id.toStdString();
+        const AppTheme look = AppTheme::fromCosmetic(theme);
+        ToolServices services;
+        auto selected = services.cosmetics.selectTheme(theme.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
+        ThemedPage page(theme);
+        page.resize(420, 900);
+        QWidget* bracket = page.add(services.actions.makeToolScreen(HomeTool::bracket));
+        bracket->setFixedSize(400, 700);
+        QWidget* gridlet = page.add(new GridletScreen(services.games()));
+        gridlet->setFixedSize(400, 700);
+        page.show();
+        QApplication::processEvents();
+
+        QAbstractButton* start = buttonNamed(bracket, QStringLiteral("START BRACKET"));
+        ASSERT_NE(start, nullptr) << id;
+        const QColor startLabel = start->palette().color(QPalette::Active, QPalette::ButtonText);
+        EXPECT_GE(contrastRatio(startLabel, QColor::fromRgba(material::deepOrange600)), 4.5) << id;
+        EXPECT_TRUE(startLabel == QColor(Qt::white) || startLabel == look.darkLabel)
+            << id << " " << startLabel.name().toStdString();
+        for (QWidget* screen : {bracket, gridlet}) {
+            int glyphs = 0;
+            for (auto* b : screen->findChildren<QAbstractButton*>()) {
+                if (!b->isVisibleTo(screen) || b->icon().isNull() ||
+                    qobject_cast<QToolButton*>(b))  // app-bar icons: white on the bar
+                    continue;
+                inkMatchesLabel(b, id + " " + screen->metaObject()->className());
+                ++glyphs;
+            }
+            EXPECT_GE(glyphs, 2) << id;
+        }
+
+        // The workshop opens on the theme's tertiary; its arrow reads there.
+        const QColor tertiary = QColor::fromRgba(theme.tertiary);
+        auto* workshop = page.add(new OptionWorkshop(tertiary, look.darkLabel, 32));
+        workshop->entry()->setText(QStringLiteral("Tacos"));
+        QApplication::processEvents();
+        QToolButton* send = workshop->sendButton();
+        ASSERT_TRUE(send->isEnabled());
+        const QColor sendLabel = send->palette().color(QPalette::Active, QPalette::ButtonText);
+        EXPECT_GE(contrastRatio(sendLabel, tertiary), 4.5)
+            << id << " " << sendLabel.name().toStdString() << " on "
+            << tertiary.name().toStdString();
+        inkMatchesLabel(send, id + " workshop");
     }
 }
 

@@ -8,7 +8,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vaylo {
 namespace {
@@ -35,6 +39,58 @@ protected:
 
 private:
     DialogOptions m_options;
+};
+
+// Margins of a dialog with a body of the caller's: above the title, between the body and the
+// actions, and below the actions (as the plain dialog's layout has them).
+constexpr int kTopMargin = 24;
+constexpr int kActionGap = 16;
+constexpr int kBottomMargin = 16;
+
+// The panel is always dark, so its texts get light colours of their own rather than whatever the
+// page behind them uses (a caller's title keeps a palette it set itself).
+void tintLabel(QWidget* label, QColor colour) {
+    if (label->testAttribute(Qt::WA_SetPalette))
+        return;
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+}
+
+// The scrolling part of a dialog with a long body: as tall as its content at the width it is
+// given, up and down only, and ready to give up height so the actions below it stay in view.
+class DialogScroll : public QScrollArea {
+public:
+    DialogScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+        setObjectName("dialogScroll");
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        // A Tab stop only while there is more to read, so the keyboard can scroll to it.
+        setFocusPolicy(Qt::NoFocus);
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                [this](int, int max) { setFocusPolicy(max > 0 ? Qt::TabFocus : Qt::NoFocus); });
+        // The dialog's own panel shows through (a style sheet above would fill the viewport).
+        setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                           "{ background: transparent; }"));
+        setWidget(content);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QLayout* layout = widget()->layout();
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                           : layout->totalSizeHint().height();
+    }
+    QSize sizeHint() const override {
+        const QSize content = widget()->layout()->totalSizeHint();
+        return {content.width(), heightForWidth(content.width())};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
 }  // namespace
@@ -70,15 +126,7 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
-    // The panel is always dark, so its texts get light colours of their own rather than whatever
-    // the page behind them uses (a caller's title keeps a palette it set itself).
-    auto tint = [](QWidget* label, QColor colour) {
-        if (label->testAttribute(Qt::WA_SetPalette))
-            return;
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, colour);
-        label->setPalette(pal);
-    };
+    auto tint = tintLabel;
     if (title) {
         // A title may be a row of labels (an emoji beside the text): each label of it is tinted.
         if (qobject_cast<QLabel*>(title))
@@ -93,6 +141,74 @@ AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Act
     tint(text, QColor(0xFFCAC4D0));
     text->setObjectName("dialogContent");
     layout->addWidget(text);
+    addActions(layout, std::move(actions));
+}
+
+AlertDialog::AlertDialog(QWidget* title, QWidget* body, std::vector<Action> actions,
+                         QWidget* parent)
+    : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto* content = new QWidget();
+    content->setObjectName("dialogScrollContent");
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 0, 24, 0);
+    column->setSpacing(16);
+    if (title) {
+        if (qobject_cast<QLabel*>(title))
+            tintLabel(title, QColor(0xFFE6E1E5));
+        for (QLabel* label : title->findChildren<QLabel*>())
+            tintLabel(label, QColor(0xFFE6E1E5));
+        column->addWidget(title);
+    }
+    body->setObjectName("dialogContent");
+    column->addWidget(body);
+    column->addStretch(1);
+    m_scroll = new DialogScroll(content, this);
+    m_actionBar = new QWidget(this);
+    auto* bar = new QVBoxLayout(m_actionBar);
+    bar->setContentsMargins(24, 0, 24, 0);
+    addActions(bar, std::move(actions));
+}
+
+bool AlertDialog::hasHeightForWidth() const {
+    return m_scroll ? true : QWidget::hasHeightForWidth();
+}
+
+int AlertDialog::heightForWidth(int width) const {
+    if (!m_scroll)
+        return QWidget::heightForWidth(width);
+    return kTopMargin + m_scroll->heightForWidth(width) + kActionGap +
+           m_actionBar->sizeHint().height() + kBottomMargin;
+}
+
+QSize AlertDialog::sizeHint() const {
+    if (!m_scroll)
+        return QWidget::sizeHint();
+    const int width = std::max(m_scroll->sizeHint().width(), m_actionBar->sizeHint().width());
+    return {width, heightForWidth(width)};
+}
+
+QSize AlertDialog::minimumSizeHint() const {
+    if (!m_scroll)
+        return QWidget::minimumSizeHint();
+    const QSize bar = m_actionBar->minimumSizeHint();
+    return {bar.width(), kTopMargin + kActionGap + bar.height() + kBottomMargin};
+}
+
+void AlertDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_scroll)
+        return;
+    // The actions keep their height at the bottom; the scrolling part takes what is left.
+    const int barHeight = m_actionBar->sizeHint().height();
+    const int barTop = std::max(0, height() - kBottomMargin - barHeight);
+    m_actionBar->setGeometry(0, barTop, width(), barHeight);
+    m_scroll->setGeometry(0, kTopMargin, width(), std::max(0, barTop - kActionGap - kTopMargin));
+}
+
+void AlertDialog::addActions(QVBoxLayout* layout, std::vector<Action> actions) {
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     QPushButton* preferred = nullptr;

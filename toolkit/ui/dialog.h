@@ -13,6 +13,9 @@
 
 #include <vector>
 
+class QScrollArea;
+class QVBoxLayout;
+
 namespace vaylo {
 
 struct DialogOptions {
@@ -50,6 +53,27 @@ public:
     // `title` may be null; ownership passes to the dialog.
     AlertDialog(QWidget* title, const QString& content, std::vector<Action> actions,
                 QWidget* parent = nullptr);
+    // A body of the caller's own (ownership passes to the dialog) for content of any length:
+    // title and body scroll up and down together when they are taller than the dialog can be,
+    // so the actions always stay in view. Nothing scrolls sideways: the body wraps to the width.
+    AlertDialog(QWidget* title, QWidget* body, std::vector<Action> actions,
+                QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void addActions(QVBoxLayout* layout, std::vector<Action> actions);
+
+    // Set for a dialog with a body of the caller's: the scrolling title and body, and the actions
+    // below them, placed by hand so that the scrolling part gives up the height.
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_actionBar = nullptr;
 };
 
 }  // namespace vaylo

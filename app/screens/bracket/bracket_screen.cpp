@@ -8,6 +8,7 @@
 #include "app/services/history_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
 #include "app/shell/material_colors.h"
 #include "app/widgets/animated_value.h"
 #include "app/widgets/busy_spinner.h"
@@ -16,6 +17,7 @@
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/juicy_result_text.h"
+#include "app/widgets/label_glyph.h"
 #include "app/widgets/press_guard.h"
 #include "app/widgets/screen_parts.h"
 #include "app/widgets/share_result_button.h"
@@ -66,7 +68,7 @@ QPushButton* chip(const QString& text, char32_t icon, bool selected, QWidget* pa
     b->setAccessibleName(text);
     b->setCursor(Qt::PointingHandCursor);
     if (icon != 0) {
-        b->setIcon(glyphIcon(icon, 18, Qt::white));
+        setLabelGlyph(b, icon, 18);
         b->setIconSize(QSize(18, 18));
     }
     b->setStyleSheet(chipStyle(selected));
@@ -567,8 +569,9 @@ QWidget* BracketScreen::buildSetup() {
         chips->addWidget(b);
     }
     v->addWidget(chipRow);
-    auto* start = solidButton(QStringLiteral("START BRACKET"), color(deepOrange600), 56, column,
-                              MaterialIcon::accountTree);
+    auto* start =
+        solidButton(QStringLiteral("START BRACKET"), color(deepOrange600), 56, column,
+                    MaterialIcon::accountTree, darkLabelColor(m_services.cosmetics.activeTheme()));
     connect(start, &QPushButton::clicked, this, &BracketScreen::startBracket);
     v->addWidget(start);
     m_start = start;
@@ -664,8 +667,8 @@ QWidget* BracketScreen::buildChampion() {
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
-    auto* again = new QPushButton(glyphIcon(MaterialIcon::refresh, 20, Qt::white),
-                                  QStringLiteral("Again"), column);
+    auto* again = new QPushButton(QStringLiteral("Again"), column);
+    setLabelGlyph(again, MaterialIcon::refresh, 20);
     again->setAccessibleName(QStringLiteral("Again"));
     again->setFixedHeight(ShareResultButton::kHeight);
     again->setCursor(Qt::PointingHandCursor);

@@ -26,6 +26,8 @@
 
 #include <vaylo/debug_log.h>
 
+#include <limits>
+
 namespace vaylo {
 namespace {
 
@@ -270,12 +272,12 @@ QCoro::Task<> HistoryScreen::showOptions(int group, int index) {
     QFont titleFont = font();
     titleFont.setPixelSize(22);
     title->setFont(titleFont);
-    auto* dialog = new AlertDialog(title, historyOptionsText(*row.options),
-                                   {{QStringLiteral("OK"), QVariant()}});
+    // Every option is shown: the text wraps (inside a word that is wider than the dialog) and
+    // scrolls up and down when it is long, never sideways. It is never read as markup.
+    auto* body = new ClampedText(historyOptionsText(*row.options), std::numeric_limits<int>::max(),
+                                 QColor(0xFFCAC4D0));
+    auto* dialog = new AlertDialog(title, body, {{QStringLiteral("OK"), QVariant()}});
     dialog->setAccessibleName(row.result);
-    // The options are user text: never let the label read them as markup.
-    if (auto* body = dialog->findChild<QLabel*>(QStringLiteral("dialogContent")))
-        body->setTextFormat(Qt::PlainText);
     co_await showDialog(this, dialog);
 }
 

@@ -3,6 +3,8 @@
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
+#include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/ui/dialog.h"
@@ -93,7 +95,7 @@ private:
 
 }  // namespace
 
-OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
+OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, QWidget* parent)
     : QWidget(parent),
       m_accent(accent),
       m_grid(new QGridLayout()),
@@ -197,13 +199,15 @@ OptionWorkshop::OptionWorkshop(QColor accent, int freeSlots, QWidget* parent)
     entryRow->addWidget(m_entry, 1);
     m_send->setToolTip(QStringLiteral("Add typed option"));
     m_send->setAccessibleName(QStringLiteral("Add typed option"));
-    m_send->setIcon(glyphIcon(MaterialIcon::arrowForward, 24, Qt::white));
     m_send->setFixedSize(48, 48);
     m_send->setEnabled(false);
+    // The arrow sits on the accent like a label: white only where white reads on it.
     m_send->setStyleSheet(
-        QStringLiteral("QToolButton { background: %1; border-radius: 24px; }"
-                       "QToolButton:disabled { background: rgba(255,255,255,30); }")
-            .arg(m_accent.name()));
+        QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 24px; }"
+                       "QToolButton:disabled { background: rgba(255,255,255,30);"
+                       " color: rgba(255,255,255,115); }")
+            .arg(m_accent.name(), labelColorOn({m_accent}, darkLabel, LabelSize::normal).name()));
+    setLabelGlyph(m_send, MaterialIcon::arrowForward, 24);
     entryRow->addWidget(m_send);
     layout->addLayout(entryRow);
     connect(m_entry, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -317,16 +321,18 @@ std::optional<WheelWorkshopChoice> OptionWorkshop::decode(const QVariant& result
 }
 
 QCoro::Task<std::optional<WheelWorkshopChoice>> showOptionWorkshop(QWidget* context, QColor accent,
+                                                                   QColor darkLabel,
                                                                    int freeSlots) {
     DialogOptions options;
     options.background = Qt::transparent;
-    auto* workshop = new OptionWorkshop(accent, freeSlots);
+    auto* workshop = new OptionWorkshop(accent, darkLabel, freeSlots);
     auto shown = showDialog(context, workshop, options);
     const QVariant result = co_await shown;
     co_return OptionWorkshop::decode(result);
 }
 
-QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, Scheduler* scheduler) {
+QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, QColor darkLabel,
+                                Scheduler* scheduler) {
     Scheduler& timers = scheduler ? *scheduler : Scheduler::system();
     QPointer<WheelScreen> self(&screen);
     screen.setWorkshopOpen(true);
@@ -334,7 +340,7 @@ QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, Scheduler* s
     co_await sleepFor(timers, 16 + 100);
     if (!self)
         co_return;
-    auto shown = showOptionWorkshop(self, accent,
+    auto shown = showOptionWorkshop(self, accent, darkLabel,
                                     kMaxWheelOptions - static_cast<int>(self->options().size()));
     const std::optional<WheelWorkshopChoice> choice = co_await shown;
     if (!self)

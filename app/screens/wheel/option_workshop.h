@@ -28,8 +28,9 @@ class WheelScreen;
 class OptionWorkshop : public QWidget {
     Q_OBJECT
 public:
-    // `freeSlots`: 32 minus the options on the wheel.
-    OptionWorkshop(QColor accent, int freeSlots, QWidget* parent = nullptr);
+    // `freeSlots`: 32 minus the options on the wheel. `darkLabel`: the theme's dark label, for the
+    // send arrow on an accent that white does not read on.
+    OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, QWidget* parent = nullptr);
 
     QLineEdit* entry() const { return m_entry; }
     QToolButton* sendButton() const { return m_send; }
@@ -71,12 +72,13 @@ private:
 // Shows the workshop over the navigator that holds `context` and completes with the choice, or
 // nullopt when it was closed without one.
 QCoro::Task<std::optional<WheelWorkshopChoice>> showOptionWorkshop(QWidget* context, QColor accent,
-                                                                   int freeSlots);
+                                                                   QColor darkLabel, int freeSlots);
 
 // "Add Option" on the wheel: the stage gives way to its backdrop, the workshop opens a moment
 // later (accent: the theme's tertiary colour), what the user chose is appended and announced,
 // and the stage comes back 300 ms after the dialog closed. Nothing happens after the screen has
 // gone. `scheduler` null: the system one.
-QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, Scheduler* scheduler = nullptr);
+QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, QColor darkLabel,
+                                Scheduler* scheduler = nullptr);
 
 }  // namespace vaylo

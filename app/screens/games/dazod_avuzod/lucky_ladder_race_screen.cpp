@@ -38,6 +38,12 @@ namespace {
 
 namespace gc = game_colors;
 
+// A stacked board smaller than this shows its tiles too small to read.
+constexpr int kMinStackedBoard = 160;
+// The narrowest die area that still holds its turn pill, launch badge and view button side by
+// side.
+constexpr int kMinBesideDieWidth = 190;
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -474,8 +480,7 @@ bool LuckyLadderRaceScreen::eventFilter(QObject* watched, QEvent* event) {
         m_dieLaidOut = !s.isEmpty();
         m_die->view()->setGeometry(0, 0, s.width(), s.height());
         m_overlay->setGeometry(0, 0, s.width(), s.height());
-        m_toast->setGeometry(84, 10 - RollResultToast::kShadowMargin, std::max(0, s.width() - 96),
-                             m_toast->sizeHint().height());
+        placeToast();
         m_resetView->move(12, s.height() - 10 - m_resetView->height());
     }
     if (m_die && watched == m_die->view()) {
@@ -555,15 +560,37 @@ void LuckyLadderRaceScreen::layoutContent() {
         const int guideH = m_guide->heightForWidth(int(w));
         m_guide->setGeometry(area.left(), y, int(w), guideH);
         y += guideH + gap;
-        const int boardH =
-            std::max(60, int(h) - (y - area.top()) - dieHeight - statusHeight - 2 * gap);
-        m_board->setGeometry(area.left(), y, int(w), boardH);
-        y += boardH + gap;
-        placeDie(QRect(area.left(), y, int(w), dieHeight));
-        y += dieHeight + gap;
+        // The height the board and the die area share.
+        const int shared = int(h) - (y - area.top()) - statusHeight - gap;
+        const int stackedBoard = shared - dieHeight - gap;
+        // On a short, narrow window the board above the die would be a thumbnail with the width
+        // beside it unused: there the square board and the die area stand side by side.
+        const int besideBoard = std::min(shared, int(w) - gap - kMinBesideDieWidth);
+        if (stackedBoard < kMinStackedBoard && besideBoard > stackedBoard) {
+            m_board->setGeometry(area.left(), y, besideBoard, shared);
+            placeDie(QRect(area.left() + besideBoard + gap, y, int(w) - besideBoard - gap, shared));
+            y += shared + gap;
+        } else {
+            const int boardH = std::max(60, stackedBoard);
+            m_board->setGeometry(area.left(), y, int(w), boardH);
+            y += boardH + gap;
+            placeDie(QRect(area.left(), y, int(w), dieHeight));
+            y += dieHeight + gap;
+        }
         m_statusPanel->setGeometry(area.left(), y, int(w), statusHeight);
     }
     refresh();
+}
+
+void LuckyLadderRaceScreen::placeToast() {
+    const QSize s = m_dieBox->size();
+    // Beside the turn pill, or under it where the die area is narrow.
+    if (s.width() >= kMinBesideDieWidth + 60)
+        m_toast->setGeometry(84, 10 - RollResultToast::kShadowMargin, std::max(0, s.width() - 96),
+                             m_toast->sizeHint().height());
+    else
+        m_toast->setGeometry(12, 42 - RollResultToast::kShadowMargin, std::max(0, s.width() - 24),
+                             m_toast->sizeHint().height());
 }
 
 QString LuckyLadderRaceScreen::dieAreaLabel() const {
@@ -596,6 +623,7 @@ void LuckyLadderRaceScreen::refresh() {
     const auto& toast = m_race.toastText();
     m_toast->setAccentColor(raceActorColor(m_race.toastActor()));
     m_toast->setText(toast ? std::optional<QString>(qs(*toast)) : std::nullopt);
+    placeToast();  // an empty toast has no height: it is sized again for each text
     m_newRace->setEnabled(!m_race.rolling());
     m_share->setVisible(m_race.finished());
     const bool burst = m_race.finishBurst() > 0;

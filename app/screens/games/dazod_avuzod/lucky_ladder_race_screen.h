@@ -124,6 +124,7 @@ private:
     void syncToast();
     void refresh();
     void layoutContent();
+    void placeToast();
 
     GameServices m_services;
     DazodAvuzodRules m_race;

@@ -9,6 +9,7 @@
 #include "app/widgets/animated_value.h"
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/label_glyph.h"
 #include "app/widgets/share_result_button.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/secure_random.h"
@@ -540,12 +541,12 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
     m_mistakes = gameLabel(QString(), Qt::white, 13, QFont::Bold, this);
     status->addWidget(m_mistakes);
     m_hintButton = pillButton(QStringLiteral("Hint"), this);
-    m_hintButton->setIcon(glyphIcon(game_icons::kLightbulb, 18, Qt::white));
+    setLabelGlyph(m_hintButton, game_icons::kLightbulb, 18);
     m_hintButton->setAccessibleName(QStringLiteral("Hint"));
     connect(m_hintButton, &QPushButton::clicked, this, [this] { hint(); });
     status->addWidget(m_hintButton);
     m_newButton = pillButton(QStringLiteral("New puzzle"), this);
-    m_newButton->setIcon(glyphIcon(game_icons::kRefresh, 18, Qt::white));
+    setLabelGlyph(m_newButton, game_icons::kRefresh, 18);
     m_newButton->setAccessibleName(QStringLiteral("New puzzle"));
     connect(m_newButton, &QPushButton::clicked, this, [this] { newPuzzle(); });
     status->addWidget(m_newButton);

@@ -12,6 +12,7 @@
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/impact_burst.h"
 #include "app/widgets/juice_button.h"
+#include "app/widgets/label_glyph.h"
 #include "app/widgets/screen_parts.h"
 #include "app/widgets/share_result_button.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -730,8 +731,8 @@ QWidget* QuestRollScreen::buildComplete() {
     again->setObjectName(QStringLiteral("again"));
     again->setFixedHeight(50 + 2 * JuiceButton::kShadowMargin);
     again->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* hero = new QPushButton(glyphIcon(MaterialIcon::person, 20, Qt::white),
-                                 QStringLiteral("Hero"), content);
+    auto* hero = new QPushButton(QStringLiteral("Hero"), content);
+    setLabelGlyph(hero, MaterialIcon::person, 20);
     hero->setObjectName(QStringLiteral("hero"));
     hero->setFixedHeight(50);
     hero->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
