@@ -274,7 +274,8 @@ void Renderer::renderInto(Scene& scene, Camera& camera, GLuint fbo, int width, i
         if (lit && m.flatShading)
             v |= shaders::kFlat;
         if (lit && mesh.receiveShadow && lights.shadowCount > 0)
-            v |= shaders::kShadows;
+            v |= shaders::kShadows |
+                 (lights.shadowCount > 1 ? std::uint32_t(shaders::kSecondShadow) : 0u);
         if (scene.fog && m.fog)
             v |= shaders::kFog |
                  (scene.fog->type == Fog::Type::Exp2 ? std::uint32_t(shaders::kFogExp2) : 0u);

@@ -34,6 +34,7 @@ std::string defines(std::uint32_t v) {
         {kVertexColors, "USE_VERTEX_COLORS"},
         {kFlat, "FLAT_SHADED"},
         {kShadows, "USE_SHADOWS"},
+        {kSecondShadow, "USE_SECOND_SHADOW"},
         {kFog, "USE_FOG"},
         {kFogExp2, "FOG_EXP2"},
         {kEnvMap, "USE_ENVMAP"},
@@ -190,12 +191,16 @@ float filterShadow(highp sampler2DShadow map, vec4 coord, vec4 params) {
   return sum * 0.25;
 }
 
-float shadowFactor(int slot, vec3 N) {
-  vec4 params = uShadowParams[slot];
-  vec4 coord = uShadowMatrix[slot] * vec4(vWorldPos + N * params.y, 1.0);
-  if (slot == 0) return filterShadow(uShadowMap0, coord, params);
-  return filterShadow(uShadowMap1, coord, params);
+float shadowFactor0(vec3 N) {
+  vec4 params = uShadowParams[0];
+  return filterShadow(uShadowMap0, uShadowMatrix[0] * vec4(vWorldPos + N * params.y, 1.0), params);
 }
+#ifdef USE_SECOND_SHADOW
+float shadowFactor1(vec3 N) {
+  vec4 params = uShadowParams[1];
+  return filterShadow(uShadowMap1, uShadowMatrix[1] * vec4(vWorldPos + N * params.y, 1.0), params);
+}
+#endif
 #endif
 
 vec3 fresnelSchlick(vec3 f0, float cosTheta) {
@@ -286,6 +291,18 @@ void main() {
   vec3 diffuse = vec3(0.0);
   vec3 specular = vec3(0.0);
 
+#ifdef USE_SHADOWS
+  // Each map is filtered once per fragment, before the light loop: a software rasteriser runs
+  // both sides of a branch on every pixel, so a lookup inside the loop cost every light the taps
+  // of every map.
+  float shadow0 = shadowFactor0(N);
+#ifdef USE_SECOND_SHADOW
+  float shadow1 = shadowFactor1(N);
+#else
+  float shadow1 = 1.0;
+#endif
+#endif
+
   for (int i = 0; i < MAX_DIR; ++i) {
     if (i >= uDirCount) break;
     vec3 L = uDirDirection[i];
@@ -293,7 +310,7 @@ void main() {
     if (NdotL <= 0.0) continue;
     vec3 radiance = uDirColor[i] * NdotL;
 #ifdef USE_SHADOWS
-    if (uDirShadow[i] >= 0) radiance *= shadowFactor(uDirShadow[i], N);
+    radiance *= uDirShadow[i] == 0 ? shadow0 : (uDirShadow[i] == 1 ? shadow1 : 1.0);
 #endif
     diffuse += radiance;
 #if defined(MODEL_PHONG)

@@ -27,8 +27,9 @@ enum Variant : std::uint32_t {
     kLinearOutput = 1u << 17,  // no sRGB encoding (environment capture)
     kPremultiplied = 1u << 18,
     kPointSizeAttenuation = 1u << 19,
-    kOpaque = 1u << 20,    // output alpha 1 whatever the colour's alpha
-    kSkinning = 1u << 21,  // joint matrices in uJoints, per-vertex joints and weights
+    kOpaque = 1u << 20,        // output alpha 1 whatever the colour's alpha
+    kSkinning = 1u << 21,      // joint matrices in uJoints, per-vertex joints and weights
+    kSecondShadow = 1u << 22,  // with kShadows: a second shadow map is in use
 };
 
 std::string header(bool es);
