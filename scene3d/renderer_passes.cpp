@@ -271,6 +271,8 @@ void Renderer::renderInto(Scene& scene, Camera& camera, GLuint fbo, int width, i
             v |= shaders::kMap;
         if (m.vertexColors && mesh.geometry->colors.size() == mesh.geometry->positions.size())
             v |= shaders::kVertexColors;
+        if (lit)
+            v |= shaders::lightCountBits(lights.dirCount, lights.pointCount);
         if (lit && m.flatShading)
             v |= shaders::kFlat;
         if (lit && mesh.receiveShadow && lights.shadowCount > 0)
@@ -349,8 +351,6 @@ void Renderer::drawItem(const DrawItem& item, Camera& camera, const FrameLights&
         setVec3(f, p->loc[uHemiSky], lights.hemiSky);
         setVec3(f, p->loc[uHemiGround], lights.hemiGround);
         setVec3(f, p->loc[uHemiDirection], lights.hemiDirection);
-        if (p->loc[uDirCount] >= 0)
-            f->glUniform1i(p->loc[uDirCount], lights.dirCount);
         if (p->loc[uDirDirection] >= 0)
             f->glUniform3fv(p->loc[uDirDirection], shaders::kMaxDirectional,
                             lights.dirDirection.data());
@@ -358,8 +358,6 @@ void Renderer::drawItem(const DrawItem& item, Camera& camera, const FrameLights&
             f->glUniform3fv(p->loc[uDirColor], shaders::kMaxDirectional, lights.dirColor.data());
         if (p->loc[uDirShadow] >= 0)
             f->glUniform1iv(p->loc[uDirShadow], shaders::kMaxDirectional, lights.dirShadow.data());
-        if (p->loc[uPointCount] >= 0)
-            f->glUniform1i(p->loc[uPointCount], lights.pointCount);
         if (p->loc[uPointPosition] >= 0)
             f->glUniform3fv(p->loc[uPointPosition], shaders::kMaxPoint,
                             lights.pointPosition.data());

@@ -56,6 +56,8 @@ std::string defines(std::uint32_t v) {
     }
     d += "#define MAX_DIR " + std::to_string(kMaxDirectional) + "\n";
     d += "#define MAX_POINT " + std::to_string(kMaxPoint) + "\n";
+    d += "#define NUM_DIR " + std::to_string((v >> kDirCountShift) & 0x7) + "\n";
+    d += "#define NUM_POINT " + std::to_string((v >> kPointCountShift) & 0xF) + "\n";
     d += "#define MAX_JOINTS " + std::to_string(kMaxSkinJoints) + "\n";
     return d;
 }
@@ -146,11 +148,9 @@ uniform vec3 uAmbient;
 uniform vec3 uHemiSky;
 uniform vec3 uHemiGround;
 uniform vec3 uHemiDirection;
-uniform int uDirCount;
 uniform vec3 uDirDirection[MAX_DIR];  // towards the light
 uniform vec3 uDirColor[MAX_DIR];
 uniform int uDirShadow[MAX_DIR];      // -1 or shadow slot
-uniform int uPointCount;
 uniform vec3 uPointPosition[MAX_POINT];
 uniform vec3 uPointColor[MAX_POINT];
 uniform vec2 uPointRange[MAX_POINT];  // distance, decay
@@ -303,8 +303,7 @@ void main() {
 #endif
 #endif
 
-  for (int i = 0; i < MAX_DIR; ++i) {
-    if (i >= uDirCount) break;
+  for (int i = 0; i < NUM_DIR; ++i) {
     vec3 L = uDirDirection[i];
     float NdotL = dot(N, L);
     if (NdotL <= 0.0) continue;
@@ -331,8 +330,7 @@ void main() {
 #endif
   }
 
-  for (int i = 0; i < MAX_POINT; ++i) {
-    if (i >= uPointCount) break;
+  for (int i = 0; i < NUM_POINT; ++i) {
     vec3 toLight = uPointPosition[i] - vWorldPos;
     float dist = length(toLight);
     vec3 L = toLight / max(dist, 1e-5);

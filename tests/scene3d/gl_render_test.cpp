@@ -15,6 +15,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/renderer.h"
 #include "scene3d/scene.h"
+#include "scene3d/shader_library.h"
 #include "scene3d/texture.h"
 #include "tests/scene3d/demo_scene.h"
 
@@ -203,6 +204,44 @@ TEST_F(GlRender, TwoShadowMapsEachDarkenOnlyTheirOwnLight) {
         EXPECT_NEAR(luminance(one.pixel(behind[1 - i])), openLum, 4) << "side " << i;
         sides[1 - i]->castShadow = true;
     }
+}
+
+TEST_F(GlRender, EveryLightUpToTheLimitsAddsItsShare) {
+    // A floor under the camera, lit by more and more lights: each one shown brightens the middle,
+    // and hiding them again gives back the first picture.
+    Scene scene;
+    PerspectiveCamera cam(45, double(kW) / kH, 0.1, 100);
+    cam.position = {0, 6, 0.01};
+    cam.lookAt({0, 0, 0});
+    scene.add(std::make_shared<AmbientLight>(Color{1, 1, 1}, 0.05));
+    auto floor = Mesh::create(geometry::plane(14, 14), Material::lambert(Color{0.5, 0.5, 0.5}));
+    floor->setRotation({-kPi / 2, 0, 0});
+    scene.add(floor);
+    const QPoint middle(kW / 2, kH / 2);
+    const QImage unlit = draw(scene, cam);
+    double last = luminance(unlit.pixel(middle));
+    std::vector<std::shared_ptr<Light>> added;
+    for (int i = 0; i < shaders::kMaxDirectional; ++i) {
+        auto light = std::make_shared<DirectionalLight>(Color{1, 1, 1}, 0.15);
+        light->position = {std::cos(i * 1.5), 3, std::sin(i * 1.5)};
+        scene.add(light);
+        added.push_back(light);
+        const double now = luminance(draw(scene, cam).pixel(middle));
+        EXPECT_GT(now, last + 1) << "directional light " << i + 1;
+        last = now;
+    }
+    for (int i = 0; i < shaders::kMaxPoint; ++i) {
+        auto light = std::make_shared<PointLight>(Color{1, 1, 1}, 0.05);
+        light->position = {0, 1, 0};
+        scene.add(light);
+        added.push_back(light);
+        const double now = luminance(draw(scene, cam).pixel(middle));
+        EXPECT_GT(now, last + 1) << "point light " << i + 1;
+        last = now;
+    }
+    for (auto& light : added)
+        light->visible = false;
+    EXPECT_EQ(draw(scene, cam), unlit);
 }
 
 TEST_F(GlRender, FilmicToneMappingKeepsHighlightsBelowWhite) {
