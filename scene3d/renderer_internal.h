@@ -48,11 +48,9 @@ enum Uniform : int {
     uHemiSky,
     uHemiGround,
     uHemiDirection,
-    uDirCount,
     uDirDirection,
     uDirColor,
     uDirShadow,
-    uPointCount,
     uPointPosition,
     uPointColor,
     uPointRange,
@@ -67,13 +65,13 @@ enum Uniform : int {
 };
 
 inline const char* const kUniformNames[kUniformCount] = {
-    "uModel",         "uNormalMatrix", "uViewProjection", "uView",         "uPointSize",
-    "uPointScale",    "uColor",        "uOpacity",        "uEmissive",     "uSpecular",
-    "uShininess",     "uMetalness",    "uRoughness",      "uAlphaCutoff",  "uCameraPosition",
-    "uExposure",      "uAmbient",      "uHemiSky",        "uHemiGround",   "uHemiDirection",
-    "uDirCount",      "uDirDirection", "uDirColor",       "uDirShadow",    "uPointCount",
-    "uPointPosition", "uPointColor",   "uPointRange",     "uShadowMatrix", "uShadowParams",
-    "uEnvIntensity",  "uEnvMaxLod",    "uFogColor",       "uFogParams",    "uJoints",
+    "uModel",        "uNormalMatrix", "uViewProjection", "uView",          "uPointSize",
+    "uPointScale",   "uColor",        "uOpacity",        "uEmissive",      "uSpecular",
+    "uShininess",    "uMetalness",    "uRoughness",      "uAlphaCutoff",   "uCameraPosition",
+    "uExposure",     "uAmbient",      "uHemiSky",        "uHemiGround",    "uHemiDirection",
+    "uDirDirection", "uDirColor",     "uDirShadow",      "uPointPosition", "uPointColor",
+    "uPointRange",   "uShadowMatrix", "uShadowParams",   "uEnvIntensity",  "uEnvMaxLod",
+    "uFogColor",     "uFogParams",    "uJoints",
 };
 
 // Texture units by role.

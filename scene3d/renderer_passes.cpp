@@ -271,10 +271,13 @@ void Renderer::renderInto(Scene& scene, Camera& camera, GLuint fbo, int width, i
             v |= shaders::kMap;
         if (m.vertexColors && mesh.geometry->colors.size() == mesh.geometry->positions.size())
             v |= shaders::kVertexColors;
+        if (lit)
+            v |= shaders::lightCountBits(lights.dirCount, lights.pointCount);
         if (lit && m.flatShading)
             v |= shaders::kFlat;
         if (lit && mesh.receiveShadow && lights.shadowCount > 0)
-            v |= shaders::kShadows;
+            v |= shaders::kShadows |
+                 (lights.shadowCount > 1 ? std::uint32_t(shaders::kSecondShadow) : 0u);
         if (scene.fog && m.fog)
             v |= shaders::kFog |
                  (scene.fog->type == Fog::Type::Exp2 ? std::uint32_t(shaders::kFogExp2) : 0u);
@@ -348,8 +351,6 @@ void Renderer::drawItem(const DrawItem& item, Camera& camera, const FrameLights&
         setVec3(f, p->loc[uHemiSky], lights.hemiSky);
         setVec3(f, p->loc[uHemiGround], lights.hemiGround);
         setVec3(f, p->loc[uHemiDirection], lights.hemiDirection);
-        if (p->loc[uDirCount] >= 0)
-            f->glUniform1i(p->loc[uDirCount], lights.dirCount);
         if (p->loc[uDirDirection] >= 0)
             f->glUniform3fv(p->loc[uDirDirection], shaders::kMaxDirectional,
                             lights.dirDirection.data());
@@ -357,8 +358,6 @@ void Renderer::drawItem(const DrawItem& item, Camera& camera, const FrameLights&
             f->glUniform3fv(p->loc[uDirColor], shaders::kMaxDirectional, lights.dirColor.data());
         if (p->loc[uDirShadow] >= 0)
             f->glUniform1iv(p->loc[uDirShadow], shaders::kMaxDirectional, lights.dirShadow.data());
-        if (p->loc[uPointCount] >= 0)
-            f->glUniform1i(p->loc[uPointCount], lights.pointCount);
         if (p->loc[uPointPosition] >= 0)
             f->glUniform3fv(p->loc[uPointPosition], shaders::kMaxPoint,
                             lights.pointPosition.data());

@@ -34,6 +34,7 @@ std::string defines(std::uint32_t v) {
         {kVertexColors, "USE_VERTEX_COLORS"},
         {kFlat, "FLAT_SHADED"},
         {kShadows, "USE_SHADOWS"},
+        {kSecondShadow, "USE_SECOND_SHADOW"},
         {kFog, "USE_FOG"},
         {kFogExp2, "FOG_EXP2"},
         {kEnvMap, "USE_ENVMAP"},
@@ -55,6 +56,8 @@ std::string defines(std::uint32_t v) {
     }
     d += "#define MAX_DIR " + std::to_string(kMaxDirectional) + "\n";
     d += "#define MAX_POINT " + std::to_string(kMaxPoint) + "\n";
+    d += "#define NUM_DIR " + std::to_string((v >> kDirCountShift) & 0x7) + "\n";
+    d += "#define NUM_POINT " + std::to_string((v >> kPointCountShift) & 0xF) + "\n";
     d += "#define MAX_JOINTS " + std::to_string(kMaxSkinJoints) + "\n";
     return d;
 }
@@ -145,11 +148,9 @@ uniform vec3 uAmbient;
 uniform vec3 uHemiSky;
 uniform vec3 uHemiGround;
 uniform vec3 uHemiDirection;
-uniform int uDirCount;
 uniform vec3 uDirDirection[MAX_DIR];  // towards the light
 uniform vec3 uDirColor[MAX_DIR];
 uniform int uDirShadow[MAX_DIR];      // -1 or shadow slot
-uniform int uPointCount;
 uniform vec3 uPointPosition[MAX_POINT];
 uniform vec3 uPointColor[MAX_POINT];
 uniform vec2 uPointRange[MAX_POINT];  // distance, decay
@@ -190,12 +191,16 @@ float filterShadow(highp sampler2DShadow map, vec4 coord, vec4 params) {
   return sum * 0.25;
 }
 
-float shadowFactor(int slot, vec3 N) {
-  vec4 params = uShadowParams[slot];
-  vec4 coord = uShadowMatrix[slot] * vec4(vWorldPos + N * params.y, 1.0);
-  if (slot == 0) return filterShadow(uShadowMap0, coord, params);
-  return filterShadow(uShadowMap1, coord, params);
+float shadowFactor0(vec3 N) {
+  vec4 params = uShadowParams[0];
+  return filterShadow(uShadowMap0, uShadowMatrix[0] * vec4(vWorldPos + N * params.y, 1.0), params);
 }
+#ifdef USE_SECOND_SHADOW
+float shadowFactor1(vec3 N) {
+  vec4 params = uShadowParams[1];
+  return filterShadow(uShadowMap1, uShadowMatrix[1] * vec4(vWorldPos + N * params.y, 1.0), params);
+}
+#endif
 #endif
 
 vec3 fresnelSchlick(vec3 f0, float cosTheta) {
@@ -286,14 +291,25 @@ void main() {
   vec3 diffuse = vec3(0.0);
   vec3 specular = vec3(0.0);
 
-  for (int i = 0; i < MAX_DIR; ++i) {
-    if (i >= uDirCount) break;
+#ifdef USE_SHADOWS
+  // Each map is filtered once per fragment, before the light loop: a software rasteriser runs
+  // both sides of a branch on every pixel, so a lookup inside the loop cost every light the taps
+  // of every map.
+  float shadow0 = shadowFactor0(N);
+#ifdef USE_SECOND_SHADOW
+  float shadow1 = shadowFactor1(N);
+#else
+  float shadow1 = 1.0;
+#endif
+#endif
+
+  for (int i = 0; i < NUM_DIR; ++i) {
     vec3 L = uDirDirection[i];
     float NdotL = dot(N, L);
     if (NdotL <= 0.0) continue;
     vec3 radiance = uDirColor[i] * NdotL;
 #ifdef USE_SHADOWS
-    if (uDirShadow[i] >= 0) radiance *= shadowFactor(uDirShadow[i], N);
+    radiance *= uDirShadow[i] == 0 ? shadow0 : (uDirShadow[i] == 1 ? shadow1 : 1.0);
 #endif
     diffuse += radiance;
 #if defined(MODEL_PHONG)
@@ -314,8 +330,7 @@ void main() {
 #endif
   }
 
-  for (int i = 0; i < MAX_POINT; ++i) {
-    if (i >= uPointCount) break;
+  for (int i = 0; i < NUM_POINT; ++i) {
     vec3 toLight = uPointPosition[i] - vWorldPos;
     float dist = length(toLight);
     vec3 L = toLight / max(dist, 1e-5);

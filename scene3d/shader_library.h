@@ -27,8 +27,9 @@ enum Variant : std::uint32_t {
     kLinearOutput = 1u << 17,  // no sRGB encoding (environment capture)
     kPremultiplied = 1u << 18,
     kPointSizeAttenuation = 1u << 19,
-    kOpaque = 1u << 20,    // output alpha 1 whatever the colour's alpha
-    kSkinning = 1u << 21,  // joint matrices in uJoints, per-vertex joints and weights
+    kOpaque = 1u << 20,        // output alpha 1 whatever the colour's alpha
+    kSkinning = 1u << 21,      // joint matrices in uJoints, per-vertex joints and weights
+    kSecondShadow = 1u << 22,  // with kShadows: a second shadow map is in use
 };
 
 std::string header(bool es);
@@ -41,6 +42,14 @@ std::string prefilterFragment(bool es);
 
 inline constexpr int kMaxDirectional = 4;
 inline constexpr int kMaxPoint = 8;
+// Lit variants carry the frame's number of directional and point lights in their high bits, so
+// the light loops have fixed lengths: a software rasteriser can unroll them, where a loop with a
+// run-time bound costs every pixel the masked work of every step.
+inline constexpr int kDirCountShift = 23;    // 3 bits
+inline constexpr int kPointCountShift = 26;  // 4 bits
+inline constexpr std::uint32_t lightCountBits(int directional, int point) {
+    return std::uint32_t(directional) << kDirCountShift | std::uint32_t(point) << kPointCountShift;
+}
 inline constexpr int kMaxShadows = 2;
 // Attribute locations of the skinning data (after position, normal, uv and colour).
 inline constexpr int kSkinIndexLocation = 4;

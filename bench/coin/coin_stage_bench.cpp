@@ -162,6 +162,7 @@ void BM_CoinRoomDraw(benchmark::State& bench) {
     }
     context.doneCurrent();
 }
-BENCHMARK(BM_CoinRoomDraw)->Unit(benchmark::kMillisecond)->Iterations(60);
+// CPU time of the whole process: a software rasteriser draws on threads of its own.
+BENCHMARK(BM_CoinRoomDraw)->Unit(benchmark::kMillisecond)->Iterations(60)->MeasureProcessCPUTime();
 
 }  // namespace

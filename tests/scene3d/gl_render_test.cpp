@@ -15,6 +15,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/renderer.h"
 #include "scene3d/scene.h"
+#include "scene3d/shader_library.h"
 #include "scene3d/texture.h"
 #include "tests/scene3d/demo_scene.h"
 
@@ -152,6 +153,95 @@ TEST_F(GlRender, ShadowMapIsKeptUntilACasterOrTheLightMoves) {
     demo.die->geometry->markChanged();
     draw(*demo.scene, *demo.camera);
     EXPECT_EQ(renderer->stats().shadowDrawCalls, 1);
+}
+
+TEST_F(GlRender, TwoShadowMapsEachDarkenOnlyTheirOwnLight) {
+    // A box over a floor, lit from either side by a shadow-casting light and from above by one
+    // that casts none: each side light throws the box's shadow to the opposite side.
+    Scene scene;
+    PerspectiveCamera cam(45, double(kW) / kH, 0.1, 100);
+    cam.position = {0, 7, 7};
+    cam.lookAt({0, 0, 0});
+    scene.add(std::make_shared<AmbientLight>(Color{1, 1, 1}, 0.2));
+    std::shared_ptr<DirectionalLight> sides[2];
+    const Vec3 toLight[2] = {Vec3{1, 1, 0}.normalized(), Vec3{-1, 1, 0}.normalized()};
+    for (int i = 0; i < 2; ++i) {
+        sides[i] = std::make_shared<DirectionalLight>(Color{1, 1, 1}, 0.8);
+        sides[i]->position = toLight[i] * 10;
+        sides[i]->castShadow = true;
+        sides[i]->shadow.setCameraBounds(-5, 5, 5, -5, 1, 30);
+        scene.add(sides[i]);
+    }
+    auto top = std::make_shared<DirectionalLight>(Color{1, 1, 1}, 0.5);
+    top->position = {0, 10, 1};
+    scene.add(top);
+    auto floor = Mesh::create(geometry::plane(14, 14), Material::lambert(Color::fromHex(0x808080)));
+    floor->setRotation({-kPi / 2, 0, 0});
+    floor->receiveShadow = true;
+    scene.add(floor);
+    auto box = Mesh::create(geometry::box(1, 1, 1), Material::lambert(Color{1, 1, 1}));
+    box->position = {0, 1.5, 0};
+    box->castShadow = true;
+    scene.add(box);
+    renderer->shadowMapEnabled = true;
+
+    // The floor points behind the box as seen from each side light, and open floor.
+    const QPoint behind[2] = {pixelOf(cam, {-1.5, 0, 0}), pixelOf(cam, {1.5, 0, 0})};
+    const QPoint open = pixelOf(cam, {0, 0, 2.5});
+    const QImage both = draw(scene, cam);
+    const double openLum = luminance(both.pixel(open));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(luminance(both.pixel(behind[i])), openLum * 0.85) << "side " << i;
+    // Symmetric: each spot misses only its own light; the light from above reaches both.
+    EXPECT_NEAR(luminance(both.pixel(behind[0])), luminance(both.pixel(behind[1])), 3);
+
+    // With one map only, its spot looks as it did beside the other map, and the other spot is lit.
+    for (int i = 0; i < 2; ++i) {
+        sides[1 - i]->castShadow = false;
+        const QImage one = draw(scene, cam);
+        EXPECT_NEAR(luminance(one.pixel(behind[i])), luminance(both.pixel(behind[i])), 1)
+            << "side " << i;
+        EXPECT_NEAR(luminance(one.pixel(behind[1 - i])), openLum, 4) << "side " << i;
+        sides[1 - i]->castShadow = true;
+    }
+}
+
+TEST_F(GlRender, EveryLightUpToTheLimitsAddsItsShare) {
+    // A floor under the camera, lit by more and more lights: each one shown brightens the middle,
+    // and hiding them again gives back the first picture.
+    Scene scene;
+    PerspectiveCamera cam(45, double(kW) / kH, 0.1, 100);
+    cam.position = {0, 6, 0.01};
+    cam.lookAt({0, 0, 0});
+    scene.add(std::make_shared<AmbientLight>(Color{1, 1, 1}, 0.05));
+    auto floor = Mesh::create(geometry::plane(14, 14), Material::lambert(Color{0.5, 0.5, 0.5}));
+    floor->setRotation({-kPi / 2, 0, 0});
+    scene.add(floor);
+    const QPoint middle(kW / 2, kH / 2);
+    const QImage unlit = draw(scene, cam);
+    double last = luminance(unlit.pixel(middle));
+    std::vector<std::shared_ptr<Light>> added;
+    for (int i = 0; i < shaders::kMaxDirectional; ++i) {
+        auto light = std::make_shared<DirectionalLight>(Color{1, 1, 1}, 0.15);
+        light->position = {std::cos(i * 1.5), 3, std::sin(i * 1.5)};
+        scene.add(light);
+        added.push_back(light);
+        const double now = luminance(draw(scene, cam).pixel(middle));
+        EXPECT_GT(now, last + 1) << "directional light " << i + 1;
+        last = now;
+    }
+    for (int i = 0; i < shaders::kMaxPoint; ++i) {
+        auto light = std::make_shared<PointLight>(Color{1, 1, 1}, 0.05);
+        light->position = {0, 1, 0};
+        scene.add(light);
+        added.push_back(light);
+        const double now = luminance(draw(scene, cam).pixel(middle));
+        EXPECT_GT(now, last + 1) << "point light " << i + 1;
+        last = now;
+    }
+    for (auto& light : added)
+        light->visible = false;
+    EXPECT_EQ(draw(scene, cam), unlit);
 }
 
 TEST_F(GlRender, FilmicToneMappingKeepsHighlightsBelowWhite) {
