@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 
 using namespace vaylo;
 using namespace vaylo::test;
@@ -453,6 +454,58 @@ TEST_F(StageCoreTest, FramingSkipsNonFinitePlacesAndKeepsItsFloor) {
     EXPECT_EQ(diceCameraFollowAlpha(0.0, 9.2), 0.0);
     EXPECT_EQ(diceCameraFollowAlpha(-1.0, 9.2), 0.0);
     EXPECT_EQ(diceCameraFollowAlpha(std::nan(""), 9.2), 0.0);
+}
+
+// The top faces of a d8-d20 only read from above: once the dice rest the camera eases up to the
+// rest elevation, and the next throw takes it back to the angle it was thrown from.
+TEST_F(StageCoreTest, TheCameraLooksDownOnRestingDiceAndComesBackForTheNextThrow) {
+    make();
+    core->setSceneReady(true);
+    const auto elevation = [&] {
+        const auto& c = core->camera();
+        const double x = double(c.position.x) - c.target.x;
+        const double y = double(c.position.y) - c.target.y;
+        const double z = double(c.position.z) - c.target.z;
+        return std::atan2(y, std::sqrt(x * x + z * z)) * 180.0 / std::numbers::pi;
+    };
+    const double rest = diceRestCameraElevation() * 180.0 / std::numbers::pi;
+    ASSERT_GT(rest, 27.0 + 20.0);
+    EXPECT_NEAR(elevation(), 27.0, 0.5);
+
+    const DiceSpec spec = DiceSpec::d20();
+    auto first = capture(controller.roll(spec));
+    script->answer = fallingTrajectory(1, 120, {});
+    script->gate.set();
+    std::vector<double> seen;
+    run([&] {
+        seen.push_back(elevation());
+        return first->done;
+    });
+    ASSERT_TRUE(first->value) << first->error;
+    for (double e : seen)
+        EXPECT_LT(e, 36.0);  // nothing tilts while the die is in the air (framing sways a little)
+    const double atReveal = elevation();
+    EXPECT_LT(atReveal, 36.0);  // the reveal itself does not jump
+
+    int frames = 0;
+    run([&] { return ++frames > 90; });
+    EXPECT_NEAR(elevation(), rest, 0.5);
+    const double azimuthBefore =
+        std::atan2(double(core->camera().position.x) - core->camera().target.x,
+                   double(core->camera().position.z) - core->camera().target.z);
+    EXPECT_NEAR(azimuthBefore, 0.0, 1e-6);
+
+    script->answer = fallingTrajectory(1, 120, {});
+    auto second = capture(controller.roll(spec));
+    script->gate.set();
+    frames = 0;
+    run([&] { return ++frames > 60 || second->done; });
+    EXPECT_NEAR(elevation(), 27.0, 1.0);
+
+    // A reset puts the camera on the default angle and forgets the tilt.
+    run([&] { return second->done; });
+    core->resetView();
+    EXPECT_NEAR(elevation(), 27.0, 0.5);
 }
 
 TEST_F(StageCoreTest, ANonFiniteDieDoesNotThrowTheCameraOff) {

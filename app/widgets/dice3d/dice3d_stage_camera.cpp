@@ -27,6 +27,26 @@ double kindRadiusFactor(DieKind kind) {
     return 0.44;
 }
 
+// At rest the camera looks this steeply down on the dice: from the throwing angle the top faces
+// of a d8, d12 or d20 are narrow and foreshortened, and their numerals do not read.
+constexpr double kRestElevation = 60.0 * std::numbers::pi / 180.0;
+
+double elevationOf(const DiceVec3& unit) {
+    return std::asin(std::clamp(double(unit.y), -1.0, 1.0));
+}
+
+// The unit direction with the same heading around the table and the given elevation.
+DiceVec3 withElevation(const DiceVec3& unit, double elevation) {
+    double hx = unit.x, hz = unit.z;
+    const double h = std::sqrt(hx * hx + hz * hz);
+    if (h < 1e-9)
+        hx = 0.0, hz = 1.0;
+    else
+        hx /= h, hz /= h;
+    const double c = std::cos(elevation);
+    return DiceVec3(hx * c, std::sin(elevation), hz * c);
+}
+
 }  // namespace
 
 double diceCameraRadiusForBounds(double maxX, double maxY, double maxZ, double minX, double minY,
@@ -129,6 +149,8 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
         if (d.normalize() > 0.0 && d.isFinite())
             direction = d;
     }
+    if (!immediate && m_cameraFramed)
+        direction = restTiltedDirection(direction);
     const double rate = m_phase == DicePhase::rolling    ? 8.4
                         : m_phase == DicePhase::settling ? 7.0
                                                          : 9.2;
@@ -143,6 +165,28 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
     m_camera.position = DiceVec3(lerp(m_camera.position.x, px), lerp(m_camera.position.y, py),
                                  lerp(m_camera.position.z, pz));
     m_cameraFramed = true;
+}
+
+DiceVec3 Dice3dStageCore::restTiltedDirection(const DiceVec3& direction) {
+    const double elevation = elevationOf(direction);
+    if (m_phase == DicePhase::revealed) {
+        // Eased up once the dice lie still; the elevation thrown from is kept for the next throw.
+        if (!m_throwElevation)
+            m_throwElevation = elevation;
+        return elevation < kRestElevation ? withElevation(direction, kRestElevation) : direction;
+    }
+    if (isBusy(m_phase) && m_throwElevation) {
+        // Back down to the throwing angle; once there the user's orbit rules again.
+        if (std::abs(elevation - *m_throwElevation) < 0.5 * std::numbers::pi / 180.0)
+            m_throwElevation.reset();
+        else
+            return withElevation(direction, *m_throwElevation);
+    }
+    return direction;
+}
+
+double diceRestCameraElevation() {
+    return kRestElevation;
 }
 
 void Dice3dStageCore::animateCameraShake(double dt) {
@@ -163,6 +207,7 @@ void Dice3dStageCore::resetView() {
         return;
     m_cameraFramed = false;
     m_shakeOffset = DiceVec3();
+    m_throwElevation.reset();
     if (!m_dice.empty()) {
         frameCamera(0.0, true, false);
     } else {

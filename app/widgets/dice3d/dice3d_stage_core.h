@@ -199,6 +199,7 @@ private:
 
     void animatePickup(double dt);
     void frameCamera(double delta, bool immediate, bool preserveOrbit);
+    DiceVec3 restTiltedDirection(const DiceVec3& direction);
     void animateCameraShake(double dt);
     DiceVec3 cameraDirection() const;
     void notify();
@@ -256,6 +257,7 @@ private:
     double m_shakeEnergy = 0.0;
     DiceVec3 m_shakeOffset;
     bool m_cameraFramed = false;
+    std::optional<double> m_throwElevation;  // the elevation before the rest tilt, radians
 
     bool m_pickupHolding = false;
     bool m_pickupReleased = false;
@@ -268,6 +270,8 @@ double diceCameraRadiusForBounds(double maxX, double maxY, double maxZ, double m
                                  double minZ, double cx, double cy, double cz);
 // Share of the way the camera moves in one frame: never more than one 50 ms step would move it.
 double diceCameraFollowAlpha(double dt, double rate);
+// The camera's elevation over the table (radians) that framing eases to while the dice rest.
+double diceRestCameraElevation();
 // Largest visual radius over the set's dice.
 double dieVisualRadius(const DiceSpec& spec);
 
