@@ -1,5 +1,7 @@
 // One render of each dice room under Xvfb: the real stage with its GL view, a throw to the end,
 // and a look at the pixels (the picture is kept for a person to look at too).
+#include "stage_support.h"
+
 #include "app/game/dice_environment.h"
 #include "app/widgets/dice3d/dice3d_stage.h"
 #include "app/widgets/dice3d/dice3d_view.h"
@@ -10,6 +12,8 @@
 #include <QFile>
 #include <QScreen>
 #include <QTest>
+
+#include <cmath>
 
 using namespace vaylo;
 
@@ -253,6 +257,48 @@ TEST(StageFrames, AtRestOnlyTheRoomsAmbientMotionDraws) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
         stage.dispose();
     }
+}
+
+// After a throw the camera eases up over the dice and stops; looking down on them none of the
+// table room's drifting motion is in view, so the screen then draws nothing at all. (The throw
+// is scripted so the dice, and with them the framing, land in the same place every run.)
+TEST(StageFrames, AfterAThrowTheViewOverTheDiceDrawsNothing) {
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    Dice3dController controller;
+    auto settings = Dice3dStageSettings::forRollScreen();
+    settings.controller = &controller;
+    settings.spec = DiceSpec::twoD6();
+    bool ready = false;
+    settings.onReadyChanged = [&](bool r) { ready = r; };
+    auto script = std::make_shared<test::PlannerScript>();
+    script->answer = test::fallingTrajectory(2, 90, {});
+    script->gate.set();
+    auto options = glStageOptions();
+    options.planner = test::scriptedPlanner(script);
+    Dice3dStage stage(settings, std::move(options));
+    stage.resize(480, 360);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+    ASSERT_TRUE(stage.view()->hasAmbientMotion());  // from the throwing angle the clouds drift by
+
+    auto result = std::make_shared<Capture>();
+    captureRoll(controller.roll(settings.spec), result);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 15000));
+    ASSERT_TRUE(result->value) << result->error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
+    const auto& c = stage.core().camera();
+    const double elevation = std::atan2(
+        double(c.position.y) - c.target.y,
+        std::hypot(double(c.position.x) - c.target.x, double(c.position.z) - c.target.z));
+    EXPECT_NEAR(elevation, diceRestCameraElevation(), 1e-3);
+
+    EXPECT_FALSE(stage.view()->hasAmbientMotion());
+    scene3d::ViewHost* host = stage.view()->host();
+    const quint64 before = host->framesDrawn();
+    QTest::qWait(1500);
+    EXPECT_EQ(host->framesDrawn(), before);
+    EXPECT_FALSE(stage.isStepping());
+    stage.dispose();
 }
 
 }  // namespace

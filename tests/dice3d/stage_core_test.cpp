@@ -13,7 +13,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace vaylo;
 using namespace vaylo::test;
@@ -71,6 +73,38 @@ protected:
                                       physics::Quat(q.x, q.y, q.z, q.w)));
         }
         return faces;
+    }
+
+    // Elevation of the camera over its target, in degrees.
+    double cameraElevation() const {
+        const auto& c = core->camera();
+        const double x = double(c.position.x) - c.target.x;
+        const double y = double(c.position.y) - c.target.y;
+        const double z = double(c.position.z) - c.target.z;
+        return std::atan2(y, std::sqrt(x * x + z * z)) * 180.0 / std::numbers::pi;
+    }
+
+    // The largest change of any camera coordinate made by one tick.
+    double cameraStep() {
+        const DiceCameraRig before = core->camera();
+        clock.advance(16);
+        core->tick(1.0 / 60.0);
+        const auto& after = core->camera();
+        return std::max({std::abs(double(after.position.x) - before.position.x),
+                         std::abs(double(after.position.y) - before.position.y),
+                         std::abs(double(after.position.z) - before.position.z),
+                         std::abs(double(after.target.x) - before.target.x),
+                         std::abs(double(after.target.y) - before.target.y),
+                         std::abs(double(after.target.z) - before.target.z)});
+    }
+
+    // Throws one d20 on a scripted fall and runs the stage to its reveal.
+    void throwD20ToRest() {
+        auto rolled = capture(controller.roll(DiceSpec::d20()));
+        script->answer = fallingTrajectory(1, 120, {});
+        script->gate.set();
+        run([&] { return rolled->done; });
+        ASSERT_TRUE(rolled->value) << rolled->error;
     }
 
     VirtualClock clock;
@@ -453,6 +487,104 @@ TEST_F(StageCoreTest, FramingSkipsNonFinitePlacesAndKeepsItsFloor) {
     EXPECT_EQ(diceCameraFollowAlpha(0.0, 9.2), 0.0);
     EXPECT_EQ(diceCameraFollowAlpha(-1.0, 9.2), 0.0);
     EXPECT_EQ(diceCameraFollowAlpha(std::nan(""), 9.2), 0.0);
+}
+
+// The top faces of a d8-d20 only read from above: once the dice rest the camera eases up to the
+// rest elevation, and the next throw takes it back to the angle it was thrown from.
+TEST_F(StageCoreTest, TheCameraLooksDownOnRestingDiceAndComesBackForTheNextThrow) {
+    make();
+    core->setSceneReady(true);
+    const double rest = diceRestCameraElevation() * 180.0 / std::numbers::pi;
+    ASSERT_GT(rest, 27.0 + 20.0);
+    EXPECT_NEAR(cameraElevation(), 27.0, 0.5);
+
+    const DiceSpec spec = DiceSpec::d20();
+    auto first = capture(controller.roll(spec));
+    script->answer = fallingTrajectory(1, 120, {});
+    script->gate.set();
+    std::vector<double> seen;
+    run([&] {
+        seen.push_back(cameraElevation());
+        return first->done;
+    });
+    ASSERT_TRUE(first->value) << first->error;
+    for (double e : seen)
+        EXPECT_LT(e, 36.0);  // nothing tilts while the die is in the air (framing sways a little)
+    const double atReveal = cameraElevation();
+    EXPECT_LT(atReveal, 36.0);  // the reveal itself does not jump
+
+    int frames = 0;
+    run([&] { return ++frames > 90; });
+    EXPECT_NEAR(cameraElevation(), rest, 0.5);
+    const double azimuthBefore =
+        std::atan2(double(core->camera().position.x) - core->camera().target.x,
+                   double(core->camera().position.z) - core->camera().target.z);
+    EXPECT_NEAR(azimuthBefore, 0.0, 1e-6);
+
+    script->answer = fallingTrajectory(1, 120, {});
+    auto second = capture(controller.roll(spec));
+    script->gate.set();
+    frames = 0;
+    run([&] { return ++frames > 60 || second->done; });
+    EXPECT_NEAR(cameraElevation(), 27.0, 1.0);
+
+    // A reset puts the camera on the default angle and forgets the tilt.
+    run([&] { return second->done; });
+    core->resetView();
+    EXPECT_NEAR(cameraElevation(), 27.0, 0.5);
+}
+
+// The ease up has an end: once it arrives the camera stands still (a view at rest draws nothing),
+// and the user's orbit is kept again, lower than the rest angle too.
+TEST_F(StageCoreTest, TheEaseOverRestingDiceEndsAndLeavesTheOrbitToTheUser) {
+    make();
+    core->setSceneReady(true);
+    throwD20ToRest();
+    const double rest = diceRestCameraElevation() * 180.0 / std::numbers::pi;
+    const int easeFrames = static_cast<int>(std::ceil(diceRestTiltSeconds() * 60.0));
+    std::vector<double> steps;
+    for (int i = 0; i < easeFrames + 1; ++i)
+        steps.push_back(cameraStep());
+    EXPECT_NEAR(cameraElevation(), rest, 1e-3);
+    EXPECT_GT(*std::max_element(steps.begin(), steps.end()), 0.05);  // it did move there
+    // The view counts a change over 1e-5 as motion.
+    for (int i = 0; i < 120; ++i)
+        ASSERT_LT(cameraStep(), 1e-5) << "frame " << i << " after the ease";
+
+    // The user orbits down to 35 degrees (the view hands the camera back like this).
+    auto& c = core->camera();
+    const double distance = std::sqrt(std::pow(double(c.position.x) - c.target.x, 2) +
+                                      std::pow(double(c.position.y) - c.target.y, 2) +
+                                      std::pow(double(c.position.z) - c.target.z, 2));
+    const double low = 35.0 * std::numbers::pi / 180.0;
+    c.position = DiceVec3(double(c.target.x), double(c.target.y) + std::sin(low) * distance,
+                          double(c.target.z) + std::cos(low) * distance);
+    run([] { return false; }, 60);
+    EXPECT_NEAR(cameraElevation(), 35.0, 0.1);
+}
+
+// Without an ease to watch: reduced motion looks down at the reveal, and a new view over a
+// shown result starts from above.
+TEST_F(StageCoreTest, ReducedMotionAndANewViewLookDownOnTheResultAtOnce) {
+    const double rest = diceRestCameraElevation() * 180.0 / std::numbers::pi;
+    {
+        Dice3dStageSettings s;
+        s.reducedMotion = true;
+        make(s);
+        core->setSceneReady(true);
+        throwD20ToRest();
+        EXPECT_NEAR(cameraElevation(), rest, 1e-3);
+        EXPECT_LT(cameraStep(), 1e-5);
+        core.reset();
+    }
+    make();
+    core->setSceneReady(true);
+    throwD20ToRest();
+    core->setSceneReady(false, /*tellOwner=*/false);
+    core->resetCameraState();
+    core->setSceneReady(true);
+    EXPECT_NEAR(cameraElevation(), rest, 1e-3);
+    EXPECT_LT(cameraStep(), 1e-5);
 }
 
 TEST_F(StageCoreTest, ANonFiniteDieDoesNotThrowTheCameraOff) {

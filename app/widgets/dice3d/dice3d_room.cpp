@@ -17,6 +17,9 @@ using namespace scene3d;
 
 namespace {
 
+// The neon and volt clouds rise and sink this far while they turn.
+constexpr double kAtmosphereFloat = 0.35;
+
 Color hex(std::uint32_t argb) {
     return Color::fromHex(argb & 0xFFFFFFu);
 }
@@ -212,13 +215,92 @@ void animateDiceRoom(DiceRoomParts& parts, const DiceRoomAnimation& state) {
         if (parts.atmosphere) {
             parts.atmosphere->quaternion = Quat::fromAxisAngle({0, 1, 0}, state.sceneClock * 0.018);
             if (parts.floatingAtmosphere)
-                parts.atmosphere->position.y = 0.35 * std::sin(0.7 * state.sceneClock);
+                parts.atmosphere->position.y = kAtmosphereFloat * std::sin(0.7 * state.sceneClock);
         }
         if (parts.streetProps)
             parts.streetProps->update(state.sceneClock);
     }
     if (parts.glowRingMaterial)
         parts.glowRingMaterial->opacity = glowRingOpacity(state);
+}
+
+namespace {
+
+// The planes that bound a camera's view, normalised, inside where a x + b y + c z + d >= 0.
+using ViewPlanes = std::array<std::array<double, 4>, 6>;
+
+ViewPlanes viewPlanes(const Mat4& m) {
+    ViewPlanes planes{};
+    for (int i = 0; i < 6; ++i) {
+        const int row = i / 2;
+        const double sign = i % 2 == 0 ? 1.0 : -1.0;
+        auto& p = planes[static_cast<std::size_t>(i)];
+        for (int col = 0; col < 4; ++col)
+            p[static_cast<std::size_t>(col)] = m.at(3, col) + sign * m.at(row, col);
+        const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (length > 0.0)
+            for (double& v : p)
+                v /= length;
+    }
+    return planes;
+}
+
+// Within `margin` of the view, on the inner side of every plane.
+bool nearView(const ViewPlanes& planes, double x, double y, double z, double margin) {
+    for (const auto& p : planes)
+        if (p[0] * x + p[1] * y + p[2] * z + p[3] < -margin)
+            return false;
+    return true;
+}
+
+// False only when the whole box lies outside one plane.
+bool boxMayShow(const ViewPlanes& planes, const StreetDriftBounds& box) {
+    for (const auto& p : planes) {
+        bool outside = true;
+        for (int corner = 0; corner < 8 && outside; ++corner) {
+            const double x = corner & 1 ? box.maxX : box.minX;
+            const double y = corner & 2 ? box.maxY : box.minY;
+            const double z = corner & 4 ? box.maxZ : box.minZ;
+            outside = p[0] * x + p[1] * y + p[2] * z + p[3] < 0.0;
+        }
+        if (outside)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool diceRoomMotionInView(const DiceRoomParts& parts, const Mat4& viewProjection) {
+    const ViewPlanes planes = viewPlanes(viewProjection);
+    if (parts.streetProps)
+        for (int i = 0; i < DiceStreetProps::kDriftingBills; ++i)
+            if (boxMayShow(planes, streetDriftBounds(i)))
+                return true;
+    if (!parts.atmosphere)
+        return false;
+    // The clouds turn about the room's vertical axis: each particle sweeps a circle, walked here
+    // in steps of at most kStep. Any point of the circle lies within kStep / 2 of a step.
+    constexpr double kStep = 0.5;
+    const double lift = parts.floatingAtmosphere ? kAtmosphereFloat : 0.0;
+    for (const auto& child : parts.atmosphere->children()) {
+        const auto* cloud = dynamic_cast<const Mesh*>(child.get());
+        if (!cloud || !cloud->geometry || !cloud->material())
+            return true;  // not a cloud this knows how to follow
+        const double margin = kStep / 2 + cloud->material()->pointSize + lift;
+        const auto& positions = cloud->geometry->positions;
+        for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
+            const double y = positions[i + 1];
+            const double r = std::hypot(double(positions[i]), double(positions[i + 2]));
+            const int steps = std::max(8, static_cast<int>(std::ceil(2 * kPi * r / kStep)));
+            for (int k = 0; k < steps; ++k) {
+                const double a = 2 * kPi * k / steps;
+                if (nearView(planes, r * std::cos(a), y, r * std::sin(a), margin))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<Node> buildContactShadow(DieKind kind) {

@@ -9,6 +9,7 @@
 #include "app/widgets/dice3d/dice3d_controller.h"
 #include "app/widgets/dice3d/dice_street_props.h"
 #include "scene3d/material.h"
+#include "scene3d/math.h"
 #include "scene3d/scene.h"
 
 #include <array>
@@ -41,6 +42,11 @@ DiceRoomParts buildDiceRoom(scene3d::Scene& scene, const Dice3dStageSettings& se
 void animateDiceRoom(DiceRoomParts& parts, const DiceRoomAnimation& state);
 // Glow ring opacity for a frame (runs under reduced motion too).
 double glowRingOpacity(const DiceRoomAnimation& state);
+// Whether any of the room's decorative motion can come into view of a camera with this
+// projection times view matrix: the particle clouds anywhere on their turn and float, the
+// drifting bills anywhere on their fall. A part it cannot rule out counts as seen, so false means
+// that frames of that motion alone would all draw the same picture.
+bool diceRoomMotionInView(const DiceRoomParts& parts, const scene3d::Mat4& viewProjection);
 // A stable hash of a look key (seeds the particle clouds).
 std::uint32_t lookKeyHash(const std::string& key);
 

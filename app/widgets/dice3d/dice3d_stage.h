@@ -10,9 +10,10 @@
 // 650 ms after a scene is ready the other die models load in the background.
 //
 // Frames: the stage's clock steps the core every 16 ms only while something moves (a roll, a
-// held die, the camera easing or shaking, the user orbiting); at rest it stops, and a room with
-// decorative motion draws paced ambient frames (scene3d::ViewHost::scheduleFrame) while it is on
-// screen. Controller notifications, settings, size changes and input on the view wake it.
+// held die, the camera easing or shaking, the user orbiting); at rest it stops, and a room whose
+// decorative motion the camera can see draws paced ambient frames
+// (scene3d::ViewHost::scheduleFrame) while it is on screen. Controller notifications, settings,
+// size changes and input on the view wake it.
 //
 // Accessibility: one button node, "Dice roller", whose value is "Ready to roll" before the first
 // reveal and the last total after it; its press action throws the current set with the tap

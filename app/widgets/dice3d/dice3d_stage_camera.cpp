@@ -27,6 +27,31 @@ double kindRadiusFactor(DieKind kind) {
     return 0.44;
 }
 
+// At rest the camera looks this steeply down on the dice: from the throwing angle the top faces
+// of a d8, d12 or d20 are narrow and foreshortened, and their numerals do not read.
+constexpr double kRestElevation = 60.0 * std::numbers::pi / 180.0;
+// The ease up has a fixed length and then ends: an ease that only approached its goal would keep
+// a software-rendered screen drawing sub-pixel moves for a second or more after every throw.
+constexpr double kRestTiltSeconds = 0.45;
+// Within this of the elevation thrown from, the way back down has arrived.
+constexpr double kThrowElevationTolerance = 0.5 * std::numbers::pi / 180.0;
+
+double elevationOf(const DiceVec3& unit) {
+    return std::asin(std::clamp(double(unit.y), -1.0, 1.0));
+}
+
+// The unit direction with the same heading around the table and the given elevation.
+DiceVec3 withElevation(const DiceVec3& unit, double elevation) {
+    double hx = unit.x, hz = unit.z;
+    const double h = std::sqrt(hx * hx + hz * hz);
+    if (h < 1e-9)
+        hx = 0.0, hz = 1.0;
+    else
+        hx /= h, hz /= h;
+    const double c = std::cos(elevation);
+    return DiceVec3(hx * c, std::sin(elevation), hz * c);
+}
+
 }  // namespace
 
 double diceCameraRadiusForBounds(double maxX, double maxY, double maxZ, double minX, double minY,
@@ -122,13 +147,22 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
     m_shakeOffset = DiceVec3();
     const DiceCameraFrame frame = cameraFrame();
     DiceVec3 direction = cameraDirection();
+    double distance = frame.distance;  // the camera's distance from its target
     if (preserveOrbit && m_cameraFramed) {
         DiceVec3 d(double(m_camera.position.x) - m_camera.target.x,
                    double(m_camera.position.y) - m_camera.target.y,
                    double(m_camera.position.z) - m_camera.target.z);
-        if (d.normalize() > 0.0 && d.isFinite())
+        const double length = d.normalize();
+        if (length > 0.0 && d.isFinite()) {
             direction = d;
+            distance = length;
+        }
     }
+    std::optional<double> tilt;
+    if (!immediate && m_cameraFramed)
+        tilt = tiltedElevation(direction, delta);
+    if (tilt)
+        direction = withElevation(direction, *tilt);
     const double rate = m_phase == DicePhase::rolling    ? 8.4
                         : m_phase == DicePhase::settling ? 7.0
                                                          : 9.2;
@@ -140,9 +174,84 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
     m_camera.target =
         DiceVec3(lerp(m_camera.target.x, frame.center.x), lerp(m_camera.target.y, frame.center.y),
                  lerp(m_camera.target.z, frame.center.z));
-    m_camera.position = DiceVec3(lerp(m_camera.position.x, px), lerp(m_camera.position.y, py),
-                                 lerp(m_camera.position.z, pz));
+    if (tilt && m_phase == DicePhase::revealed) {
+        // Over resting dice the camera rides the ease's own curve around its target rather than
+        // trailing it, so it is where the ease ends when the ease ends.
+        const double length = lerp(distance, frame.distance);
+        m_camera.position = DiceVec3(double(m_camera.target.x) + direction.x * length,
+                                     double(m_camera.target.y) + direction.y * length,
+                                     double(m_camera.target.z) + direction.z * length);
+    } else {
+        m_camera.position = DiceVec3(lerp(m_camera.position.x, px), lerp(m_camera.position.y, py),
+                                     lerp(m_camera.position.z, pz));
+    }
     m_cameraFramed = true;
+}
+
+std::optional<double> Dice3dStageCore::tiltedElevation(const DiceVec3& direction, double delta) {
+    if (m_phase == DicePhase::revealed) {
+        if (!m_restTilt)
+            return std::nullopt;
+        // A stalled frame advances the ease like a 100 ms one, so it is never skipped outright.
+        const double step = std::isfinite(delta) ? std::clamp(delta, 0.0, 0.1) : 0.0;
+        RestTilt& tilt = *m_restTilt;
+        tilt.progress = std::min(1.0, tilt.progress + step / kRestTiltSeconds);
+        const double t = tilt.progress;
+        const double elevation = tilt.from + (kRestElevation - tilt.from) * t * t * (3.0 - 2.0 * t);
+        if (t >= 1.0)
+            m_restTilt.reset();
+        return elevation;
+    }
+    m_restTilt.reset();
+    if (isBusy(m_phase) && m_throwElevation) {
+        // Back down to the throwing angle; once there the user's orbit rules again.
+        if (std::abs(elevationOf(direction) - *m_throwElevation) < kThrowElevationTolerance)
+            m_throwElevation.reset();
+        else
+            return *m_throwElevation;
+    }
+    return std::nullopt;
+}
+
+void Dice3dStageCore::tiltOverRestingDice(bool eased) {
+    m_restTilt.reset();
+    if (m_renderFallback || m_dice.empty() || !m_cameraFramed)
+        return;
+    DiceVec3 offset(double(m_camera.position.x) - m_camera.target.x,
+                    double(m_camera.position.y) - m_camera.target.y,
+                    double(m_camera.position.z) - m_camera.target.z);
+    if (!(offset.normalize() > 0.0) || !offset.isFinite())
+        return;
+    const double elevation = elevationOf(offset);
+    if (elevation >= kRestElevation - 1e-6)
+        return;  // the user already looks down on the table
+    if (!m_throwElevation)
+        m_throwElevation = elevation;
+    if (eased)
+        m_restTilt = RestTilt{elevation, 0.0};
+    else
+        turnCameraTo(kRestElevation);
+}
+
+void Dice3dStageCore::turnCameraTo(double elevation) {
+    DiceVec3 offset(double(m_camera.position.x) - m_camera.target.x,
+                    double(m_camera.position.y) - m_camera.target.y,
+                    double(m_camera.position.z) - m_camera.target.z);
+    const double length = offset.normalize();
+    if (!(length > 0.0) || !offset.isFinite())
+        return;
+    const DiceVec3 d = withElevation(offset, elevation);
+    m_camera.position =
+        DiceVec3(double(m_camera.target.x) + d.x * length, double(m_camera.target.y) + d.y * length,
+                 double(m_camera.target.z) + d.z * length);
+}
+
+double diceRestCameraElevation() {
+    return kRestElevation;
+}
+
+double diceRestTiltSeconds() {
+    return kRestTiltSeconds;
 }
 
 void Dice3dStageCore::animateCameraShake(double dt) {
@@ -163,6 +272,8 @@ void Dice3dStageCore::resetView() {
         return;
     m_cameraFramed = false;
     m_shakeOffset = DiceVec3();
+    m_restTilt.reset();
+    m_throwElevation.reset();
     if (!m_dice.empty()) {
         frameCamera(0.0, true, false);
     } else {

@@ -354,6 +354,9 @@ void Dice3dStageCore::setSceneReady(bool ready, bool tellOwner) {
         if (!m_renderFallback) {
             m_cameraFramed = false;
             frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/false);
+            // A new view over a shown result looks down on it straight away.
+            if (m_phase == DicePhase::revealed)
+                tiltOverRestingDice(/*eased=*/false);
             if (onCameraReset)
                 onCameraReset();
         }

@@ -199,6 +199,14 @@ private:
 
     void animatePickup(double dt);
     void frameCamera(double delta, bool immediate, bool preserveOrbit);
+    // The elevation the framing holds the camera at this frame: on the ease up over resting dice
+    // or on the way back down for a throw; none where the user's orbit rules.
+    std::optional<double> tiltedElevation(const DiceVec3& direction, double delta);
+    // Dice have come to rest in view: the camera eases up over them (at once when `eased` is
+    // false), unless it already looks down that steeply.
+    void tiltOverRestingDice(bool eased);
+    // Turns the camera about its target to the elevation, keeping heading and distance.
+    void turnCameraTo(double elevation);
     void animateCameraShake(double dt);
     DiceVec3 cameraDirection() const;
     void notify();
@@ -256,6 +264,14 @@ private:
     double m_shakeEnergy = 0.0;
     DiceVec3 m_shakeOffset;
     bool m_cameraFramed = false;
+    // The ease up over resting dice: the elevation it started from (radians) and the share of
+    // its time gone; none once it has arrived, and the user's orbit rules again.
+    struct RestTilt {
+        double from = 0.0;
+        double progress = 0.0;
+    };
+    std::optional<RestTilt> m_restTilt;
+    std::optional<double> m_throwElevation;  // the elevation before the rest tilt, radians
 
     bool m_pickupHolding = false;
     bool m_pickupReleased = false;
@@ -268,6 +284,10 @@ double diceCameraRadiusForBounds(double maxX, double maxY, double maxZ, double m
                                  double minZ, double cx, double cy, double cz);
 // Share of the way the camera moves in one frame: never more than one 50 ms step would move it.
 double diceCameraFollowAlpha(double dt, double rate);
+// The camera's elevation over the table (radians) that framing eases to once the dice rest, and
+// how long that ease takes (seconds of frame time).
+double diceRestCameraElevation();
+double diceRestTiltSeconds();
 // Largest visual radius over the set's dice.
 double dieVisualRadius(const DiceSpec& spec);
 

@@ -209,6 +209,7 @@ void Dice3dStageCore::reveal(std::int64_t runId) {
     if (auto next = std::exchange(m_specAfterReveal, std::nullopt))
         changeSpec(*next);
     frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/true);
+    tiltOverRestingDice(/*eased=*/!m_settings.reducedMotion);
     completePending(*value);
     if (m_settings.onResult)
         m_settings.onResult(*value);

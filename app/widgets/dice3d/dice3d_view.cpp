@@ -140,8 +140,18 @@ bool Dice3dView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Dice3dView::hasAmbientMotion() const {
-    return !m_disposed && !m_core.settings().reducedMotion &&
-           (m_room.atmosphere != nullptr || m_room.streetProps != nullptr);
+    if (m_disposed || m_core.settings().reducedMotion ||
+        (m_room.atmosphere == nullptr && m_room.streetProps == nullptr))
+        return false;
+    if (!m_camera)
+        return true;
+    // Looking down on resting dice the clouds are out of view: frames for their motion alone
+    // would redraw the same picture. Asked after every step at rest, so kept per camera pose.
+    m_camera->updateMatrixWorld();
+    const Mat4 viewProjection = m_camera->projectionMatrix * m_camera->matrixWorldInverse;
+    if (!m_motionInView || m_motionInView->first != viewProjection)
+        m_motionInView.emplace(viewProjection, diceRoomMotionInView(m_room, viewProjection));
+    return m_motionInView->second;
 }
 
 void Dice3dView::rebuildDice() {

@@ -21,6 +21,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vaylo {
@@ -37,7 +39,8 @@ public:
     // Returns true when the dice or the camera moved since the last pushed frame (the room's
     // decorative motion does not count).
     bool pushFrame();
-    // Whether the room has decorative motion of its own (drifting particles, street props).
+    // Whether the room has decorative motion of its own (drifting particles, street props) that
+    // the camera can see where it stands.
     bool hasAmbientMotion() const;
     // Rebuilds the die objects for the core's current poses and set.
     void rebuildDice();
@@ -78,6 +81,8 @@ private:
     std::vector<std::shared_ptr<scene3d::Node>> m_shadows;
     // What the last pushed frame showed, to tell motion from rest.
     std::vector<double> m_shownPose;
+    // Whether the room's motion is in view, for the camera matrix it was worked out for.
+    mutable std::optional<std::pair<scene3d::Mat4, bool>> m_motionInView;
     bool m_disposed = false;
 };
 

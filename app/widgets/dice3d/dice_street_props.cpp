@@ -36,23 +36,49 @@ std::shared_ptr<Mesh> sleeve(double radius, double height, MaterialPtr material,
 
 }  // namespace
 
-StreetDriftPose streetDriftPose(int index, double t) {
+namespace {
+
+constexpr double kBillWidth = 3.4, kBillHeight = 1.6;
+
+// The draws that place drifting bill i: across (b) and back (c) behind the rail, its start in the
+// fall (d), its fall speed (e) and its phase (f).
+struct DriftDraws {
+    double b, c, d, e, f;
+};
+
+DriftDraws driftDraws(int index) {
     SeededRandom random(static_cast<std::uint64_t>(131 * index + 7));
-    const double b = random.nextDouble();
-    const double c = random.nextDouble();
-    const double d = random.nextDouble();
-    const double e = random.nextDouble();
-    double fall = std::fmod((0.035 + 0.03 * e) * t + d, 1.0);
+    DriftDraws draws{};
+    draws.b = random.nextDouble();
+    draws.c = random.nextDouble();
+    draws.d = random.nextDouble();
+    draws.e = random.nextDouble();
+    draws.f = 2.0 * kPi * random.nextDouble();
+    return draws;
+}
+
+}  // namespace
+
+StreetDriftPose streetDriftPose(int index, double t) {
+    const DriftDraws r = driftDraws(index);
+    double fall = std::fmod((0.035 + 0.03 * r.e) * t + r.d, 1.0);
     if (fall < 0.0)
         fall += 1.0;
-    const double f = 2.0 * kPi * random.nextDouble();
     StreetDriftPose pose;
-    pose.spin = 0.5 * t + f;
-    pose.tilt = 0.8 * std::sin(0.9 * t + f);
-    pose.x = 48.0 * b - 24.0 + 2.2 * std::sin(0.7 * t + f);
+    pose.spin = 0.5 * t + r.f;
+    pose.tilt = 0.8 * std::sin(0.9 * t + r.f);
+    pose.x = 48.0 * r.b - 24.0 + 2.2 * std::sin(0.7 * t + r.f);
     pose.y = 20.0 * (1.0 - fall);
-    pose.z = -19.0 - 10.0 * c + 1.1 * std::cos(0.5 * t + f);
+    pose.z = -19.0 - 10.0 * r.c + 1.1 * std::cos(0.5 * t + r.f);
     return pose;
+}
+
+StreetDriftBounds streetDriftBounds(int index) {
+    const DriftDraws r = driftDraws(index);
+    // Half the bill's diagonal covers it in any spin and tilt.
+    const double half = 0.5 * std::hypot(kBillWidth, kBillHeight);
+    const double x = 48.0 * r.b - 24.0, z = -19.0 - 10.0 * r.c;
+    return {x - 2.2 - half, -half, z - 1.1 - half, x + 2.2 + half, 20.0 + half, z + 1.1 + half};
 }
 
 std::vector<std::uint8_t> streetBanknotePixels() {
@@ -174,7 +200,7 @@ std::unique_ptr<DiceStreetProps> DiceStreetProps::build() {
     looseBill(9.3, -16.9, 0.25);
     looseBill(16.0, -17.1, -1.0);
     for (int i = 0; i < kDriftingBills; ++i) {
-        auto bill = Mesh::create(geometry::plane(3.4, 1.6), note);
+        auto bill = Mesh::create(geometry::plane(kBillWidth, kBillHeight), note);
         props->driftingBills[static_cast<std::size_t>(i)] = bill;
         root.add(bill);
     }

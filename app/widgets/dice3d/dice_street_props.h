@@ -25,6 +25,11 @@ struct StreetDriftPose {
 
 // Pose of drifting bill i at time t: a pure function of (i, t).
 StreetDriftPose streetDriftPose(int index, double t);
+// The box drifting bill i stays inside over its whole fall, its own size included.
+struct StreetDriftBounds {
+    double minX, minY, minZ, maxX, maxY, maxZ;
+};
+StreetDriftBounds streetDriftBounds(int index);
 // The 128 x 64 RGBA banknote picture, rows top to bottom.
 std::vector<std::uint8_t> streetBanknotePixels();
 
