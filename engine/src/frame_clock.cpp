@@ -5,7 +5,6 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QImage>
 #include <QMetaObject>
 
 namespace vaylo::engine {
@@ -68,18 +67,21 @@ void FrameClock::drawNow() {
     m_drawing = true;
     if (m_view->isVisible()) {
         m_view->repaint();
-    } else if (m_callback != nullptr && hasContent()) {
-        // Nobody sees a hidden view, so an offscreen pass is only worth it for a waiting callback.
-        const qreal ratio = m_view->devicePixelRatioF();
-        QImage target(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        // The picture is never shown, so it is not cleared first: clearing a window-sized
-        // picture cost the first frame more than drawing the home screen into it.
-        if (!target.isNull()) {
-            target.setDevicePixelRatio(ratio);
-            m_view->render(&target);
-        }
+    } else if (m_callback != nullptr && !m_frameNoticeQueued && hasContent()) {
+        // Nobody sees a hidden view: a picture painted now would be thrown away, and the paint
+        // that counts comes with the show anyway. Having content is the frame.
+        queueFrameNotice();
     }
     m_drawing = false;
+}
+
+void FrameClock::queueFrameNotice() {
+    // The callback runs on the next turn of the event loop: a paint pass is not over until every
+    // widget has painted and the result is flushed.
+    m_frameNoticeQueued = true;
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this, [this, generation] { frameDrawn(generation); }, Qt::QueuedConnection);
 }
 
 bool FrameClock::hasContent() const {
@@ -98,14 +100,8 @@ bool FrameClock::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && m_callback != nullptr && !m_frameNoticeQueued &&
         m_view != nullptr && watched->isWidgetType() && watched != m_view) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (!widget->isWindow() && m_view->isAncestorOf(widget)) {
-            // The pass is not over until every widget has painted and the result is flushed;
-            // the callback runs on the next turn of the event loop.
-            m_frameNoticeQueued = true;
-            const quint64 generation = m_generation;
-            QMetaObject::invokeMethod(
-                this, [this, generation] { frameDrawn(generation); }, Qt::QueuedConnection);
-        }
+        if (!widget->isWindow() && m_view->isAncestorOf(widget))
+            queueFrameNotice();
     }
     return false;
 }

@@ -9,10 +9,11 @@
 
 namespace vaylo::engine {
 
-// A frame is a paint pass in which the application's content (the widgets below the view) is
-// drawn. While the view is on screen, Qt's own repaints are the frames. While it is hidden (the
-// runner keeps its window hidden until the first frame) nothing would ever paint, so a requested
-// frame renders the view offscreen; that pass runs the application's paint code like any other.
+// While the view is on screen, a frame is a paint pass in which the application's content (the
+// widgets below the view) is drawn; Qt's own repaints are the frames. While it is hidden (the
+// runner keeps its window hidden until the first frame) nothing is painted, since nobody would see
+// the picture: a requested frame is then the view holding the application's content, and its
+// first paint comes when the view is shown.
 //
 // Frames are requested by ForceRedraw (drawn at once), by the application through its host and
 // whenever the application adds a widget to the view (drawn on the next turn of the event loop).
@@ -32,6 +33,7 @@ protected:
 
 private:
     void drawQueued();
+    void queueFrameNotice();
     void frameDrawn(quint64 generation);
     bool hasContent() const;
 

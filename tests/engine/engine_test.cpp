@@ -172,7 +172,7 @@ struct FrameCounter {
     static void count(void* self) { ++static_cast<FrameCounter*>(self)->calls; }
 };
 
-TEST(NextFrame, FiresOnceAfterTheAppsContentIsDrawnWhileHidden) {
+TEST(NextFrame, WhileHiddenFiresOnceForTheAppsContentWithoutPaintingIt) {
     EngineSpec spec;
     spec.arguments = {"--content"};
     StartedApp app(spec);
@@ -181,15 +181,25 @@ TEST(NextFrame, FiresOnceAfterTheAppsContentIsDrawnWhileHidden) {
     FrameCounter counter;
     VayloEngineSetNextFrameCallback(app.engine(), &FrameCounter::count, &counter);
     VayloViewControllerForceRedraw(app.controller);
-    EXPECT_EQ(counter.calls, 0) << "the callback runs after the pass, not inside it";
+    VayloViewControllerForceRedraw(app.controller);
+    EXPECT_EQ(counter.calls, 0) << "the callback runs after the frame, not inside it";
     drainEvents();
     EXPECT_EQ(counter.calls, 1);
-    EXPECT_FALSE(app.channels.on("fake/painted").empty());
-    EXPECT_EQ(app.channels.on("fake/painted").front(), "hidden");
+    EXPECT_TRUE(app.channels.on("fake/painted").empty())
+        << "a picture of the hidden view would be seen by nobody";
 
     VayloViewControllerForceRedraw(app.controller);
     drainEvents();
     EXPECT_EQ(counter.calls, 1);
+
+    // Shown by its host, the content paints on screen.
+    auto host = std::make_unique<QWidget>();
+    app.view()->setParent(host.get());
+    host->show();
+    drainEvents();
+    ASSERT_FALSE(app.channels.on("fake/painted").empty());
+    EXPECT_EQ(app.channels.on("fake/painted").front(), "shown");
+    app.view()->setParent(nullptr);
 }
 
 TEST(NextFrame, WaitsUntilTheAppHasPutContentIntoTheView) {

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -42,7 +43,11 @@ public:
 
 class Content : public QWidget {
 public:
-    explicit Content(QWidget* view) : QWidget(view) { setGeometry(view->rect()); }
+    explicit Content(QWidget* view) : QWidget(view) {
+        setGeometry(view->rect());
+        // The host places the view in its window before showing it; nothing paints before that.
+        view->installEventFilter(this);
+    }
 
     ~Content() override {
         print("shows=" + std::to_string(m_shows));
@@ -52,6 +57,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::ParentChange)
+            watchWindow();
         if (watched == m_watched && event->type() == QEvent::Show) {
             ++m_shows;
             print("window-shown");
@@ -60,11 +67,7 @@ protected:
     }
 
     void paintEvent(QPaintEvent*) override {
-        // By the first paint the host has placed the view in its window.
-        if (m_watched != window()) {
-            m_watched = window();
-            m_watched->installEventFilter(this);
-        }
+        watchWindow();
         QPainter(this).fillRect(rect(), QColor(30, 90, 160));
         const bool visible = window()->isVisible();
         print(std::string("paint visible=") + (visible ? "1" : "0"));
@@ -84,7 +87,16 @@ protected:
     }
 
 private:
-    QWidget* m_watched = nullptr;
+    void watchWindow() {
+        if (m_watched == window())
+            return;
+        if (m_watched != nullptr)
+            m_watched->removeEventFilter(this);
+        m_watched = window();
+        m_watched->installEventFilter(this);
+    }
+
+    QPointer<QWidget> m_watched;
     int m_shows = 0;
     bool m_geometryPrinted = false;
 };

@@ -85,11 +85,13 @@ void expectShownAtFirstFrame(const BundleRun& run, const QString& secondArgument
     ASSERT_GE(lines.size(), expectedStart.size()) << run.out.toStdString();
     EXPECT_EQ(lines.mid(0, expectedStart.size()), expectedStart);
 
-    // Painted hidden first (the engine's first frame), shown after, and shown once.
-    const qsizetype firstPaint = lines.indexOf("paint visible=0");
+    // Shown at the engine's first frame, once, and painted on screen only: a paint of the
+    // hidden window would be seen by nobody.
     const qsizetype shown = lines.indexOf("window-shown");
-    ASSERT_GE(firstPaint, 0) << run.out.toStdString();
-    ASSERT_GT(shown, firstPaint) << run.out.toStdString();
+    const qsizetype firstPaint = lines.indexOf("paint visible=1");
+    ASSERT_GE(shown, 0) << run.out.toStdString();
+    ASSERT_GT(firstPaint, shown) << run.out.toStdString();
+    EXPECT_FALSE(lines.contains("paint visible=0")) << run.out.toStdString();
     EXPECT_EQ(lines.count("window-shown"), 1);
     EXPECT_TRUE(lines.contains("shows=1")) << run.out.toStdString();
     EXPECT_EQ(run.mappedTitles, std::vector<std::string>{"Vaylo"});

@@ -96,8 +96,8 @@ VAYLO_ENGINE_EXPORT void VayloViewControllerDestroy(VayloViewControllerRef contr
 VAYLO_ENGINE_EXPORT VayloEngineRef VayloViewControllerGetEngine(VayloViewControllerRef controller);
 VAYLO_ENGINE_EXPORT VayloViewRef VayloViewControllerGetView(VayloViewControllerRef controller);
 
-/* Redraws the view at once. While the view is hidden the pass is drawn offscreen, and only when
- * a next-frame callback waits and the application has put widgets into the view. */
+/* Redraws the view at once. While the view is hidden nothing is painted (see the next-frame
+ * callback for what counts as a frame then). */
 VAYLO_ENGINE_EXPORT void VayloViewControllerForceRedraw(VayloViewControllerRef controller);
 
 #ifdef _WIN32
@@ -118,12 +118,14 @@ VAYLO_ENGINE_EXPORT void* VayloViewGetNativeHandle(VayloViewRef view);
  * registered itself stay registered. */
 VAYLO_ENGINE_EXPORT void VayloEngineReloadSystemFonts(VayloEngineRef engine);
 
-/* Calls callback once, after the engine's next frame has been drawn: a paint pass in which the
- * application's widgets were drawn, on screen or (while the view is hidden) offscreen. It runs
- * on the next turn of the event loop after the pass. A later call replaces a callback that has
- * not fired yet; NULL clears it. Frames are drawn on VayloViewControllerForceRedraw, when the
- * application asks for one (VayloAppHost.schedule_frame), when it adds a widget to the view, and
- * by Qt's own repaints while the view is shown. */
+/* Calls callback once, after the engine's next frame: while the view is shown, a paint pass in
+ * which the application's widgets were drawn. While the view is hidden, a picture would be
+ * painted for nobody, so none is: the frame is then a frame request that finds the application's
+ * widgets in the view, and their first paint comes when the host shows the view. The callback
+ * runs on the next turn of the event loop after the frame. A later call replaces a callback that
+ * has not fired yet; NULL clears it. Frames are requested by VayloViewControllerForceRedraw (at
+ * once), by the application (VayloAppHost.schedule_frame) and when it adds a widget to the view;
+ * while the view is shown, Qt's own repaints are frames too. */
 VAYLO_ENGINE_EXPORT void VayloEngineSetNextFrameCallback(VayloEngineRef engine,
                                                          VayloVoidCallback callback,
                                                          void* user_data);
