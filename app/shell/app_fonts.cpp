@@ -11,9 +11,7 @@
 namespace vaylo {
 namespace {
 
-bool ensureFamily(const QString& family, const QStringList& files) {
-    if (QFontDatabase::hasFamily(family))
-        return true;
+bool addFamilyFrom(const QString& family, const QStringList& files) {
     for (const QString& file : files) {
         if (!QFile::exists(file))
             continue;
@@ -21,7 +19,13 @@ bool ensureFamily(const QString& family, const QStringList& files) {
         if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family))
             return true;
     }
-    return QFontDatabase::hasFamily(family);
+    return false;
+}
+
+bool ensureFamily(const QString& family, const QStringList& files) {
+    if (QFontDatabase::hasFamily(family))
+        return true;
+    return addFamilyFrom(family, files) || QFontDatabase::hasFamily(family);
 }
 
 }  // namespace
@@ -29,7 +33,11 @@ bool ensureFamily(const QString& family, const QStringList& files) {
 UiFontStatus loadUiFonts() {
     UiFontStatus status;
     status.emoji = ensureFamily(kEmojiFontFamily, kEmojiFontFiles);
-    status.icons = ensureFamily(kIconFontFamily, kIconFontFiles);
+    // Added from its TrueType file even when the system lists the family: the system also lists
+    // the font's WOFF2 copy, which Qt may pick and must then unpack, which cost the home screen's
+    // first icon about 15 ms; the TrueType file holds the same glyphs.
+    static const bool iconFileAdded = addFamilyFrom(kIconFontFamily, kIconFontFiles);
+    status.icons = iconFileAdded || QFontDatabase::hasFamily(kIconFontFamily);
     return status;
 }
 
