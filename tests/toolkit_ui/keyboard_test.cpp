@@ -218,5 +218,23 @@ TEST_F(KeyboardTest, FocusRingFollowsKeyboardFocusOnlyAndTakesTheThemeColour) {
     EXPECT_EQ(ring->target(), nullptr);
 }
 
+// A clicked control that goes away (a removed row's button) passes the focus on; that move is
+// not keyboard use, so no ring appears around the control that takes it.
+TEST_F(KeyboardTest, FocusPassedOnByAHiddenControlShowsNoRingAfterAClick) {
+    FocusRing* ring = nav->focusRing();
+    QObject::connect(root->first, &QPushButton::clicked, root->first, &QWidget::hide);
+    QTest::mouseClick(root->first, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), root->second);
+    EXPECT_EQ(ring->target(), nullptr);
+    // With the keyboard in use the ring follows the focus the same way.
+    root->first->show();
+    root->first->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), root->second);
+    EXPECT_EQ(ring->target(), root->second);
+}
+
 }  // namespace
 }  // namespace vaylo
