@@ -317,5 +317,35 @@ TEST_F(CoinScreen, TheKeyboardFlipsAndFocusStaysOnTheNextAction) {
         << "the ready label leaves with the coin";
 }
 
+// The room's ring marks keyboard focus only: a press of the mouse there hides it, so a flip by
+// mouse does not leave a ring around the whole room.
+TEST_F(CoinScreen, TheRoomRingShowsForTheKeyboardOnlyAndAMousePressHidesIt) {
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.data()));
+    QWidget* room = screen->coinArea();
+    const auto shownChildren = [room] {
+        std::set<QWidget*> shown;
+        for (QWidget* child : room->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                shown.insert(child);
+        return shown;
+    };
+    room->clearFocus();
+    const std::set<QWidget*> before = shownChildren();
+    room->setFocus(Qt::TabFocusReason);
+    QWidget* ring = nullptr;
+    for (QWidget* child : shownChildren())
+        if (!before.count(child))
+            ring = child;
+    ASSERT_TRUE(ring) << "Tab shows a ring around the room";
+    const QPoint centre = room->rect().center();
+    QTest::mousePress(room, Qt::LeftButton, {}, centre);
+    EXPECT_FALSE(ring->isVisible());
+    QTest::mouseRelease(room, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(coin->flips, 1);
+    EXPECT_TRUE(room->hasFocus());
+    EXPECT_FALSE(ring->isVisible());
+}
+
 }  // namespace
 }  // namespace vaylo

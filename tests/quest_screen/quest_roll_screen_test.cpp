@@ -251,6 +251,42 @@ TEST_F(QuestScreenTest, KeyboardRoundOfTheRunViewAndEscapeLeaves) {
     EXPECT_TRUE(nav.waitForDepth(1));
 }
 
+// The setup and the finished run scroll only when they must; Tab goes round their controls and
+// stops at the page's scroll area only while it can scroll (never a ring around a page that fits).
+TEST_F(QuestScreenTest, TabRoundsOfTheSetupAndTheFinishedRunSkipTheScrollArea) {
+    test::NavigatorWindow nav;
+    nav.window->resize(400, 560);
+    nav.navigator->setGeometry(0, 0, 400, 560);
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    QPointer<QuestRollScreen> screen = new QuestRollScreen(services, scriptedOptions());
+    auto route = nav.navigator->push(screen);
+    flush();
+    const auto tabRound = [&] {
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(focused)) {
+                EXPECT_GT(area->verticalScrollBar()->maximum(), 0)
+                    << "stop " << i << " is a scroll area with nothing to scroll";
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("setup");
+        tabRound();
+    }
+    begin(*screen, "dare");
+    play(*screen, 20, 1);
+    ASSERT_EQ(screen->phase(), QuestRollScreen::Phase::complete);
+    settle();
+    {
+        SCOPED_TRACE("complete");
+        tabRound();
+    }
+}
+
 // A low battle stage (the smallest window, a phone-like column) has no room over the actors'
 // heads: the name and HP labels go over the HP bars; on a tall landscape stage they stay on it.
 TEST_F(QuestScreenTest, LabelsLeaveALowStage) {

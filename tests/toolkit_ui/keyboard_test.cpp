@@ -218,5 +218,35 @@ TEST_F(KeyboardTest, FocusRingFollowsKeyboardFocusOnlyAndTakesTheThemeColour) {
     EXPECT_EQ(ring->target(), nullptr);
 }
 
+// A clicked control that goes away or turns off (a removed row's button, a full list's paste)
+// passes the focus on; that move is not keyboard use, so no ring appears around the control that
+// takes it. With the keyboard in use the ring follows the focus the same way.
+TEST_F(KeyboardTest, FocusPassedOnByAHiddenOrDisabledControlShowsNoRingAfterAClick) {
+    FocusRing* ring = nav->focusRing();
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "hidden" : "disabled");
+        const auto connection = QObject::connect(
+            root->first, &QPushButton::clicked, root->first,
+            [this, hide] { hide ? root->first->hide() : root->first->setEnabled(false); });
+        QTest::mouseClick(root->first, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), root->second);
+        EXPECT_EQ(ring->target(), nullptr);
+
+        root->first->show();
+        root->first->setEnabled(true);
+        root->first->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        EXPECT_EQ(QApplication::focusWidget(), root->second);
+        EXPECT_EQ(ring->target(), root->second);
+
+        QObject::disconnect(connection);
+        root->first->show();
+        root->first->setEnabled(true);
+        root->second->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(root->second, Qt::LeftButton);
+    }
+}
+
 }  // namespace
 }  // namespace vaylo

@@ -29,6 +29,8 @@
 #include "tests/services/fake_audio_player.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
+#include "toolkit/ui/focus_ring.h"
+#include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/ticker.h"
 
@@ -744,6 +746,39 @@ TEST(WheelScreenKeyboard, EscapeClosesTheScreenAfterARowIsRemoved) {
     QTest::keyClick(focused, Qt::Key_Escape);
     EXPECT_TRUE(nav.waitForDepth(1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 3000));
+}
+
+// On a short window the list scrolls. Removing a row by mouse keeps the list where it was: the
+// row now in its place takes the focus and stays in view, and the pointer is not left over some
+// other row's remove button.
+TEST(WheelScreenKeyboard, RemovingARowKeepsTheListWhereItWas) {
+    Fixture f;
+    test::NavigatorWindow nav;
+    nav.window->resize(400, 560);
+    nav.navigator->setGeometry(0, 0, 400, 560);
+    QPointer<WheelScreen> screen = f.open({"A", "B", "C", "D", "E", "F"}).release();
+    auto pushed = nav.navigator->push(screen);
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.window.get()));
+    QCoreApplication::processEvents();
+    auto* list = screen->findChild<QScrollArea*>();
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the list must scroll at this size";
+    const int scrolled = list->verticalScrollBar()->value();
+
+    QToolButton* remove = toolNamed(*screen, "Remove option 2");
+    ASSERT_TRUE(remove);
+    ASSERT_TRUE(remove->visibleRegion().boundingRect().height() > 0) << "row 2 starts in view";
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->options(), (QStringList{"A", "C", "D", "E", "F"}));
+    QWidget* focused = focusIn(*screen);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(nameOf(focused), "Remove option 2");
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    const QRect inView(focused->mapTo(list->viewport(), QPoint(0, 0)), focused->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(inView));
+    EXPECT_EQ(nav.navigator->focusRing()->target(), nullptr) << "a click shows no focus ring";
 }
 
 // Filling the wheel disables Paste; the focus goes on to the wheel (the next spin), never to

@@ -69,7 +69,13 @@ bool Navigator::focusNextPrevChild(bool next) {
             break;
         if (top->isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled() &&
             (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            // Qt also lands here when the focused control is hidden or disabled (a removed row's
+            // button, a full list's paste): that hand-over is no key press, so it must not show
+            // the keyboard's focus ring.
+            const bool handOver = current && (!current->isVisible() || !current->isEnabled());
+            candidate->setFocus(handOver ? Qt::OtherFocusReason
+                                : next   ? Qt::TabFocusReason
+                                         : Qt::BacktabFocusReason);
             return true;
         }
     }

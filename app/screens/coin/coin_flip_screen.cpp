@@ -84,6 +84,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
+        // The ring marks keyboard focus; with the mouse in use it goes.
+        showRing(false);
         if (event->button() == Qt::LeftButton)
             m_screen->startGesture(0, event->position());
     }

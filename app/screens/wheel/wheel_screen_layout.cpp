@@ -138,6 +138,10 @@ void WheelScreen::rebuildOptionRows() {
         focusedRow == m_removeButtons.end()
             ? std::nullopt
             : std::optional<std::size_t>(focusedRow - m_removeButtons.begin());
+    // The focus waits on the screen while the rows go: a hidden focused button would pass it down
+    // the old rows one by one, and the list would scroll after each of them.
+    if (focusRow)
+        setFocus(Qt::OtherFocusReason);
     for (QToolButton* b : m_removeButtons) {
         b->parentWidget()->hide();
         b->parentWidget()->deleteLater();
@@ -156,10 +160,12 @@ void WheelScreen::rebuildOptionRows() {
     }
     m_listLayout->addStretch(1);
     if (focusRow) {
-        if (!m_removeButtons.empty())
-            m_removeButtons[std::min(*focusRow, m_removeButtons.size() - 1)]->setFocus(
-                Qt::OtherFocusReason);
-        else
+        if (!m_removeButtons.empty()) {
+            QToolButton* next = m_removeButtons[std::min(*focusRow, m_removeButtons.size() - 1)];
+            next->setFocus(Qt::OtherFocusReason);
+            m_listLayout->activate();
+            m_list->ensureWidgetVisible(next, 0, 0);
+        } else
             m_pendingFocusMove = true;
     }
 }

@@ -46,6 +46,17 @@ QString upper(const std::string& text) {
     return qs(text).toUpper();
 }
 
+// A page that scrolls only when it must: a Tab stop (arrow keys scroll it) only while it can
+// scroll, never a ring around a page that fits.
+QScrollArea* pageScrollArea(QWidget* parent) {
+    QScrollArea* scroll = transparentScrollArea(parent);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(
+        scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+        [scroll](int, int max) { scroll->setFocusPolicy(max > 0 ? Qt::TabFocus : Qt::NoFocus); });
+    return scroll;
+}
+
 }  // namespace
 
 // The run phase: stats bar, map, battle card, approach cards and dice panel, stacked in one
@@ -655,7 +666,7 @@ void QuestRollScreen::keyPressEvent(QKeyEvent* event) {
 
 QWidget* QuestRollScreen::buildSetup(bool compact) {
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
-    QScrollArea* scroll = transparentScrollArea(m_host);
+    QScrollArea* scroll = pageScrollArea(m_host);
     scroll->setObjectName(QStringLiteral("setup"));
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
@@ -688,7 +699,7 @@ QWidget* QuestRollScreen::buildSetup(bool compact) {
 QWidget* QuestRollScreen::buildComplete() {
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     const QuestCounters& c = m_rules.counters();
-    QScrollArea* scroll = transparentScrollArea(m_host);
+    QScrollArea* scroll = pageScrollArea(m_host);
     scroll->setObjectName(QStringLiteral("complete"));
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
