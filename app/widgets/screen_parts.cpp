@@ -3,6 +3,7 @@
 #include "app/shell/app_theme.h"
 #include "app/shell/label_contrast.h"
 #include "app/widgets/label_glyph.h"
+#include "toolkit/ui/scroll_focus.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -53,8 +54,12 @@ QPushButton* solidButton(const QString& text, const QColor& fill, int height, QW
     return b;
 }
 
-QScrollArea* transparentScrollArea(QWidget* parent) {
+QScrollArea* transparentScrollArea(QWidget* parent, ScrollTabStop tabStop) {
     auto* scroll = new QScrollArea(parent);
+    if (tabStop == ScrollTabStop::never)
+        scroll->setFocusPolicy(Qt::NoFocus);
+    else
+        tabStopWhileScrollable(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(

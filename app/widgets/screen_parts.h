@@ -30,7 +30,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent, std::optional<QColor> c
 QPushButton* solidButton(const QString& text, const QColor& fill, int height, QWidget* parent,
                          char32_t icon = 0, const QColor& darkLabel = QColor(Qt::black));
 
-// A frameless scroll area whose content is resized to its width and shows the page beneath.
-QScrollArea* transparentScrollArea(QWidget* parent);
+// A frameless scroll area whose content is resized to its width and shows the page beneath. It is
+// a Tab stop only while it can scroll (`tabStopWhileScrollable`), unless the caller says never.
+enum class ScrollTabStop { whileScrollable, never };
+QScrollArea* transparentScrollArea(QWidget* parent,
+                                   ScrollTabStop tabStop = ScrollTabStop::whileScrollable);
 
 }  // namespace vaylo

@@ -3,11 +3,13 @@
 #include "toolkit/ui/focus_ring.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/scroll_focus.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -246,6 +248,30 @@ TEST_F(KeyboardTest, FocusPassedOnByAHiddenOrDisabledControlShowsNoRingAfterACli
         root->second->setFocus(Qt::MouseFocusReason);
         QTest::mouseClick(root->second, Qt::LeftButton);
     }
+}
+
+TEST_F(KeyboardTest, AScrollingPageIsATabStopOnlyWhileItHasMoreToShow) {
+    // A page of two buttons in a scroll area: Tab goes from button to button while the page
+    // fits, and stops on the page itself (so the keys can scroll it) only while it overflows.
+    auto* page = new QWidget();
+    page->setMinimumHeight(100);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    tabStopWhileScrollable(scroll);
+    EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
+    scroll->setWidget(page);
+    root->layout()->addWidget(scroll);
+    scroll->setFixedHeight(300);
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
+
+    page->setMinimumHeight(900);
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->focusPolicy(), Qt::TabFocus);
+
+    page->setMinimumHeight(100);
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "toolkit/ui/dialog.h"
 
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/scroll_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,10 +66,7 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWidgetResizable(true);
-        // A Tab stop only while there is more to read, so the keyboard can scroll to it.
-        setFocusPolicy(Qt::NoFocus);
-        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-                [this](int, int max) { setFocusPolicy(max > 0 ? Qt::TabFocus : Qt::NoFocus); });
+        tabStopWhileScrollable(this);
         // The dialog's own panel shows through (a style sheet above would fill the viewport).
         setStyleSheet(
             QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "

@@ -46,17 +46,6 @@ QString upper(const std::string& text) {
     return qs(text).toUpper();
 }
 
-// A page that scrolls only when it must: a Tab stop (arrow keys scroll it) only while it can
-// scroll, never a ring around a page that fits.
-QScrollArea* pageScrollArea(QWidget* parent) {
-    QScrollArea* scroll = transparentScrollArea(parent);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(
-        scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
-        [scroll](int, int max) { scroll->setFocusPolicy(max > 0 ? Qt::TabFocus : Qt::NoFocus); });
-    return scroll;
-}
-
 }  // namespace
 
 // The run phase: stats bar, map, battle card, approach cards and dice panel, stacked in one
@@ -68,11 +57,10 @@ public:
             const Options& options, int dieSides, std::function<void(bool)> onStageReady,
             std::function<void()> onLaidOut, QWidget* parent)
         : QWidget(parent), landscape(landscape), m_onLaidOut(std::move(onLaidOut)) {
-        m_scroll = transparentScrollArea(this);
-        m_scroll->setWidgetResizable(false);
         // No Tab stop of its own: Tab goes from control to control (the scroll area still keeps
         // the focused one in view), so the die is a few Tabs away, not behind an empty stop.
-        m_scroll->setFocusPolicy(Qt::NoFocus);
+        m_scroll = transparentScrollArea(this, ScrollTabStop::never);
+        m_scroll->setWidgetResizable(false);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setVerticalScrollBarPolicy(landscape ? Qt::ScrollBarAlwaysOff
                                                        : Qt::ScrollBarAsNeeded);
@@ -666,7 +654,7 @@ void QuestRollScreen::keyPressEvent(QKeyEvent* event) {
 
 QWidget* QuestRollScreen::buildSetup(bool compact) {
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
-    QScrollArea* scroll = pageScrollArea(m_host);
+    QScrollArea* scroll = transparentScrollArea(m_host);
     scroll->setObjectName(QStringLiteral("setup"));
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
@@ -699,7 +687,7 @@ QWidget* QuestRollScreen::buildSetup(bool compact) {
 QWidget* QuestRollScreen::buildComplete() {
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     const QuestCounters& c = m_rules.counters();
-    QScrollArea* scroll = pageScrollArea(m_host);
+    QScrollArea* scroll = transparentScrollArea(m_host);
     scroll->setObjectName(QStringLiteral("complete"));
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
