@@ -4,6 +4,7 @@
 #include "games_fixture.h"
 #include "toolkit/ui/navigator.h"
 
+#include <QHoverEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -109,6 +110,26 @@ TEST(TimeWastersHub, PressingAndSlidingOffReturnsTheTileWithoutOpening) {
     EXPECT_EQ(w.navigator->depth(), 1);
 }
 
+TEST(TimeWastersHub, ATileLooksHoveredOnlyWhileThePointerIsOnItsCard) {
+    HubWindow w;
+    WasteTile* tile = w.hub->tiles()[0];
+    const auto hover = [tile](QEvent::Type type, QPoint at) {
+        QHoverEvent event(type, QPointF(at), tile->mapToGlobal(QPointF(at)), QPointF(at));
+        QCoreApplication::sendEvent(tile, &event);
+    };
+    const QImage rest = tile->grab().toImage();
+
+    // The shadow margin around the card is not the card.
+    hover(QEvent::HoverEnter, QPoint(2, 2));
+    EXPECT_FALSE(tile->isHoveredState());
+    hover(QEvent::HoverMove, tile->contentsRect().center());
+    EXPECT_TRUE(tile->isHoveredState());
+    EXPECT_NE(tile->grab().toImage(), rest);
+
+    hover(QEvent::HoverLeave, QPoint(-5, -5));
+    EXPECT_FALSE(tile->isHoveredState());
+    EXPECT_EQ(tile->grab().toImage(), rest);
+}
 }  // namespace
 }  // namespace vaylo
 

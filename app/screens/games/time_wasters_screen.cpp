@@ -10,6 +10,7 @@
 #include "toolkit/ui/navigator.h"
 
 #include <QHBoxLayout>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,6 +64,7 @@ WasteTile::WasteTile(WasteTileSpec spec, QWidget* parent)
     setToolTip(m_spec.subtitle);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     // The highlight follows the press: on when pressed, off when released or slid off.
     connect(this, &QAbstractButton::pressed, this, [this] { setPressedState(true); });
     connect(this, &QAbstractButton::released, this, [this] { setPressedState(false); });
@@ -79,6 +81,22 @@ void WasteTile::setPressedState(bool pressed) {
     m_cache = {};
     m_scale->animateTo(pressed ? kPressedScale : 1.0);
     update();
+}
+
+bool WasteTile::event(QEvent* event) {
+    const bool hoverChange =
+        event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave;
+    if (hoverChange || event->type() == QEvent::HoverMove) {
+        // Only the card itself is hovered, not the shadow margin around it.
+        const bool hovered = event->type() != QEvent::HoverLeave && isEnabled() &&
+                             hitButton(static_cast<QHoverEvent*>(event)->position().toPoint());
+        if (hovered != m_hovered) {
+            m_hovered = hovered;
+            m_cache = {};
+            update();
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 bool WasteTile::hitButton(const QPoint& pos) const {
@@ -109,6 +127,9 @@ void WasteTile::paintEvent(QPaintEvent*) {
         gradient.setColorAt(0, m_spec.first);
         gradient.setColorAt(1, m_spec.last);
         p.fillPath(shape, gradient);
+        // Under the pointer the card lifts: a deeper face under its white text and a bright rim.
+        if (m_hovered)
+            p.fillPath(shape, QColor(0, 0, 0, 36));
 
         p.save();
         p.setClipPath(shape);
@@ -118,8 +139,8 @@ void WasteTile::paintEvent(QPaintEvent*) {
         const QRectF mark(card.right() - card.height() * 0.95, card.top() - card.height() * 0.3,
                           card.height() * 1.2, card.height() * 1.2);
         p.drawText(mark, Qt::AlignCenter, iconText(m_spec.icon));
-        if (hasFocus()) {
-            p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        if (m_hovered) {
+            p.setPen(QPen(QColor(255, 255, 255, 180), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(card.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
         }

@@ -60,9 +60,11 @@ public:
 
     const WasteTileSpec& spec() const { return m_spec; }
     bool isPressedState() const { return m_pressed; }
+    bool isHoveredState() const { return m_hovered; }
     double currentScale() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
@@ -72,6 +74,7 @@ private:
 
     WasteTileSpec m_spec;
     bool m_pressed = false;
+    bool m_hovered = false;
     AnimatedValue* m_scale;
     QPixmap m_cache;
 };
