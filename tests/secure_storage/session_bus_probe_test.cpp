@@ -1,7 +1,7 @@
 // Where the keychain looks for a session bus, and what it answers when there is none.
+#include "plugins/secure_storage/session_bus_probe.h"
 #include "app/platform/secure_storage.h"
 #include "plugins/secure_storage/encrypted_value_store.h"
-#include "plugins/secure_storage/session_bus_probe.h"
 #include "tests/account/account_test_harness.h"
 #include "tests/secure_storage/keychain_session.h"
 #include "toolkit/base/channel_client.h"
