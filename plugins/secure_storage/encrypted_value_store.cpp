@@ -1,5 +1,7 @@
 #include "plugins/secure_storage/encrypted_value_store.h"
 
+#include "plugins/secure_storage/session_bus_probe.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -160,9 +162,21 @@ std::optional<QByteArray> decryptValue(const QByteArray& key, const QByteArray& 
     return plain;
 }
 
-KeychainKeySource::KeychainKeySource(QString service) : m_service(std::move(service)) {}
+KeychainKeySource::KeychainKeySource(QString service, BusProbe busMayBeReachable)
+    : m_service(std::move(service)), m_busMayBeReachable(std::move(busMayBeReachable)) {
+    if (!m_busMayBeReachable)
+        m_busMayBeReachable = [] { return sessionBusMayBeReachable(); };
+}
 
 void KeychainKeySource::load(Done done) {
+    if (!m_busMayBeReachable()) {
+        // Answered from the event loop, as a keychain job answers.
+        QTimer::singleShot(0, [alive = std::weak_ptr<int>(m_alive), done] {
+            if (alive.lock())
+                done(std::nullopt, "keychain-unavailable");
+        });
+        return;
+    }
     auto* read = new QKeychain::ReadPasswordJob(m_service);
     read->setAutoDelete(true);
     read->setInsecureFallback(false);  // never a plaintext copy of the key

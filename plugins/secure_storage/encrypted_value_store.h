@@ -39,14 +39,21 @@ public:
 };
 
 // The system keychain through QtKeychain (service "com.brindlesoftware.vaylo.secure_storage").
+// Where no session bus can be found or started, the keychain cannot answer: the load fails
+// with "keychain-unavailable" at once, as the keychain would after its attempt to launch a bus.
 class KeychainKeySource final : public KeySource {
 public:
+    using BusProbe = std::function<bool()>;
+
     explicit KeychainKeySource(
-        QString service = QStringLiteral("com.brindlesoftware.vaylo.secure_storage"));
+        QString service = QStringLiteral("com.brindlesoftware.vaylo.secure_storage"),
+        BusProbe busMayBeReachable = {});
     void load(Done done) override;
 
 private:
     QString m_service;
+    BusProbe m_busMayBeReachable;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // One answer: a value (JSON string or null) or an error code and message.

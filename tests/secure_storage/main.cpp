@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -83,6 +85,20 @@ int storeOne(int argc, char** argv) {
     return code;
 }
 
+int loadKey(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    securestorage::KeychainKeySource keys(QString::fromLocal8Bit(argv[2]));
+    keys.load([](std::optional<QByteArray>, std::string code) {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        maps.open(QIODevice::ReadOnly);
+        const bool secretLoaded = maps.readAll().contains("libsecret-1");
+        std::printf("%s libsecret=%d\n", code.c_str(), secretLoaded ? 1 : 0);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    return app.exec();
+}
+
 }  // namespace vaylo::test
 
 int main(int argc, char** argv) {
@@ -99,6 +115,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 6 && std::string(argv[1]) == vaylo::test::kStoreOneFlag)
         return vaylo::test::storeOne(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == vaylo::test::kLoadKeyFlag)
+        return vaylo::test::loadKey(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("VayloTests"));
     QCoreApplication::setApplicationName(QStringLiteral("secure_storage_tests"));

@@ -248,6 +248,70 @@ TEST(Readability, RaisedAndFlatButtonsShowDisabledAndHoverInEveryTheme) {
     }
 }
 
+// The home screen colours its cards before it gives them their size, and changes both while they
+// are shown: whatever the order, a card's labels, scrim and info icon are those of its current
+// size and colours.
+TEST(Readability, HomeCardLabelsFollowTheLatestSizeAndColours) {
+    const HomeCardSpec& spec = homeCardSpecs()[1];
+    struct Look {
+        HomeCardLabels labels;
+        double scrim = 0;
+        qint64 icon = 0;
+    };
+    auto lookOf = [](HomeCardView& card) {
+        const HomeCardLabels labels = card.labels();
+        return Look{labels, card.scrimOpacity(), card.infoButton()->icon().cacheKey()};
+    };
+    auto colorsIn = [&](const CosmeticTheme& theme) {
+        return homeCardColors(spec, theme, AppTheme::fromCosmetic(theme));
+    };
+    // Worked out afresh: sized first, then coloured.
+    auto reference = [&](const CosmeticTheme& theme, QSize size) {
+        HomeCardView card(spec);
+        card.resize(size);
+        card.setColors(colorsIn(theme));
+        return lookOf(card);
+    };
+    auto same = [](const Look& a, const Look& b) {
+        return a.labels.title == b.labels.title && a.labels.subtitle == b.labels.subtitle &&
+               a.labels.info == b.labels.info && a.scrim == b.scrim && a.icon == b.icon;
+    };
+    // Two themes and two sizes (two size tiers: other icon sizes) that look different.
+    const QSize large(320, 200);
+    const QSize small(170, 100);
+    const auto& themes = CosmeticService::themes();
+    const CosmeticTheme& first = themes.front();
+    const CosmeticTheme* second = nullptr;
+    for (const CosmeticTheme& theme : themes)
+        if (!same(reference(theme, large), reference(first, large)))
+            second = &theme;
+    ASSERT_NE(second, nullptr);
+    ASSERT_FALSE(same(reference(first, small), reference(first, large)));
+
+    ThemedPage page(first);
+    auto* card = page.add(new HomeCardView(spec));
+    card->setColors(colorsIn(first));  // before any size, as the home screen does
+    card->setFixedSize(large);
+    page.resize(400, 300);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(same(lookOf(*card), reference(first, large)));
+    card->setColors(colorsIn(*second));  // a theme change on screen
+    EXPECT_TRUE(same(lookOf(*card), reference(*second, large)));
+    card->setFixedSize(small);  // a resize on screen
+    QApplication::processEvents();
+    EXPECT_TRUE(same(lookOf(*card), reference(*second, small)));
+
+    // Hidden: coloured, sized without a resize event and asked, then both again.
+    HomeCardView hidden(spec);
+    hidden.setColors(colorsIn(first));
+    hidden.resize(large);
+    EXPECT_TRUE(same(lookOf(hidden), reference(first, large)));
+    hidden.setColors(colorsIn(*second));
+    hidden.resize(small);
+    EXPECT_TRUE(same(lookOf(hidden), reference(*second, small)));
+}
+
 TEST(Readability, IconButtonsAndHomeCardsLightUpUnderThePointer) {
     for (const CosmeticTheme& theme : CosmeticService::themes()) {
         ThemedPage page(theme);

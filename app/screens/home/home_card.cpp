@@ -192,13 +192,27 @@ void HomeCardView::setColors(const HomeCardColors& colors) {
     m_colors = colors;
     const HomeCardMetrics m = metrics();
     m_shadow->setShadow(colors.shadow, m.shadowOffsetY, m.shadowBlur);
-    updateLabels();
+    labelsChanged();
     update();
 }
 
 void HomeCardView::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
+    m_sized = true;
     applyMetrics();
+}
+
+void HomeCardView::labelsChanged() {
+    m_labelsDirty = true;
+    if (m_sized)
+        ensureLabels();
+}
+
+void HomeCardView::ensureLabels() {
+    if (!m_labelsDirty)
+        return;
+    m_labelsDirty = false;
+    updateLabels();
 }
 
 bool HomeCardView::event(QEvent* event) {
@@ -306,10 +320,11 @@ void HomeCardView::applyMetrics() {
     m_shadow->setShadow(m_colors.shadow, m.shadowOffsetY, m.shadowBlur);
     m_info->setIconSize(QSize(m.infoIconSize, m.infoIconSize));
     m_info->setGeometry(width() - 4 - 34, 4, 34, 34);
-    updateLabels();
+    labelsChanged();
 }
 
 void HomeCardView::paintEvent(QPaintEvent*) {
+    ensureLabels();
     const HomeCardMetrics m = metrics();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

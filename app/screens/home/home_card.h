@@ -69,10 +69,19 @@ public:
     void setColors(const HomeCardColors& colors);
     HomeCardMetrics metrics() const { return homeCardMetrics(height()); }
     QToolButton* infoButton() const { return m_info; }
-    HomeCardLabels labels() const { return m_labels; }
+    HomeCardLabels labels() {
+        ensureLabels();
+        return m_labels;
+    }
     // The opacity of the black scrim under the text band (0: none), and the band's top edge.
-    double scrimOpacity() const { return m_scrim; }
-    double scrimTop() const { return m_scrimTop; }
+    double scrimOpacity() {
+        ensureLabels();
+        return m_scrim;
+    }
+    double scrimTop() {
+        ensureLabels();
+        return m_scrimTop;
+    }
     // The title's box at the current size, in card coordinates.
     QRectF titleRect() const;
     // The opaque colour the gradient shows at a point of the card.
@@ -88,6 +97,8 @@ protected:
 
 private:
     void applyMetrics();
+    void labelsChanged();
+    void ensureLabels();
     void updateLabels();
     QFont titleFont() const;
     QFont subtitleFont() const;
@@ -97,6 +108,10 @@ private:
     HomeCardLabels m_labels;
     double m_scrim = 0;
     double m_scrimTop = 0;
+    // Labels depend on the card's size: until the screen has given it one they are worked out
+    // only when asked for, not for the placeholder size and colours of its construction.
+    bool m_sized = false;
+    bool m_labelsDirty = true;
     QToolButton* m_info;
     HomeCardShadow* m_shadow;
 };
