@@ -368,7 +368,7 @@ double diceReadableAcross(DieKind kind) {
 }
 
 double diceComfortableAcross(DieKind kind) {
-    return 1.8 * diceReadableAcross(kind);
+    return 1.4 * diceReadableAcross(kind);
 }
 
 double diceRestFrameMargin() {
