@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -42,6 +43,7 @@ constexpr double kMaxRestTilt = 10.0;
 
 struct Shown {
     PoseAuditFigures figures;
+    DiceOnScreen atRest;  // in the smallest window's stage, once the camera has come to rest
     bool faceMismatch = false;
     bool finished = false;
     bool leftTable = false;
@@ -82,6 +84,9 @@ Shown showThrow(const DiceSpec& spec, int seed) {
         return planOnThisThread(std::move(payload));
     };
     Dice3dStageCore core(settings, std::move(options));
+    // The stage of the smallest window (400x560), where resting dice are framed closer.
+    core.camera().aspect = 368.0 / 192.0;
+    core.camera().viewportHeight = 192.0;
     core.setSceneReady(true);
     if (pickup) {
         core.beginPickup(QPointF(0, 0));
@@ -126,6 +131,11 @@ Shown showThrow(const DiceSpec& spec, int seed) {
         audit.frame(core.diePoses(), planned);
     }
     shown.finished = result->done && result->value && result->value->faces() == faces;
+    for (int frame = 0; frame < 40; ++frame) {
+        clock.advance(16);
+        core.tick(1.0 / 60.0);
+    }
+    shown.atRest = diceOnScreen(core);
     // Faces may change places between dice of one kind where the plan already ends on the
     // ticket's faces; the value shown is the same.
     const auto& rest = core.diePoses();
@@ -158,8 +168,9 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     const QList<Shown> results = QtConcurrent::blockingMapped<QList<Shown>>(
         seeds, [spec = row.spec](int seed) { return showThrow(spec, seed); });
     int unfinished = 0, wrongFace = 0, turned = 0, moved = 0, sank = 0, cut = 0, floated = 0,
-        tilted = 0, walled = 0, jumped = 0;
+        tilted = 0, walled = 0, jumped = 0, outOfView = 0, unreadable = 0;
     PoseAuditFigures worst;
+    std::vector<double> smallest;  // the smallest die of each throw at rest, pixels across
     for (const Shown& s : results) {
         const auto& f = s.figures;
         unfinished += !s.finished;
@@ -172,8 +183,12 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
         tilted += f.restTiltDegrees > kMaxRestTilt;
         walled += f.restWallGap <= 0.0;
         jumped += s.leftTable;
+        outOfView += s.atRest.reach > 1.0 - diceRestFrameMargin() + 1e-6;
+        unreadable += s.atRest.smallestReadableShare < 1.0;
+        smallest.push_back(s.atRest.smallestAcross);
         worst.merge(f);
     }
+    std::sort(smallest.begin(), smallest.end());
     std::ostringstream figures;
     figures << row.name << ": " << throws << " throws, " << worst.frames
             << " frames; worst turn beyond plan " << worst.turnExcessDegrees
@@ -182,7 +197,10 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
             << ", tilt at rest " << worst.restTiltDegrees << " deg, wall gap at rest "
             << worst.restWallGap << "; left the table " << jumped << "; failing: face " << wrongFace
             << ", turn " << turned << ", move " << moved << ", sink " << sank << ", overlap " << cut
-            << ", float " << floated << ", tilt " << tilted << ", wall " << walled;
+            << ", float " << floated << ", tilt " << tilted << ", wall " << walled
+            << "; at rest in the smallest window: smallest die " << smallest.front()
+            << " px (median " << smallest[smallest.size() / 2] << "), below its readable size "
+            << unreadable << ", out of view " << outOfView;
     RecordProperty("figures", figures.str());
     std::cout << figures.str() << "\n";
     EXPECT_EQ(unfinished, 0) << "throws not revealed on their ticket";
@@ -194,6 +212,7 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     EXPECT_EQ(floated, 0) << "throws with a die floating at rest";
     EXPECT_EQ(tilted, 0) << "throws with a die resting tilted";
     EXPECT_EQ(walled, 0) << "throws with a die resting against a hidden wall";
+    EXPECT_EQ(outOfView, 0) << "throws with a resting die outside the view's margin";
 }
 
 std::vector<Row> rows() {

@@ -3,6 +3,7 @@
 #include "stage_support.h"
 
 #include "app/tactile/die_kind.h"
+#include "app/tactile/plans/dice_sizing.h"
 #include "app/widgets/dice3d/dice3d_stage.h"
 #include "app/widgets/dice3d/die_model_prewarm.h"
 #include "toolkit/base/virtual_clock.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace vaylo;
@@ -96,6 +98,49 @@ protected:
                          std::abs(double(after.target.x) - before.target.x),
                          std::abs(double(after.target.y) - before.target.y),
                          std::abs(double(after.target.z) - before.target.z)});
+    }
+
+    // The view the camera draws into, in logical pixels.
+    void viewport(double width, double height) {
+        core->camera().aspect = width / height;
+        core->camera().viewportHeight = height;
+    }
+
+    DiceOnScreen onScreen() const { return diceOnScreen(*core); }
+
+    double cameraDistance() const {
+        const auto& c = core->camera();
+        const poses::Vec3d d = poses::toD(c.position) - poses::toD(c.target);
+        return std::sqrt(d.dot(d));
+    }
+
+    // A throw whose dice fall straight down and come to rest around `centre`, `spread` times as
+    // far apart as in the set's resting layout.
+    DiceRollTrajectory restingAround(const DiceSpec& spec, double cx, double cz, double spread) {
+        DiceRollTrajectory t;
+        for (int i = 0; i < spec.dieCount(); ++i) {
+            const auto offset = diceClusterOffset(spec, i);
+            const double h = core->restHeight(spec, i);
+            std::vector<DiceBodyFrame> die;
+            for (int f = 0; f < 90; ++f) {
+                DiceBodyFrame frame;
+                frame.position = {cx + spread * offset.x, h + 6.0 * (1.0 - f / 89.0),
+                                  cz + spread * offset.z};
+                frame.orientation = {0, 0, 0, 1};
+                die.push_back(frame);
+            }
+            t.frames.push_back(std::move(die));
+        }
+        return t;
+    }
+
+    // Throws spec onto restingAround(...) and runs the stage to its reveal.
+    void throwToRest(const DiceSpec& spec, double cx = 0.0, double cz = 0.0, double spread = 1.2) {
+        auto rolled = capture(controller.roll(spec));
+        script->answer = restingAround(spec, cx, cz, spread);
+        script->gate.set();
+        run([&] { return rolled->done; });
+        ASSERT_TRUE(rolled->value) << rolled->error;
     }
 
     // Throws one d20 on a scripted fall and runs the stage to its reveal.
@@ -571,9 +616,12 @@ TEST_F(StageCoreTest, ReducedMotionAndANewViewLookDownOnTheResultAtOnce) {
         Dice3dStageSettings s;
         s.reducedMotion = true;
         make(s);
+        viewport(368, 192);
         core->setSceneReady(true);
         throwD20ToRest();
         EXPECT_NEAR(cameraElevation(), rest, 1e-3);
+        EXPECT_TRUE(core->framingRestingDiceCloser());
+        EXPECT_GE(onScreen().smallestReadableShare, 1.0);
         EXPECT_LT(cameraStep(), 1e-5);
         core.reset();
     }
@@ -584,6 +632,115 @@ TEST_F(StageCoreTest, ReducedMotionAndANewViewLookDownOnTheResultAtOnce) {
     core->resetCameraState();
     core->setSceneReady(true);
     EXPECT_NEAR(cameraElevation(), rest, 1e-3);
+    EXPECT_LT(cameraStep(), 1e-5);
+}
+
+// Resting dice that the view would draw too small to read are framed closer, as part of the
+// ease over them: every die stays inside the view with the margin, drawn as large as reads (or as
+// the view allows), and the ease ends. Where they already read, the camera does what it did.
+TEST_F(StageCoreTest, RestingDiceTooSmallToReadAreFramedCloserInsideTheView) {
+    using K = DieKind;
+    const std::vector<DiceSpec> sets = {
+        DiceSpec::d20(),
+        DiceSpec::single(K::d8),
+        DiceSpec::multi(K::d12, 2),
+        DiceSpec::mixed({K::d6, K::d12, K::d20}),
+        DiceSpec::multi(K::d8, 4),
+        DiceSpec::multi(K::d6, 5),
+        DiceSpec::mixed({K::d6, K::d6, K::d8, K::d12, K::d20, K::d20}),
+    };
+    const double inside = 1.0 - diceRestFrameMargin() + 1e-6;
+    const int easeFrames = static_cast<int>(std::ceil(diceRestTiltSeconds() * 60.0));
+    struct View {
+        double width, height;
+        bool small;
+    };
+    // The stage in the smallest window (400x560) and in the runner's 1280x720 window.
+    for (const View view : {View{368, 192, true}, View{846, 614, false}}) {
+        for (const DiceSpec& spec : sets) {
+            SCOPED_TRACE(spec.label() + " in " + std::to_string(int(view.width)) + "x" +
+                         std::to_string(int(view.height)));
+            make();
+            viewport(view.width, view.height);
+            core->setSceneReady(true);
+            throwToRest(spec, 3.0, -2.0, 1.1);
+            const double atReveal = cameraDistance();
+            double largestStep = 0.0;
+            for (int i = 0; i < easeFrames + 1; ++i)
+                largestStep = std::max(largestStep, cameraStep());
+            const DiceOnScreen shown = onScreen();
+            EXPECT_LE(shown.reach, inside);
+            if (view.small) {
+                // Six dice in a view 192 px high cannot all reach the d20's readable size; each
+                // is drawn at least as large as a d6 reads, and one or two dice fully read.
+                EXPECT_TRUE(core->framingRestingDiceCloser());
+                EXPECT_LT(cameraDistance(), 0.8 * atReveal);
+                EXPECT_GE(shown.smallestAcross, diceReadableAcross(K::d6));
+                if (spec.dieCount() <= 2) {
+                    EXPECT_GE(shown.smallestReadableShare, 1.0);
+                }
+                // One smooth move: no step of a frame jumps.
+                EXPECT_LT(largestStep, 0.2 * atReveal);
+            } else {
+                EXPECT_FALSE(core->framingRestingDiceCloser());
+                EXPECT_GE(shown.smallestReadableShare, 1.0);
+                EXPECT_NEAR(cameraDistance(), atReveal, 1e-4);
+            }
+            for (int i = 0; i < 60; ++i)
+                ASSERT_LT(cameraStep(), 1e-5) << "frame " << i << " after the ease";
+            core.reset();
+        }
+    }
+}
+
+// The close-up lasts while the dice rest: a grab takes the camera back to the throwing frame
+// and a cancelled grab frames them closer again; an orbit keeps every die in view; the next
+// throw and a reset go back to the usual framing.
+TEST_F(StageCoreTest, TheCloseUpFollowsTheOrbitAndEndsWithAGrabTheNextThrowOrAReset) {
+    make();
+    viewport(368, 192);
+    core->setSceneReady(true);
+    const DiceSpec spec = DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d20, DieKind::d20});
+    const double inside = 1.0 - diceRestFrameMargin() + 1e-6;
+    throwToRest(spec, -4.0, 3.0, 1.3);
+    run([] { return false; }, 40);
+    ASSERT_TRUE(core->framingRestingDiceCloser());
+    const double close = cameraDistance();
+
+    // The user orbits down to 35 degrees and round to the side.
+    auto& c = core->camera();
+    const double low = 35.0 * std::numbers::pi / 180.0, side = 0.8;
+    c.position = DiceVec3(double(c.target.x) + std::cos(low) * std::sin(side) * close,
+                          double(c.target.y) + std::sin(low) * close,
+                          double(c.target.z) + std::cos(low) * std::cos(side) * close);
+    run([] { return false; }, 120);
+    EXPECT_NEAR(cameraElevation(), 35.0, 0.1);
+    EXPECT_LE(onScreen().reach, inside);
+
+    controller.beginPickup({0, 0});
+    EXPECT_FALSE(core->framingRestingDiceCloser());
+    run([] { return false; }, 60);
+    EXPECT_GT(cameraDistance(), 1.4 * close);
+    controller.cancelPickup();
+    EXPECT_TRUE(core->framingRestingDiceCloser());
+    run([] { return false; }, 40);
+    EXPECT_LE(onScreen().reach, inside);
+    EXPECT_LT(cameraDistance(), 1.1 * close);
+
+    script->answer = restingAround(spec, 0.0, 0.0, 1.3);  // the gate is open: planned at once
+    auto next = capture(controller.roll(spec));
+    EXPECT_FALSE(core->framingRestingDiceCloser());
+    run([&] { return core->phase() == DicePhase::rolling; });
+    run([] { return false; }, 30);
+    EXPECT_GT(cameraDistance(), 1.4 * close);
+    run([&] { return next->done; });
+    run([] { return false; }, 40);
+    EXPECT_TRUE(core->framingRestingDiceCloser());
+
+    core->resetView();
+    EXPECT_FALSE(core->framingRestingDiceCloser());
+    EXPECT_NEAR(cameraElevation(), 27.0, 0.5);
+    EXPECT_NEAR(cameraDistance(), core->cameraFrame().distance, 1e-3);
     EXPECT_LT(cameraStep(), 1e-5);
 }
 

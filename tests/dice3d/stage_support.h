@@ -3,10 +3,16 @@
 
 #include "app/tactile/die_kind.h"
 #include "app/tactile/plans/dice_roll_trajectory.h"
+#include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/poses/convex_hull.h"
 #include "app/widgets/dice3d/dice3d_stage_core.h"
 #include "toolkit/base/one_shot_event.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 
@@ -78,6 +84,46 @@ inline DiceRollTrajectory fallingTrajectory(int dice, int frames, std::vector<in
     for (int step : impactSteps)
         t.impacts.push_back({step, 6.0, 0.0, 1.0});
     return t;
+}
+
+// How the stage's camera draws its dice in a view of the rig's aspect and height: the farthest
+// any corner of a die lies from the view's centre (1 is the view's edge), and each die's size
+// across its circumscribed sphere in pixels, the smallest absolutely and over the size at which
+// its kind reads (below 1: too small).
+struct DiceOnScreen {
+    double reach = 0.0;
+    double smallestAcross = std::numeric_limits<double>::infinity();
+    double smallestReadableShare = std::numeric_limits<double>::infinity();
+};
+
+inline DiceOnScreen diceOnScreen(const Dice3dStageCore& core) {
+    const auto& c = core.camera();
+    const poses::Vec3d eye = poses::toD(c.position);
+    const poses::Vec3d back = (eye - poses::toD(c.target)).normalized();
+    const poses::Vec3d right = poses::Vec3d{0, 1, 0}.cross(back).normalized();
+    const poses::Vec3d up = back.cross(right);
+    const double tanV = std::tan(c.fovDegrees * std::numbers::pi / 360.0);
+    const DiceSpec spec = core.currentSpec();
+    DiceOnScreen out;
+    for (int i = 0; i < spec.dieCount(); ++i) {
+        const DieKind kind = spec.dice()[static_cast<std::size_t>(i)];
+        const auto& pose = core.diePoses()[static_cast<std::size_t>(i)];
+        const poses::ConvexHull hull =
+            poses::dieHull(kind, diceScaleForSpecAt(spec, i))
+                .posed(poses::toD(pose.position), poses::toD(pose.orientation));
+        for (const auto& v : hull.vertices) {
+            const poses::Vec3d q = v - eye;
+            const double depth = -q.dot(back);
+            out.reach = std::max({out.reach, std::abs(q.dot(right)) / (depth * tanV * c.aspect),
+                                  std::abs(q.dot(up)) / (depth * tanV)});
+        }
+        const double depth = -(poses::toD(pose.position) - eye).dot(back);
+        const double across = hull.radius * c.viewportHeight / (depth * tanV);
+        out.smallestAcross = std::min(out.smallestAcross, across);
+        out.smallestReadableShare =
+            std::min(out.smallestReadableShare, across / diceReadableAcross(kind));
+    }
+    return out;
 }
 
 }  // namespace vaylo::test

@@ -14,6 +14,7 @@
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/reduced_motion.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -439,6 +440,74 @@ TEST_F(DiceRollScreenTest, SmallestWindowLaysEveryControlOutApart) {
         EXPECT_FALSE(arena.intersects(roll));
         (void)nav.navigator->pop();
         QTest::qWait(20);
+    }
+}
+
+// In the smallest window the deck shows a result's faces on one line under the total, cut to
+// what fits and over no control, and the line keeps its room in every state so the stage never
+// changes size with a result.
+TEST_F(DiceRollScreenTest, SmallestWindowShowsTheFacesUnderTheResult) {
+    using K = DieKind;
+    struct Row {
+        DiceRollRequest request;
+        std::vector<int> faces;
+        QString line;
+    };
+    const std::vector<Row> rows = {
+        {customRequest(DiceSpec::mixed({K::d6, K::d6, K::d8, K::d12, K::d20, K::d20})),
+         {3, 6, 6, 11, 17, 20},
+         "3 + 6 + 6 + 11 + 17 + 20 = 63"},
+        {gameRequest(DiceGameMode::craps), {3, 4}, "3 + 4 = 7"},
+        {gameRequest(DiceGameMode::ceeLo), {2, 5, 3}, ""},
+    };
+    for (const QSize size : {QSize(400, 560), QSize(360, 560)}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::to_string(size.width()) + " " + row.line.toStdString());
+            DiceRollScreen* screen = open(row.request, size);
+            stage->setReady(true);
+            QTest::qWait(1);
+            ASSERT_FALSE(screen->isSideDeck());
+            const QSize stageSize = stage->size();
+            pressRoll(screen);
+            QTest::qWait(1);
+            EXPECT_EQ(stage->size(), stageSize);
+            stage->reveal(row.faces);
+            QTest::qWait(1);
+            EXPECT_EQ(stage->size(), stageSize);
+
+            const auto inScreen = [&](const QWidget* w) {
+                return QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
+            };
+            auto* detail = find<QLabel>(screen, "dice_detail");
+            ASSERT_NE(detail, nullptr);
+            const QString full = screen->session().detailLine();
+            if (!row.line.isEmpty()) {
+                EXPECT_EQ(full, row.line);
+            }
+            // The whole line, or its start cut with an ellipsis where the deck is too narrow.
+            const QString shown = detail->text();
+            EXPECT_FALSE(shown.isEmpty());
+            if (shown != full) {
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                EXPECT_TRUE(full.startsWith(shown.chopped(1))) << shown.toStdString();
+            }
+            EXPECT_EQ(detail->accessibleName(), full);
+            EXPECT_LE(detail->fontMetrics().horizontalAdvance(shown),
+                      detail->contentsRect().width());
+            EXPECT_GE(detail->height(), detail->fontMetrics().height());
+            const QRect line = inScreen(detail);
+            EXPECT_TRUE(inScreen(screen->findChild<QWidget*>("dice_command_deck")).contains(line));
+            for (QWidget* w : screen->findChildren<QAbstractButton*>()) {
+                if (w->isVisible() && w->width() > 0) {
+                    EXPECT_FALSE(inScreen(w).intersects(line)) << w->objectName().toStdString();
+                }
+            }
+            EXPECT_TRUE(screen->rect().contains(inScreen(mainButton(screen))));
+            EXPECT_GE(inScreen(screen->findChild<QWidget*>("dice_arena")).height(),
+                      DiceRollScreen::kArenaMinHeight);
+            (void)nav.navigator->pop();
+            QTest::qWait(20);
+        }
     }
 }
 

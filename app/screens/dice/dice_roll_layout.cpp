@@ -187,7 +187,8 @@ QWidget* DiceRollScreen::buildDeck(QWidget* parent) {
     heroStack->addWidget(m_hero);
     layout->addWidget(m_heroBox);
 
-    m_detail = plainLabel({}, m_deck, QColor(255, 255, 255, 153));
+    m_detail = new DetailLine(m_deck);
+    dice_ui::setTextColor(m_detail, QColor(255, 255, 255, 153));
     m_detail->setObjectName(QStringLiteral("dice_detail"));
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
@@ -262,6 +263,12 @@ void DiceRollScreen::applyLayout() {
     // The arena keeps room for the dice at the smallest window: below it the deck drops its
     // detail line (as the compact deck does) rather than squeeze the stage to nothing.
     m_arena->setMinimumHeight(side ? 0 : kArenaMinHeight);
+    // The short deck sits closer around its rows, so the arena keeps the room its faces line
+    // takes.
+    if (auto* deckLayout = m_deck->layout()) {
+        deckLayout->setContentsMargins(16, shortDeck ? 8 : 14, 16, shortDeck ? 8 : 14);
+        deckLayout->setSpacing(shortDeck ? 5 : 8);
+    }
     if (side) {
         m_deck->setFixedWidth(std::clamp(static_cast<int>(0.34 * body.width()), 300, 390));
         m_deck->setMinimumHeight(0);

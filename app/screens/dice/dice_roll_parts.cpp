@@ -225,4 +225,32 @@ void DiceRollScreen::StatusCard::setContent(const QString& title, const QString&
     m_color = color;
 }
 
+DiceRollScreen::DetailLine::DetailLine(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
+
+void DiceRollScreen::DetailLine::setLine(const QString& line, bool oneLine) {
+    m_line = line;
+    m_oneLine = oneLine;
+    setWordWrap(!oneLine);
+    // On one line the deck's width decides, never the line's length.
+    setSizePolicy(oneLine ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                  oneLine ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    setAccessibleName(line);
+    fit();
+}
+
+void DiceRollScreen::DetailLine::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void DiceRollScreen::DetailLine::fit() {
+    QString shown = m_line;
+    if (m_oneLine && contentsRect().width() > 0)
+        shown = fontMetrics().elidedText(m_line, Qt::ElideRight, contentsRect().width());
+    if (text() != shown)
+        setText(shown);
+}
+
 }  // namespace vaylo

@@ -91,6 +91,23 @@ private:
     QColor m_accent = Qt::white;
 };
 
+// The deck's detail line (a result's faces): wrapped, or on one line cut to its width with an
+// ellipsis where the deck has room for one line only. The whole line stays its accessible name.
+class DiceRollScreen::DetailLine : public QLabel {
+public:
+    explicit DetailLine(QWidget* parent);
+    void setLine(const QString& line, bool oneLine);
+    QString line() const { return m_line; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+    QString m_line;
+    bool m_oneLine = false;
+};
+
 // The games' status card: the state of the game, green after a win, red after a loss.
 class DiceRollScreen::StatusCard : public QWidget {
 public:

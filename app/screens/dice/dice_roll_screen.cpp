@@ -255,14 +255,23 @@ void DiceRollScreen::refresh() {
         m_hero->setText(m_session.resultHero());
         stack->setCurrentWidget(m_hero);
     }
-    m_detail->setVisible(!compact && !m_shortDeck);
+    m_detail->setVisible(!compact);
     if (m_session.hasResult()) {
         m_detail->setFont(dice_ui::font(font(), 14, 800));
     } else {
         m_detail->setFont(dice_ui::font(font(), 13, 500));
     }
-    m_detail->setText(m_session.detailLine());
-    m_detail->setMaximumHeight(QFontMetrics(m_detail->font()).lineSpacing() * (side ? 4 : 2) + 2);
+    // The short deck keeps one line for it, always of the same height (a deck that grew with a
+    // result would resize the stage), with the line cut to the deck's width.
+    const int lineSpacing = QFontMetrics(dice_ui::font(font(), 14, 800)).lineSpacing();
+    if (m_shortDeck) {
+        m_detail->setFixedHeight(lineSpacing + 2);
+    } else {
+        m_detail->setMinimumHeight(0);
+        m_detail->setMaximumHeight(QFontMetrics(m_detail->font()).lineSpacing() * (side ? 4 : 2) +
+                                   2);
+    }
+    m_detail->setLine(m_session.detailLine(), m_shortDeck);
     m_rulesButton->setVisible(m_session.mode() == DiceGameMode::ceeLo && !compact);
     if (!m_session.isGame()) {
         m_setCard->setContent(m_session.setCardText(), accent);

@@ -111,6 +111,7 @@ private:
     class TossGuide;
     class SetCard;
     class StatusCard;
+    class DetailLine;
 
     QWidget* buildAppBar();
     QWidget* buildArena(QWidget* parent);
@@ -180,7 +181,7 @@ private:
     QLabel* m_rollingText = nullptr;
     QLabel* m_diceIcon = nullptr;
     JuicyResultText* m_hero = nullptr;
-    QLabel* m_detail = nullptr;
+    DetailLine* m_detail = nullptr;
     QPushButton* m_rulesButton = nullptr;
     SetCard* m_setCard = nullptr;
     StatusCard* m_statusCard = nullptr;

@@ -1,8 +1,10 @@
 #include "app/widgets/dice3d/dice3d_stage_core.h"
 
 #include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/poses/convex_hull.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -35,6 +37,49 @@ constexpr double kRestElevation = 60.0 * std::numbers::pi / 180.0;
 constexpr double kRestTiltSeconds = 0.45;
 // Within this of the elevation thrown from, the way back down has arrived.
 constexpr double kThrowElevationTolerance = 0.5 * std::numbers::pi / 180.0;
+// Resting dice framed closer keep this share of each half of the view clear, for the arena's
+// badge, buttons and hint over the stage's edges.
+constexpr double kRestFrameMargin = 0.12;
+
+struct D3 {
+    double x, y, z;
+};
+
+double dot(const D3& a, const DiceVec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The camera's axes for a view direction (unit, from the target to the camera).
+struct ViewBasis {
+    DiceVec3 right, up, back;
+};
+
+ViewBasis viewBasis(const DiceVec3& back) {
+    // right = up x back on a level horizon; a camera straight above keeps x as its right.
+    double rx = back.z, rz = -back.x;
+    const double h = std::sqrt(rx * rx + rz * rz);
+    if (h < 1e-9)
+        rx = 1.0, rz = 0.0;
+    else
+        rx /= h, rz /= h;
+    const DiceVec3 right(rx, 0.0, rz);
+    // up = back x right
+    const DiceVec3 up(double(back.y) * rz, double(back.z) * rx - double(back.x) * rz,
+                      -double(back.y) * rx);
+    return {right, up, back};
+}
+
+double verticalFov(const DiceCameraRig& camera) {
+    return camera.fovDegrees * std::numbers::pi / 180.0;
+}
+
+// Half of the narrower of the view's vertical and horizontal angles.
+double viewHalfAngle(const DiceCameraRig& camera) {
+    const double v = verticalFov(camera);
+    const double aspect = std::max(0.1, camera.aspect);
+    const double h = 2.0 * std::atan(std::tan(v / 2.0) * aspect);
+    return std::max(0.1, std::min(v, h) / 2.0);
+}
 
 double elevationOf(const DiceVec3& unit) {
     return std::asin(std::clamp(double(unit.y), -1.0, 1.0));
@@ -93,7 +138,26 @@ DiceTableView Dice3dStageCore::tableView() const {
         double(m_camera.position.z) - m_shakeOffset.z - m_camera.target.z);
 }
 
+DiceVec3 Dice3dStageCore::viewDirection() const {
+    DiceVec3 d(double(m_camera.position.x) - m_camera.target.x,
+               double(m_camera.position.y) - m_camera.target.y,
+               double(m_camera.position.z) - m_camera.target.z);
+    const double length = d.normalize();
+    return length > 0.0 && d.isFinite() ? d : cameraDirection();
+}
+
 DiceCameraFrame Dice3dStageCore::cameraFrame() const {
+    return cameraFrameAlong(viewDirection());
+}
+
+DiceCameraFrame Dice3dStageCore::cameraFrameAlong(const DiceVec3& direction) const {
+    DiceCameraFrame frame = baseCameraFrame();
+    if (m_restCloseUp && m_phase == DicePhase::revealed)
+        frame.distance = closeUpDistance(frame, direction);
+    return frame;
+}
+
+DiceCameraFrame Dice3dStageCore::baseCameraFrame() const {
     const double inf = std::numeric_limits<double>::infinity();
     const double r = dieVisualRadius(m_currentSpec);
     double minX = inf, minY = inf, minZ = inf, maxX = -inf, maxY = -inf, maxZ = -inf;
@@ -128,14 +192,68 @@ DiceCameraFrame Dice3dStageCore::cameraFrame() const {
     const double cy = std::max(m_settings.cameraTargetHeight, (minY + maxY) / 2.0);
     const double radius =
         std::max(6.0, diceCameraRadiusForBounds(maxX, maxY, maxZ, minX, minY, minZ, cx, cy, cz));
-    const double v = m_camera.fovDegrees * std::numbers::pi / 180.0;
-    const double aspect = std::max(0.1, m_camera.aspect);
-    const double h = 2.0 * std::atan(std::tan(v / 2.0) * aspect);
-    const double half = std::max(0.1, std::min(v, h) / 2.0);
+    const double half = viewHalfAngle(m_camera);
     double distance = radius / std::sin(half) * m_settings.cameraDistanceScale * 1.1;
     if (rolling)
         distance *= 1.08 + 0.14 * (m_launchPlan ? m_launchPlan->strength : 0.0);
     return {DiceVec3(cx, cy, cz), distance};
+}
+
+// The close-up keeps the frame's target and direction and only shortens its distance: the nearer
+// camera sees a part of what the farther one saw, so no floor edge comes into view.
+double Dice3dStageCore::closeUpDistance(const DiceCameraFrame& frame,
+                                        const DiceVec3& direction) const {
+    const ViewBasis basis = viewBasis(direction);
+    const double tanV = std::tan(verticalFov(m_camera) / 2.0);
+    const double tanH = tanV * std::max(0.1, m_camera.aspect);
+    // Planes through the eye at the margin's edge of the view; a die's sphere stays inside them.
+    const double tanY = tanV * (1.0 - kRestFrameMargin);
+    const double tanX = tanH * (1.0 - kRestFrameMargin);
+    const double secY = std::sqrt(1.0 + tanY * tanY), secX = std::sqrt(1.0 + tanX * tanX);
+    const D3 c{frame.center.x, frame.center.y, frame.center.z};
+    double fit = 0.0, nearest = 0.0;
+    for (int i = 0; i < poseCount(); ++i) {
+        const auto& p = m_dice[static_cast<std::size_t>(i)].position;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        const D3 q{p.x - c.x, p.y - c.y, p.z - c.z};
+        const double along = dot(q, basis.back);
+        const DieKind kind = m_currentSpec.dice()[static_cast<std::size_t>(i)];
+        const double scale = diceScaleForSpecAt(m_currentSpec, i);
+        const double r = scale * dieCircumradius(kind);
+        fit = std::max({fit, along + (std::abs(dot(q, basis.right)) + r * secX) / tanX,
+                        along + (std::abs(dot(q, basis.up)) + r * secY) / tanY});
+        // The depth at which this die would be drawn at its comfortable size.
+        const double comfortable = dieCircumradius(kind) * scale * m_camera.viewportHeight /
+                                   (tanV * diceComfortableAcross(kind));
+        nearest = std::max(nearest, along + comfortable);
+    }
+    if (!(fit > 0.0) || !std::isfinite(fit))
+        return frame.distance;
+    return std::min(frame.distance, std::max(fit, nearest));
+}
+
+bool Dice3dStageCore::restingDiceTooSmall(const DiceCameraFrame& frame,
+                                          const DiceVec3& direction) const {
+    if (!(m_camera.viewportHeight > 0.0))
+        return false;
+    const double tanV = std::tan(verticalFov(m_camera) / 2.0);
+    const ViewBasis basis = viewBasis(direction);
+    for (int i = 0; i < poseCount(); ++i) {
+        const auto& p = m_dice[static_cast<std::size_t>(i)].position;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        const D3 q{p.x - frame.center.x, p.y - frame.center.y, p.z - frame.center.z};
+        const double depth = frame.distance - dot(q, basis.back);
+        if (!(depth > 0.0))
+            continue;
+        const DieKind kind = m_currentSpec.dice()[static_cast<std::size_t>(i)];
+        const double across = dieCircumradius(kind) * diceScaleForSpecAt(m_currentSpec, i) *
+                              m_camera.viewportHeight / (depth * tanV);
+        if (across < diceReadableAcross(kind))
+            return true;
+    }
+    return false;
 }
 
 void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrbit) {
@@ -145,24 +263,22 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
                                  double(m_camera.position.y) - m_shakeOffset.y,
                                  double(m_camera.position.z) - m_shakeOffset.z);
     m_shakeOffset = DiceVec3();
-    const DiceCameraFrame frame = cameraFrame();
     DiceVec3 direction = cameraDirection();
-    double distance = frame.distance;  // the camera's distance from its target
-    if (preserveOrbit && m_cameraFramed) {
-        DiceVec3 d(double(m_camera.position.x) - m_camera.target.x,
-                   double(m_camera.position.y) - m_camera.target.y,
-                   double(m_camera.position.z) - m_camera.target.z);
-        const double length = d.normalize();
-        if (length > 0.0 && d.isFinite()) {
-            direction = d;
-            distance = length;
-        }
+    if (preserveOrbit && m_cameraFramed)
+        direction = viewDirection();
+    if (m_restEase && !immediate && m_cameraFramed && m_phase == DicePhase::revealed) {
+        easeOverRestingDice(direction, delta);
+        return;
     }
-    std::optional<double> tilt;
-    if (!immediate && m_cameraFramed)
-        tilt = tiltedElevation(direction, delta);
-    if (tilt)
-        direction = withElevation(direction, *tilt);
+    m_restEase.reset();
+    if (!immediate && m_cameraFramed && isBusy(m_phase) && m_throwElevation) {
+        // Back down to the throwing angle; once there the user's orbit rules again.
+        if (std::abs(elevationOf(direction) - *m_throwElevation) < kThrowElevationTolerance)
+            m_throwElevation.reset();
+        else
+            direction = withElevation(direction, *m_throwElevation);
+    }
+    const DiceCameraFrame frame = cameraFrameAlong(direction);
     const double rate = m_phase == DicePhase::rolling    ? 8.4
                         : m_phase == DicePhase::settling ? 7.0
                                                          : 9.2;
@@ -174,76 +290,68 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
     m_camera.target =
         DiceVec3(lerp(m_camera.target.x, frame.center.x), lerp(m_camera.target.y, frame.center.y),
                  lerp(m_camera.target.z, frame.center.z));
-    if (tilt && m_phase == DicePhase::revealed) {
-        // Over resting dice the camera rides the ease's own curve around its target rather than
-        // trailing it, so it is where the ease ends when the ease ends.
-        const double length = lerp(distance, frame.distance);
-        m_camera.position = DiceVec3(double(m_camera.target.x) + direction.x * length,
-                                     double(m_camera.target.y) + direction.y * length,
-                                     double(m_camera.target.z) + direction.z * length);
-    } else {
-        m_camera.position = DiceVec3(lerp(m_camera.position.x, px), lerp(m_camera.position.y, py),
-                                     lerp(m_camera.position.z, pz));
-    }
+    m_camera.position = DiceVec3(lerp(m_camera.position.x, px), lerp(m_camera.position.y, py),
+                                 lerp(m_camera.position.z, pz));
     m_cameraFramed = true;
 }
 
-std::optional<double> Dice3dStageCore::tiltedElevation(const DiceVec3& direction, double delta) {
-    if (m_phase == DicePhase::revealed) {
-        if (!m_restTilt)
-            return std::nullopt;
-        // A stalled frame advances the ease like a 100 ms one, so it is never skipped outright.
-        const double step = std::isfinite(delta) ? std::clamp(delta, 0.0, 0.1) : 0.0;
-        RestTilt& tilt = *m_restTilt;
-        tilt.progress = std::min(1.0, tilt.progress + step / kRestTiltSeconds);
-        const double t = tilt.progress;
-        const double elevation = tilt.from + (kRestElevation - tilt.from) * t * t * (3.0 - 2.0 * t);
-        if (t >= 1.0)
-            m_restTilt.reset();
-        return elevation;
-    }
-    m_restTilt.reset();
-    if (isBusy(m_phase) && m_throwElevation) {
-        // Back down to the throwing angle; once there the user's orbit rules again.
-        if (std::abs(elevationOf(direction) - *m_throwElevation) < kThrowElevationTolerance)
-            m_throwElevation.reset();
-        else
-            return *m_throwElevation;
-    }
-    return std::nullopt;
+void Dice3dStageCore::easeOverRestingDice(const DiceVec3& direction, double delta) {
+    RestEase& ease = *m_restEase;
+    // A stalled frame advances the ease like a 100 ms one, so it is never skipped outright.
+    const double step = std::isfinite(delta) ? std::clamp(delta, 0.0, 0.1) : 0.0;
+    ease.progress = std::min(1.0, ease.progress + step / kRestTiltSeconds);
+    const double t = ease.progress;
+    const double s = t * t * (3.0 - 2.0 * t);
+    // The camera rides the ease's own curve around its target rather than trailing it, so it is
+    // where the ease ends when the ease ends.
+    const DiceCameraFrame goal = cameraFrameAlong(withElevation(direction, ease.toElevation));
+    const DiceVec3 along =
+        withElevation(direction, ease.fromElevation + (ease.toElevation - ease.fromElevation) * s);
+    const auto mix = [s](double a, double b) { return a + (b - a) * s; };
+    const D3 target{mix(ease.fromTarget.x, goal.center.x), mix(ease.fromTarget.y, goal.center.y),
+                    mix(ease.fromTarget.z, goal.center.z)};
+    const double length = mix(ease.fromDistance, goal.distance);
+    m_camera.target = DiceVec3(target.x, target.y, target.z);
+    m_camera.position = DiceVec3(target.x + along.x * length, target.y + along.y * length,
+                                 target.z + along.z * length);
+    if (t >= 1.0)
+        m_restEase.reset();
 }
 
 void Dice3dStageCore::tiltOverRestingDice(bool eased) {
-    m_restTilt.reset();
-    if (m_renderFallback || m_dice.empty() || !m_cameraFramed)
+    endRestFraming();
+    if (m_renderFallback || m_dice.empty() || !m_cameraFramed || m_phase != DicePhase::revealed)
         return;
-    DiceVec3 offset(double(m_camera.position.x) - m_camera.target.x,
-                    double(m_camera.position.y) - m_camera.target.y,
-                    double(m_camera.position.z) - m_camera.target.z);
-    if (!(offset.normalize() > 0.0) || !offset.isFinite())
-        return;
-    const double elevation = elevationOf(offset);
-    if (elevation >= kRestElevation - 1e-6)
-        return;  // the user already looks down on the table
-    if (!m_throwElevation)
-        m_throwElevation = elevation;
-    if (eased)
-        m_restTilt = RestTilt{elevation, 0.0};
-    else
-        turnCameraTo(kRestElevation);
-}
-
-void Dice3dStageCore::turnCameraTo(double elevation) {
     DiceVec3 offset(double(m_camera.position.x) - m_camera.target.x,
                     double(m_camera.position.y) - m_camera.target.y,
                     double(m_camera.position.z) - m_camera.target.z);
     const double length = offset.normalize();
     if (!(length > 0.0) || !offset.isFinite())
         return;
-    const DiceVec3 d = withElevation(offset, elevation);
-    m_camera.position =
-        DiceVec3(double(m_camera.target.x) + d.x * length, double(m_camera.target.y) + d.y * length,
-                 double(m_camera.target.z) + d.z * length);
+    const double elevation = elevationOf(offset);
+    // A user who already looks down more steeply keeps that angle.
+    const bool tilt = elevation < kRestElevation - 1e-6;
+    const double toElevation = tilt ? kRestElevation : elevation;
+    const DiceVec3 finalDirection = withElevation(offset, toElevation);
+    m_restCloseUp = restingDiceTooSmall(baseCameraFrame(), finalDirection);
+    if (!tilt && !m_restCloseUp)
+        return;
+    if (tilt && !m_throwElevation)
+        m_throwElevation = elevation;
+    if (eased) {
+        m_restEase = RestEase{elevation, toElevation, m_camera.target, length, 0.0};
+        return;
+    }
+    const DiceCameraFrame frame = cameraFrameAlong(finalDirection);
+    m_camera.target = frame.center;
+    m_camera.position = DiceVec3(double(frame.center.x) + finalDirection.x * frame.distance,
+                                 double(frame.center.y) + finalDirection.y * frame.distance,
+                                 double(frame.center.z) + finalDirection.z * frame.distance);
+}
+
+void Dice3dStageCore::endRestFraming() {
+    m_restEase.reset();
+    m_restCloseUp = false;
 }
 
 double diceRestCameraElevation() {
@@ -252,6 +360,29 @@ double diceRestCameraElevation() {
 
 double diceRestTiltSeconds() {
     return kRestTiltSeconds;
+}
+
+double diceReadableAcross(DieKind kind) {
+    // A d6's pips read smaller than the numerals of the others.
+    return kind == DieKind::d6 ? 60.0 : 90.0;
+}
+
+double diceComfortableAcross(DieKind kind) {
+    return 1.4 * diceReadableAcross(kind);
+}
+
+double diceRestFrameMargin() {
+    return kRestFrameMargin;
+}
+
+double dieCircumradius(DieKind kind) {
+    static const std::array<double, 4> radii = [] {
+        std::array<double, 4> out{};
+        for (DieKind k : kDieKinds)
+            out[static_cast<std::size_t>(k)] = poses::dieHull(k, 1.0).radius;
+        return out;
+    }();
+    return radii[static_cast<std::size_t>(kind)];
 }
 
 void Dice3dStageCore::animateCameraShake(double dt) {
@@ -272,7 +403,7 @@ void Dice3dStageCore::resetView() {
         return;
     m_cameraFramed = false;
     m_shakeOffset = DiceVec3();
-    m_restTilt.reset();
+    endRestFraming();
     m_throwElevation.reset();
     if (!m_dice.empty()) {
         frameCamera(0.0, true, false);

@@ -231,6 +231,8 @@ void Dice3dStageCore::finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& t
 void Dice3dStageCore::setPhase(DicePhase phase) {
     const bool wasBusy = isBusy(m_phase);
     m_phase = phase;
+    if (phase != DicePhase::revealed)
+        endRestFraming();
     const bool busyNow = isBusy(phase);
     if (wasBusy != busyNow && m_settings.onRollingChanged)
         m_settings.onRollingChanged(busyNow);
@@ -254,6 +256,7 @@ void Dice3dStageCore::changeSpec(const DiceSpec& spec) {
     m_pickupHolding = false;
     m_pickupReleased = false;
     m_currentSpec = spec;
+    endRestFraming();
     if (m_sceneReady) {
         spawnDice();
         frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/true);
@@ -389,6 +392,7 @@ bool Dice3dStageCore::semanticsTap() {
 }
 
 void Dice3dStageCore::resetCameraState() {
+    endRestFraming();
     m_cameraFramed = false;
     m_shakeOffset = DiceVec3();
 }

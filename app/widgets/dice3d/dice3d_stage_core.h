@@ -51,6 +51,9 @@ struct DiceCameraRig {
     DiceVec3 target;
     double fovDegrees = 52.0;
     double aspect = 1.0;
+    // Height of the drawn view in logical pixels; 0 while nothing draws it (then the dice's
+    // size on screen is unknown and resting dice are never framed closer).
+    double viewportHeight = 0.0;
 };
 
 struct DiceCameraFrame {
@@ -152,7 +155,11 @@ public:
     // Rest height of die i of spec (centre above the table), cached.
     double restHeight(const DiceSpec& spec, int index);
     DiceTableView tableView() const;
+    // The frame the camera is pulled to, seen along its present direction.
     DiceCameraFrame cameraFrame() const;
+    // Resting dice drawn too small to read are framed closer until the next throw, grab, change
+    // of set or reset.
+    bool framingRestingDiceCloser() const { return m_restCloseUp; }
     double replayPlaybackRate() const;
 
     // Rest pose of die i of spec showing face (face 1 when the die has no such face).
@@ -199,16 +206,29 @@ private:
 
     void animatePickup(double dt);
     void frameCamera(double delta, bool immediate, bool preserveOrbit);
-    // The elevation the framing holds the camera at this frame: on the ease up over resting dice
-    // or on the way back down for a throw; none where the user's orbit rules.
-    std::optional<double> tiltedElevation(const DiceVec3& direction, double delta);
+    // One step of the ease over resting dice along the camera's heading `direction`.
+    void easeOverRestingDice(const DiceVec3& direction, double delta);
     // Dice have come to rest in view: the camera eases up over them (at once when `eased` is
-    // false), unless it already looks down that steeply.
+    // false), unless it already looks down that steeply, and closer where they would be drawn
+    // too small to read.
     void tiltOverRestingDice(bool eased);
-    // Turns the camera about its target to the elevation, keeping heading and distance.
-    void turnCameraTo(double elevation);
+    // The frame of the dice (and, while rolling, of their flight) with the camera looking along
+    // `direction` (unit, from the target to the camera); closer over resting dice when
+    // m_restCloseUp.
+    DiceCameraFrame cameraFrameAlong(const DiceVec3& direction) const;
+    // The frame for every phase before any close-up.
+    DiceCameraFrame baseCameraFrame() const;
+    // The distance at which the resting dice fill the view with a margin, no nearer than a die
+    // reads comfortably and no farther than `frame`.
+    double closeUpDistance(const DiceCameraFrame& frame, const DiceVec3& direction) const;
+    // Whether some die, seen from `frame` along `direction`, is drawn smaller than it reads.
+    bool restingDiceTooSmall(const DiceCameraFrame& frame, const DiceVec3& direction) const;
+    // Drops the close-up and any ease over resting dice.
+    void endRestFraming();
     void animateCameraShake(double dt);
     DiceVec3 cameraDirection() const;
+    // Unit vector from the orbit target to the camera; the default direction when they meet.
+    DiceVec3 viewDirection() const;
     void notify();
     int poseCount() const;
 
@@ -264,13 +284,18 @@ private:
     double m_shakeEnergy = 0.0;
     DiceVec3 m_shakeOffset;
     bool m_cameraFramed = false;
-    // The ease up over resting dice: the elevation it started from (radians) and the share of
-    // its time gone; none once it has arrived, and the user's orbit rules again.
-    struct RestTilt {
-        double from = 0.0;
+    // The ease over resting dice: where it started (elevation in radians, orbit target and
+    // distance), the elevation it goes to and the share of its time gone; none once it has
+    // arrived, and the user's orbit rules again.
+    struct RestEase {
+        double fromElevation = 0.0;
+        double toElevation = 0.0;
+        DiceVec3 fromTarget;
+        double fromDistance = 0.0;
         double progress = 0.0;
     };
-    std::optional<RestTilt> m_restTilt;
+    std::optional<RestEase> m_restEase;
+    bool m_restCloseUp = false;
     std::optional<double> m_throwElevation;  // the elevation before the rest tilt, radians
 
     bool m_pickupHolding = false;
@@ -288,6 +313,14 @@ double diceCameraFollowAlpha(double dt, double rate);
 // how long that ease takes (seconds of frame time).
 double diceRestCameraElevation();
 double diceRestTiltSeconds();
+// Size on screen (logical pixels across its circumscribed sphere) below which a resting die's top
+// face does not read, and past which a close-up brings it no nearer.
+double diceReadableAcross(DieKind kind);
+double diceComfortableAcross(DieKind kind);
+// Share of each half of the view kept clear around resting dice framed closer.
+double diceRestFrameMargin();
+// Radius of the sphere through a die's corners at scale 1 (its model is as large).
+double dieCircumradius(DieKind kind);
 // Largest visual radius over the set's dice.
 double dieVisualRadius(const DiceSpec& spec);
 

@@ -27,6 +27,8 @@ void Dice3dStageCore::beginPickup(QPointF offset) {
     m_pickupHolding = true;
     m_pickupReleased = false;
     m_pickupOffset = m_previousPickupOffset = clampPickup(offset);
+    // Lifted dice are framed as for a throw; a close-up would chase them.
+    endRestFraming();
     notify();
 }
 
@@ -61,6 +63,8 @@ void Dice3dStageCore::cancelPickup() {
     m_pickupHolding = false;
     m_pickupReleased = false;
     placeDiceAtRest(m_lastOutcome ? &m_lastOutcome->faces() : nullptr);
+    // Back on the table: framed as resting dice again.
+    tiltOverRestingDice(/*eased=*/!m_settings.reducedMotion);
     notify();
 }
 

@@ -106,6 +106,7 @@ QCoro::Task<void> Dice3dView::setUp(ViewHost& host) {
 
     m_room = buildDiceRoom(*m_scene, settings);
     m_core.camera().aspect = aspect;
+    m_core.camera().viewportHeight = host.height();
     co_return;
 }
 
@@ -114,6 +115,7 @@ void Dice3dView::resizeEvent(QResizeEvent* event) {
     const QSize size = event->size();
     const double aspect = size.height() > 0 ? double(size.width()) / size.height() : 1.0;
     m_core.camera().aspect = aspect;
+    m_core.camera().viewportHeight = size.height();
     if (m_camera) {
         m_camera->aspect = aspect;
         m_camera->updateProjectionMatrix();
