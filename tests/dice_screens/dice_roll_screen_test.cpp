@@ -417,16 +417,17 @@ TEST_F(DiceRollScreenTest, DeckFormAndSceneCapture) {
     EXPECT_EQ(picture.size(), QSize(int(0.6 * size.width()), int(0.5 * size.height())));
 }
 
-// At the smallest window every control is whole and apart: the arena keeps room for the dice,
-// the share button stays off the roll button, and the power pill off the arena badge.
-TEST_F(DiceRollScreenTest, SmallestWindowLaysEveryControlOutApart) {
-    for (const QSize size : {QSize(360, 560), QSize(420, 600)}) {
+// At the smallest window and the default one every control is whole and apart: the arena keeps
+// room for the dice, the share button stays off the roll button and its focus ring (beside the
+// arena it sat on ROLL's corner), and the power pill off the arena badge.
+TEST_F(DiceRollScreenTest, ControlsLieApartAtTheSmallestAndTheDefaultWindow) {
+    for (const QSize size : {QSize(360, 560), QSize(420, 600), QSize(1280, 720)}) {
         SCOPED_TRACE(size.width());
         DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()), size);
         stage->setReady(true);
         stage->reveal({3, 5});
         QTest::qWait(1);
-        ASSERT_FALSE(screen->isSideDeck());
+        EXPECT_EQ(screen->isSideDeck(), size.width() > 1000);
         const auto inScreen = [&](const QWidget* w) {
             return QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
         };
@@ -435,8 +436,9 @@ TEST_F(DiceRollScreenTest, SmallestWindowLaysEveryControlOutApart) {
         const QRect arena = inScreen(screen->findChild<QWidget*>("dice_arena"));
         EXPECT_TRUE(screen->rect().contains(roll));
         EXPECT_TRUE(screen->rect().contains(share));
-        EXPECT_FALSE(share.intersects(roll));
-        EXPECT_GE(arena.height(), DiceRollScreen::kArenaMinHeight);
+        EXPECT_FALSE(share.intersects(roll.adjusted(-6, -6, 6, 6)));
+        EXPECT_TRUE(arena.contains(share));
+        EXPECT_GE(arena.height(), screen->isSideDeck() ? 0 : DiceRollScreen::kArenaMinHeight);
         EXPECT_FALSE(arena.intersects(roll));
         (void)nav.navigator->pop();
         QTest::qWait(20);

@@ -285,20 +285,14 @@ void DiceRollScreen::applyLayout() {
 void DiceRollScreen::placeShareButton() {
     if (!m_share || !m_arena)
         return;
-    // The share button 20 from the bottom right; the confetti layers cover the body. Under the
-    // bottom deck that corner is the full-width main button's (and a hidden share button there
-    // still took its clicks): the share button sits in the arena's bottom right corner instead,
-    // above the hint line.
+    // The share button sits in the arena's bottom right corner, above the hint line: the body's
+    // bottom right corner belongs to the deck's main button in both forms (beside the arena it
+    // overlapped ROLL's edge and focus ring; under it a hidden share button there even took
+    // ROLL's clicks). The confetti layers cover the body.
     const QSize fab = m_share->sizeHint();
-    if (m_sideDeck) {
-        const QSize body = m_body->size();
-        m_share->setGeometry(body.width() - 20 - fab.width(), body.height() - 20 - fab.height(),
-                             fab.width(), fab.height());
-    } else {
-        const QRect arena = m_arena->geometry();
-        m_share->setGeometry(arena.right() - 14 - fab.width(), arena.bottom() - 38 - fab.height(),
-                             fab.width(), fab.height());
-    }
+    const QRect arena = m_arena->geometry();
+    m_share->setGeometry(arena.right() - 14 - fab.width(), arena.bottom() - 38 - fab.height(),
+                         fab.width(), fab.height());
     m_share->raise();
 }
 
