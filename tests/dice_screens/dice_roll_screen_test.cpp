@@ -440,6 +440,13 @@ TEST_F(DiceRollScreenTest, ControlsLieApartAtTheSmallestAndTheDefaultWindow) {
         EXPECT_TRUE(arena.contains(share));
         EXPECT_GE(arena.height(), screen->isSideDeck() ? 0 : DiceRollScreen::kArenaMinHeight);
         EXPECT_FALSE(arena.intersects(roll));
+        // The bar's title and room line (one box) stay clear of its buttons.
+        const auto* roomLine = screen->findChild<QWidget*>("dice_room_line");
+        ASSERT_NE(roomLine, nullptr);
+        const QRect titleBox = inScreen(roomLine->parentWidget());
+        for (const char* button : {"dice_roll_back", "dice_rooms_button", "dice_themes_button"})
+            EXPECT_FALSE(titleBox.intersects(inScreen(screen->findChild<QWidget*>(button))))
+                << button;
         (void)nav.navigator->pop();
         QTest::qWait(20);
     }

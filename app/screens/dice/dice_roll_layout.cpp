@@ -59,8 +59,10 @@ QWidget* DiceRollScreen::buildAppBar() {
         new JuiceTitle(m_session.modeTitle(), argb(m_session.environment().accentColor), titleBox);
     m_subtitle = new EmojiText({}, 9, std::nullopt, QFont::Black, std::nullopt, 1.7, {}, titleBox);
     m_subtitle->setObjectName(QStringLiteral("dice_room_line"));
+    titleLayout->addStretch();
     titleLayout->addWidget(m_title, 0, Qt::AlignHCenter);
     titleLayout->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    titleLayout->addStretch();
 
     m_roomsButton = dice_ui::barButton(m_appBar, dice_ui::icon::meetingRoom, {});
     m_roomsButton->setObjectName(QStringLiteral("dice_rooms_button"));
@@ -74,13 +76,16 @@ QWidget* DiceRollScreen::buildAppBar() {
     actions->setSpacing(0);
     actions->addWidget(m_roomsButton);
     actions->addWidget(m_themesButton);
-    grid->addWidget(titleBox, 0, 0, 1, 3, Qt::AlignCenter);
+    // The title is centred on the bar between two side columns of one width, so on a narrow
+    // window it shrinks (the title elides, the room line wraps) instead of running under the
+    // buttons.
     grid->addWidget(m_back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(titleBox, 0, 1);
     grid->addLayout(actions, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    const int side = std::max(m_back->sizeHint().width(), actions->sizeHint().width());
+    grid->setColumnMinimumWidth(0, side);
+    grid->setColumnMinimumWidth(2, side);
     grid->setColumnStretch(1, 1);
-    m_back->raise();
-    m_roomsButton->raise();
-    m_themesButton->raise();
     (void)theme;
     return m_appBar;
 }
