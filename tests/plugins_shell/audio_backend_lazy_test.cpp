@@ -20,16 +20,10 @@ bool multimediaLoaded() {
     return maps.readAll().contains("libQt6Multimedia.so");
 }
 
+// Waits on the event loop for an answer that the back end gives later.
 MethodReply awaitAnswer(AudioPlugin& plugin, const std::string& method,
                         const nlohmann::json& args) {
-    std::optional<MethodReply> answer;
-    plugin.handleMessage(encodeMethodCall(method, args),
-                         [&](const MethodBytes& reply) { answer = decodeReply(reply); });
-    QElapsedTimer timer;
-    timer.start();
-    while (!answer && timer.elapsed() < 2 * AudioPlugin::kBackendTimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return answer.value_or(MethodReply::failure("no-answer", method));
+    return test::awaitPlugin(plugin, method, args, 2 * AudioPlugin::kBackendTimeoutMs);
 }
 
 TEST(AudioBackendLoading, QtMultimediaLoadsWithTheFirstPlayAndPlaysAsBefore) {

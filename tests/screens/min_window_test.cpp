@@ -16,6 +16,7 @@
 #include "app/services/share_card_service.h"
 #include "app/vaylo_app.h"
 #include "runner/linux/window_placement.h"
+#include "tests/services/no_share_sheet.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/scheduler.h"
@@ -44,17 +45,6 @@
 
 namespace vaylo {
 namespace {
-
-class NoShareSheet : public ShareSheet {
-public:
-    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile>, QString, QString,
-                                         QRectF) override {
-        co_return ShareStatus::success;
-    }
-    QCoro::Task<ShareReceipt> shareText(QString, QString, QRectF) override {
-        co_return ShareStatus::success;
-    }
-};
 
 QImage smallLogo() {
     QImage logo(64, 64, QImage::Format_ARGB32);
@@ -94,7 +84,7 @@ struct ScreenFixture {
     HistoryService history{&store};
     CosmeticService cosmetics{&store};
     AnalyticsService analytics;
-    NoShareSheet sheet;
+    test::NoShareSheet sheet;
     ShareCardService shares{&sheet, &analytics, &smallLogo, QStringLiteral("https://example.test")};
     HomeActions actions = makeHomeActions({history, cosmetics, analytics, shares});
 

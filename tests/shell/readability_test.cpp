@@ -17,6 +17,7 @@
 #include "app/widgets/bar_icon_button.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/share_result_button.h"
+#include "tests/services/no_share_sheet.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/scheduler.h"
@@ -396,23 +397,12 @@ TEST(Readability, AButtonGlyphTakesItsLabelColourAndFollowsTheTheme) {
     }
 }
 
-class NoShareSheet : public ShareSheet {
-public:
-    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile>, QString, QString,
-                                         QRectF) override {
-        co_return ShareStatus::success;
-    }
-    QCoro::Task<ShareReceipt> shareText(QString, QString, QRectF) override {
-        co_return ShareStatus::success;
-    }
-};
-
 struct ToolServices {
     MemoryPreferencesStore store;
     HistoryService history{&store};
     CosmeticService cosmetics{&store};
     AnalyticsService analytics;
-    NoShareSheet sheet;
+    test::NoShareSheet sheet;
     ShareCardService shares{&sheet, &analytics, [] { return QImage(); },
                             QStringLiteral("https://example.test")};
     HomeActions actions = makeHomeActions({history, cosmetics, analytics, shares});
