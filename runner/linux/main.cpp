@@ -1,6 +1,7 @@
 // vaylo: creates the hidden window, starts the engine from the folder data beside the executable
 // with the command-line arguments, and shows the window at the engine's first frame.
 
+#include "runner/linux/accessibility_bus.h"
 #include "runner/linux/engine_project.h"
 #include "runner/linux/engine_window.h"
 
@@ -12,9 +13,14 @@ int main(int argc, char** argv) {
     // Read before QApplication takes its own options out of argv.
     std::vector<std::string> arguments = vaylo::runner::readCommandLineArguments(argc, argv);
 
+    // Before the QApplication: no other thread reads the environment yet.
+    const bool noSessionBus = vaylo::runner::pointAccessibilityAwayFromAMissingSessionBus();
+
     // This program owns the QApplication for the whole run; the engine uses it.
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    if (noSessionBus)
+        vaylo::runner::createAccessibilityBridgeAndRestoreEnvironment();
 
     auto project = vaylo::runner::EngineProject::fromDataFolder("data", std::move(arguments));
     auto window = std::make_unique<vaylo::runner::EngineWindow>(std::move(project));

@@ -141,6 +141,71 @@ TEST(Bundle, WithoutTheAppLibraryExitsOneAndShowsNoWindow) {
     EXPECT_TRUE(run.mappedTitles.empty());
 }
 
+// Where no session bus can be found or started, the real program starts without forking: nothing
+// tries to launch a bus that cannot be there. Where a dbus-launch is on PATH (a fake one here,
+// which fails), the same start still asks for the session bus, which forks.
+TEST(Bundle, WithoutAnySessionBusStartsWithoutForking) {
+    if (QFileInfo(QStringLiteral("/usr/bin/dbus-launch")).isExecutable())
+        GTEST_SKIP() << "/usr/bin/dbus-launch is installed: a bus can always be launched";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString noLauncher = dir.filePath(QStringLiteral("bin"));
+    const QString fakeLauncher = dir.filePath(QStringLiteral("launcher"));
+    ASSERT_TRUE(QDir().mkpath(noLauncher));
+    ASSERT_TRUE(QDir().mkpath(fakeLauncher));
+    QFile launcher(fakeLauncher + QStringLiteral("/dbus-launch"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\nexit 1\n");
+    launcher.close();
+    launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    const struct {
+        const char* what;
+        QString path;
+        bool forks;
+    } rows[] = {{"no bus anywhere", noLauncher, false},
+                {"a launcher on PATH", fakeLauncher + ":" + noLauncher, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString home = dir.filePath(QString::fromLatin1(row.what).replace(' ', '-'));
+        ASSERT_TRUE(QDir().mkpath(home));
+        const QString log = home + QStringLiteral("/forks");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME",
+                                 "XDG_DATA_HOME", "AT_SPI_BUS_ADDRESS"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("PATH"), row.path);
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VAYLO_FORK_LOG_PATH));
+        env.insert(QStringLiteral("VAYLO_FORK_LOG"), log);
+        // Under the address sanitizer the preloaded library comes before its run-time.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":verify_asan_link_order=0"));
+
+        MapWatcher watcher;
+        ASSERT_TRUE(watcher.connected()) << "no X display";
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home);
+        process.start(QStringLiteral(VAYLO_RUNNER_PATH), {});
+        ASSERT_TRUE(process.waitForStarted());
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && watcher.mappedTitles.empty() &&
+               process.state() == QProcess::Running) {
+            process.waitForFinished(20);
+            watcher.poll();
+        }
+        const bool shown = !watcher.mappedTitles.empty();
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        ASSERT_TRUE(shown) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(QFileInfo::exists(log), row.forks);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

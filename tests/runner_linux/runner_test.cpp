@@ -1,4 +1,6 @@
+#include "runner/linux/accessibility_bus.h"
 #include "runner/linux/window_placement.h"
+#include "tests/toolkit_base/fixed_environment.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,7 +17,11 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vaylo::runner {
 namespace {
@@ -29,6 +35,42 @@ TEST(CommandLine, ArgumentsLessTheProgramPathAsUtf8) {
     const char* alone[] = {"vaylo", nullptr};
     EXPECT_TRUE(readCommandLineArguments(1, alone).empty());
     EXPECT_TRUE(readCommandLineArguments(0, nullptr).empty());
+}
+
+// The bridge is pointed away only where no session bus can be found or started, and never over
+// an address the user gave.
+TEST(AccessibilityBus, OverriddenOnlyWhereNoSessionBusCanBeReached) {
+    char folder[] = "/tmp/vaylo-a11y-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string empty = folder;  // no bus socket, no dbus-launch
+    const bool launcherInstalled = ::access("/usr/bin/dbus-launch", X_OK) == 0;
+    struct Row {
+        const char* what;
+        std::map<std::string, std::string> env;
+        bool overridden;
+    };
+    const std::vector<Row> rows{
+        {"no bus anywhere", {{"HOME", empty}, {"PATH", empty}}, !launcherInstalled},
+        {"the user's own address",
+         {{"HOME", empty}, {"PATH", empty}, {"AT_SPI_BUS_ADDRESS", "unix:path=/run/a11y"}},
+         false},
+        {"an empty address counts as none",
+         {{"HOME", empty}, {"PATH", empty}, {"AT_SPI_BUS_ADDRESS", ""}},
+         !launcherInstalled},
+        {"a session bus address",
+         {{"HOME", empty}, {"PATH", empty}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/bus"}},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::optional<std::string> address =
+            accessibilityBusOverride(test::fixedEnvironment(row.env));
+        EXPECT_EQ(address.has_value(), row.overridden);
+        if (address) {
+            EXPECT_EQ(*address, kNoAccessibilityBus);
+        }
+    }
+    ::rmdir(folder);
 }
 
 TEST(Project, PathsComeFromTheDataFolder) {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 
+#include <vaylo/session_bus_probe.h>
+
 namespace vaylo {
 namespace {
 
@@ -174,8 +176,13 @@ std::optional<bool> FirstKnownMotionSource::current() const {
 }
 
 std::unique_ptr<ReducedMotionSource> makeDesktopReducedMotionSource() {
+    // Where no session bus can be found or started, asking for one would only have libdbus fork
+    // and fail to run dbus-launch while the first window waits; a connection that never was
+    // answers as a failed one does.
+    QDBusConnection bus =
+        sessionBusMayBeReachable() ? QDBusConnection::sessionBus() : QDBusConnection(QString());
     return std::make_unique<FirstKnownMotionSource>(
-        std::vector<ReducedMotionSource*>{new PortalMotionSource(QDBusConnection::sessionBus()),
+        std::vector<ReducedMotionSource*>{new PortalMotionSource(std::move(bus)),
                                           new KdeMotionSource(KdeMotionSource::standardFiles())});
 }
 

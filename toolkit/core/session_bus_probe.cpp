@@ -1,4 +1,4 @@
-#include "plugins/secure_storage/session_bus_probe.h"
+#include "vaylo/session_bus_probe.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace vaylo::securestorage {
+namespace vaylo {
 
 namespace {
 
@@ -86,13 +86,17 @@ bool sessionBusMayBeReachable(const EnvironmentLookup& environment) {
     return launcherOnPath(environment);
 }
 
-bool sessionBusMayBeReachable() {
-    return sessionBusMayBeReachable([](const char* name) -> std::optional<std::string> {
+EnvironmentLookup processEnvironment() {
+    return [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         if (value == nullptr)
             return std::nullopt;
         return std::string(value);
-    });
+    };
 }
 
-}  // namespace vaylo::securestorage
+bool sessionBusMayBeReachable() {
+    return sessionBusMayBeReachable(processEnvironment());
+}
+
+}  // namespace vaylo

@@ -1,7 +1,8 @@
-// Whether a D-Bus session bus can be found or started from this process. Every keychain back end
-// of QtKeychain on Linux (the Secret Service through libsecret and GLib, KWallet through libdbus)
-// needs one. Without any, those libraries still try to autolaunch a bus: they fork and run
-// `dbus-launch` along PATH, which costs a start-up many milliseconds only to fail.
+// Whether a D-Bus session bus can be found or started from this process. The keychain (the Secret
+// Service through libsecret and GLib, KWallet through libdbus), the desktop settings portal and
+// Qt's accessibility bridge all need one. Without any, those libraries still try to autolaunch a
+// bus: they fork and run `dbus-launch` along PATH, which costs a start-up many milliseconds only
+// to fail.
 //
 // The answer follows where both libraries look, and errs towards "maybe": a bus address in
 // DBUS_SESSION_BUS_ADDRESS (even an empty one, which they try as it stands); a "bus" entry in the
@@ -15,14 +16,17 @@
 #include <optional>
 #include <string>
 
-namespace vaylo::securestorage {
+namespace vaylo {
 
 // Reads one environment variable: none when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// This process's environment.
+EnvironmentLookup processEnvironment();
 
 bool sessionBusMayBeReachable(const EnvironmentLookup& environment);
 
 // The same over this process's environment.
 bool sessionBusMayBeReachable();
 
-}  // namespace vaylo::securestorage
+}  // namespace vaylo
