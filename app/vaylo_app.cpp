@@ -18,7 +18,7 @@ VayloApp::VayloApp(CosmeticService& cosmetics, HomeActions actions, QWidget* par
     : QWidget(parent),
       m_cosmetics(cosmetics),
       m_navigator(new Navigator(this)),
-      m_home(new HomeScreen(cosmetics, std::move(actions))),
+      m_home(nullptr),
       m_blend(this, kThemeChangeDuration),
       m_to(AppTheme::fromCosmetic(cosmetics.activeTheme())) {
     setWindowTitle(QStringLiteral("Vaylo"));
@@ -28,13 +28,16 @@ VayloApp::VayloApp(CosmeticService& cosmetics, HomeActions actions, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
+    // The theme's style sheet and palette before the hub exists: it is then built and polished
+    // once, in them, rather than restyled whole afterwards. It takes the same theme itself.
+    applyToWindow(m_to);
+    QCoreApplication::instance()->installEventFilter(this);
+    m_home = new HomeScreen(cosmetics, std::move(actions), m_navigator);
     m_navigator->setRoot(m_home);
 
     connect(&m_blend, &AnimationController::valueChanged, this,
             [this](double t) { apply(AppTheme::lerp(m_from, m_to, t)); });
     connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { onThemeChanged(); });
-    apply(m_to);
-    QCoreApplication::instance()->installEventFilter(this);
     // Ask the desktop now, so its answer is in before the first screen animates anything.
     watchDesktopReducedMotion();
 }
@@ -77,6 +80,11 @@ void VayloApp::onThemeChanged() {
 }
 
 void VayloApp::apply(const AppTheme& theme) {
+    applyToWindow(theme);
+    m_home->setAppTheme(theme);
+}
+
+void VayloApp::applyToWindow(const AppTheme& theme) {
     m_shown = theme;
     // Style sheet first: restyling restores the palette the widget had when it was first polished.
     setStyleSheet(theme.styleSheet());
@@ -87,7 +95,6 @@ void VayloApp::apply(const AppTheme& theme) {
             owner && owner->property("vayloCard").toBool())
             shadow->setColor(theme.cardShadowColor);
     }
-    m_home->setAppTheme(theme);
     m_navigator->focusRing()->setColor(theme.primary);
     m_navigator->snackBars()->setColors(theme.surface, withOpacity(theme.primary, 0.45),
                                         theme.onSurface);

@@ -37,6 +37,8 @@ private:
     // Raised buttons and themed cards get their elevation's shadow when first polished.
     void applyElevation(QWidget* widget);
     void apply(const AppTheme& theme);
+    // Everything of apply but the hub's own colours.
+    void applyToWindow(const AppTheme& theme);
 
     CosmeticService& m_cosmetics;
     Navigator* m_navigator;

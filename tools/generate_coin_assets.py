@@ -576,7 +576,9 @@ def outputs():
     return {
         "heads.png": heads,
         "tails.png": tails,
-        "logo.png": logo(256),
+        # Drawn at most 48 px square on a share card and 32 px high in the home bar, at up to 3x
+        # on the desktop: a larger picture only costs the first frame its decoding.
+        "logo.png": logo(96),
         os.path.join("coin3d", "vaylo_coin_room_v14.glb"): build_room(heads, tails),
     }
 

@@ -67,10 +67,11 @@ TEST(CoinRoomModel, HasEveryControlTheStageDrivesWhereThePhysicsRoomExpectsIt) {
 }
 
 TEST(CoinRoomModel, CoinFacesAndLogoArePackaged) {
-    for (const char* name : {"heads.png", "tails.png", "logo.png"}) {
+    for (const auto& [name, smallest] :
+         {std::pair{"heads.png", 128}, {"tails.png", 128}, {"logo.png", 96}}) {
         QImage image(QStringLiteral(VAYLO_SOURCE_ASSETS "/") + name);
         ASSERT_FALSE(image.isNull()) << name;
-        EXPECT_GE(image.width(), 128);
+        EXPECT_GE(image.width(), smallest) << name;
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << name << " has a clear corner";
         EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 255);
     }

@@ -3,6 +3,7 @@
 #include "app/platform/app_platform.h"
 #include "app/shell/app_assets.h"
 #include "app/shell/app_fonts.h"
+#include "app/shell/png_picture.h"
 #include "app/widgets/bar_icon_button.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/bottom_sheet.h"
@@ -12,7 +13,6 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -28,14 +28,8 @@ class HomeTitle : public QWidget {
 public:
     explicit HomeTitle(QWidget* parent) : QWidget(parent) {
         const QString logo = appAssetPath(QStringLiteral("logo.png"));
-        if (!logo.isEmpty()) {
-            // Named as PNG: a reader left to guess loads every image-format plug-in of the
-            // system to ask each about the file, which cost the first frame more than the
-            // picture itself.
-            QImageReader reader(logo, "png");
-            reader.setAutoDetectImageFormat(false);
-            m_logo = QPixmap::fromImage(reader.read());
-        }
+        if (!logo.isEmpty())
+            m_logo = QPixmap::fromImage(readPngPicture(logo));
         setAccessibleName(QStringLiteral("VAYLO"));
     }
 
