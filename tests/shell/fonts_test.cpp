@@ -1,5 +1,6 @@
 #include "app/shell/app_fonts.h"
 
+#include <QPainter>
 #include <QPixmap>
 #include <QRawFont>
 
@@ -37,6 +38,39 @@ TEST(AppFonts, GlyphIconsAreSharedSoButtonsReuseTheirScaledPictures) {
     // A different colour or size is a different icon.
     EXPECT_NE(glyphIcon(MaterialIcon::share, 22, Qt::black).cacheKey(), first.cacheKey());
     EXPECT_NE(glyphIcon(MaterialIcon::share, 24, Qt::white).cacheKey(), first.cacheKey());
+}
+
+// Icons are drawn from the glyph itself, unshaped: the picture must be the one the icon font's
+// text would give, centred in its square, in both the normal and the faded disabled colour.
+TEST(AppFonts, GlyphIconsMatchTheIconFontsTextCentredInTheirSquare) {
+    ASSERT_TRUE(loadUiFonts().icons);
+    const auto asText = [](char32_t codePoint, int pixelSize, const QColor& color) {
+        QPixmap pixmap(pixelSize * 2, pixelSize * 2);
+        pixmap.setDevicePixelRatio(2.0);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(iconFont(pixelSize));
+        painter.setPen(color);
+        painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconText(codePoint));
+        painter.end();
+        return pixmap.toImage();
+    };
+    QColor faded(255, 200, 0);
+    faded.setAlphaF(0.35f);
+    for (char32_t codePoint : {MaterialIcon::share, MaterialIcon::history,
+                               MaterialIcon::accountCircle, MaterialIcon::casino}) {
+        for (int pixelSize : {16, 20, 24, 32}) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << uint32_t(codePoint) << std::dec << " at " << pixelSize);
+            const QIcon icon = glyphIcon(codePoint, pixelSize, QColor(255, 200, 0));
+            const QSize size(pixelSize, pixelSize);
+            EXPECT_EQ(icon.pixmap(size, 2.0).toImage(),
+                      asText(codePoint, pixelSize, QColor(255, 200, 0)));
+            EXPECT_EQ(icon.pixmap(size, 2.0, QIcon::Disabled).toImage(),
+                      asText(codePoint, pixelSize, faded));
+        }
+    }
 }
 
 }  // namespace
