@@ -4,6 +4,7 @@
 #include "runner/linux/accessibility_bus.h"
 #include "runner/linux/engine_project.h"
 #include "runner/linux/engine_window.h"
+#include "runner/linux/font_warm_up.h"
 
 #include <QApplication>
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     if (noSessionBus)
         vaylo::runner::createAccessibilityBridgeAndRestoreEnvironment();
+    // Declared after the QApplication, so it ends before it.
+    const vaylo::runner::FontDatabaseWarmUp fonts;
 
     auto project = vaylo::runner::EngineProject::fromDataFolder("data", std::move(arguments));
     auto window = std::make_unique<vaylo::runner::EngineWindow>(std::move(project));

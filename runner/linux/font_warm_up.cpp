@@ -1,0 +1,9 @@
+#include "runner/linux/font_warm_up.h"
+
+#include <QFontDatabase>
+
+namespace vaylo::runner {
+
+FontDatabaseWarmUp::FontDatabaseWarmUp() : m_thread([] { QFontDatabase::families(); }) {}
+
+}  // namespace vaylo::runner
