@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "app/game/wheel3d_errors.h"
+#include "app/widgets/wheel3d/wheel3d_scene.h"
 #include "app/widgets/wheel3d/wheel3d_stage_core.h"
 
 using namespace vaylo;
@@ -89,6 +91,41 @@ TEST(Wheel3dStageCore, PresentsTheWinnerAndSwingsHomeOnTheNextDrag) {
     EXPECT_NEAR(core.motion().presentationTarget, std::numbers::pi / 2, 1e-12);
     controller.beginDrag();
     EXPECT_EQ(core.motion().presentationTarget, 0);
+}
+
+// The view draws a frame and then advances the stage, and draws another only when the stage
+// asks for one: the last frame drawn of the winner's presentation turn must already show the
+// wheel where it rests, with nothing left that only a later frame would show.
+TEST(Wheel3dStageCore, TheLastFrameDrawnShowsTheWheelWhereItRests) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Wheel3dController controller(8);
+        Recorder rec;
+        Wheel3dStageCore core(controller, rec.params(8));
+        core.buildScene(480, 480);
+        controller.setReducedMotion(reduced);
+        Wheel3dScene& scene = *core.scene();
+        // What a frame drawn now would show: the whole wheel's placement.
+        const auto shown = [&] {
+            scene.scene()->updateMatrixWorld();
+            return scene.root().matrixWorld.m;
+        };
+        Wheel3dAdvanceResult settled;
+        settled.snapshot = controller.snapshot();
+        settled.settled = Wheel3dSettleEvent{outcomeOf(2), true, -std::numbers::pi / 2};
+        core.handlePhysicsResult(settled);
+        std::array<double, 16> drawn{};
+        int frames = 0;
+        for (bool resting = false; !resting && frames < 1000; ++frames) {
+            drawn = shown();
+            resting = !core.frame(1.0 / 60);
+        }
+        ASSERT_LT(frames, 1000);
+        EXPECT_EQ(core.motion().presentationAngle, core.motion().presentationTarget);
+        EXPECT_EQ(drawn, shown());
+        // Turned to present the winner: a quarter turn.
+        EXPECT_NEAR(std::atan2(drawn[1], drawn[0]), std::numbers::pi / 2, 1e-9);
+    }
 }
 
 TEST(Wheel3dStageCore, AttachingConfiguresTheSliceCountAndDisposedControllersRefuse) {

@@ -87,13 +87,19 @@ bool Wheel3dStageCore::frame(double elapsedSeconds) {
     if (m_controller->isDisposed())
         return false;
     const Wheel3dSnapshot before = m_controller->snapshot();
+    const bool restingBefore = isAtRest();
     const bool reduced = m_controller->physics().reducedMotion();
     m_motion.advanceJelly(elapsedSeconds, reduced);
     m_motion.advancePresentation(elapsedSeconds, reduced);
     m_inFrame = true;
     m_controller->advance(elapsedSeconds);
     m_inFrame = false;
-    return !isAtRest() || !(m_controller->snapshot() == before);
+    // The stage's own motion moves the scene too, whether or not the model published anything.
+    syncScene();
+    // The view draws a frame before it advances the stage: what moved in this frame, the last
+    // step into rest included (under reduced motion the whole presentation turn), shows only in
+    // the next one.
+    return !isAtRest() || !restingBefore || !(m_controller->snapshot() == before);
 }
 
 bool Wheel3dStageCore::isAtRest() const {

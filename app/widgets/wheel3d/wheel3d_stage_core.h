@@ -84,8 +84,9 @@ public:
     Wheel3dScene* scene() const { return m_scene.get(); }
     void setViewSize(QSizeF size) { m_viewSize = size; }
 
-    // One frame: springs, then the model (whose publication moves the scene). True while the
-    // wheel still moves: the view draws another frame only then.
+    // One frame: springs, then the model, then the scene. True while the wheel still moves and
+    // once more after it comes to rest, since the view draws a frame before advancing the stage:
+    // the view draws another frame only then.
     bool frame(double elapsedSeconds);
     // Nothing left to move: the model is idle, no pointer holds the rotor and the springs rest.
     bool isAtRest() const;
