@@ -113,10 +113,13 @@ bool Wheel3dStageCore::isAtRest() const {
 }
 
 void Wheel3dStageCore::handlePhysicsResult(const Wheel3dAdvanceResult& result) {
-    if (m_scene)
-        m_scene->sync(result.snapshot, m_controller->visualAngle(), m_motion);
-    if (!m_inFrame && onFrameNeeded)
-        onFrameNeeded();
+    // Within a frame the frame syncs the scene once it has advanced everything.
+    if (!m_inFrame) {
+        if (m_scene)
+            m_scene->sync(result.snapshot, m_controller->visualAngle(), m_motion);
+        if (onFrameNeeded)
+            onFrameNeeded();
+    }
     // Copies: a callback may replace the parameters (the screen rebuilds on a settle).
     const auto onDetent = m_params.onDetent;
     const auto onSettled = m_params.onSettled;
