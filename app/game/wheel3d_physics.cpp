@@ -448,6 +448,16 @@ void Wheel3dPhysics::presentationStep(double dt) {
     springStep(m_rockY, m_rockYVelocity, kCfg.rockStiffness * 1.18, kCfg.rockDamping * 1.08,
                kCfg.maxTilt * 0.86, -0.18, dt);
     springStep(m_sway, m_swayVelocity, 46.0, 9.4, 1.0, -0.16, dt);
+    // Like the pointer's, these springs come to rest exactly: ever smaller moves would keep the
+    // wheel's view drawing at rest.
+    for (auto [value, velocity] :
+         {std::pair{&m_rockX, &m_rockXVelocity}, std::pair{&m_rockY, &m_rockYVelocity},
+          std::pair{&m_sway, &m_swayVelocity}}) {
+        if (std::abs(*value) < 1e-7 && std::abs(*velocity) < 1e-7) {
+            *value = 0;
+            *velocity = 0;
+        }
+    }
 
     m_bounceVelocity +=
         (-kCfg.bounceStiffness * m_bounceOffset - kCfg.bounceDamping * m_bounceVelocity) * dt;

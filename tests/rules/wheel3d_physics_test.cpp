@@ -170,6 +170,27 @@ TEST(Wheel3dPhysics, TapLikeFlickMakesThreeExtraTurns) {
     EXPECT_EQ(wheel.snapshot().selectedIndex, 5);
 }
 
+// After a spin every spring of the wheel comes to rest exactly: a snapshot that kept changing by
+// ever smaller amounts would keep the screen drawing at rest.
+TEST(Wheel3dPhysics, AfterASpinTheSnapshotStopsChanging) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Wheel3dPhysics wheel(8);
+        wheel.setReducedMotion(reduced);
+        wheel.flick(outcomeOf(5), 1.0, 0.24);
+        runUntilSettled(wheel);
+        Wheel3dSnapshot before = wheel.snapshot();
+        int stillFrames = 0;
+        for (int frame = 0; frame < 60 * 60 && stillFrames < 10; ++frame) {
+            wheel.advance(1.0 / 60.0);
+            const Wheel3dSnapshot after = wheel.snapshot();
+            stillFrames = after == before ? stillFrames + 1 : 0;
+            before = after;
+        }
+        EXPECT_EQ(stillFrames, 10) << "still changing a minute after the settle";
+    }
+}
+
 TEST(Wheel3dPhysics, ReleaseSpeedsAreClampedAndKeepTheirDirection) {
     struct Case {
         double velocity;
