@@ -2,22 +2,11 @@
 
 #include "app/platform/app_platform.h"
 
+#include <vaylo/debug_log.h>
+
 #include <exception>
 
 namespace vaylo {
-namespace {
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
 
 QCoro::Task<> runAppStartup(StartupEnvironment& env) {
     env.initializeToolkitBindings();
@@ -33,7 +22,7 @@ QCoro::Task<> runAppStartup(StartupEnvironment& env) {
              ScreenOrientation::landscapeLeft, ScreenOrientation::landscapeRight});
     } catch (...) {
         env.debugLog(QStringLiteral("[Startup] Orientation request failed: ") +
-                     describe(std::current_exception()));
+                     QString::fromStdString(describe(std::current_exception())));
     }
 
     // The account start never fails; should an error escape it anyway, the app goes on without
@@ -57,7 +46,7 @@ QCoro::Task<> runAppStartup(StartupEnvironment& env) {
     // The theme service keeps "classic" when its load fails.
     if (themeError)
         env.debugLog(QStringLiteral("[Startup] Theme load failed, using classic: ") +
-                     describe(themeError));
+                     QString::fromStdString(describe(themeError)));
 
     env.registerLifecycleObserver();
     env.startRootView();

@@ -86,13 +86,8 @@ void LiveStartupEnvironment::startRootView() {
     }
     layout->addWidget(root);
     root->show();
-    m_root = root;
     // A damaged data file was set aside while the services started: say so, and where it is.
     announceDamagedSavedData(root->navigator(), PreferencesStore::instance());
-}
-
-VayloApp* LiveStartupEnvironment::rootView() const {
-    return m_root;
 }
 
 HomeActions liveHomeActions() {

@@ -32,12 +32,9 @@ public:
     void registerLifecycleObserver() override;
     void startRootView() override;
 
-    VayloApp* rootView() const;
-
 private:
     QPointer<QWidget> m_view;
     HomeActions m_homeActions;
-    QPointer<VayloApp> m_root;
 };
 
 }  // namespace vaylo

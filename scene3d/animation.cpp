@@ -306,11 +306,6 @@ AnimationAction& AnimationMixer::clipAction(AnimationClipPtr clip) {
     return *m_actions.back();
 }
 
-void AnimationMixer::stopAllAction() {
-    for (auto& a : m_actions)
-        a->stop();
-}
-
 void AnimationMixer::update(double dt) {
     m_finished.clear();
     for (auto& a : m_actions)

@@ -97,7 +97,6 @@ public:
     // The one action of this mixer for the clip (made on first ask). Tracks whose node is not in
     // the tree are ignored.
     AnimationAction& clipAction(AnimationClipPtr clip);
-    void stopAllAction();
 
     // Advances every action by dt seconds (times timeScale) and poses the tree. Nodes driven by
     // no active action return to the transform they had when first bound; with a total weight

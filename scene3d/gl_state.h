@@ -39,7 +39,6 @@ public:
     void resetCounters() { m_changes = 0; }
 
     // Exposed for the render-target reset and for tests.
-    GLuint boundFramebuffer() const { return m_fbo; }
     bool framebufferKnown() const { return m_fboKnown; }
     std::array<int, 4> viewportRect() const { return m_viewport; }
     std::array<int, 4> scissorRect() const { return m_scissor; }

@@ -10,24 +10,6 @@ Quat Quat::fromAxisAngle(const Vec3& axis, double angle) {
     return {a.x * s, a.y * s, a.z * s, std::cos(angle / 2)};
 }
 
-Quat Quat::fromUnitVectors(const Vec3& from, const Vec3& to) {
-    double r = from.dot(to) + 1;
-    Quat q;
-    if (r < 1e-12) {
-        // Opposite vectors: any perpendicular axis works.
-        r = 0;
-        if (std::abs(from.x) > std::abs(from.z)) {
-            q = {-from.y, from.x, 0, r};
-        } else {
-            q = {0, -from.z, from.y, r};
-        }
-    } else {
-        const Vec3 c = from.cross(to);
-        q = {c.x, c.y, c.z, r};
-    }
-    return q.normalized();
-}
-
 Quat Quat::slerp(const Quat& a, const Quat& bIn, double t) {
     Quat b = bIn;
     double cosHalf = a.dot(b);
@@ -251,25 +233,12 @@ Mat4 Mat4::inverse() const {
     return r;
 }
 
-Mat4 Mat4::transposed() const {
-    Mat4 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.at(i, j) = at(j, i);
-    return r;
-}
-
 Vec3 Mat4::transformPoint(const Vec3& p) const {
     const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
     const double iw = w != 0 ? 1.0 / w : 1.0;
     return {(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) * iw,
             (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) * iw,
             (m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]) * iw};
-}
-
-Vec3 Mat4::transformDirection(const Vec3& d) const {
-    return {m[0] * d.x + m[4] * d.y + m[8] * d.z, m[1] * d.x + m[5] * d.y + m[9] * d.z,
-            m[2] * d.x + m[6] * d.y + m[10] * d.z};
 }
 
 void Mat4::decompose(Vec3& position, Quat& rotation, Vec3& scale) const {

@@ -61,8 +61,6 @@ struct Quat {
     double x = 0, y = 0, z = 0, w = 1;
 
     static Quat fromAxisAngle(const Vec3& axis, double angle);
-    // Rotation that takes unit vector `from` onto unit vector `to`.
-    static Quat fromUnitVectors(const Vec3& from, const Vec3& to);
     static Quat slerp(const Quat& a, const Quat& b, double t);
 
     Quat operator*(const Quat& b) const;  // this then b in local terms: (a*b) v = a (b v)
@@ -100,10 +98,8 @@ struct Mat4 {
     Mat4 operator*(const Mat4& b) const;
     bool operator==(const Mat4&) const = default;
     Mat4 inverse() const;  // zero matrix when singular
-    Mat4 transposed() const;
-    // Point with perspective divide; direction ignores translation.
+    // Point with perspective divide.
     Vec3 transformPoint(const Vec3& p) const;
-    Vec3 transformDirection(const Vec3& d) const;
     Vec3 translationPart() const { return {m[12], m[13], m[14]}; }
     void decompose(Vec3& position, Quat& rotation, Vec3& scale) const;
     double maxScaleOnAxis() const;

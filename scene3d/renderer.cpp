@@ -22,7 +22,6 @@ Renderer::Renderer(QOpenGLContext* context)
       m_state(std::make_unique<GlState>(m_f)),
       m_queue(std::make_shared<DeletionQueue>()),
       m_es(context->isOpenGLES()) {
-    m_f->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTextureSize);
     m_floatTargets = !m_es || context->hasExtension("GL_EXT_color_buffer_float");
     if (context->hasExtension("GL_EXT_texture_filter_anisotropic") ||
         context->hasExtension("GL_ARB_texture_filter_anisotropic")) {

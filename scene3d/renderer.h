@@ -80,8 +80,6 @@ public:
 
     // Size of the drawing buffer in device pixels (used when no render target is set).
     void setDrawingBufferSize(int width, int height);
-    int drawingBufferWidth() const { return m_width; }
-    int drawingBufferHeight() const { return m_height; }
     // The framebuffer that "no render target" means (a QOpenGLWidget's FBO is not 0).
     void setDefaultFramebuffer(GLuint fbo) { m_defaultFbo = fbo; }
     GLuint defaultFramebuffer() const { return m_defaultFbo; }
@@ -97,8 +95,6 @@ public:
 
     GlState& state() { return *m_state; }
     const FrameStats& stats() const { return m_stats; }
-    bool isEs() const { return m_es; }
-    int maxTextureSize() const { return m_maxTextureSize; }
     // Highest texture anisotropy the context offers (1 without the extension).
     float maxAnisotropy() const { return m_maxAnisotropy; }
     bool disposed() const { return m_disposed; }
@@ -139,7 +135,6 @@ private:
     bool m_es = false;
     bool m_disposed = false;
     bool m_floatTargets = false;
-    int m_maxTextureSize = 0;
     float m_maxAnisotropy = 1.0f;
     int m_width = 1;
     int m_height = 1;

@@ -90,7 +90,6 @@ public:
     void scheduleFrame(FrameKind kind);
     // Time until the waiting scheduled frame; none when no frame is scheduled.
     std::optional<int> scheduledFrameInMs() const;
-    const AmbientFramePacer& ambientPacer() const { return m_pacer; }
     // True when the host is shown, its window is not minimised and is exposed.
     bool isOnScreen() const;
     // Scales the drawn picture about its centre (a pulse of the view's owner), leaving the

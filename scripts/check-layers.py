@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Holds the layers of the tree: every quoted include of toolkit/, scene3d/, engine/, app/ and
-plugins/ code must go down the table below, or sideways where the table allows it.
+"""Holds the layers of the tree: every include of toolkit/, scene3d/, engine/, app/ and plugins/
+code, quoted or in angle brackets, must go down the table below, or sideways where the table
+allows it. `<vaylo/...>` names the engine's public C headers.
 
 Layers, bottom to top:
   0  toolkit, scene3d, engine
@@ -9,8 +10,10 @@ Layers, bottom to top:
   3  app/tactile, app/game, app/services, app/shell; app/tactile/poses (the stages' pose
      pipelines) sits beside app/tactile, may include it, is not included by it, and reaches no
      GL (scene3d, engine), so tests, benchmarks and tools drive it headless
-  4  app/widgets (shared pieces and every stage folder)
-  5  app/screens/<tool> (one unit per tool)
+  4  app/widgets: the shared pieces, and one unit per stage folder (coin3d, dice3d, ...); a stage
+     may include the shared pieces, never another stage, and the shared pieces include no stage
+  5  app/screens/<tool> (one unit per tool); inside the games, one unit per game folder: a game
+     may include the games' shared pieces (games/common), never another game
   6  the top of app/ (entry point, root view, the hub's live wiring)
 Plug-ins reach the toolkit and each other (the sign-in plug-in applies the URL launcher's rules)
 only. A screen never includes another tool's screen (the home hub's
@@ -25,14 +28,19 @@ import re
 import sys
 
 SOURCE_DIRS = ("toolkit", "scene3d", "engine", "app", "plugins")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.M)
 
 # Sideways includes allowed inside one layer: unit -> units it may include.
 SIDEWAYS = {
     "app/game": {"app/tactile"},
     "app/tactile/poses": {"app/tactile"},
     "app/shell": {"app/services"},
-    "app/services": {"app/tactile", "app/game"},
+}
+
+# Shared pieces inside a layer that its sub-units (stage folders, game folders) may include.
+SHARED = {
+    "app/widgets/": "app/widgets",
+    "app/screens/games/": "app/screens/games/common",
 }
 
 # Downward includes refused all the same: unit -> units it may not include.
@@ -46,6 +54,8 @@ def unit_of(path):
     """(layer, unit) of a file or include path relative to the root, or None if not ours."""
     parts = path.split("/")
     top = parts[0]
+    if top == "vaylo":
+        return 0, "engine"
     if top in ("toolkit", "scene3d", "engine"):
         return 0, top
     if top == "plugins":
@@ -64,9 +74,11 @@ def unit_of(path):
     if area in ("tactile", "game", "services", "shell"):
         return 3, "app/" + area
     if area == "widgets":
-        return 4, "app/widgets"
+        return 4, "app/widgets" + ("/" + parts[2] if len(parts) > 3 else "")
     if area == "screens":
         tool = parts[2] if len(parts) > 3 else ""
+        if tool == "games" and len(parts) > 4:
+            return 5, "app/screens/games/" + parts[3]
         return 5, "app/screens/" + tool
     return 6, "app/" + area
 
@@ -84,6 +96,10 @@ def allowed(src, dst):
         return False
     if src_layer == 0:
         return dst_layer == 0 and not (src_unit == "toolkit" and dst_unit == "scene3d")
+    if src_layer == dst_layer:
+        for prefix, shared in SHARED.items():
+            if (src_unit + "/").startswith(prefix) and dst_unit == shared:
+                return True
     if src_layer == 5 and dst_layer == 5:
         return dst_unit == "app/screens/home"
     if dst_layer < src_layer:
@@ -106,7 +122,7 @@ def main():
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                     text = f.read()
                 for match in INCLUDE.finditer(text):
-                    target = match.group(1)
+                    target = match.group(1) or match.group(2)
                     dst = unit_of(target)
                     if dst is None or allowed(src, dst):
                         continue

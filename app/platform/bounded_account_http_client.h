@@ -119,7 +119,6 @@ public:
     // Idempotent.
     void close();
 
-    qint64 maxResponseBytes() const { return m_maxResponseBytes; }
     qint64 deadlineMs() const { return m_deadlineMs; }
 
     // Same scheme, host and effective port, no user information and no fragment.

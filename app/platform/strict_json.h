@@ -35,7 +35,4 @@ std::string encodeBase64Url(const QByteArray& bytes);
 // Compact JSON text with non-ASCII characters written as UTF-8.
 std::string dumpJson(const nlohmann::ordered_json& value);
 
-// Number of Unicode code points of valid UTF-8 text.
-std::size_t utf8CodePoints(std::string_view text);
-
 }  // namespace vaylo

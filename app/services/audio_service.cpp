@@ -22,16 +22,6 @@ const Logger& audioLog() {
     return logger;
 }
 
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 bool isActive(AudioPlayerState state) {
     return state == AudioPlayerState::playing || state == AudioPlayerState::paused;
 }

@@ -19,16 +19,6 @@
 namespace vaylo {
 namespace {
 
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 QImage loadBundleLogo() {
     QImageReader reader(QDir(QCoreApplication::applicationDirPath())
                             .filePath(QStringLiteral("data/assets/logo.png")));

@@ -1,7 +1,6 @@
-// What start-up and the lifecycle observer need of the analytics and ad services. The services
-// themselves plug in here when they exist; until then the defaults behave as those services do
-// in this build with no analytics back end: analytics stays disabled and no advertisement is
-// ever held.
+// What start-up and the lifecycle observer need of the analytics and ad services. The defaults
+// behave as those services do in this build, which has no analytics back end: analytics stays
+// disabled and no advertisement is ever held.
 //
 // Threading: UI thread only.
 #pragma once

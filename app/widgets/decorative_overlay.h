@@ -17,7 +17,6 @@ public:
     // Marks any widget as decorative: transparent for the mouse, no focus, and reported to
     // accessibility as an invisible element without a name.
     static void markDecorative(QWidget* widget);
-    static bool isDecorative(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -97,7 +97,6 @@ public:
     TactileGestureCueController* controller() const { return m_controller; }
     bool ownsController() const { return m_ownsController; }
     bool isCueVisible() const { return m_visible; }
-    bool hasIdleTimer() const { return m_idleTimer != 0; }
     // The loop's phase, or none when motion is reduced (the still frame is drawn).
     std::optional<double> phase() const;
     bool isLooping() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 TEST(DebugLog, CaptureSeesLinesFromAnyThreadAndRestoresPreviousSink) {
@@ -19,4 +20,17 @@ TEST(DebugLog, CaptureSeesLinesFromAnyThreadAndRestoresPreviousSink) {
     vaylo::debugPrint("after");
     EXPECT_EQ(outer, std::vector<std::string>{"after"});
     vaylo::setDebugLogSink({});
+}
+
+TEST(DebugLog, DescribeGivesTheTextOfAnyCaughtException) {
+    const auto caught = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return vaylo::describe(std::current_exception());
+        }
+    };
+    EXPECT_EQ(caught(std::runtime_error("disk full")), "disk full");
+    EXPECT_EQ(caught(std::invalid_argument("bad count")), "bad count");
+    EXPECT_EQ(caught(42), "unknown error");
 }

@@ -302,7 +302,7 @@ TEST_F(RaceTest, LayoutFollowsThePageShape) {
             EXPECT_GT(die.x(), board.x());
         }
         if (c.beside) {
-            // A short, narrow page: the board no longer shrinks to a thumbnail above the die
+            // A short, narrow page: the board does not shrink to a thumbnail above the die
             // (about 120 px there); the die area keeps room for its badges and the 170 px
             // of height it had, and nothing overlaps.
             EXPECT_GE(side, 170);

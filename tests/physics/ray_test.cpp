@@ -15,7 +15,7 @@ struct UnitBoxRay : ::testing::Test {
         Ray ray(from, to);
         ray.mode = mode;
         ray._updateDirection();
-        (ray.*ray[ShapeType::box])(box, Quat(), Vec3(), nullptr, &box);
+        (ray.*ray[ShapeType::box])(box, Quat(), Vec3(), nullptr, &box, nullptr);
         return ray;
     }
     Box box{Vec3(1, 1, 1)};

@@ -1,4 +1,5 @@
 #include "app/data/adventure_catalog.h"
+#include "app/data/adventure_pick.h"
 
 #include <gtest/gtest.h>
 

@@ -254,8 +254,8 @@ TEST(GridletGenerator, SameSeedSamePuzzle) {
     EXPECT_GT(a.solverNodes(), 0u);
 }
 
-// Specs and packs that used to index past the grid or the pack, loop without end or return a
-// grid of the wrong size are refused with an argument error naming the fault.
+// Specs and packs that would index past the grid or the pack, loop without end or return a grid
+// of the wrong size are refused with an argument error naming the fault.
 TEST(GridletGenerator, RefusesBadSpecsAndPacks) {
     const GridletPack& snacks = GridletPack::presets()[0];
     struct Case {

@@ -201,8 +201,8 @@ TEST_F(HomeFixture, BarTitleKeepsItsSizeBesideTheActionsAtEveryWidth) {
         if (w->accessibleName() == QStringLiteral("VAYLO"))
             title = w;
     ASSERT_NE(title, nullptr);
-    // Centred on a wide bar; beside the actions where centring would squeeze it (it used to
-    // shrink to a few pixels between 420 and 600).
+    // Centred on a wide bar; beside the actions where centring would squeeze it (between 420 and
+    // 600 a centred title would shrink to a few pixels).
     for (int width : {360, 419, 420, 480, 560, 640, 900}) {
         app->resize(width, 700);
         QApplication::processEvents();

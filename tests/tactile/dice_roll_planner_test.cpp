@@ -229,7 +229,7 @@ TEST(DiceRollPlanner, ReducedMotionRunsAreShortAndStartDownwards) {
 
 TEST(DiceRollPlanner, SearchWhereEveryTryEscapesKeepsTheLastTry) {
     // A spin that is not a number: every run leaves the simulation at its first step. (A launch
-    // point outside the walls is pulled back inside them, so it no longer makes runs escape.)
+    // point outside the walls would not do: it is pulled back inside them.)
     DiceLaunchPlan plan = planFor(diceFlick(0.5), 5);
     plan.spin = std::nan("");
     const DiceSpec spec = DiceSpec::multi(K::d8, 2);

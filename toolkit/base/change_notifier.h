@@ -32,8 +32,6 @@ public:
         std::erase_if(m_listeners, [id](const Entry& e) { return e.id == id; });
     }
 
-    bool hasListeners() const { return !m_listeners.empty(); }
-
     void notifyListeners() {
         const auto snapshot = m_listeners;
         for (const auto& entry : snapshot) {

@@ -5,14 +5,7 @@
 namespace vaylo::detail {
 
 void logBackgroundFailure(const std::string& label, std::exception_ptr error) {
-    std::string what = "unknown error";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
-    debugPrint("[" + label + "] Background task failed: " + what);
+    debugPrint("[" + label + "] Background task failed: " + describe(error));
 }
 
 }  // namespace vaylo::detail

@@ -28,6 +28,16 @@ void debugPrint(std::string_view line) {
     std::fputc('\n', stderr);
 }
 
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 DebugLogSink setDebugLogSink(DebugLogSink sink) {
     std::lock_guard lock(sinkMutex());
     DebugLogSink old = std::move(currentSink());

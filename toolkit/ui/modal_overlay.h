@@ -15,7 +15,6 @@ public:
     ModalOverlay(QWidget* panel, bool barrierDismissible, std::chrono::milliseconds enterDuration);
 
     QWidget* panel() const { return m_panel; }
-    bool isBarrierDismissible() const { return m_barrierDismissible; }
     // 0 while entering starts, 1 when fully in.
     double entrance() const { return m_entrance.curvedValue(); }
 

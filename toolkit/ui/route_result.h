@@ -15,8 +15,6 @@ class RouteResult {
 public:
     RouteResult() : m_state(std::make_shared<State>()) {}
 
-    bool isCompleted() const { return m_state->completed; }
-
     // The first completion wins; later ones are ignored.
     void complete(const QVariant& value) const {
         State& s = *m_state;

@@ -45,7 +45,6 @@ public:
     // The bar's colours; the app gives it the active theme's (a raised dark surface by default).
     void setColors(const QColor& background, const QColor& border, const QColor& text);
     QColor textColor() const { return m_text; }
-    QColor backgroundColor() const { return m_background; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

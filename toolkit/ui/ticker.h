@@ -37,7 +37,6 @@ public:
 
     // Manual mode: frames arrive only through advance(); now() starts at 0.
     void setManualForTesting(bool manual);
-    bool isManual() const { return m_manual; }
     // Moves virtual time forward in frame-sized steps (the last one shorter), delivering a frame
     // after each step.
     void advance(std::chrono::milliseconds by);

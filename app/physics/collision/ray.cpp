@@ -13,7 +13,7 @@ Ray::Test Ray::operator[](ShapeType type) const {
             return &Ray::_intersectBox;
         case ShapeType::convex:
         case ShapeType::cylinder:
-            return &Ray::_intersectConvexAll;
+            return &Ray::_intersectConvex;
         case ShapeType::plane:
             return &Ray::_intersectPlane;
         default:
@@ -27,7 +27,7 @@ void Ray::_updateDirection() {
 }
 
 void Ray::_intersectBox(Shape& shape, const Quat& quat, const Vec3& position, Body* body,
-                        Shape* reportedShape) {
+                        Shape* reportedShape, const ConvexOptions*) {
     auto& box = static_cast<Box&>(shape);
     _intersectConvex(*box.convexPolyhedronRepresentation, quat, position, body, reportedShape,
                      nullptr);
@@ -72,7 +72,7 @@ void Ray::_intersectConvex(Shape& shape, const Quat& quat, const Vec3& position,
 }
 
 void Ray::_intersectPlane(Shape&, const Quat& quat, const Vec3& position, Body* body,
-                          Shape* reportedShape) {
+                          Shape* reportedShape, const ConvexOptions*) {
     Vec3 normal;
     quat.vmult(Vec3(0, 0, 1), normal);
     Vec3 fromLocal, toLocal;

@@ -23,8 +23,9 @@ struct ConvexOptions {
 
 class Ray {
 public:
+    // Every test takes the options that only the convex test reads.
     using Test = void (Ray::*)(Shape& shape, const Quat& quat, const Vec3& position, Body* body,
-                               Shape* reportedShape);
+                               Shape* reportedShape, const ConvexOptions* options);
 
     Ray() = default;
     Ray(const Vec3& from, const Vec3& to) : from(from), to(to) {}
@@ -34,16 +35,12 @@ public:
 
     void _updateDirection();
     void _intersectBox(Shape& shape, const Quat& quat, const Vec3& position, Body* body,
-                       Shape* reportedShape);
+                       Shape* reportedShape, const ConvexOptions* options = nullptr);
     void _intersectConvex(Shape& shape, const Quat& quat, const Vec3& position, Body* body,
                           Shape* reportedShape, const ConvexOptions* options);
-    void _intersectConvexAll(Shape& shape, const Quat& quat, const Vec3& position, Body* body,
-                             Shape* reportedShape) {
-        _intersectConvex(shape, quat, position, body, reportedShape, nullptr);
-    }
     // An infinite plane through position, normal along the rotated local +z.
     void _intersectPlane(Shape& shape, const Quat& quat, const Vec3& position, Body* body,
-                         Shape* reportedShape);
+                         Shape* reportedShape, const ConvexOptions* options = nullptr);
     void _reportIntersection(const Vec3& normal, const Vec3& hitPoint, Shape* shape, Body* body,
                              int faceIndex);
     static bool pointInTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);

@@ -1,6 +1,7 @@
 // Convex polyhedron: vertices, counter-clockwise faces (seen from outside), outward unit face
 // normals and the distinct unit edge directions. Also the separating-axis test and the face
-// clipping that turn an overlapping pair of hulls into contact points.
+// clipping that turn an overlapping pair of hulls into contact points; those two live beside the
+// narrowphase, in collision/convex_separating_axis.cpp and collision/convex_face_clipping.cpp.
 //
 // The data is set by the constructor or init() and not changed afterwards; init() also builds
 // the derived adjacency tables the contact routines read, so call it again after changing the
@@ -89,6 +90,10 @@ public:
     bool worldFaceNormalsNeedsUpdate = true;
 
 private:
+    // True for (0, 0, 0, ±1): the identity orientation, which is its own inverse up to sign.
+    static bool isIdentity(const Quat& q) {
+        return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && (q.w == 1.0f || q.w == -1.0f);
+    }
     void buildAdjacency();
     void computeInnerBounds();
     // Largest and smallest of vertex · localAxis, minus add.

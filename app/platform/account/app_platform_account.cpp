@@ -21,6 +21,7 @@ QCoro::Task<AppPlatformAccountActionResult> runSignIn(NativeAppPlatformRuntime& 
     } catch (const NativeAccountConfigurationException&) {
         co_return AppPlatformAccountActionResult::unavailable;
     } catch (...) {
+        // Every other failure is the `failed` result, which the account screen tells the user.
     }
     co_return AppPlatformAccountActionResult::failed;
 }
@@ -53,6 +54,7 @@ AppPlatformAccountChangeResult changeResultOf(const std::exception_ptr& error) {
         if (type == typeid(NativeAccountDeletionOtherAccountException))
             return AppPlatformAccountChangeResult::otherAccount;
     } catch (...) {
+        // Not a std::exception: an unknown failure, told to the user as `failed` like the rest.
     }
     return AppPlatformAccountChangeResult::failed;
 }
@@ -88,6 +90,7 @@ QCoro::Task<bool> reconnectAppPlatform(NativeAppPlatformRuntime& runtime) {
         QCoro::Task<bool> reconnecting = runtime.reconnect();
         co_return co_await reconnecting;
     } catch (...) {
+        // A failed reconnect is still offline, which the account screen tells the user.
     }
     co_return false;
 }
@@ -98,6 +101,7 @@ QCoro::Task<std::optional<QString>> readAppPlatformAccountDisplayName(
         QCoro::Task<std::optional<QString>> reading = runtime.readAccountDisplayName();
         co_return co_await reading;
     } catch (...) {
+        // The name only decorates the account screen, which shows its generic label without it.
     }
     co_return std::optional<QString>{};
 }

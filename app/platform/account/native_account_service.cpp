@@ -137,6 +137,8 @@ QCoro::Task<NakamaSessionPtr> NativeAccountService::runSignIn(std::shared_ptr<Fl
         try {
             co_await m_sessions.logoutBestEffort(candidate);
         } catch (...) {
+            // The candidate is dropped either way and its server session expires on its own;
+            // the caller must hear the first failure, rethrown below.
         }
         std::rethrow_exception(failure);
     }

@@ -211,6 +211,7 @@ QCoro::Task<std::optional<QString>> NativeAppPlatformRuntime::readAccountDisplay
         const NakamaSessionPtr session = co_await bound->resolve();
         co_return co_await sessions->readDisplayName(session);
     } catch (...) {
+        // The name only decorates the account screen, which shows its generic label without it.
     }
     co_return std::optional<QString>{};
 }

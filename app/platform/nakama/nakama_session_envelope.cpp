@@ -3,6 +3,8 @@
 #include "app/config/account_errors.h"
 #include "app/platform/strict_json.h"
 
+#include <vaylo/utf8.h>
+
 #include <QString>
 
 namespace vaylo {

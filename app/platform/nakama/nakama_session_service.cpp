@@ -6,6 +6,7 @@
 #include "toolkit/base/timeout.h"
 
 #include <vaylo/logger.h>
+#include <vaylo/utf8.h>
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -7,6 +7,7 @@
 #include "toolkit/base/secure_random.h"
 
 #include <vaylo/logger.h>
+#include <vaylo/utf8.h>
 
 #include <QCryptographicHash>
 

@@ -286,6 +286,7 @@ QCoro::Task<std::optional<AppPlatformAccountChangeResult>> AccountDeletionSheet:
     try {
         result = co_await deletion;
     } catch (...) {
+        // Left as `failed`, which the sheet shows with its retry.
     }
     if (!account_ui::stillOpen(self))
         co_return std::nullopt;  // dismissed meanwhile: the runtime finishes on its own

@@ -294,6 +294,7 @@ QCoro::Task<> AccountScreen::loadDisplayName() {
                 readAppPlatformAccountDisplayName(m_runtime);
             name = co_await reading;
         } catch (...) {
+            // Without a name the screen shows its generic account label.
         }
         if (!account_ui::stillOpen(self))
             co_return;
@@ -315,6 +316,7 @@ QCoro::Task<> AccountScreen::signIn(bool restart) {
         QCoro::Task<AppPlatformAccountActionResult> signingIn = m_controller.signIn(restart);
         result = co_await signingIn;
     } catch (...) {
+        // Left as `failed`, which the message below tells the user.
     }
     if (!account_ui::stillOpen(self) || !run)
         co_return;
@@ -345,6 +347,7 @@ QCoro::Task<> AccountScreen::reconnect() {
         QCoro::Task<bool> reconnecting = reconnectAppPlatform(m_runtime);
         live = co_await reconnecting;
     } catch (...) {
+        // Left offline, which the message below tells the user.
     }
     if (!account_ui::stillOpen(self))
         co_return;
@@ -366,6 +369,7 @@ QCoro::Task<> AccountScreen::signOut() {
             signOutAppPlatformAccount(m_runtime);
         result = co_await signingOut;
     } catch (...) {
+        // Left as `failed`, which the message below tells the user.
     }
     if (!account_ui::stillOpen(self))
         co_return;

@@ -24,9 +24,6 @@ public:
                            NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance(),
                            QWidget* parent = nullptr);
 
-    bool isSigningIn() const { return m_signingIn; }
-    bool isSigningOut() const { return m_signingOut; }
-    bool isReconnecting() const { return m_reconnecting; }
     const std::optional<QString>& displayName() const { return m_displayName; }
 
 protected:

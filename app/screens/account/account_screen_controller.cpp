@@ -22,6 +22,7 @@ QCoro::Task<bool> LiveAccountScreenController::openDeletionPage(QUrl page) const
         const nlohmann::json reply = co_await call;
         co_return reply.is_boolean() && reply.get<bool>();
     } catch (...) {
+        // A launcher that cannot open the page answers false, which the sheet tells the user.
     }
     co_return false;
 }

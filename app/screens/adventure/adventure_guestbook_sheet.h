@@ -38,7 +38,6 @@ public:
     int rating() const { return m_rating; }
     void setRating(int rating);
     bool isLoading() const { return m_loading; }
-    bool isSaving() const { return m_saving; }
     const std::vector<AdventureGuestbookEntry>& entries() const { return m_entries; }
 
     QCoro::Task<> save();

@@ -1,6 +1,6 @@
 #include "app/screens/adventure/adventure_scout_controller.h"
 
-#include "app/data/adventure_catalog.h"
+#include "app/data/adventure_pick.h"
 #include "app/screens/adventure/adventure_maps.h"
 #include "toolkit/base/fire_and_forget.h"
 

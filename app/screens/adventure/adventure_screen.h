@@ -60,7 +60,6 @@ public:
     TuningDisclosure* tuning() const { return m_tuning; }
     AdventureHero* hero() const { return m_hero; }
     QLabel* heading() const { return m_heading; }
-    LocalScoutCard* localScout() const { return m_localScout; }
     ScoutLayoutMode layoutMode() const { return m_mode; }
 
     QCoro::Task<> showSavedPlaces();

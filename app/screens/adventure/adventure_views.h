@@ -124,7 +124,6 @@ public:
     TuningDisclosure(Callbacks callbacks, QWidget* parent = nullptr);
     void setState(bool expanded, AdventureVibe vibe, AdventureCompany company, int wildness,
                   const ScoutColors& colors, bool compact);
-    bool isExpanded() const { return m_expanded; }
     QString summary() const;
 
 protected:
@@ -178,7 +177,6 @@ public:
                    QWidget* parent = nullptr);
     void setState(bool scouting, const std::vector<NearbyAdventurePlace>& places,
                   const QSet<QString>& savedIds, const ScoutColors& colors);
-    int shownCards() const { return m_shown; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

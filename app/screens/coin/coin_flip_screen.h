@@ -85,10 +85,8 @@ public:
     std::int64_t impactCount() const { return m_impactCount; }
     std::int64_t resultCount() const { return m_resultCount; }
     QPointF effectAnchor() const { return m_effectAnchor; }
-    const QImage& faceImage() const { return m_faceImage; }
     Coin3dController& controller() const { return *m_controller; }
     QWidget* coinArea() const { return m_area; }
-    QWidget* bottomPanel() const { return m_panel; }
 
     // Pointer routines of the coin area, in its local logical pixels.
     void startGesture(int pointer, QPointF position);

@@ -96,13 +96,11 @@ public:
 
     bool hasResult() const { return m_lastTotal.has_value(); }
     const std::optional<DiceRollOutcome>& lastOutcome() const { return m_lastOutcome; }
-    const std::optional<CeeLoRoll>& ceeLoRoll() const { return m_ceeLoRoll; }
     const CrapsGameState& crapsState() const { return m_crapsState; }
     const std::optional<QString>& celebration() const { return m_celebration; }
     int resultCount() const { return m_resultCount; }
     int jackpotCount() const { return m_jackpotCount; }
     int rollCount() const { return m_rollCount; }
-    double lastGestureStrength() const { return m_lastGestureStrength; }
 
     // Texts of the screen.
     QString modeTitle() const { return modeTitle(m_mode); }

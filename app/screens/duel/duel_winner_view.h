@@ -49,7 +49,6 @@ public:
     ShareFab* shareButton() const { return m_share; }
     QWidget* playAgainButton() const { return m_again; }
     QWidget* backButton() const { return m_back; }
-    PressGuard* pressGuard() const { return m_guard; }
     ConfettiEmitter* confetti() const { return m_confetti; }
 
 protected:

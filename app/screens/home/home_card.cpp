@@ -303,7 +303,7 @@ void HomeCardView::updateLabels() {
         if (reads || scrim >= kMaxScrim) {
             m_scrim = scrim;
             m_labels.title = titleLabel;
-            // Solid: the spec'd softened white falls short on the lighter gradients.
+            // Solid: a softened white falls short on the lighter gradients.
             m_labels.subtitle = subLabel;
             break;
         }

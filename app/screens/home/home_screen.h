@@ -1,8 +1,8 @@
 // The home hub: the bar with the title and its actions, the tagline with the account button and
 // the grid of eight tool cards that fills the rest of the page.
 //
-// The screens the hub opens arrive with their own parts of the app; until one is plugged into
-// HomeActions, its card or entry stays visible and does nothing when tapped.
+// The hub opens its screens through HomeActions; a card or entry whose action is empty stays
+// visible and does nothing when tapped.
 #pragma once
 
 #include "app/screens/home/home_card.h"

@@ -118,7 +118,6 @@ public:
     int pointerIndex() const { return m_pointerIndex; }
     bool matrixActive() const { return m_matrixActive; }
     std::int64_t confettiTrigger() const { return m_confettiTrigger; }
-    std::int64_t burstTrigger() const { return m_burstTrigger; }
     bool decisionRunning() const { return m_spinStartedAt.has_value(); }
     bool isWide() const { return m_wide; }
     Wheel3dController& controller() const { return *m_controller; }
@@ -127,8 +126,6 @@ public:
     // The face: one material per option, and the texture once painted.
     const std::vector<scene3d::MaterialPtr>& faceMaterials() const { return m_faceMaterials; }
     const std::shared_ptr<scene3d::Texture>& faceTexture() const { return m_faceTexture; }
-    int faceTextureSize() const { return m_faceTextureSize; }
-    bool workshopOpen() const { return m_workshopOpen; }
     TactileGestureCueController& gestureCueController() const { return *m_gestureCue; }
     TactileGestureCue* gestureCue() const { return m_cue; }
     MatrixVortex* matrixVortex() const { return m_vortex; }

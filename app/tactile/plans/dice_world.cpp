@@ -44,8 +44,8 @@ std::unique_ptr<physics::World> buildDiceWorld() {
     contact.contactStiffness = 1e9;
     contact.contactRelaxation = 4.0;
 
-    // The dice carry no material, so the walls' restitution never enters a die contact; the
-    // walls still carry it, as the table is specified.
+    // The walls' materials describe the table; the dice carry no material, so every die contact
+    // takes the default contact material above and these restitutions do not enter it.
     auto innerWall = std::make_shared<physics::Material>("diceInnerWall");
     innerWall->restitution = 0.8;
     auto outerWall = std::make_shared<physics::Material>("diceOuterWall");

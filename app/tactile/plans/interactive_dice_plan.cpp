@@ -29,10 +29,8 @@ QCoro::Task<std::optional<DiceRollTrajectory>> planInteractiveDiceRollOnWorker(
         auto planning = runPlanOnWorker<DiceRollTrajectory>(scheduler, kDicePlanDeadlineMs,
                                                             std::move(job), std::move(cancel));
         co_return co_await planning;
-    } catch (const std::exception& error) {
-        failure = error.what();
     } catch (...) {
-        failure = "unknown error";
+        failure = describe(std::current_exception());
     }
     debugPrint("[Dice3d] trajectory worker failed: " + failure);
     co_return std::nullopt;

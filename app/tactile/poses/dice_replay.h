@@ -32,8 +32,6 @@ public:
     int lastStep() const { return m_lastStep; }
     // Dice with frames, at most the set's count.
     int dieCount() const { return static_cast<int>(m_swaps.size()); }
-    // The die-space turn the mesh of die i is drawn with (identity when the plan shows its face).
-    const poses::Quatd& faceSwap(int die) const { return m_swaps[static_cast<std::size_t>(die)]; }
     bool swapsFaces() const { return m_swapsFaces; }
 
     // Shown pose of die i between frames a and b at fraction u (0..1).

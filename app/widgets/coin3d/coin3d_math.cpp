@@ -123,12 +123,4 @@ CoinLauncherRecoil coinLauncherRecoil(bool reducedMotion, double airborneTime, d
     return recoil;
 }
 
-Quat coinNlerp(const Quat& a, Quat b, double t) {
-    if (a.dot(b) < 0.0)
-        b = {-b.x, -b.y, -b.z, -b.w};
-    const Quat q{a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t,
-                 a.w * (1 - t) + b.w * t};
-    return q.normalized();
-}
-
 }  // namespace vaylo

@@ -48,7 +48,4 @@ struct CoinLauncherRecoil {
 };
 CoinLauncherRecoil coinLauncherRecoil(bool reducedMotion, double airborneTime, double strength);
 
-// Normalised linear blend along the shorter arc.
-scene3d::Quat coinNlerp(const scene3d::Quat& a, scene3d::Quat b, double t);
-
 }  // namespace vaylo

@@ -87,12 +87,14 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
     m_release = std::make_shared<Coin3dRendererRelease>([host] {
         if (!host)
             return;
-        // Released after the next drawn frame; a release that fails is of no consequence.
+        // Released after the next drawn frame; a release that fails only costs memory.
         host->afterNextFrame([host] {
             try {
                 if (host)
                     host->dispose();
             } catch (...) {
+                debugPrint("[Coin3d] renderer release failed: " +
+                           describe(std::current_exception()));
             }
         });
         host->requestFrame();
@@ -120,12 +122,7 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
         // (disposal, a newer scene) keeps the screen from hearing of it.
         if (!m_disposed && generation == m_generation)
             m_state->markSetupFailed();
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            debugPrint(std::string("[Coin3d] set-up failed: ") + e.what());
-        } catch (...) {
-        }
+        debugPrint("[Coin3d] set-up failed: " + describe(error));
     });
     m_host->setOnResize([this, generation](QSize size) {
         if (sceneIsActive(generation))
@@ -248,10 +245,6 @@ void Coin3dStage::setController(Coin3dController* controller) {
 void Coin3dStage::setColors(const QColor& heads, const QColor& tails) {
     m_state->headsColor = heads;
     m_state->tailsColor = tails;
-}
-
-void Coin3dStage::setOnImpact(std::function<void(QPointF)> onImpact) {
-    m_state->onImpact = std::move(onImpact);
 }
 
 void Coin3dStage::setReducedMotion(bool reduced) {

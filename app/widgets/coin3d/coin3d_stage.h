@@ -51,7 +51,6 @@ public:
     // The owner's rebuild: a new controller re-attaches, the rest is read when used.
     void setController(Coin3dController* controller);
     void setColors(const QColor& heads, const QColor& tails);
-    void setOnImpact(std::function<void(QPointF)> onImpact);
     void setReducedMotion(bool reduced);
 
     Coin3dStageState* state() const { return m_state; }
@@ -59,7 +58,6 @@ public:
     int generation() const { return m_generation; }
     bool isReady() const { return m_state && m_state->isReady(); }
     bool setupFailed() const { return m_setupFailed; }
-    const std::shared_ptr<Coin3dRendererRelease>& rendererRelease() const { return m_release; }
 
     // Ends the stage now (the destructor does it too). Idempotent.
     void dispose();

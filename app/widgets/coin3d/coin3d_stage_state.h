@@ -103,7 +103,6 @@ public:
 
     const std::shared_ptr<scene3d::Scene>& scene() const { return m_scene; }
     const std::shared_ptr<scene3d::PerspectiveCamera>& camera() const { return m_camera; }
-    scene3d::PointLight* coinGlow() const { return m_glow.get(); }
     void handleResize(double width, double height);
 
     // One frame of the stage, dt in seconds.
@@ -127,7 +126,6 @@ public:
 
     // For tests and the flat view.
     CoinPhase phase() const { return m_phase; }
-    bool revealedValue() const { return m_revealedValue; }
     const std::optional<CoinFlipTrajectory>& trajectory() const { return m_trajectory; }
     // The shown poses of the current flip (from the release on) and where the replay shows it:
     // between frames a and b at share u.
@@ -143,15 +141,12 @@ public:
     scene3d::Node* thumbNode() const { return m_thumb; }
     double thumbRestAngle() const { return m_thumbRest; }
     double phaseTimer() const { return m_phaseTimer; }
-    double stageClock() const { return m_clock; }
     double aimAngle() const { return m_aim; }
     double bendTarget() const { return m_bendTarget; }
     bool coinOnLauncher() const { return m_coinOnLauncher; }
     bool hasLiveBody() const { return m_body != nullptr; }
     bool liveBodyAwake() const;
     std::size_t launcherBodyCount() const { return m_launcherBodies.size(); }
-    physics::World* liveWorld() const { return m_world.get(); }
-    bool planningInFlight() const { return m_planningInFlight; }
     double thumbAngle() const;
 
 signals:

@@ -76,7 +76,6 @@ public:
     bool semanticsTap();
     // Number of the current 3D view; raised each time a view is torn down.
     int viewGeneration() const { return m_generation; }
-    bool isPrewarmPending() const { return m_prewarm.isPending(); }
 
     // True when this process cannot show a 3D surface (display-less platform or no GL).
     static bool headless();

@@ -121,7 +121,6 @@ public:
     bool semanticsTap();
     // A new 3D view: the camera is placed afresh at the next framing.
     void resetCameraState();
-    bool hasCamera() const { return !m_renderFallback; }
 
     // One step of the stage's clock: replay, settle, pickup, shadows' inputs, framing, shake.
     void tick(double dt);

@@ -53,7 +53,6 @@ public:
     bool isTemplateLoaded(DieKind kind) const { return m_templates.isLoaded(kind); }
 
     scene3d::ViewHost* host() const { return m_host; }
-    bool isSceneSetUp() const { return m_scene != nullptr; }
     int dieObjectCount() const { return static_cast<int>(m_dieObjects.size()); }
     void dispose();
 

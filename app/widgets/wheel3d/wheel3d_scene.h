@@ -60,7 +60,6 @@ public:
     scene3d::Node& rotor() const { return *m_rotor; }
     scene3d::Node& pointer() const { return *m_pointer; }
     scene3d::Mesh& pointerCone() const { return *m_pointerCone; }
-    const std::vector<std::shared_ptr<scene3d::Mesh>>& sliceMeshes() const { return m_slices; }
     scene3d::Light& ambient() const { return *m_ambient; }
     scene3d::DirectionalLight& key() const { return *m_key; }
     scene3d::DirectionalLight& fill() const { return *m_fill; }

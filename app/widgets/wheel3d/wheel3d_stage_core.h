@@ -102,7 +102,6 @@ public:
 
     Wheel3dStageMotion& motion() { return m_motion; }
     const Wheel3dStageMotion& motion() const { return m_motion; }
-    int lastSelectedIndex() const { return m_lastSelected; }
     // The label of the slice under the pointer (the accessibility value).
     QString selectedLabel() const;
 

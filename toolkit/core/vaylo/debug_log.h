@@ -4,6 +4,7 @@
 // Thread-safe: planner workers may log while the UI thread does.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,10 @@ using DebugLogSink = std::function<void(std::string_view line)>;
 
 // Writes one line to the debug log.
 void debugPrint(std::string_view line);
+
+// The text of a caught exception for a log line: its what(), or "unknown error" for anything that
+// is not a std::exception.
+std::string describe(std::exception_ptr error);
 
 // Replaces the sink; an empty function restores the default (standard error). Returns the old one.
 DebugLogSink setDebugLogSink(DebugLogSink sink);

@@ -37,7 +37,6 @@ public:
 
     void log(LogLevel level, std::string_view message) const;
     void finest(std::string_view message) const { log(LogLevel::Finest, message); }
-    void finer(std::string_view message) const { log(LogLevel::Finer, message); }
     void fine(std::string_view message) const { log(LogLevel::Fine, message); }
     void config(std::string_view message) const { log(LogLevel::Config, message); }
     void info(std::string_view message) const { log(LogLevel::Info, message); }

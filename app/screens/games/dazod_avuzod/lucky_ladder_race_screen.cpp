@@ -602,10 +602,6 @@ QString LuckyLadderRaceScreen::launchBadgeText() const {
     return m_overlay->launchText();
 }
 
-QString LuckyLadderRaceScreen::turnBadgeText() const {
-    return m_overlay->turnText();
-}
-
 void LuckyLadderRaceScreen::refresh() {
     m_header->setState({m_race.rung(RaceActor::player), m_race.shields(RaceActor::player),
                         m_race.doubleNext(RaceActor::player), m_race.snared(RaceActor::player)},

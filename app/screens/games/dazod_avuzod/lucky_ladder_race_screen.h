@@ -101,7 +101,6 @@ public:
     bool isCompact() const { return m_compact; }
     QString dieAreaLabel() const;
     QString launchBadgeText() const;
-    QString turnBadgeText() const;
     QWidget* dieArea() const { return m_dieBox; }
     RaceBoard* board() const { return m_board; }
     RaceHeader* header() const { return m_header; }

@@ -82,7 +82,6 @@ public:
     ShareResultButton* shareButton() const { return m_share; }
     const std::vector<QPushButton*>& sizeChips() const { return m_sizeChips; }
     const std::vector<QPushButton*>& packButtons() const { return m_packButtons; }
-    QPushButton* hintButton() const { return m_hintButton; }
     QPushButton* newPuzzleButton() const { return m_newButton; }
     const ConfettiEmitter* confetti() const { return m_confetti; }
 

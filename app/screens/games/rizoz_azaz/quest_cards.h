@@ -66,7 +66,6 @@ public:
     // `onTap` empty: the card is inert.
     void setState(bool selected, bool compact, bool landscape, std::function<void()> onTap);
     const QuestApproach& approach() const { return m_approach; }
-    bool isSelectedApproach() const { return m_selected; }
     bool isInert() const { return !m_onTap; }
     bool showsBlurb() const;
 

@@ -839,10 +839,6 @@ BattleCard* QuestRollScreen::battleCard() const {
     return m_run ? m_run->battle : nullptr;
 }
 
-StatsBar* QuestRollScreen::statsBar() const {
-    return m_run ? m_run->stats : nullptr;
-}
-
 QuestMap* QuestRollScreen::questMap() const {
     return m_run ? m_run->map : nullptr;
 }

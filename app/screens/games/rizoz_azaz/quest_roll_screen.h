@@ -100,7 +100,6 @@ public:
     const QString& resultTitle() const { return m_resultTitle; }
     std::int64_t impactSerial() const { return m_impactSerial; }
     QColor impactColor() const { return m_impactColor; }
-    int runSerial() const { return m_runSerial; }
     // The room the run view shows: while a cleared foe plays its defeat, still the cleared one.
     int shownRoomIndex() const;
     bool advancingRoom() const { return m_advance.has_value(); }
@@ -112,7 +111,6 @@ public:
     QToolButton* barButton() const { return m_barButton; }
     quest::DicePanel* dicePanel() const;
     quest::BattleCard* battleCard() const;
-    quest::StatsBar* statsBar() const;
     quest::QuestMap* questMap() const;
     std::vector<quest::ApproachCard*> approachCards() const;
     std::vector<quest::HeroChoiceCard*> heroCards() const;

@@ -75,7 +75,6 @@ public:
     bool cleared() const { return m_cleared; }
     int serial() const { return m_serial; }
     bool isFaceUp(int index) const;
-    bool hasPendingWait() const { return m_pending != 0; }
 
 private:
     void settle(int serial);

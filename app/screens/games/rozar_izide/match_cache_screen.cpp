@@ -329,10 +329,6 @@ const std::vector<MatchCardView*>& MatchCacheScreen::cards() const {
     return m_grid->cards();
 }
 
-int MatchCacheScreen::gridColumns() const {
-    return m_grid->columns();
-}
-
 void MatchCacheScreen::refresh() {
     const auto& deck = m_board->deck();
     const auto& cards = m_grid->cards();

@@ -46,9 +46,7 @@ public:
 
     QString statusText() const;
     const std::vector<MatchCardView*>& cards() const;
-    int gridColumns() const;
     ShareResultButton* shareButton() const { return m_share; }
-    JuiceButton* newCacheButton() const { return m_newCache; }
     const ConfettiEmitter* confetti() const { return m_confetti; }
 
 private:
