@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <vaylo/debug_log.h>
 #include <memory>
+#include "toolkit/core/debug_log.h"
 
 namespace {
 

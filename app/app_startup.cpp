@@ -2,7 +2,7 @@
 
 #include "app/platform/app_platform.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <exception>
 

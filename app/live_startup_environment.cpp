@@ -17,8 +17,8 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include <vaylo/debug_log.h>
 #include <stdexcept>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 

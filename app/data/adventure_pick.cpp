@@ -1,6 +1,6 @@
 #include "app/data/adventure_pick.h"
 
-#include <vaylo/utf8.h>
+#include "toolkit/core/utf8.h"
 
 #include <algorithm>
 #include <cstdint>

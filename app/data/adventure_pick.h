@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include "app/data/adventure_catalog.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 namespace vaylo {
 

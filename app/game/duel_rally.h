@@ -11,7 +11,7 @@
 // Threading: any, one thread at a time. Qt-free.
 #pragma once
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <cstdint>
 #include <deque>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 namespace vaylo {
 

@@ -1,7 +1,7 @@
 // The errors of the wheel's spin model: the app's shared value errors under the wheel's names.
 #pragma once
 
-#include <vaylo/value_errors.h>
+#include "toolkit/core/value_errors.h"
 
 namespace vaylo {
 

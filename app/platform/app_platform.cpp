@@ -2,7 +2,7 @@
 
 #include "toolkit/base/shared_pending_result.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 namespace {

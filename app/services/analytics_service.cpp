@@ -1,6 +1,6 @@
 #include "app/services/analytics_service.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 namespace {

@@ -4,8 +4,8 @@
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/timeout.h"
 
-#include <vaylo/debug_log.h>
-#include <vaylo/logger.h>
+#include "toolkit/core/debug_log.h"
+#include "toolkit/core/logger.h"
 
 #include <algorithm>
 #include <exception>

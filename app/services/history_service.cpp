@@ -5,7 +5,7 @@
 
 #include <QCryptographicHash>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 namespace {

@@ -11,7 +11,7 @@
 #include <QImageReader>
 #include <QScreen>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <exception>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "app/services/shell_service_hooks.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 namespace {

@@ -1,7 +1,7 @@
 // The errors of the tactile value types: the app's shared value errors under their tactile names.
 #pragma once
 
-#include <vaylo/value_errors.h>
+#include "toolkit/core/value_errors.h"
 
 namespace vaylo {
 

@@ -25,7 +25,7 @@
 #include <QRgb>
 #include <QSizeF>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <cstdint>
 #include <numbers>

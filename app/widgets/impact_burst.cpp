@@ -4,7 +4,7 @@
 #include "toolkit/ui/easing.h"
 #include "toolkit/ui/reduced_motion.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <QPainter>
 #include <QPainterPath>

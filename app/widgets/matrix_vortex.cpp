@@ -3,7 +3,7 @@
 #include "app/shell/app_theme.h"
 #include "toolkit/ui/reduced_motion.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -21,7 +21,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 namespace {

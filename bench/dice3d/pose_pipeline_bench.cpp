@@ -20,7 +20,7 @@
 #include "app/tactile/poses/pose_audit.h"
 #include "bench/percentile.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <algorithm>
 #include <chrono>

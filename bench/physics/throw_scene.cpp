@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 namespace vaylo::physics::bench {
 

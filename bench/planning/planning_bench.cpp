@@ -19,7 +19,7 @@
 #include "app/tactile/plans/throw_search.h"
 #include "bench/percentile.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <QThreadPool>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include "app/game/gridlet_generator.h"
 #include "app/game/wheel3d_physics.h"

@@ -30,7 +30,7 @@
 #include <QObject>
 #include <QString>
 
-#include <vaylo/method_codec.h>
+#include "toolkit/core/method_codec.h"
 
 #include <functional>
 #include <list>

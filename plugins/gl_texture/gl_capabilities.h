@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <vaylo/method_codec.h>
 #include <cstdint>
 #include <span>
+#include "toolkit/core/method_codec.h"
 
 namespace vaylo::gltextures {
 

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QUrl>
 
-#include <vaylo/method_codec.h>
+#include "toolkit/core/method_codec.h"
 
 #include <functional>
 #include <span>

@@ -1,6 +1,6 @@
 #include "plugins/secure_storage/encrypted_value_store.h"
 
-#include <vaylo/session_bus_probe.h>
+#include "toolkit/core/session_bus_probe.h"
 
 #include <QCryptographicHash>
 #include <QDir>

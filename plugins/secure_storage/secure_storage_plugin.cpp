@@ -1,9 +1,9 @@
 // Registration of the secure-storage plug-in on its channel.
 #include "plugins/secure_storage/encrypted_value_store.h"
 
-#include <vaylo/method_codec.h>
 #include <vaylo/plugin.h>
 #include <vaylo/plugin_names.h>
+#include "toolkit/core/method_codec.h"
 
 #include <QStandardPaths>
 

@@ -24,7 +24,7 @@
 #include <QString>
 #include <QUrl>
 
-#include <vaylo/method_codec.h>
+#include "toolkit/core/method_codec.h"
 
 #include <functional>
 #include <span>

@@ -5,8 +5,8 @@
 
 #include <QUrl>
 
-#include <vaylo/method_codec.h>
 #include <nlohmann/json.hpp>
+#include "toolkit/core/method_codec.h"
 
 #include <cstdint>
 #include <functional>

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <vaylo/method_codec.h>
+#include "toolkit/core/method_codec.h"
 
 #include <functional>
 #include <span>

@@ -6,7 +6,7 @@
 // program starts see the one it was given.
 #pragma once
 
-#include <vaylo/session_bus_probe.h>
+#include "toolkit/core/session_bus_probe.h"
 
 #include <optional>
 #include <string>

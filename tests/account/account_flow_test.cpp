@@ -4,8 +4,8 @@
 #include "app/platform/native_account_errors.h"
 #include "tests/account/account_runtime_fixture.h"
 
-#include <vaylo/debug_log.h>
-#include <vaylo/logger.h>
+#include "toolkit/core/debug_log.h"
+#include "toolkit/core/logger.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -3,8 +3,8 @@
 #include "app/platform/nakama/subject_bound_nakama_session.h"
 #include "tests/account/account_fixture.h"
 
-#include <vaylo/debug_log.h>
-#include <vaylo/logger.h>
+#include "toolkit/core/debug_log.h"
+#include "toolkit/core/logger.h"
 
 #include <QtGlobal>
 

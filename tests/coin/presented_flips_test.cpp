@@ -7,7 +7,7 @@
 #include "app/tactile/poses/pose_audit.h"
 #include "coin_stage_fixture.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "vaylo/bounded_json.h"
-#include "vaylo/method_codec.h"
+#include "toolkit/core/bounded_json.h"
+#include "toolkit/core/method_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <vaylo/utf8.h>
+#include "toolkit/core/utf8.h"
 
 #include <gtest/gtest.h>
 

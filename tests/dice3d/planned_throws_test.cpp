@@ -6,7 +6,7 @@
 #include "app/tactile/plans/interactive_dice_plan.h"
 #include "toolkit/base/virtual_clock.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <gtest/gtest.h>
 #include <QtConcurrent/QtConcurrentMap>

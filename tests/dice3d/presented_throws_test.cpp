@@ -13,7 +13,7 @@
 #include "app/tactile/poses/pose_audit.h"
 #include "toolkit/base/virtual_clock.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <gtest/gtest.h>
 #include <QtConcurrent/QtConcurrentMap>

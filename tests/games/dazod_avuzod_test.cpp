@@ -12,7 +12,7 @@
 #include <deque>
 #include <stdexcept>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <stdexcept>
 

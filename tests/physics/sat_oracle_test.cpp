@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include "app/physics/math/transform.h"
 #include "tests/physics/dice_fixtures.h"

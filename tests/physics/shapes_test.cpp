@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include "app/physics/objects/body.h"
 #include "app/physics/rigid_body_shapes/box.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include "app/physics/equations/contact_equation.h"
 #include "app/physics/objects/body.h"

@@ -2,7 +2,7 @@
 // loop where the handler answers later.
 #pragma once
 
-#include <vaylo/method_codec.h>
+#include "toolkit/core/method_codec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 // Model files are "parsed" by a fake whose results the test releases in the order it wants.
 #include <gtest/gtest.h>
 
-#include <vaylo/debug_log.h>
 #include <QFileInfo>
 #include <QPromise>
 #include <QTest>
 #include <memory>
+#include "toolkit/core/debug_log.h"
 
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
 #include "scene3d/view_host.h"

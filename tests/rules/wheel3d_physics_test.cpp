@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include "app/game/wheel3d_errors.h"
 

@@ -4,7 +4,7 @@
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/memory_preferences_store.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <QRegularExpression>
 

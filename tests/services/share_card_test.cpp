@@ -5,7 +5,7 @@
 #include "tests/services/recording_analytics_sink.h"
 #include "tests/toolkit_base/coro_harness.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotimer.h>
-#include <vaylo/debug_log.h>
 #include <stdexcept>
+#include "toolkit/core/debug_log.h"
 
 using namespace std::chrono_literals;
 

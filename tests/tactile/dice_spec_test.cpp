@@ -3,7 +3,7 @@
 #include "app/tactile/tactile_errors.h"
 
 #include <gtest/gtest.h>
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <functional>
 #include <span>

@@ -7,7 +7,7 @@
 #include "tests/tactile/planner_test_support.h"
 #include "toolkit/base/virtual_clock.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

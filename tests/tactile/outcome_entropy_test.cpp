@@ -1,7 +1,7 @@
 #include "app/tactile/random_outcome_entropy.h"
 
 #include <gtest/gtest.h>
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "toolkit/base/timeout.h"
 #include "toolkit/base/virtual_clock.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <QPointer>
 

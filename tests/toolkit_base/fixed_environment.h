@@ -1,7 +1,7 @@
 // An environment given as a table, for code that reads variables through an EnvironmentLookup.
 #pragma once
 
-#include <vaylo/session_bus_probe.h>
+#include "toolkit/core/session_bus_probe.h"
 
 #include <map>
 #include <optional>

@@ -1,5 +1,5 @@
-#include <vaylo/debug_log.h>
-#include <vaylo/logger.h>
+#include "toolkit/core/logger.h"
+#include "toolkit/core/debug_log.h"
 
 #include <gtest/gtest.h>
 

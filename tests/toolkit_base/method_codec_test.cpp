@@ -1,4 +1,4 @@
-#include <vaylo/method_codec.h>
+#include "toolkit/core/method_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Where the libraries that autolaunch a session bus look for one.
 #include "tests/toolkit_base/fixed_environment.h"
 
-#include <vaylo/session_bus_probe.h>
+#include "toolkit/core/session_bus_probe.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 // spin.
 #include <gtest/gtest.h>
 
-#include <vaylo/seeded_random.h>
 #include <cmath>
 #include <numbers>
+#include "toolkit/core/seeded_random.h"
 
 #include "app/widgets/wheel3d/wheel3d_stage_core.h"
 

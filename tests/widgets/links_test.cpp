@@ -4,7 +4,7 @@
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
 
-#include <vaylo/method_codec.h>
+#include "toolkit/core/method_codec.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -15,7 +15,7 @@
 #pragma once
 
 #include <vaylo/app_entry.h>
-#include <vaylo/method_codec.h>
+#include "toolkit/core/method_codec.h"
 
 #include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "toolkit/base/fire_and_forget.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo::detail {
 

@@ -9,8 +9,8 @@
 
 #include <utility>
 
-#include <vaylo/bounded_json.h>
-#include <vaylo/debug_log.h>
+#include "toolkit/core/bounded_json.h"
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QRandomGenerator>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <array>
 #include <cstring>

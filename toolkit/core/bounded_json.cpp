@@ -1,4 +1,4 @@
-#include "vaylo/bounded_json.h"
+#include "toolkit/core/bounded_json.h"
 
 #include <cstddef>
 #include <string>

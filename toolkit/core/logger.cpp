@@ -1,6 +1,6 @@
-#include "vaylo/logger.h"
+#include "toolkit/core/logger.h"
 
-#include "vaylo/debug_log.h"
+#include "toolkit/core/debug_log.h"
 
 #include <map>
 #include <mutex>

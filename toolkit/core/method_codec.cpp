@@ -1,6 +1,6 @@
-#include "vaylo/method_codec.h"
+#include "toolkit/core/method_codec.h"
 
-#include "vaylo/bounded_json.h"
+#include "toolkit/core/bounded_json.h"
 
 namespace vaylo {
 namespace {

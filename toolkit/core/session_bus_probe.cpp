@@ -1,4 +1,4 @@
-#include "vaylo/session_bus_probe.h"
+#include "toolkit/core/session_bus_probe.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 
-#include <vaylo/session_bus_probe.h>
+#include "toolkit/core/session_bus_probe.h"
 
 namespace vaylo {
 namespace {

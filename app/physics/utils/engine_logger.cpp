@@ -1,6 +1,6 @@
 #include "app/physics/utils/engine_logger.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo::physics {
 

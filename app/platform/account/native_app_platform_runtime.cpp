@@ -9,8 +9,8 @@
 #include "toolkit/base/scheduler.h"
 #include "toolkit/base/secure_random.h"
 
-#include <vaylo/debug_log.h>
 #include <vaylo/plugin_names.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 

@@ -3,7 +3,7 @@
 #include "app/config/account_errors.h"
 #include "app/platform/strict_json.h"
 
-#include <vaylo/utf8.h>
+#include "toolkit/core/utf8.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 #include "toolkit/base/clock.h"
 #include "toolkit/base/timeout.h"
 
-#include <vaylo/logger.h>
-#include <vaylo/utf8.h>
+#include "toolkit/core/logger.h"
+#include "toolkit/core/utf8.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -6,8 +6,8 @@
 #include "toolkit/base/clock.h"
 #include "toolkit/base/secure_random.h"
 
-#include <vaylo/logger.h>
-#include <vaylo/utf8.h>
+#include "toolkit/core/logger.h"
+#include "toolkit/core/utf8.h"
 
 #include <QCryptographicHash>
 

@@ -8,7 +8,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <algorithm>
 

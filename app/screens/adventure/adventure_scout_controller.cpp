@@ -9,8 +9,8 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
-#include <vaylo/debug_log.h>
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/debug_log.h"
+#include "toolkit/core/seeded_random.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <functional>
 #include <optional>

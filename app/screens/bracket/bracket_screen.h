@@ -27,7 +27,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <optional>
 #include <vector>

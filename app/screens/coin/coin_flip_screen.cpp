@@ -21,7 +21,7 @@
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -14,7 +14,7 @@
 #include <QMouseEvent>
 #include <QTouchEvent>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 

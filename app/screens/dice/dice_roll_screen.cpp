@@ -45,7 +45,7 @@
 #include <QToolButton>
 #include <QTouchEvent>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 
 #include <QPainter>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 

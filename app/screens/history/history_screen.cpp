@@ -24,7 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <limits>
 

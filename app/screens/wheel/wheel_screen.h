@@ -12,7 +12,6 @@
 // materials and texture and releases them when it closes. Threading: UI thread only.
 #pragma once
 
-#include <vaylo/seeded_random.h>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "toolkit/core/seeded_random.h"
 
 #include "app/game/wheel3d_records.h"
 #include "app/widgets/wheel3d/wheel3d_controller.h"

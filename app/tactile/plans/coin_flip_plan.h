@@ -7,7 +7,7 @@
 #include "app/tactile/plans/coin_flip_tuning.h"
 #include "app/tactile/tactile_math.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <array>
 #include <cstdint>

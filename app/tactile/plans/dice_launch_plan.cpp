@@ -1,6 +1,6 @@
 #include "app/tactile/plans/dice_launch_plan.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <algorithm>
 #include <cmath>

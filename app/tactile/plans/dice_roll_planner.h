@@ -14,7 +14,7 @@
 #include "app/tactile/plans/dice_roll_trajectory.h"
 #include "app/tactile/plans/plan_cancel_token.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <cstdint>
 #include <optional>

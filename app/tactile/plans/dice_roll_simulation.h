@@ -16,7 +16,7 @@
 #include "app/tactile/plans/dice_run_kicks.h"
 #include "app/tactile/plans/plan_cancel_token.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <memory>
 #include <optional>

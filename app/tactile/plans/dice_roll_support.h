@@ -7,7 +7,7 @@
 #include "app/tactile/plans/dice_roll_trajectory.h"
 #include "app/tactile/tactile_math.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <vector>
 

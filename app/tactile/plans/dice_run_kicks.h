@@ -8,7 +8,7 @@
 #include "app/tactile/plans/dice_launch_plan.h"
 #include "app/tactile/tactile_math.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <optional>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "app/tactile/plans/dice_roll_planner.h"
 #include "app/tactile/plans/planning_worker.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <exception>
 #include <string>

@@ -8,7 +8,7 @@
 #include "scene3d/view_quality.h"
 #include "toolkit/base/fire_and_forget.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

@@ -17,7 +17,7 @@
 #include "toolkit/base/scheduler.h"
 #include "toolkit/ui/easing.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>

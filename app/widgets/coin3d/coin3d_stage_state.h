@@ -22,7 +22,7 @@
 #include "scene3d/light.h"
 #include "scene3d/scene.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <QColor>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "scene3d/material.h"
 #include "scene3d/mesh.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <cmath>
 

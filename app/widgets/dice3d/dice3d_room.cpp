@@ -5,7 +5,7 @@
 #include "scene3d/light.h"
 #include "scene3d/mesh.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "app/tactile/tactile_errors.h"
 #include "toolkit/base/fire_and_forget.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <algorithm>
 #include <cmath>

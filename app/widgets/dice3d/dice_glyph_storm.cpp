@@ -5,7 +5,7 @@
 #include "app/widgets/soft_shadow.h"
 #include "toolkit/ui/reduced_motion.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "scene3d/material.h"
 #include "scene3d/texture.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "app/widgets/dice3d/die_model_prewarm.h"
 
-#include <vaylo/debug_log.h>
+#include "toolkit/core/debug_log.h"
 
 #include <exception>
 #include <string>

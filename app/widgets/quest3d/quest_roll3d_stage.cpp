@@ -1,7 +1,6 @@
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
 
 #include <qcoro/qcorofuture.h>
-#include <vaylo/debug_log.h>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include "toolkit/core/debug_log.h"
 
 #include "app/shell/app_assets.h"
 #include "app/widgets/animated_value.h"

@@ -21,7 +21,7 @@
 #include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 #include <QColor>
 #include <QPointer>

@@ -20,7 +20,7 @@
 #include <set>
 #include <vector>
 
-#include <vaylo/seeded_random.h>
+#include "toolkit/core/seeded_random.h"
 
 namespace vaylo {
 
