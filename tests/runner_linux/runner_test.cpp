@@ -114,7 +114,8 @@ TEST(EngineWindow, HiddenUntilTheFirstFrameThenShownOnce) {
                        QGuiApplication::primaryScreen()->availableGeometry());
     EXPECT_EQ(window.pos(), expected.topLeft());
     EXPECT_EQ(window.size(), expected.size());
-    EXPECT_EQ(window.minimumSize(), kMinimumWindowSize);
+    EXPECT_EQ(window.minimumSize(),
+              minimumWindowSize(QGuiApplication::primaryScreen()->availableGeometry()));
 
     drainEvents();
     EXPECT_TRUE(window.isVisible());
@@ -238,7 +239,15 @@ TEST(WindowPlacement, FirstWindowFitsTheScreenAtEveryScale) {
         EXPECT_GE(fitted.width(), std::min(kMinimumWindowSize.width(), available.width() - 20));
         EXPECT_GE(fitted.height(),
                   std::min(kMinimumWindowSize.height(), available.height() - 20 - kFrameAllowance));
+        // The minimum, which the window manager enforces from the start, fits the area too.
+        const QSize minimum = minimumWindowSize(available);
+        EXPECT_TRUE(available.contains(
+            QRect(available.topLeft(), minimum).adjusted(0, 0, 0, kFrameAllowance)));
+        EXPECT_EQ(fitted.size().expandedTo(minimum), fitted.size());
     }
+    EXPECT_EQ(minimumWindowSize(QRect(0, 30, 1920, 1050)), kMinimumWindowSize);
+    EXPECT_EQ(minimumWindowSize(QRect(0, 30, 960, 510)), QSize(400, 458));
+    EXPECT_EQ(minimumWindowSize(QRect()), kMinimumWindowSize);
     // A tiny area: the window takes what there is; an unknown area changes nothing.
     const QRect tiny = fitFirstWindow(QRect(10, 10, 1280, 720), QRect(0, 0, 400, 300));
     EXPECT_TRUE(QRect(0, 0, 400, 300).contains(tiny));
