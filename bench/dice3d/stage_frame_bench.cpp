@@ -40,7 +40,9 @@ void BM_DiceStageFrame(benchmark::State& state) {
     for (int i = 0; i < 6; ++i)
         dice.push_back(set < 4 ? kDieKinds[static_cast<std::size_t>(set)]
                                : kDieKinds[static_cast<std::size_t>(i % 4)]);
-    const DiceSpec spec = set == 4 ? DiceSpec::d20() : DiceSpec::mixed(dice);
+    const DiceSpec spec = set == 4  ? DiceSpec::d20()
+                          : set < 4 ? DiceSpec::multi(dice.front(), 6)
+                                    : DiceSpec::mixed(dice);
     std::vector<double> micros;
     for (auto _ : state) {
         micros.clear();
