@@ -271,6 +271,15 @@ void Dice3dStage::setPictureScale(double scale) {
         m_view->host()->setPictureScale(scale);
 }
 
+void Dice3dStage::setOverlayInsets(QMargins insets) {
+    auto& camera = m_core->camera();
+    camera.insetTop = insets.top();
+    camera.insetRight = insets.right();
+    camera.insetBottom = insets.bottom();
+    camera.insetLeft = insets.left();
+    wake();
+}
+
 void Dice3dStage::followController(Dice3dController* controller) {
     if (controller == m_followed && m_followConnection)
         return;
