@@ -53,6 +53,9 @@ public:
     void setColors(const QColor& heads, const QColor& tails);
     void setOnImpact(std::function<void(QPointF)> onImpact);
     void setReducedMotion(bool reduced);
+    // Shares of the view's height the screen covers above and below: the revealed coin shows
+    // whole between them.
+    void setCoveredShares(double top, double bottom);
 
     Coin3dStageState* state() const { return m_state; }
     scene3d::ViewHost* host() const { return m_host; }
