@@ -14,11 +14,11 @@
 namespace vaylo {
 namespace {
 
-// A scrolling area is a Tab stop only while it has more to show (its arrow and page keys then
+// A scrolling page is a Tab stop only while it has more to show (its arrow and page keys then
 // scroll it); one that shows everything would take a Tab that draws nothing useful and does
-// nothing on Enter.
+// nothing on Enter. Text fields scroll too, but always take the focus.
 bool scrollsNothing(const QWidget* widget) {
-    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
+    const auto* area = qobject_cast<const QScrollArea*>(widget);
     return area && area->verticalScrollBar()->maximum() <= 0 &&
            area->horizontalScrollBar()->maximum() <= 0;
 }
