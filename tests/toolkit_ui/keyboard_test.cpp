@@ -417,7 +417,7 @@ TEST_F(KeyboardTest, TheRingReadsAgainstWhatLiesBehindIt) {
         info->setFocus(Qt::OtherFocusReason);
         press(Qt::Key_F20);  // a key that does nothing else
         ASSERT_EQ(nav->focusRing()->target(), info);
-        QApplication::processEvents();
+        QTest::qWait(120);  // the ring reads its surroundings once they are drawn
         const QColor drawn = nav->focusRing()->drawnColor();
         const std::vector<QColor> under{fill};
         EXPECT_EQ(drawn, FocusRing::readableRingColor(accent, under));

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@ namespace {
 constexpr int kGap = 3;    // between the control and the ring
 constexpr int kWidth = 2;  // of the ring's stroke
 constexpr double kMinimumContrast = 3.0;
+constexpr int kSampleDelayMs = 40;
 const QColor kNearBlack(0x10, 0x10, 0x10);
 
 double channel(int value) {
@@ -192,38 +195,36 @@ std::vector<QColor> FocusRing::sampleBackdrop() {
     std::vector<QColor> colors;
     QWidget* host = parentWidget();
     const QRect ring = geometry();
-    if (ring.isEmpty())
+    QScreen* screen = host->screen();
+    if (ring.isEmpty() || !screen)
         return colors;
-    const qreal dpr = devicePixelRatioF();
-    QImage image((QSizeF(ring.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(host->palette().color(QPalette::Window));
-    // What lies under the ring: the host and everything in it there, the ring itself left out.
-    m_sampling = true;
-    host->render(&image, QPoint(), QRegion(ring),
-                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    m_sampling = false;
+    // What the window shows around the ring, read back from the screen: controls drawn through a
+    // graphics effect (a card's shadow) are left out when a part of the window is rendered anew.
+    const QPoint at = host->mapTo(host->window(), ring.topLeft());
+    const QImage image =
+        screen->grabWindow(host->window()->winId(), at.x(), at.y(), ring.width(), ring.height())
+            .toImage();
+    if (image.isNull())
+        return colors;
+    const qreal scale = qreal(image.width()) / ring.width();
     const QRegion shown = mask().isEmpty() ? QRegion(rect()) : mask();
-    // Points along the stroke's straight sides (the corners are where controls round off).
-    const QRectF stroke = strokeRect();
-    const qreal inset = std::min<qreal>(m_radius, std::min(stroke.width(), stroke.height()) / 2);
-    std::vector<QPointF> points;
-    for (int i = 0; i <= 4; ++i) {
-        const qreal fx = stroke.left() + inset + (stroke.width() - 2 * inset) * i / 4.0;
-        const qreal fy = stroke.top() + inset + (stroke.height() - 2 * inset) * i / 4.0;
-        points.push_back({fx, stroke.top()});
-        points.push_back({fx, stroke.bottom()});
-        points.push_back({stroke.left(), fy});
-        points.push_back({stroke.right(), fy});
-    }
-    for (const QPointF& p : points) {
-        const QPoint at = p.toPoint();
-        if (!shown.contains(at))
-            continue;
-        const QPoint px = (p * dpr).toPoint();
-        if (!image.valid(px))
-            continue;
-        colors.push_back(QColor::fromRgb(image.pixel(px)));
+    // Points in the gap between the ring and the control, and just outside the ring, along its
+    // straight sides (the corners are where controls round off).
+    for (const qreal offset : {kWidth / 2.0 + kGap / 2.0 + 0.5, -(kWidth / 2.0 + 1.0)}) {
+        const QRectF path = strokeRect().adjusted(offset, offset, -offset, -offset);
+        const qreal inset =
+            std::clamp<qreal>(m_radius, 0.0, std::min(path.width(), path.height()) / 2);
+        for (int i = 0; i <= 4; ++i) {
+            const qreal fx = path.left() + inset + (path.width() - 2 * inset) * i / 4.0;
+            const qreal fy = path.top() + inset + (path.height() - 2 * inset) * i / 4.0;
+            for (const QPointF p : {QPointF(fx, path.top()), QPointF(fx, path.bottom()),
+                                    QPointF(path.left(), fy), QPointF(path.right(), fy)}) {
+                const QPoint px = (p * scale).toPoint();
+                if (!shown.contains(p.toPoint()) || !image.valid(px))
+                    continue;
+                colors.push_back(QColor::fromRgb(image.pixel(px)));
+            }
+        }
     }
     return colors;
 }
@@ -235,23 +236,20 @@ void FocusRing::pickColor() {
     }
     if (m_colorPending)
         return;
-    // Once per turn of the event loop, after whatever moved the control has settled.
+    // Once the window shows the control where it now is (a frame later), read what surrounds it.
     m_colorPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_colorPending = false;
-            if (!isVisible() || !m_target)
-                return;
-            m_sampledAt = geometry();
-            const std::vector<QColor> backdrop = sampleBackdrop();
-            const QColor picked = backdrop.empty() ? m_color : readableRingColor(m_color, backdrop);
-            if (picked != m_drawn) {
-                m_drawn = picked;
-                update();
-            }
-        },
-        Qt::QueuedConnection);
+    QTimer::singleShot(kSampleDelayMs, this, [this] {
+        m_colorPending = false;
+        if (!isVisible() || !m_target)
+            return;
+        m_sampledAt = geometry();
+        const std::vector<QColor> backdrop = sampleBackdrop();
+        const QColor picked = backdrop.empty() ? m_color : readableRingColor(m_color, backdrop);
+        if (picked != m_drawn) {
+            m_drawn = picked;
+            update();
+        }
+    });
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
@@ -286,8 +284,6 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FocusRing::paintEvent(QPaintEvent*) {
-    if (m_sampling)
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(m_drawn, kWidth));

@@ -63,7 +63,6 @@ private:
     QColor m_drawn = m_color;
     QPointer<QWidget> m_target;
     bool m_keyboard = false;
-    bool m_sampling = false;
     bool m_colorPending = false;
     qreal m_radius = 0;
     QRect m_sampledAt;
