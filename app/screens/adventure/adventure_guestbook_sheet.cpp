@@ -73,7 +73,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     titles->addWidget(
-        styledLabel(QStringLiteral("VAYLO GUESTBOOK"), this, colors.tertiary, 11, 900));
+        styledLabel(QStringLiteral("VAYLO GUESTBOOK"), this, colors.tertiaryText, 11, 900));
     auto* place = styledLabel(m_placeName, this, Qt::white, 20, 800);
     place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     place->setText(QFontMetrics(place->font()).elidedText(m_placeName, Qt::ElideRight, 420));
@@ -117,7 +117,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
 
     // 5. Rating.
     auto* rating = new QHBoxLayout();
-    rating->addWidget(styledLabel(QStringLiteral("VIBE"), this, colors.tertiary, 11, 900));
+    rating->addWidget(styledLabel(QStringLiteral("VIBE"), this, colors.tertiaryText, 11, 900));
     rating->addStretch(1);
     for (int n = 1; n <= 5; ++n) {
         auto* star = new QToolButton(this);
@@ -140,6 +140,13 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
             [this] { fireAndForget(save(), "GuestbookSave"); });
     layout->addWidget(m_save);
     refreshSaveButton();
+    // Reading order: the fields, the rating under them, then SAVE (made before the stars).
+    QWidget* previous = m_note;
+    for (QToolButton* star : m_stars) {
+        QWidget::setTabOrder(previous, star);
+        previous = star;
+    }
+    QWidget::setTabOrder(previous, m_save);
 
     // 7. Divider; 8. the notes.
     auto* divider = new QFrame(this);

@@ -352,7 +352,7 @@ void AdventureScreen::applyTheme() {
                        " border-radius: 16px; }")
             .arg(m_colors.surface.name()));
     if (auto* caption = m_content->findChild<QLabel*>(QStringLiteral("fieldCaption")))
-        styleLabel(caption, m_colors.accent, 12, 700, 0.6);
+        styleLabel(caption, m_colors.accentText, 12, 700, 0.6);
     update();
 }
 
@@ -422,7 +422,7 @@ void AdventureScreen::renderRecents() {
     if (recents.empty())
         return;
     auto* caption = plainLabel(QStringLiteral("RECENT"), m_recents);
-    styleLabel(caption, m_colors.tertiary, 11, 900, 1.4);
+    styleLabel(caption, m_colors.tertiaryText, 11, 900, 1.4);
     m_recentsLayout->addWidget(caption);
     auto* row = new QHBoxLayout();
     row->setSpacing(8);

@@ -74,7 +74,8 @@ void BracketBattleCard::paintEvent(QPaintEvent*) {
     QLinearGradient g(tile.topLeft(), tile.bottomRight());
     g.setColorAt(0, m_light);
     g.setColorAt(1, m_dark);
-    p.setPen(hasFocus() ? QPen(Qt::white, 2) : QPen(QColor(255, 255, 255, 40), 1));
+    // Keyboard focus is the navigator's ring, shown after keyboard input only.
+    p.setPen(QPen(QColor(255, 255, 255, 40), 1));
     p.setBrush(g);
     p.drawRoundedRect(tile, 22, 22);
 
