@@ -2,6 +2,8 @@
 
 #include "toolkit/ui/scroll_focus.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 namespace vaylo {
@@ -16,6 +18,9 @@ ContentScroll::ContentScroll(QWidget* content, QWidget* parent) : QScrollArea(pa
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
                        "{ background: transparent; }"));
     setWidget(content);
+    // The content's new size hint reaches the viewport; the scroll area passes it on, so a
+    // sheet that follows its content's height follows it through the scroll area too.
+    viewport()->installEventFilter(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -27,7 +32,14 @@ int ContentScroll::heightForWidth(int width) const {
         return 0;
     const int wanted = content->hasHeightForWidth() ? content->heightForWidth(width)
                                                     : content->sizeHint().height();
-    return std::max(wanted, content->minimumSizeHint().height());
+    return std::clamp(std::max(wanted, content->minimumSizeHint().height()),
+                      content->minimumHeight(), content->maximumHeight());
+}
+
+bool ContentScroll::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QSize ContentScroll::sizeHint() const {

@@ -23,8 +23,7 @@ public:
     DialogPanel(QWidget* content, const DialogOptions& options) : m_options(options) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        // Content taller than the window scrolls inside the panel.
-        layout->addWidget(new ContentScroll(content, this));
+        layout->addWidget(content);
         setAccessibleName("Dialog");
         setFocusProxy(content);
     }
