@@ -2,6 +2,7 @@
 
 #include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/share_result_button.h"
@@ -24,8 +25,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace vaylo {
 namespace {
+
+constexpr int kUnlimitedLines = std::numeric_limits<int>::max();
+
+QFont textFont(const QFont& base, int pixelSize, int weight) {
+    QFont f = base;
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
 
 QString stars(int rating) {
     return QString(std::clamp(rating, 0, 5), QChar(0x2605));
@@ -74,17 +86,18 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     titles->setSpacing(0);
     titles->addWidget(
         styledLabel(QStringLiteral("VAYLO GUESTBOOK"), this, colors.tertiaryText, 11, 900));
-    auto* place = styledLabel(m_placeName, this, Qt::white, 20, 800);
-    place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    place->setText(QFontMetrics(place->font()).elidedText(m_placeName, Qt::ElideRight, 420));
+    auto* place = new ClampedText(m_placeName, 1, Qt::white, this);
+    place->setFont(textFont(font(), 20, 800));
     titles->addWidget(place);
     header->addLayout(titles, 1);
     layout->addLayout(header);
 
     // 2. The promise.
-    layout->addWidget(
-        styledLabel(QStringLiteral("Your private travel memories \u00B7 saved only on this device"),
-                    this, withOpacity(Qt::white, 0.7), 13, 400));
+    auto* promise = new ClampedText(
+        QStringLiteral("Your private travel memories \u00B7 saved only on this device"),
+        kUnlimitedLines, withOpacity(Qt::white, 0.7), this);
+    promise->setFont(textFont(font(), 13, 400));
+    layout->addWidget(promise);
 
     // 3. Name; 4. memory with its counter.
     m_name->setPlaceholderText(QStringLiteral("Name or nickname (optional)"));
@@ -156,6 +169,8 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The cards wrap their text to the sheet's width; only the list's length scrolls.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_listHost->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listHost);
@@ -285,11 +300,12 @@ QWidget* AdventureGuestbookSheet::buildCard(const AdventureGuestbookEntry& entry
     row->setContentsMargins(14, 10, 8, 10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    auto* who = styledLabel(entry.displayName + QStringLiteral("  ") + stars(entry.rating), card,
-                            Qt::white, 14, 800);
+    auto* who = new ClampedText(entry.displayName + QStringLiteral("  ") + stars(entry.rating), 2,
+                                Qt::white, card);
+    who->setFont(textFont(font(), 14, 800));
     texts->addWidget(who);
-    auto* note = styledLabel(entry.note, card, withOpacity(Qt::white, 0.85), 14, 400);
-    note->setWordWrap(true);
+    auto* note = new ClampedText(entry.note, kUnlimitedLines, withOpacity(Qt::white, 0.85), card);
+    note->setFont(textFont(font(), 14, 400));
     texts->addWidget(note);
     row->addLayout(texts, 1);
 

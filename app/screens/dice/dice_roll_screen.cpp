@@ -275,7 +275,7 @@ void DiceRollScreen::refresh() {
     m_detail->setLine(m_session.detailLine(), m_shortDeck);
     m_rulesButton->setVisible(m_session.mode() == DiceGameMode::ceeLo && !compact);
     if (!m_session.isGame()) {
-        m_setCard->setContent(m_session.setCardText(), accent);
+        m_setCard->setContent(m_session.setCardText(), accent, m_session.setCardShorterTexts());
         m_setCard->setEnabled(!rolling);
     } else {
         QColor tone = accent;
@@ -287,7 +287,7 @@ void DiceRollScreen::refresh() {
     }
     keepFocusOffLeavingControls();
     m_mainButton->setColors({accent, argb(theme.secondary)});
-    m_mainButton->setLabel(m_session.mainButtonLabel());
+    m_mainButton->setLabel(m_session.mainButtonLabel(), m_session.mainButtonShorterLabels());
     m_mainButton->setIconGlyph(rolling ? dice_ui::icon::autorenew : dice_ui::icon::casino);
     if (m_session.canThrow()) {
         m_mainButton->setOnPressed(

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -258,12 +259,14 @@ void EditItemsView::rebuildRows() {
         handle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140);"));
         handle->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(handle);
-        auto* text = plainLabel(m_items[i], row);
-        text->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+        // A long item wraps to a second line and ends in an ellipsis past it.
+        auto* text = new ClampedText(m_items[i], 2, Qt::white, row);
+        QFont itemFont = text->font();
+        itemFont.setPixelSize(16);
+        text->setFont(itemFont);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        text->setMinimumWidth(0);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        layout->addWidget(text, 1);
+        layout->addWidget(text, 1, Qt::AlignVCenter);
         auto* edit = iconToolButton(MaterialIcon::edit, QStringLiteral("Edit"), Qt::white, 20, row);
         auto* remove = iconToolButton(MaterialIcon::deleteBin, QStringLiteral("Remove"),
                                       QColor(0xFFEF5350), 20, row);
