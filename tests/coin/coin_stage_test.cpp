@@ -363,9 +363,10 @@ TEST(CoinStageRules, TheRevealFrameKeepsTheCoinWholeAboveTheResult) {
             EXPECT_GE(at.y - at.radius, view.band.bottom - 1e-9);
             EXPECT_LE(at.y + at.radius, view.band.top + 1e-9);
             EXPECT_LE(std::abs(at.x) + at.radius / view.aspect, 1.0 + 1e-9);
-            if (coin.z == 0)
+            if (coin.z == 0) {
                 EXPECT_TRUE(coinFrameStaysInRoom(frame, kCoinCameraFov, view.aspect,
                                                  view.band.bottom, view.band.top));
+            }
         }
     }
 }
@@ -388,8 +389,9 @@ struct CameraTrail {
             EXPECT_LE(steps[i], std::max(2 * steps[i - 1], first) + 1e-9)
                 << what << ": frame " << i << " moves " << steps[i] << " after " << steps[i - 1];
             moves += steps[i - 1] < still && steps[i] >= still;
-            if (steps[i - 1] >= still && steps[i] < still)
+            if (steps[i - 1] >= still && steps[i] < still) {
                 EXPECT_LE(steps[i - 1], 0.005) << what << ": frame " << i - 1 << " ends a move";
+            }
         }
         EXPECT_GE(moves, 1) << what;
     }

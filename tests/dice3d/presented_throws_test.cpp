@@ -285,11 +285,13 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     EXPECT_EQ(restsStacked, 0) << "throws with a die resting on another";
     EXPECT_EQ(askew, 0) << "throws of one d8-d20 whose numeral at rest is not upright";
     // The chosen cases still are what they were chosen for.
-    if (row.chosen == Chosen::pastCap)
+    if (row.chosen == Chosen::pastCap) {
         EXPECT_EQ(pastCap, static_cast<int>(results.size())) << "cases not running past the cap";
-    if (row.chosen == Chosen::stacked)
+    }
+    if (row.chosen == Chosen::stacked) {
         EXPECT_EQ(endsStacked, static_cast<int>(results.size()))
             << "cases not ending with a die on another";
+    }
 }
 
 std::vector<Row> rows() {
@@ -297,14 +299,18 @@ std::vector<Row> rows() {
     std::vector<Row> out;
     for (DieKind kind : kDieKinds) {
         const char* name = names[static_cast<int>(kind)];
-        out.push_back({name, DiceSpec::single(kind)});
+        out.push_back({name, DiceSpec::single(kind), {}});
         for (int count : {2, 3, 5})
-            out.push_back({name, DiceSpec::multi(kind, count)});
+            out.push_back({name, DiceSpec::multi(kind, count), {}});
     }
-    out.push_back({"mixed", DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12, DieKind::d20,
-                                             DieKind::d6, DieKind::d20})});
-    out.push_back({"d6d8", DiceSpec::mixed({DieKind::d6, DieKind::d6, DieKind::d6, DieKind::d6,
-                                            DieKind::d6, DieKind::d8})});
+    out.push_back({"mixed",
+                   DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12, DieKind::d20,
+                                    DieKind::d6, DieKind::d20}),
+                   {}});
+    out.push_back({"d6d8",
+                   DiceSpec::mixed({DieKind::d6, DieKind::d6, DieKind::d6, DieKind::d6, DieKind::d6,
+                                    DieKind::d8}),
+                   {}});
     // Chosen: plans longer than the replay cap at their playback rate, and plans that end with a
     // die on another one.
     out.push_back({"past_cap", DiceSpec::multi(DieKind::d8, 5), {4}, Chosen::pastCap});
