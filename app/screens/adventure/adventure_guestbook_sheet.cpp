@@ -6,6 +6,7 @@
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/share_result_button.h"
+#include "app/widgets/text_limit.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <vaylo/debug_log.h>
 
 namespace vaylo {
 namespace {
@@ -102,7 +104,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     // 3. Name; 4. memory with its counter.
     m_name->setPlaceholderText(QStringLiteral("Name or nickname (optional)"));
     m_name->setAccessibleName(QStringLiteral("Name or nickname (optional)"));
-    m_name->setMaxLength(static_cast<int>(AdventureGuestbookService::kMaxDisplayName));
+    limitCharacters(m_name, static_cast<int>(AdventureGuestbookService::kMaxDisplayName));
     m_name->addAction(glyphIcon(MaterialIcon::person, 20, withOpacity(Qt::white, 0.7)),
                       QLineEdit::LeadingPosition);
     layout->addWidget(m_name);
@@ -125,7 +127,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
             m_note->setPlainText(cut);
             m_note->moveCursor(QTextCursor::End);
         }
-        m_counter->setText(QStringLiteral("%1/240").arg(cut.size()));
+        m_counter->setText(QStringLiteral("%1/240").arg(characterCount(cut)));
     });
 
     // 5. Rating.
@@ -233,6 +235,14 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
                 bars->showMessage(error.message());
         }
         co_return;
+    } catch (const std::exception& error) {
+        // The store refused the note outright: it stays in the field for another try.
+        debugPrint(std::string("[Guestbook] Saving the note failed: ") + error.what());
+        if (self) {
+            if (SnackBarHost* bars = SnackBarHost::of(this))
+                bars->showMessage(kNoteNotSavedMessage);
+        }
+        co_return;
     }
     if (!self)
         co_return;
@@ -253,12 +263,22 @@ QCoro::Task<> AdventureGuestbookSheet::removeEntry(AdventureGuestbookEntry entry
 
 QCoro::Task<> AdventureGuestbookSheet::reload() {
     QPointer<AdventureGuestbookSheet> self(this);
-    auto read = m_service.entriesFor(m_placeId, m_placeName);
-    std::vector<AdventureGuestbookEntry> entries = co_await read;
+    std::vector<AdventureGuestbookEntry> entries;
+    bool failed = false;
+    try {
+        auto read = m_service.entriesFor(m_placeId, m_placeName);
+        entries = co_await read;
+    } catch (const std::exception& error) {
+        debugPrint(std::string("[Guestbook] Reading the notes failed: ") + error.what());
+        failed = true;
+    }
     if (!self)
         co_return;
+    // A failed read ends the loading too, with a word in the list's place (the first read runs
+    // before the sheet is shown, where no snack bar can be found).
     m_entries = std::move(entries);
     m_loading = false;
+    m_readFailed = failed;
     showEntries();
 }
 
@@ -276,8 +296,10 @@ void AdventureGuestbookSheet::showEntries() {
         busy->setAccessibleName(QStringLiteral("Loading memories"));
         m_list->addWidget(busy, 0, Qt::AlignHCenter);
     } else if (m_entries.empty()) {
-        auto* empty = styledLabel(QStringLiteral("First adventure here? Leave future-you a clue."),
-                                  m_listHost, withOpacity(Qt::white, 0.6), 14, 500);
+        auto* empty = styledLabel(
+            m_readFailed ? kNotesNotReadMessage
+                         : QStringLiteral("First adventure here? Leave future-you a clue."),
+            m_listHost, withOpacity(Qt::white, 0.6), 14, 500);
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
         m_list->addWidget(empty);

@@ -8,6 +8,7 @@
 #include "app/widgets/external_link.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/text_limit.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
@@ -254,6 +255,10 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
     fieldCaption->setObjectName(QStringLiteral("fieldCaption"));
     column->addWidget(fieldCaption);
     column->addWidget(m_field);
+    limitCharacters(m_field, kDestinationTextLimit);
+    auto* fieldCounter = new TextLimitCounter(m_field, kDestinationTextLimit, m_content);
+    fieldCounter->setObjectName(QStringLiteral("destinationCounter"));
+    column->addWidget(fieldCounter);
     setFocusProxy(m_field);  // the page's focus lands in the destination field
     connect(m_field, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_controller->onLocationChanged(text); });
