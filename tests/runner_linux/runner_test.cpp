@@ -7,14 +7,17 @@
 #include "runner/linux/engine_project.h"
 #include "runner/linux/engine_window.h"
 #include "runner/linux/native_plugins.h"
+#include "runner/linux/quit_signals.h"
 #include "vaylo/plugin_names.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,29 @@
 
 namespace vaylo::runner {
 namespace {
+
+// A logout's SIGTERM and a terminal's SIGINT reach the handler on the event loop, not inside the
+// signal handler, and the process goes on; once the object is gone they have their default
+// action again.
+TEST(QuitSignals, TurnTermAndIntIntoACallOnTheEventLoop) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::vector<int> seen;
+        {
+            const QuitSignals quit({SIGTERM, SIGINT}, [&seen](int s) { seen.push_back(s); });
+            ASSERT_TRUE(quit.installed());
+            ASSERT_EQ(::raise(signal), 0);
+            EXPECT_TRUE(seen.empty());
+            const QDeadlineTimer deadline(5000);
+            while (seen.empty() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(seen, std::vector<int>{signal});
+        }
+        struct sigaction now = {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+}
 
 TEST(CommandLine, ArgumentsLessTheProgramPathAsUtf8) {
     const char* argv[] = {"/opt/vaylo/vaylo", "one",          "",     "grüße ✓",
