@@ -26,8 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <limits>
 #include <vaylo/debug_log.h>
+#include <limits>
 
 namespace vaylo {
 namespace {
