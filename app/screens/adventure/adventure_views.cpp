@@ -105,9 +105,15 @@ QString chipStyle(bool selected, const QColor& tone, double fill) {
 }  // namespace
 
 ScoutColors ScoutColors::fromTheme(const CosmeticTheme& theme) {
-    ScoutColors c{QColor::fromRgba(theme.background), QColor::fromRgba(theme.accent),
-                  QColor::fromRgba(theme.secondary),  QColor::fromRgba(theme.tertiary),
-                  QColor::fromRgba(theme.surface),    raisedButtonLabel(theme)};
+    ScoutColors c{QColor::fromRgba(theme.background),
+                  QColor::fromRgba(theme.accent),
+                  QColor::fromRgba(theme.secondary),
+                  QColor::fromRgba(theme.tertiary),
+                  QColor::fromRgba(theme.surface),
+                  raisedButtonLabel(theme),
+                  {},
+                  {},
+                  {}};
     // The page's gradient from its top to its foot, and the cards and sheets on it.
     const std::vector<QColor> backdrops{c.background, lerpColor(c.background, c.secondary, 0.22),
                                         c.surface};
