@@ -2,6 +2,8 @@
 
 #include "toolkit/base/fire_and_forget.h"
 
+#include "toolkit/core/debug_log.h"
+
 namespace vaylo {
 
 AppLifecycleObserver::AppLifecycleObserver(AnalyticsHooks* analytics, AdHooks* ads,
@@ -39,6 +41,9 @@ void AppLifecycleObserver::didChangeAppLifecycleState(AppLifecycleState state) {
         }
         case AppLifecycleState::detached:
             ads().dispose();
+            // The one line the application writes as it ends; it tells that the shutdown
+            // reached the application while its code was still there.
+            debugPrint("[AppLifecycle] Detached.");
             break;
     }
 }

@@ -3,7 +3,11 @@
 #include "app/app_startup.h"
 #include "app/live_home_actions.h"
 #include "app/live_startup_environment.h"
+#include "scene3d/heap_release.h"
+#include "toolkit/base/app_scope.h"
 #include "toolkit/base/channel_client.h"
+#include "toolkit/base/serial_queue.h"
+#include "toolkit/ui/app_lifecycle.h"
 #include "vaylo/app_entry.h"
 
 #include <QTimer>
@@ -24,6 +28,22 @@ QCoro::Task<> startApplication(std::unique_ptr<vaylo::LiveStartupEnvironment> en
     }
 }
 
+// The engine's shutdown, step by step (see vaylo/app_entry.h).
+void detachApplication(void*) {
+    vaylo::AppLifecycle::instance().detach();
+}
+
+// Store writes (history, places, the account session) run on serial queues: the engine keeps
+// the event loop turning until the ones already queued have finished.
+bool applicationBusy(void*) {
+    return vaylo::SerialQueue::runningJobs() > 0;
+}
+
+void releaseApplication(void*) {
+    vaylo::scene3d::stopFreedHeapRelease();
+    vaylo::releaseAppScope();
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int vaylo_entry_main(const VayloAppHost* host,
@@ -39,6 +59,9 @@ extern "C" __attribute__((visibility("default"))) int vaylo_entry_main(const Vay
     vaylo::ChannelClient::setInstance(&channels);
     // Start-up's analytics and ad steps reach the real services from here on.
     vaylo::installAppServiceHooks();
+    const VayloAppShutdownHooks shutdown{sizeof(VayloAppShutdownHooks), &detachApplication,
+                                         &applicationBusy, &releaseApplication, nullptr};
+    host->set_shutdown_hooks(host->engine_data, &shutdown);
     // The runner registers the native plug-ins right after the engine has called this entry
     // point, so start-up begins on the next turn of the event loop: its first channel calls
     // (secure storage for the account session, among others) then find their plug-ins.

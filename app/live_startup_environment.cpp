@@ -88,6 +88,8 @@ void LiveStartupEnvironment::startRootView() {
     root->show();
     // A damaged data file was set aside while the services started: say so, and where it is.
     announceDamagedSavedData(root->navigator(), PreferencesStore::instance());
+    // From here on, every change that cannot be written is said once, whoever made it.
+    watchUnsavedSavedData(root->navigator(), PreferencesStore::instance());
 }
 
 HomeActions liveHomeActions() {

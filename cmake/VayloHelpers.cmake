@@ -127,7 +127,10 @@ function(vaylo_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set(env QT_QPA_PLATFORM=offscreen ${T_ENV})
+  # Each suite leaves a GoogleTest XML report in test-results/, where scripts/check-skips.py
+  # finds the cases that skipped (ctest counts a suite whose cases all skipped as passed).
+  set(env QT_QPA_PLATFORM=offscreen
+      GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${T_NAME}.xml ${T_ENV})
   if(T_XVFB)
     list(REMOVE_ITEM env QT_QPA_PLATFORM=offscreen)
   endif()

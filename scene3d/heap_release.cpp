@@ -43,9 +43,15 @@ void trimHeap() {
     ++g_releases;
 }
 
-// Owned by the application object, so it goes with it (and a later application gets a new one).
-QTimer* trimTimer() {
+// Owned by the application object, so it goes with it (and a later application gets a new one),
+// unless stopFreedHeapRelease() deletes it first.
+QPointer<QTimer>& trimTimerSlot() {
     static QPointer<QTimer> timer;
+    return timer;
+}
+
+QTimer* trimTimer() {
+    QPointer<QTimer>& timer = trimTimerSlot();
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
@@ -73,6 +79,10 @@ void releaseFreedHeapSoon() {
     if (!QCoreApplication::instance())
         return;
     trimTimer()->start();  // restarts: one trim after the last request of a burst
+}
+
+void stopFreedHeapRelease() {
+    delete trimTimerSlot().data();
 }
 
 int freedHeapReleases() {

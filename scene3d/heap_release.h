@@ -26,6 +26,10 @@ void fixHeapThresholds();
 // Asks for a trim of the heap soon (coalesced; needs a running event loop).
 void releaseFreedHeapSoon();
 
+// Drops the pending trim and its timer, which the application object would otherwise keep: the
+// application calls it before its library is unloaded. A later request starts a new timer.
+void stopFreedHeapRelease();
+
 // How many trims have run in this process, and the CPU time the last one took (tests and the
 // memory tool read them; any thread).
 int freedHeapReleases();

@@ -110,6 +110,7 @@ def allowed(src, dst):
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     faults = []
+    scanned = {top: 0 for top in SOURCE_DIRS}
     for top in SOURCE_DIRS:
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
@@ -121,6 +122,7 @@ def main():
                     continue
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                     text = f.read()
+                scanned[top] += 1
                 for match in INCLUDE.finditer(text):
                     target = match.group(1) or match.group(2)
                     dst = unit_of(target)
@@ -128,6 +130,13 @@ def main():
                         continue
                     line = text.count("\n", 0, match.start()) + 1
                     faults.append(f"{path}:{line}: {src[1]} (layer {src[0]}) includes {target} ({dst[1]}, layer {dst[0]})")
+    # A folder without a single C++ file means the root is wrong or the tree moved: nothing was
+    # checked there, which must not pass as "no include against the layers".
+    empty = [top for top, count in scanned.items() if count == 0]
+    if empty:
+        print(f"check-layers: no .h or .cpp file under {', '.join(empty)} in {root}; "
+              "the layers cannot be checked there")
+        return 1
     for fault in faults:
         print(fault)
     if faults:

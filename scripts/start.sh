@@ -9,21 +9,7 @@ scripts/setup.sh
 cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)"
 app=build-run/bundle/vaylo
-# A usable display: asked with xdpyinfo when it is installed (x11-utils is not among our
-# packages), otherwise a local display counts when its socket exists and a remote one is trusted.
-has_display() {
-  local display="${DISPLAY:-}"
-  [ -n "$display" ] || return 1
-  if command -v xdpyinfo >/dev/null 2>&1; then
-    xdpyinfo >/dev/null 2>&1
-    return
-  fi
-  case "$display" in
-    :*) local number="${display#:}"; [ -S "/tmp/.X11-unix/X${number%%.*}" ] ;;
-    *) return 0 ;;
-  esac
-}
-if has_display; then
+if scripts/has-display.sh; then
   exec "$app" "$@"
 fi
 shot=build-run/first-screen.png

@@ -1,6 +1,7 @@
 #include "app/platform/bounded_account_http_client.h"
 
 #include "app/config/account_errors.h"
+#include "toolkit/base/app_scope.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/scheduler.h"
 
@@ -199,7 +200,7 @@ void BoundedAccountHttpClient::settle(const std::shared_ptr<Call>& call) {
     call->release();
     // The waiter resumes on a later turn of the event loop, never inside a signal of the reply:
     // it may destroy this client, and with it the network manager that owns the reply.
-    QTimer::singleShot(0, [done = call->done] { done->set(); });
+    QTimer::singleShot(0, appScope(), [done = call->done] { done->set(); });
 }
 
 QCoro::Task<AccountHttpResponse> BoundedAccountHttpClient::send(AccountHttpRequest request) {

@@ -19,6 +19,9 @@
 namespace vaylo {
 namespace {
 
+// The sharing plug-in's error for files it found no place to save.
+constexpr const char* kSaveFailedCode = "save-failed";
+
 QImage loadBundleLogo() {
     QImageReader reader(QDir(QCoreApplication::applicationDirPath())
                             .filePath(QStringLiteral("data/assets/logo.png")));
@@ -73,8 +76,13 @@ QImage ShareCardService::logo() {
     return m_logo;
 }
 
-QString ShareCardService::receiptMessage(const ShareReceipt& receipt) {
+QString ShareCardService::receiptMessage(const ShareReceipt& receipt, bool pictureNotSaved) {
     QStringList parts;
+    if (pictureNotSaved) {
+        parts << kPictureNotSavedMessage;
+        if (!receipt.textCopied)
+            parts << QStringLiteral("text not copied");
+    }
     if (!receipt.savedTo.isEmpty())
         parts << QStringLiteral("Saved ") + QDir::toNativeSeparators(receipt.savedTo);
     if (receipt.textCopied)
@@ -85,8 +93,8 @@ QString ShareCardService::receiptMessage(const ShareReceipt& receipt) {
 namespace {
 
 // Without a share sheet the platform did the sharing itself; the user sees what it did.
-void tell(const ShareContext& context, const ShareReceipt& receipt) {
-    const QString message = ShareCardService::receiptMessage(receipt);
+void tell(const ShareContext& context, const ShareReceipt& receipt, bool pictureNotSaved = false) {
+    const QString message = ShareCardService::receiptMessage(receipt, pictureNotSaved);
     if (!message.isEmpty() && context.showSnackBar)
         context.showSnackBar(message);
 }
@@ -107,6 +115,7 @@ QCoro::Task<bool> ShareCardService::shareResult(ShareContext context, std::vecto
     stopwatch.start();
 
     std::exception_ptr cardError;
+    bool pictureNotSaved = false;
     try {
         QImage feature = options.featureImage;
         if (options.captureWidget && (feature.isNull() || feature.size().isEmpty())) {
@@ -137,6 +146,10 @@ QCoro::Task<bool> ShareCardService::shareResult(ShareContext context, std::vecto
         tell(context, receipt);
         co_await analytics.logShare();
         co_return true;
+    } catch (const ChannelError& error) {
+        // The platform saves the picture itself and had nowhere to put it.
+        pictureNotSaved = error.code() == kSaveFailedCode;
+        cardError = std::current_exception();
     } catch (...) {
         cardError = std::current_exception();
     }
@@ -149,14 +162,15 @@ QCoro::Task<bool> ShareCardService::shareResult(ShareContext context, std::vecto
             throw std::runtime_error("the share sheet is unavailable");
         if (receipt.status == ShareStatus::dismissed)
             co_return false;
-        tell(context, receipt);
+        tell(context, receipt, pictureNotSaved);
         co_await analytics.logShare();
         co_return true;
     } catch (...) {
         debugPrint("Text share fallback failed: " + describe(std::current_exception()));
     }
     if (context.showSnackBar)
-        context.showSnackBar(kUnavailableMessage);
+        context.showSnackBar(pictureNotSaved ? kPictureNotSavedNothingSharedMessage
+                                             : kUnavailableMessage);
     co_return false;
 }
 

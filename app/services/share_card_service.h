@@ -52,6 +52,12 @@ public:
 
     static inline const QString kUnavailableMessage =
         QStringLiteral("Sharing is unavailable right now. Try again.");
+    // Where the platform saves the picture itself and found no place to write it (the text
+    // share follows): said with whether the text was copied.
+    static inline const QString kPictureNotSavedMessage =
+        QStringLiteral("The picture could not be saved");
+    static inline const QString kPictureNotSavedNothingSharedMessage = QStringLiteral(
+        "The picture could not be saved and the text could not be copied. Try again.");
 
     // Null sheet / analytics: the sharing plug-in and the process-wide service. Null logo
     // loader: assets/logo.png of the bundle. siteAddress empty: the product site.
@@ -72,7 +78,7 @@ public:
 
     // What the user is told after a share that the platform carried out itself: "Saved <file>;
     // text copied", "Saved <file>", "Text copied", or nothing when it says nothing.
-    static QString receiptMessage(const ShareReceipt& receipt);
+    static QString receiptMessage(const ShareReceipt& receipt, bool pictureNotSaved = false);
 
     const QString& siteAddress() const { return m_siteAddress; }
 

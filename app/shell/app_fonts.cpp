@@ -1,5 +1,7 @@
 #include "app/shell/app_fonts.h"
 
+#include "toolkit/base/app_scope.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -103,10 +105,16 @@ QIcon glyphIcon(char32_t codePoint, int pixelSize, const QColor& color) {
     if (const auto found = icons.find(key); found != icons.end())
         return found->second;
     if (!cleanupRegistered) {
-        // Pixmaps must go before the application object does.
-        qAddPostRoutine([] {
+        // Pixmaps must go before the application object does, and the routine with the
+        // application library when that goes first.
+        static const QtCleanUpFunction cleanUp = [] {
             icons.clear();
             cleanupRegistered = false;
+        };
+        qAddPostRoutine(cleanUp);
+        atAppRelease([] {
+            qRemovePostRoutine(cleanUp);
+            cleanUp();
         });
         cleanupRegistered = true;
     }

@@ -155,6 +155,9 @@ QString AppTheme::styleSheet() const {
                "QToolTip { background-color: %5; color: %6; border: none; }\n"
                "QMenu { background-color: %5; color: %6; }\n"
                "QMenu::item:selected { background-color: %12; }\n"
+               // The navigator's ring, shaped like the control, is the one mark of keyboard
+               // focus: the style's square focus rectangle is not drawn.
+               "QAbstractButton:focus { outline: none; }\n"
                "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
                "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
                "QScrollBar::handle { background: %13; border-radius: 3px; }\n"

@@ -83,6 +83,51 @@ QColor labelColorOn(const std::vector<QColor>& fills, const QColor& darkLabel, L
     return (onDark >= needed || onDark > onWhite) ? dark : white;
 }
 
+QColor readableTextColor(const QColor& color, const std::vector<QColor>& backdrops,
+                         const QColor& darkLabel, LabelSize size) {
+    if (backdrops.empty())
+        return color;
+    const double needed = minimumContrast(size);
+    auto worst = [&backdrops](const QColor& text) {
+        double lowest = std::numeric_limits<double>::infinity();
+        for (const QColor& backdrop : backdrops)
+            lowest = std::min(lowest, contrastRatio(composite(text, backdrop), backdrop));
+        return lowest;
+    };
+    if (worst(color) >= needed)
+        return color;
+    // Over the darkest backdrop a text reads lighter; over light ones, darker.
+    double darkest = 1;
+    double lightest = 0;
+    for (const QColor& backdrop : backdrops) {
+        darkest = std::min(darkest, relativeLuminance(backdrop));
+        lightest = std::max(lightest, relativeLuminance(backdrop));
+    }
+    const bool lighten =
+        1.05 / (darkest + 0.05) >= (lightest + 0.05) / (relativeLuminance(darkLabel) + 0.05);
+    const QColor toward = lighten ? QColor(Qt::white) : darkLabel;
+    // Start from what the eye sees over the backdrop the text reads worst on.
+    QColor start = composite(color, backdrops.front());
+    double startWorst = std::numeric_limits<double>::infinity();
+    for (const QColor& backdrop : backdrops) {
+        const QColor shown = composite(color, backdrop);
+        const double ratio = contrastRatio(shown, backdrop);
+        if (ratio < startWorst) {
+            startWorst = ratio;
+            start = shown;
+        }
+    }
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+        const QColor mixed(mix(start.red(), toward.red()), mix(start.green(), toward.green()),
+                           mix(start.blue(), toward.blue()));
+        if (worst(mixed) >= needed)
+            return mixed;
+    }
+    return toward;
+}
+
 ReadableLabel readableLabel(const std::vector<QColor>& fills, const QColor& darkLabel,
                             LabelSize size) {
     constexpr double kStep = 0.04;

@@ -58,6 +58,14 @@ struct ReadableLabel {
 ReadableLabel readableLabel(const std::vector<QColor>& fills, const QColor& darkLabel,
                             LabelSize size);
 
+// A text in a colour of its own (a theme's accent, secondary or tertiary on a page or card) that
+// reads on every one of `backdrops`: the colour itself where it reaches the minimum for `size`,
+// else the first mix of it toward white (over dark backdrops) or toward `darkLabel` (over light
+// ones), in steps of 5 %, that does. A translucent colour is judged as it shows over each
+// backdrop; the answer is opaque whenever it had to move.
+QColor readableTextColor(const QColor& color, const std::vector<QColor>& backdrops,
+                         const QColor& darkLabel, LabelSize size = LabelSize::normal);
+
 // The lowest contrast of `label` against any of `fills`.
 double worstContrast(const std::vector<QColor>& fills, const QColor& label);
 

@@ -2,8 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vaylo {
@@ -28,14 +30,21 @@ void ClampedText::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
-QStringList ClampedText::clampLines(const QString& text, const QFont& font, double width,
-                                    int maxLines) {
-    QStringList lines;
-    if (text.isEmpty() || width <= 0)
-        return lines;
+namespace {
+
+struct LineSpan {
+    qsizetype start;
+    qsizetype length;
+};
+
+// Lays `text` out in `mode` at `width` and hands each line's span to `onLine`, with whether the
+// line is wider than `width` (a word that alone does not fit, in word-wrap mode).
+template <typename OnLine>
+void layoutLines(const QString& text, const QFont& font, double width, QTextOption::WrapMode mode,
+                 OnLine&& onLine) {
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(mode);
     layout.setTextOption(option);
     layout.beginLayout();
     while (true) {
@@ -43,16 +52,77 @@ QStringList ClampedText::clampLines(const QString& text, const QFont& font, doub
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
+        onLine(LineSpan{line.textStart(), line.textLength()},
+               line.naturalTextWidth() > width + 0.5);
+    }
+    layout.endLayout();
+}
+
+QList<LineSpan> wrapSpans(const QString& text, const QFont& font, double width) {
+    QList<LineSpan> spans;
+    if (text.isEmpty() || width <= 0)
+        return spans;
+    layoutLines(text, font, width, QTextOption::WordWrap, [&](LineSpan span, bool tooWide) {
+        if (!tooWide) {
+            spans.append(span);
+            return;
+        }
+        // A word wider than the line on its own: only it is broken, at grapheme boundaries.
+        const QString word = text.mid(span.start, span.length);
+        layoutLines(word, font, width, QTextOption::WrapAnywhere, [&](LineSpan piece, bool) {
+            spans.append({span.start + piece.start, piece.length});
+        });
+    });
+    return spans;
+}
+
+}  // namespace
+
+QStringList ClampedText::wrapLines(const QString& text, const QFont& font, double width) {
+    QStringList lines;
+    for (const LineSpan& span : wrapSpans(text, font, width))
+        lines.append(text.mid(span.start, span.length).trimmed());
+    return lines;
+}
+
+QStringList ClampedText::clampLines(const QString& text, const QFont& font, double width,
+                                    int maxLines) {
+    QStringList lines;
+    const QList<LineSpan> spans = wrapSpans(text, font, width);
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        if (i == maxLines - 1 && spans.size() > maxLines) {
             // The last allowed line takes the rest; Qt elides at grapheme boundaries.
-            const QString rest = text.mid(line.textStart());
+            const QString rest = text.mid(spans[i].start).simplified();
             lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(text.mid(spans[i].start, spans[i].length).trimmed());
     }
-    layout.endLayout();
     return lines;
+}
+
+double ClampedText::widestWord(const QString& text, const QFont& font) {
+    const QFontMetricsF fm(font);
+    double widest = 0;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString& word : text.split(blanks, Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    return widest;
+}
+
+QString ClampedText::firstThatFits(const QStringList& texts, const QFont& font, double width) {
+    if (texts.isEmpty())
+        return {};
+    const QFontMetricsF fm(font);
+    for (const QString& text : texts) {
+        if (fm.horizontalAdvance(text) <= width)
+            return text;
+    }
+    return fm.elidedText(texts.back(), Qt::ElideRight, width);
+}
+
+bool ClampedText::wordsFit(const QString& text, const QFont& font, double width) {
+    return widestWord(text, font) <= width + 0.5;
 }
 
 QStringList ClampedText::linesFor(double width) const {

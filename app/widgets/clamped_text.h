@@ -1,6 +1,9 @@
 // Plain text wrapped to at most `maxLines` lines; the last line ends with an ellipsis, cut at a
 // character (grapheme) boundary, when the text is longer. The text is never read as markup.
 //
+// Lines break between words; a word is broken (at a grapheme boundary) only when it alone is
+// wider than its line. Every view that wraps text it draws itself goes through `wrapLines`.
+//
 // Threading: UI thread only.
 #pragma once
 
@@ -22,9 +25,19 @@ public:
     // The lines drawn at `width`.
     QStringList linesFor(double width) const;
 
+    // `text` in lines of at most `width` in `font`, broken between words, and inside a word only
+    // when that word alone is wider than `width`.
+    static QStringList wrapLines(const QString& text, const QFont& font, double width);
     // `text` in at most `maxLines` lines of `width` in `font`, the last one elided.
     static QStringList clampLines(const QString& text, const QFont& font, double width,
                                   int maxLines);
+    // Whether every word of `text` fits on a line of `width` in `font` (no word has to break).
+    static bool wordsFit(const QString& text, const QFont& font, double width);
+    // The width of the widest word of `text` in `font`.
+    static double widestWord(const QString& text, const QFont& font);
+    // The first of `texts` (a label, then shorter forms of it that keep what tells it apart)
+    // that fits on one line of `width` in `font`; when none does, the last one elided.
+    static QString firstThatFits(const QStringList& texts, const QFont& font, double width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

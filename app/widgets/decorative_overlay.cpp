@@ -1,5 +1,7 @@
 #include "app/widgets/decorative_overlay.h"
 
+#include "toolkit/base/app_scope.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -31,12 +33,17 @@ QAccessibleInterface* decorativeFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// Installed once per load of the library, and removed before it is unloaded.
 void installFactoryOnce() {
-    static const bool installed = [] {
-        QAccessible::installFactory(decorativeFactory);
-        return true;
-    }();
-    (void)installed;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(decorativeFactory);
+    atAppRelease([] {
+        QAccessible::removeFactory(decorativeFactory);
+        installed = false;
+    });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A layout that places its items left to right and wraps to a new row when the next item does
-// not fit the width (a wrapping row of chips). Height follows the width.
+// not fit the width (a wrapping row of chips). An item wider than a whole row is given the row's
+// width. Height follows the width.
 //
 // Threading: UI thread only.
 #pragma once

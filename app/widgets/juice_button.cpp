@@ -1,6 +1,7 @@
 #include "app/widgets/juice_button.h"
 
 #include "app/shell/app_fonts.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/soft_shadow.h"
 
 #include <QEvent>
@@ -69,8 +70,9 @@ void JuiceButton::setIconGlyph(char32_t icon) {
     invalidate();
 }
 
-void JuiceButton::setLabel(const QString& label) {
+void JuiceButton::setLabel(const QString& label, const QStringList& shorter) {
     m_label = label;
+    m_shorter = shorter;
     setAccessibleName(m_label);
     updateGeometry();
     invalidate();
@@ -199,7 +201,8 @@ QPixmap JuiceButton::renderFace() const {
     const QFontMetricsF metrics(font);
     const double iconPart = m_icon ? kIconSize + kGap : 0;
     const double labelRoom = std::max(0.0, content.width() - iconPart);
-    const QString shown = metrics.elidedText(m_label, Qt::ElideRight, labelRoom);
+    const QString shown =
+        ClampedText::firstThatFits(QStringList{m_label} + m_shorter, font, labelRoom);
     const double rowWidth = iconPart + metrics.horizontalAdvance(shown);
     double x = content.center().x() - rowWidth / 2;
     p.setPen(Qt::white);

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QPixmap>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -34,7 +35,9 @@ public:
 
     void setOnPressed(std::function<void()> onPressed);
     void setIconGlyph(char32_t icon);
-    void setLabel(const QString& label);
+    // `shorter`: forms of the label that still tell it apart from its siblings, tried in order
+    // before the label is cut with an ellipsis.
+    void setLabel(const QString& label, const QStringList& shorter = {});
     void setColors(std::vector<QColor> colors);
 
     QString label() const { return m_label; }
@@ -67,6 +70,7 @@ private:
     std::function<void()> m_onPressed;
     char32_t m_icon;
     QString m_label;
+    QStringList m_shorter;
     std::vector<QColor> m_colors;
     bool m_pressed = false;
     AnimatedValue* m_scale;

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vaylo {
@@ -46,8 +47,20 @@ QSize JuiceTitle::minimumSizeHint() const {
     return QSize(0, sizeHint().height());
 }
 
+QFont JuiceTitle::fittedFont(const QFont& base, const QString& text, double width) {
+    QFont font = titleFont(base);
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    if (natural <= width || natural <= 0)
+        return font;
+    // A title set smaller (down to 70 %) before it is cut; the letter spacing follows the size.
+    const double scale = std::max(kMinFitScale, width / natural);
+    font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale))));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3.2 * scale);
+    return font;
+}
+
 void JuiceTitle::paintEvent(QPaintEvent*) {
-    const QFont font = titleFont(this->font());
+    const QFont font = fittedFont(this->font(), displayText(), width());
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(displayText(), Qt::ElideRight, width());
     const QRectF textBox = metrics.boundingRect(rect(), Qt::AlignCenter, shown);

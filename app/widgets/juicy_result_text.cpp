@@ -1,5 +1,6 @@
 #include "app/widgets/juicy_result_text.h"
 
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/soft_shadow.h"
 #include "toolkit/ui/easing.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -152,7 +153,9 @@ double JuicyResultText::fitFontSize(const QString& text, double availableWidth, 
         if (maxLines == 1) {
             if (QFontMetricsF(font).horizontalAdvance(text) <= availableWidth - 4)
                 return size;
-        } else if (lineCount(text, font, availableWidth) <= maxLines) {
+        } else if (ClampedText::wordsFit(text, font, availableWidth) &&
+                   lineCount(text, font, availableWidth) <= maxLines) {
+            // A size at which a word would have to break is no fit.
             return size;
         }
     }

@@ -5,10 +5,12 @@
 #include "toolkit/base/preferences_store.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/snack_bar_host.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,7 +21,7 @@ namespace {
 // Title, text, the path (wrapped anywhere: a path has no spaces to break at) and "OK".
 class SavedDataNotice : public QWidget {
 public:
-    explicit SavedDataNotice(const QString& keptAt) {
+    SavedDataNotice(const QString& text, const QString& keptAt) {
         setAccessibleName(kSavedDataNoticeTitle);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 16);
@@ -32,11 +34,11 @@ public:
         title->setFont(titleFont);
         title->setStyleSheet(QStringLiteral("color: #E6E1E5;"));
         layout->addWidget(title);
-        auto* text = new QLabel(savedDataNoticeText(), this);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: #CAC4D0;"));
-        layout->addWidget(text);
+        auto* body = new QLabel(text, this);
+        body->setTextFormat(Qt::PlainText);
+        body->setWordWrap(true);
+        body->setStyleSheet(QStringLiteral("color: #CAC4D0;"));
+        layout->addWidget(body);
         auto* path = new ClampedText(QDir::toNativeSeparators(keptAt), 8, QColor(0xFFE6E1E5), this);
         path->setObjectName(QStringLiteral("savedDataKeptAt"));
         layout->addWidget(path);
@@ -64,15 +66,80 @@ QString savedDataNoticeText() {
         "saved data. The damaged file was kept here:");
 }
 
+QString unreadableSavedDataNoticeText() {
+    return QStringLiteral(
+        "Vaylo could not open the file with your history, notes and theme, so it started with "
+        "empty saved data. What you do now is kept until Vaylo closes, and saved as soon as the "
+        "file can be read. Check that this is a file Vaylo can read and write:");
+}
+
 bool announceDamagedSavedData(QWidget* context, PreferencesStore& store) {
     if (!Navigator::of(context))
         return false;
-    const std::optional<QString> keptAt = store.takeDamagedDataNotice();
-    if (!keptAt)
+    QString text = savedDataNoticeText();
+    std::optional<QString> path = store.takeDamagedDataNotice();
+    if (!path) {
+        path = store.takeUnreadableDataNotice();
+        text = unreadableSavedDataNoticeText();
+    }
+    if (!path)
         return false;
     // Nothing waits for the answer: the dialog only closes.
-    fireAndForget(showDialog(context, new SavedDataNotice(*keptAt)), "SavedDataNotice");
+    fireAndForget(showDialog(context, new SavedDataNotice(text, *path)), "SavedDataNotice");
     return true;
+}
+
+QString unsavedDataMessage(const UnsavedPreferencesNotice& notice) {
+    QStringList what;
+    for (const QString& key : notice.keys) {
+        QString name;
+        if (key == QLatin1String("history_entries"))
+            name = QStringLiteral("your history");
+        else if (key == QLatin1String("adventure_guestbook_entries_v1"))
+            name = QStringLiteral("your guestbook notes");
+        else if (key == QLatin1String("cosmetic_selected_theme"))
+            name = QStringLiteral("your theme");
+        else if (key == QLatin1String("adventure_recent_destinations_v1") ||
+                 key == QLatin1String("adventure_favorite_places_v1"))
+            name = QStringLiteral("your places");
+        else
+            name = QStringLiteral("your settings");
+        if (!what.contains(name))
+            what.append(name);
+    }
+    QString subject = what.size() == 1   ? what.front()
+                      : what.size() == 2 ? what.front() + QStringLiteral(" and ") + what.back()
+                                         : QStringLiteral("your changes");
+    subject[0] = subject[0].toUpper();
+    if (notice.lasting) {
+        return subject + QStringLiteral(
+                             " could not be saved: Vaylo's data folder can't be written. Check "
+                             "its permissions; Vaylo tries again with your next change.");
+    }
+    return subject + QStringLiteral(
+                         " could not be saved. Check that the disk has room; Vaylo "
+                         "tries again with your next change.");
+}
+
+void watchUnsavedSavedData(QWidget* context, PreferencesStore& store) {
+    QPointer<QWidget> target(context);
+    PreferencesStore* watched = &store;
+    auto tell = [target, watched] {
+        if (!target)
+            return;
+        // Taken only when it can be shown, so a notice is never dropped unseen.
+        SnackBarHost* bar = SnackBarHost::of(target);
+        if (!bar)
+            return;
+        if (const std::optional<UnsavedPreferencesNotice> notice = watched->takeUnsavedDataNotice())
+            bar->showMessage(unsavedDataMessage(*notice));
+    };
+    // The listener runs inside the failing write; the message waits for the event loop.
+    store.setUnsavedDataListener([target, tell] {
+        if (target)
+            QTimer::singleShot(0, target.data(), tell);
+    });
+    QTimer::singleShot(0, context, tell);
 }
 
 }  // namespace vaylo

@@ -4,6 +4,8 @@
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/clamped_text.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -18,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QToolButton>
 
 #include "toolkit/core/debug_log.h"
@@ -27,73 +28,6 @@ namespace vaylo {
 namespace {
 
 constexpr double kSheetHeightFraction = 0.86;
-
-// Wrapped text cut to at most `maxLines` lines, the last one ending in an ellipsis when cut.
-class ClampedText : public QWidget {
-public:
-    ClampedText(const QString& text, int maxLines, const QFont& font, const QColor& color,
-                QWidget* parent)
-        : QWidget(parent), m_text(text), m_maxLines(maxLines), m_color(color) {
-        setFont(font);
-        setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return static_cast<int>(
-            std::ceil(lines(width).size() * QFontMetricsF(font()).lineSpacing()));
-    }
-    QSize sizeHint() const override {
-        const int w = std::min(QFontMetrics(font()).horizontalAdvance(m_text) + 2, 320);
-        return {w, heightForWidth(w)};
-    }
-    QSize minimumSizeHint() const override { return {40, QFontMetrics(font()).lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(m_color);
-        p.setFont(font());
-        const double step = QFontMetricsF(font()).lineSpacing();
-        double y = QFontMetricsF(font()).ascent();
-        for (const QString& line : lines(width())) {
-            p.drawText(QPointF(0, y), line);
-            y += step;
-        }
-    }
-
-private:
-    QStringList lines(int width) const {
-        QStringList out;
-        if (width <= 0)
-            return out;
-        QTextLayout layout(m_text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (out.size() + 1 == m_maxLines) {
-                // The last allowed line takes the rest of the text, elided.
-                const QString rest = m_text.mid(line.textStart()).simplified();
-                out.append(QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width));
-                break;
-            }
-            out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        return out;
-    }
-
-    QString m_text;
-    int m_maxLines;
-    QColor m_color;
-};
 
 class Swatch : public QWidget {
 public:
@@ -311,20 +245,21 @@ QWidget* CosmeticSheet::buildTile(const CosmeticTheme& theme, bool active) {
 
     auto* column = new QVBoxLayout();
     column->setSpacing(6);
-    auto* nameLine = new QHBoxLayout();
-    nameLine->setSpacing(8);
+    // The name and the category pill share a line while they fit, else the pill wraps below.
+    auto* nameLine = new FlowLayout(nullptr, 8);
     QFont nameFont = font();
     nameFont.setPixelSize(16);
     nameFont.setWeight(QFont::Bold);
-    nameLine->addWidget(new ClampedText(theme.name, 2, nameFont, Qt::white, tile), 0);
-    nameLine->addWidget(new StatusPill(MaterialIcon::autoAwesome, theme.category, tile), 0,
-                        Qt::AlignVCenter);
-    nameLine->addStretch(1);
+    auto* name = new ClampedText(theme.name, 2, Qt::white, tile);
+    name->setFont(nameFont);
+    nameLine->addWidget(name);
+    nameLine->addWidget(new StatusPill(MaterialIcon::autoAwesome, theme.category, tile));
     column->addLayout(nameLine);
     QFont descriptionFont = font();
     descriptionFont.setPixelSize(13);
-    column->addWidget(
-        new ClampedText(theme.description, 2, descriptionFont, withOpacity(Qt::white, 0.62), tile));
+    auto* description = new ClampedText(theme.description, 2, withOpacity(Qt::white, 0.62), tile);
+    description->setFont(descriptionFont);
+    column->addWidget(description);
     auto* swatches = new QHBoxLayout();
     swatches->setSpacing(6);
     for (std::uint32_t color : {theme.accent, theme.secondary, theme.tertiary, theme.accentHigh})

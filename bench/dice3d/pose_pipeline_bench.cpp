@@ -48,6 +48,9 @@ struct Throw {
     bool reduced = false;
 };
 
+// The stage's default camera stands on the table's +z side.
+constexpr double kCameraAzimuth = 0.0;
+
 Throw makeThrow(const DiceSpec& spec, int index) {
     SeededRandom random(static_cast<std::uint64_t>(index) * 6151u + 3u);
     Throw t;
@@ -72,7 +75,8 @@ Throw makeThrow(const DiceSpec& spec, int index) {
 }
 
 DiceRollTrajectory planThrow(const Throw& t) {
-    return planInteractiveDiceRoll({t.plan, t.seed, t.reduced, t.spec, DiceRollOutcome(t.faces)});
+    return planInteractiveDiceRoll(
+        {t.plan, t.seed, t.reduced, t.spec, DiceRollOutcome(t.faces), kCameraAzimuth});
 }
 
 // Shows a planned throw as the stage times it (replay rate, frames per step, cap, settle window)
@@ -91,7 +95,14 @@ std::vector<DiePose> showThrow(const Throw& t, const DiceRollTrajectory& traject
     const double dt = 1.0 / 60.0;
     while (true) {
         elapsed += dt;
-        driver.advance([&](double) { step = std::min(step + perStep, last); }, dt * rate);
+        // As the stage plays a plan too long for the cap: faster, so that it ends 0.25 s early.
+        double now = rate;
+        if (!t.reduced) {
+            const double left = std::max(0.0, last - step - driver.accumulator() * 60.0) / 60.0;
+            const double time = 5.5 - 0.25 - elapsed;
+            now = std::max(rate, time > 0.25 ? left / time : left / 0.25);
+        }
+        driver.advance([&](double) { step = std::min(step + perStep, last); }, dt * now);
         if (t.reduced ? elapsed > 0.5 : elapsed >= 5.5)
             step = last;
         const int b = std::min(step + perStep, last);
@@ -109,8 +120,8 @@ std::vector<DiePose> showThrow(const Throw& t, const DiceRollTrajectory& traject
         heights.push_back(dieRestHeight(t.spec, i));
     // As the stage does: a plan that already ends on the ticket's faces is laid flat on the faces
     // it shows (dice of one kind may hold them in another order).
-    const DiceSettle settle =
-        planDiceSettle(t.spec, shown, trajectory.matchesTicket ? nullptr : &t.faces, heights);
+    const DiceSettle settle = planDiceSettle(
+        t.spec, shown, trajectory.matchesTicket ? nullptr : &t.faces, heights, kCameraAzimuth);
     const double window = std::max(t.reduced ? 0.08 : 0.18, settle.minimumSeconds);
     for (double s = dt; !settle.toLayout; s += dt) {
         settlePoses(settle, std::min(s / window, 1.0), shown);
@@ -156,7 +167,8 @@ void BM_DicePoseFrame(benchmark::State& state) {
                 heights.push_back(dieRestHeight(spec, i));
             start = Clock::now();
             const DiceSettle settle =
-                planDiceSettle(spec, shown, planned[k].matchesTicket ? nullptr : &t.faces, heights);
+                planDiceSettle(spec, shown, planned[k].matchesTicket ? nullptr : &t.faces, heights,
+                               kCameraAzimuth);
             builds.back() += microsSince(start);
             for (int f = 1; f <= 11; ++f) {
                 start = Clock::now();

@@ -24,9 +24,19 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset" "$0" --bundle "$bundle" \
-    --seconds "$seconds" ${shots:+--shots "$shots"} "${screens[@]}"
+if [ ! -x "$bundle" ]; then
+  echo "idle_cpu.sh: no bundle at $bundle (cmake --build --preset default --target vaylo)" >&2
+  exit 2
+fi
+# Without a usable display the tool runs itself once under Xvfb; VAYLO_IDLE_XVFB marks that run,
+# so a display that still cannot be used there stops it instead of starting Xvfb after Xvfb.
+if ! "$root/scripts/has-display.sh"; then
+  if [ -n "${VAYLO_IDLE_XVFB:-}" ]; then
+    echo "idle_cpu.sh: the display Xvfb started (${DISPLAY:-none}) cannot be used" >&2
+    exit 1
+  fi
+  VAYLO_IDLE_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset" "$0" \
+    --bundle "$bundle" --seconds "$seconds" ${shots:+--shots "$shots"} "${screens[@]}"
 fi
 
 # Each screen: the clicks (x,y in root coordinates) that open it from the home hub, with a

@@ -11,10 +11,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -23,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct VayloView {
@@ -48,6 +52,7 @@ struct VayloEngine {
     vaylo::engine::AppLibrary library;
     // Handed to the entry point; the application may keep the pointer for the engine's life.
     VayloAppHost host{};
+    VayloAppShutdownHooks shutdownHooks{};
     std::vector<const char*> argv;
 
     bool taken = false;
@@ -74,6 +79,42 @@ void scheduleFrame(void* engineData) {
     auto* engine = static_cast<VayloEngine*>(engineData);
     if (engine != nullptr && engine->frames != nullptr) {
         engine->frames->requestFrame();
+    }
+}
+
+void setShutdownHooks(void* engineData, const VayloAppShutdownHooks* hooks) {
+    auto* engine = static_cast<VayloEngine*>(engineData);
+    if (engine == nullptr) {
+        return;
+    }
+    engine->shutdownHooks = VayloAppShutdownHooks{};
+    if (hooks != nullptr && hooks->struct_size >= sizeof(VayloAppShutdownHooks)) {
+        engine->shutdownHooks = *hooks;
+    }
+}
+
+void callHook(VayloAppHook hook, void* appData) {
+    if (hook != nullptr) {
+        hook(appData);
+    }
+}
+
+// Lets the application finish the work it has running (a store write waiting for its turn or for
+// a plug-in's answer) before its objects go. User input is held back: the window is closing.
+void drainApplicationWork(const VayloAppShutdownHooks& hooks) {
+    if (hooks.busy == nullptr || QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    const QDeadlineTimer deadline(VAYLO_APP_SHUTDOWN_DRAIN_MS);
+    // Wakes the wait below even when the work's next step is not an event of its own.
+    QTimer tick;
+    tick.start(20);
+    while (hooks.busy(hooks.app_data) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
+    }
+    if (hooks.busy(hooks.app_data)) {
+        std::fputs("vaylo engine: the application's work did not finish before shutdown\n", stderr);
     }
 }
 
@@ -124,6 +165,7 @@ bool startApplication(VayloEngine& engine, int width, int height, std::string& d
     engine.host.view = view;
     engine.host.schedule_frame = &scheduleFrame;
     engine.host.engine_data = &engine;
+    engine.host.set_shutdown_hooks = &setShutdownHooks;
 
     const int result =
         entry(&engine.host, static_cast<int>(engine.arguments.size()), engine.argv.data());
@@ -137,18 +179,30 @@ bool startApplication(VayloEngine& engine, int width, int height, std::string& d
 }  // namespace
 
 VayloEngine::~VayloEngine() {
-    // No frame callback may reach the host while the view goes away.
+    // No frame callback may reach the host while the application goes away.
     if (frames != nullptr) {
         frames->setNextFrameCallback(nullptr, nullptr);
     }
+    // The application hears that it is detached, and finishes what it has running, while all of
+    // it is still there.
+    const VayloAppShutdownHooks hooks = std::exchange(shutdownHooks, VayloAppShutdownHooks{});
+    callHook(hooks.detach, hooks.app_data);
+    drainApplicationWork(hooks);
     // The application's widgets run its code when they are destroyed, so they go first, while the
     // library is still mapped: the view with everything below it, then what the application
     // queued for deletion, then any pool work it started.
     delete view.widget.data();
-    if (QCoreApplication::instance() != nullptr) {
+    const bool haveApplication = QCoreApplication::instance() != nullptr;
+    if (haveApplication) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QThreadPool::globalInstance()->waitForDone();
+    // Then what the application keeps beyond the view, and what it installed on longer-lived
+    // objects; whatever that queues for deletion goes too.
+    callHook(hooks.release, hooks.app_data);
+    if (haveApplication) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // Replies to the application's messages would call into the library.
     messenger.dropPendingReplies();
     frames.reset();

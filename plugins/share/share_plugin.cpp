@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -94,22 +95,27 @@ QString writeNewFile(const QDir& folder, const QString& fileName, const QByteArr
 
 SharePlugin::SharePlugin(Desktop desktop, QObject* parent)
     : QObject(parent), m_desktop(std::move(desktop)) {
-    if (m_desktop.saveFolder.isEmpty())
-        m_desktop.saveFolder = defaultSaveFolder();
+    if (m_desktop.saveFolders.isEmpty())
+        m_desktop.saveFolders = defaultSaveFolders();
     if (!m_desktop.openUrl)
         m_desktop.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!m_desktop.setClipboardText)
         m_desktop.setClipboardText = realClipboard;
 }
 
-QString SharePlugin::defaultSaveFolder() {
-    for (const auto location : {QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation,
-                                QStandardPaths::HomeLocation}) {
+QStringList SharePlugin::defaultSaveFolders() {
+    QStringList folders;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty())
+        folders << QDir(pictures).filePath(QStringLiteral("Vaylo"));
+    for (const auto location : {QStandardPaths::DownloadLocation, QStandardPaths::HomeLocation}) {
         const QString folder = QStandardPaths::writableLocation(location);
-        if (!folder.isEmpty())
-            return QDir(folder).filePath(QStringLiteral("Vaylo"));
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
     }
-    return QDir::temp().filePath(QStringLiteral("Vaylo"));
+    if (folders.isEmpty())
+        folders << QDir::temp().filePath(QStringLiteral("Vaylo"));
+    return folders;
 }
 
 QString SharePlugin::sanitizeFileName(const QString& name) {
@@ -158,15 +164,32 @@ MethodBytes SharePlugin::shareFiles(const nlohmann::json& args) {
         pending.emplace_back(sanitizeFileName(textArg(file, "name", false)), &bytes->get_binary());
     }
 
-    QDir folder(m_desktop.saveFolder);
-    if (!folder.mkpath(QStringLiteral(".")))
-        throw CallError("save-failed", "cannot create " + m_desktop.saveFolder.toStdString());
+    // The first place where every file can be written takes them all.
+    QDir folder;
     QStringList saved;
-    for (const auto& [name, data] : pending) {
-        const QByteArray bytes = QByteArray::fromRawData(
-            reinterpret_cast<const char*>(data->data()), static_cast<qsizetype>(data->size()));
-        saved.push_back(writeNewFile(folder, name, bytes));
+    std::string failures;
+    for (const QString& place : m_desktop.saveFolders) {
+        folder = QDir(place);
+        saved.clear();
+        try {
+            if (!folder.mkpath(QStringLiteral(".")))
+                throw CallError("save-failed", "cannot create " + place.toStdString());
+            for (const auto& [name, data] : pending) {
+                const QByteArray bytes =
+                    QByteArray::fromRawData(reinterpret_cast<const char*>(data->data()),
+                                            static_cast<qsizetype>(data->size()));
+                saved.push_back(writeNewFile(folder, name, bytes));
+            }
+            break;
+        } catch (const CallError& error) {
+            for (const QString& written : saved)
+                QFile::remove(written);
+            saved.clear();
+            failures += (failures.empty() ? "" : "; ") + std::string(error.what());
+        }
     }
+    if (saved.isEmpty())
+        throw CallError("save-failed", failures.empty() ? "no place to save in" : failures);
 
     const bool copied = !text.trimmed().isEmpty() && m_desktop.setClipboardText(text);
     // One file opens in its handler; several open their folder.

@@ -1,7 +1,8 @@
 // The sharing plug-in for Linux desktops, on the channel "vaylo/share". There is no share sheet
-// on a Linux desktop, so sharing is what the desktop offers: files are saved in the user's
-// Pictures folder (Pictures/Vaylo; Downloads/Vaylo or ~/Vaylo when there is none) and handed to
-// the desktop's default handler, and the share text goes on the clipboard.
+// on a Linux desktop, so sharing is what the desktop offers: files are saved in ~/Pictures/Vaylo,
+// else in ~/Downloads, else in the home folder (the next place whenever one cannot be created or
+// written) and handed to the desktop's default handler, and the share text goes on the
+// clipboard.
 //
 // Calls:
 //   shareFiles {files: [{bytes (byte string), mimeType, name}], subject, text, origin}
@@ -10,8 +11,8 @@
 // status is "success" (the file was handed to a handler / the text is on the clipboard) or
 // "unavailable" (no handler took the file, or there is no clipboard), savedTo the file saved (the
 // folder when there were several) and textCopied whether the text went on the clipboard. Nothing
-// here can be dismissed. Failures (a file that cannot be saved, bad arguments) are error replies,
-// never "unavailable".
+// here can be dismissed. Failures (files that cannot be saved in any of the places: "save-failed";
+// bad arguments) are error replies, never "unavailable".
 //
 // File names are reduced to letters, digits, ".", "_" and "-", so a name cannot leave the save
 // folder; nothing that already has the name (a file, a folder, a link, even a dangling one) is
@@ -22,6 +23,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include "toolkit/core/method_codec.h"
@@ -38,7 +40,7 @@ public:
 
     // What the plug-in does to the desktop; empty members mean the real thing.
     struct Desktop {
-        QString saveFolder;                        // where shared files go
+        QStringList saveFolders;                   // where shared files go, in order of preference
         std::function<bool(const QUrl&)> openUrl;  // hands a file to its default handler
         std::function<bool(const QString&)> setClipboardText;  // false: no clipboard
     };
@@ -49,7 +51,8 @@ public:
 
     // "vaylo-coin_flip.png" stays; "../../x y.png" becomes "x_y.png"; nothing left: "shared-file".
     static QString sanitizeFileName(const QString& name);
-    static QString defaultSaveFolder();
+    // ~/Pictures/Vaylo, ~/Downloads, ~/ (Qt names ~/Pictures even where it does not exist).
+    static QStringList defaultSaveFolders();
 
 private:
     MethodBytes shareFiles(const nlohmann::json& args);

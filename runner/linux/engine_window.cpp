@@ -32,9 +32,12 @@ bool EngineWindow::open(const QString& title, QPoint origin, QSize size) {
     setWindowTitle(title);
     QRect geometry(QPoint(scaled(origin.x()), scaled(origin.y())),
                    QSize(scaled(size.width()), scaled(size.height())));
+    // Neither the first size nor the minimum exceeds the screen's available area.
+    QRect available;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        geometry = fitFirstWindow(geometry, screen->availableGeometry());
-    setMinimumSize(kMinimumWindowSize);
+        available = screen->availableGeometry();
+    geometry = fitFirstWindow(geometry, available);
+    setMinimumSize(minimumWindowSize(available));
     move(geometry.topLeft());
     resize(geometry.size());
     return onWindowCreated();

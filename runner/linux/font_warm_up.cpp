@@ -1,6 +1,7 @@
 #include "runner/linux/font_warm_up.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 namespace vaylo::runner {
 

@@ -5,9 +5,11 @@
 #include "runner/linux/engine_project.h"
 #include "runner/linux/engine_window.h"
 #include "runner/linux/font_warm_up.h"
+#include "runner/linux/quit_signals.h"
 
 #include <QApplication>
 
+#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -27,6 +29,12 @@ int main(int argc, char** argv) {
 
     auto project = vaylo::runner::EngineProject::fromDataFolder("data", std::move(arguments));
     auto window = std::make_unique<vaylo::runner::EngineWindow>(std::move(project));
+    // A logout's SIGTERM and a terminal's SIGINT close the window like its close button, so the
+    // application is shut down in order and the program exits with 0.
+    const vaylo::runner::QuitSignals quitSignals({SIGTERM, SIGINT}, [&window](int) {
+        if (window)
+            window->close();
+    });
     if (!window->open(QStringLiteral("Vaylo"), QPoint(10, 10), QSize(1280, 720))) {
         window.reset();
         return 1;

@@ -5,16 +5,29 @@
 
 namespace vaylo::runner {
 
+namespace {
+// Space kept between the window and the edges of the available area.
+constexpr int kInset = 10;
+}  // namespace
+
+QSize minimumWindowSize(const QRect& available) {
+    if (available.isEmpty())
+        return kMinimumWindowSize;
+    return kMinimumWindowSize
+        .boundedTo(QSize(available.width() - 2 * kInset,
+                         available.height() - 2 * kInset - kFrameAllowance))
+        .expandedTo(QSize(1, 1));
+}
+
 QRect fitFirstWindow(const QRect& wanted, const QRect& available) {
     if (available.isEmpty() || wanted.isEmpty())
         return wanted;
     // The requested origin, moved into the area where a panel or the edge covers it.
-    const int inset = 10;
     QPoint origin(std::clamp(wanted.x(), available.x(), available.x() + available.width() - 1),
                   std::clamp(wanted.y(), available.y(), available.y() + available.height() - 1));
-    const int roomWidth = available.x() + available.width() - origin.x() - inset;
+    const int roomWidth = available.x() + available.width() - origin.x() - kInset;
     const int roomHeight =
-        available.y() + available.height() - origin.y() - inset - kFrameAllowance;
+        available.y() + available.height() - origin.y() - kInset - kFrameAllowance;
     QSize size = wanted.size();
     if (size.width() > roomWidth || size.height() > roomHeight) {
         const double factor =
@@ -23,9 +36,7 @@ QRect fitFirstWindow(const QRect& wanted, const QRect& available) {
                      static_cast<int>(std::floor(size.height() * factor)));
     }
     // Never below the designed minimum, unless the area itself is smaller.
-    const QSize floor = kMinimumWindowSize.boundedTo(
-        QSize(available.width() - 2 * inset, available.height() - 2 * inset - kFrameAllowance));
-    size = size.expandedTo(floor);
+    size = size.expandedTo(minimumWindowSize(available));
     // A window that had to grow back to the minimum moves in so it stays on the screen.
     origin.setX(std::max(available.x(),
                          std::min(origin.x(), available.x() + available.width() - size.width())));

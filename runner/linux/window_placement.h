@@ -19,6 +19,11 @@ inline constexpr QSize kMinimumWindowSize{400, 560};
 // is shown.
 inline constexpr int kFrameAllowance = 32;
 
+// The window's minimum size on a screen whose available area is `available`: the designed
+// minimum, bounded so that the window and its frame still fit the area (at scale 2 a 1920x1080
+// screen has fewer than 560 logical pixels of height). An empty area gives the designed minimum.
+QSize minimumWindowSize(const QRect& available);
+
 // The first geometry of the client area for `wanted` on a screen whose available area (without
 // panels, in the window system's logical pixels) is `available`. An empty area changes nothing.
 QRect fitFirstWindow(const QRect& wanted, const QRect& available);

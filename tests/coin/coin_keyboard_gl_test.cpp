@@ -81,16 +81,16 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     EXPECT_EQ(stored[0]["type"], "coin");
     EXPECT_EQ(QString::fromStdString(stored[0]["result"].get<std::string>()), shown);
 
-    // Flip Again from the keyboard brings the coin back; the room takes the focus and Return
-    // flips the real coin once more.
+    // The result hands the focus to Flip Again, its main action: the next Space presses it and
+    // brings the coin back; the room takes the focus and Return flips the real coin once more.
     JuiceButton* flipAgain = nullptr;
     for (auto* button : screen->findChildren<JuiceButton*>())
         if (button->accessibleName() == "Flip Again")
             flipAgain = button;
     ASSERT_NE(flipAgain, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return flipAgain->isEnabled(); }, 5000));
-    flipAgain->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(flipAgain, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), flipAgain);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(screen->coinArea()->hasFocus());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 10000));
     QTest::keyClick(screen->coinArea(), Qt::Key_Return);

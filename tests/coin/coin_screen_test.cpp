@@ -303,7 +303,10 @@ TEST_F(CoinScreen, TheKeyboardFlipsAndFocusStaysOnTheNextAction) {
     EXPECT_EQ(coin->gesture, GestureStrength::tap());
     coin->land();
     ASSERT_TRUE(screen->hasResult());
-    EXPECT_TRUE(room->hasFocus());
+    // The result's main action takes the focus; the next Tab goes on to Share, not back to Back.
+    EXPECT_TRUE(flipAgain->hasFocus());
+    QTest::keyClick(flipAgain, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), share);
     EXPECT_EQ(tabStops().count(share), 1u) << "a shown result is shareable from the keyboard";
 
     // Flip Again from the keyboard hides the button: the room takes the focus, not Back.

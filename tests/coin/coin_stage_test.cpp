@@ -320,6 +320,171 @@ TEST(CoinStageRules, TheCameraNeverShowsPastTheFloorsEdge) {
         kCoinCameraFov, 1.0));
 }
 
+// Where a point shows through the stage's camera, in normalised device coordinates.
+scene3d::Vec3 shownAt(Coin3dStageState& state, const scene3d::Vec3& point) {
+    state.camera()->updateMatrixWorld();
+    return state.camera()->project(point);
+}
+
+// The coin's centre and rim points all lie inside [bottom, top] and across the picture.
+void expectCoinInBand(Coin3dStageState& state, double bottom, double top) {
+    const scene3d::Vec3 c = state.coinNode()->worldPosition();
+    for (const scene3d::Vec3& d :
+         {scene3d::Vec3{0, 0, 0}, scene3d::Vec3{kCoinRadius, 0, 0},
+          scene3d::Vec3{-kCoinRadius, 0, 0}, scene3d::Vec3{0, 0, kCoinRadius},
+          scene3d::Vec3{0, 0, -kCoinRadius}}) {
+        const scene3d::Vec3 ndc = shownAt(state, c + d);
+        EXPECT_GE(ndc.y, bottom) << "coin at " << c.x << ", " << c.y << ", " << c.z;
+        EXPECT_LE(ndc.y, top) << "coin at " << c.x << ", " << c.y << ", " << c.z;
+        EXPECT_LE(std::abs(ndc.x), 1.0) << "coin at " << c.x << ", " << c.y << ", " << c.z;
+        EXPECT_LT(ndc.z, 1.0);
+    }
+}
+
+TEST(CoinStageRules, TheRevealFrameKeepsTheCoinWholeAboveTheResult) {
+    // Bands of a tall phone-sized and a wide window: the bar above, the result panel below.
+    const struct {
+        double aspect;
+        CoinViewBand band;
+    } views[] = {{400 / 560.0, {-0.3, 0.8}}, {1280 / 664.0, {-0.42, 0.83}}, {1.0, {}}};
+    const scene3d::Vec3 coins[] = {{0, 0.088, 0},      {0, 0.088, 2.45},  {-2.9, 0.088, 2.45},
+                                   {2.9, 0.088, 2.45}, {2.9, 1.5, 2.3},   {2.9, 0.088, -2.4},
+                                   {-2.5, 0.6, 2.3},   {0.4, 0.088, 2.53}};
+    for (const auto& view : views) {
+        for (const scene3d::Vec3& coin : coins) {
+            SCOPED_TRACE(testing::Message() << "aspect " << view.aspect << " coin " << coin.x
+                                            << ", " << coin.y << ", " << coin.z);
+            const scene3d::Vec3 from = coinTrackingCameraPositionForAspect(
+                coin, coinRevealedDistanceForAspect(view.aspect), view.aspect);
+            const CoinCameraFrame frame =
+                coinRevealFrame(from, coin, kCoinCameraFov, view.aspect, view.band);
+            const CoinOnScreen at = coinOnScreen(frame, coin, kCoinCameraFov, view.aspect);
+            EXPECT_GT(at.depth, 2.0) << "never close up";
+            EXPECT_GE(at.y - at.radius, view.band.bottom - 1e-9);
+            EXPECT_LE(at.y + at.radius, view.band.top + 1e-9);
+            EXPECT_LE(std::abs(at.x) + at.radius / view.aspect, 1.0 + 1e-9);
+            if (coin.z == 0) {
+                EXPECT_TRUE(coinFrameStaysInRoom(frame, kCoinCameraFov, view.aspect,
+                                                 view.band.bottom, view.band.top));
+            }
+        }
+    }
+}
+
+// Camera positions frame by frame.
+struct CameraTrail {
+    std::vector<double> steps;
+    double travel = 0;
+    void add(const scene3d::Vec3& from, const scene3d::Vec3& to) {
+        steps.push_back((to - from).length());
+        travel += steps.back();
+    }
+    // Every move starts gently: no frame moves more than twice as far as the one before, and a
+    // move from rest starts with a step of at most 2 mm. It ends gently: its last frame is small.
+    void expectEased(const char* what) const {
+        constexpr double first = 0.002;
+        constexpr double still = 1e-5;
+        int moves = 0;
+        for (std::size_t i = 1; i < steps.size(); ++i) {
+            EXPECT_LE(steps[i], std::max(2 * steps[i - 1], first) + 1e-9)
+                << what << ": frame " << i << " moves " << steps[i] << " after " << steps[i - 1];
+            moves += steps[i - 1] < still && steps[i] >= still;
+            if (steps[i - 1] >= still && steps[i] < still) {
+                EXPECT_LE(steps[i - 1], 0.005) << what << ": frame " << i - 1 << " ends a move";
+            }
+        }
+        EXPECT_GE(moves, 1) << what;
+    }
+};
+
+TEST(CoinStageCamera, EveryMoveAfterTheRevealEasesInAndOutAndTheCoinStaysClearOfTheResult) {
+    CoinStage stage;
+    stage.state.handleResize(400, 560);
+    stage.state.coveredTop = 0.1;
+    stage.state.coveredBottom = 0.35;
+    int checked = 0;
+    for (const auto& [gesture, seed] :
+         std::vector<std::pair<GestureStrength, std::int64_t>>{{GestureStrength::tap(), 5},
+                                                               {flick(0.6), 77},
+                                                               {flick(1.0, {0.2, -1}), 901},
+                                                               {flick(1.0, {-0.3, -0.9}), 4242}}) {
+        auto outcome = stage.startFlip(gesture, seed % 2 == 0, seed);
+        stage.driveUntilDone(*outcome, 3000);
+        ASSERT_TRUE(outcome->value) << outcome->error;
+        // The reveal cuts to the close view: the coin shows whole, above the result panel.
+        expectCoinInBand(stage.state, -0.3, 0.8);
+
+        CameraTrail trail;
+        scene3d::Vec3 last = stage.state.camera()->position;
+        const auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                stage.state.animate(1.0 / 60.0);
+                trail.add(last, stage.state.camera()->position);
+                last = stage.state.camera()->position;
+            }
+        };
+        frames(30);
+        EXPECT_LT(trail.travel, 1e-6) << "nothing moves after the cut";
+        // A toss: the camera follows the coin and comes to the reveal view when it sleeps.
+        stage.controller.toss(flick(0.9, {0.5, -0.8}));
+        for (int i = 0; i < 900 && stage.state.liveBodyAwake(); ++i)
+            frames(1);
+        EXPECT_FALSE(stage.state.liveBodyAwake());
+        frames(180);
+        EXPECT_GT(trail.travel, 0.05);
+        expectCoinInBand(stage.state, -0.3, 0.8);
+        // Flip Again: the camera goes home.
+        stage.controller.reset();
+        frames(240);
+        trail.expectEased("after the reveal");
+        EXPECT_LT(trail.steps.back(), 1e-5);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+}
+
+TEST(CoinStageCamera, ReducedMotionShowsTheResultWithinASecondWithoutChasingTheCoin) {
+    const struct {
+        bool reduced;
+        GestureStrength gesture;
+        std::int64_t seed;
+    } cases[] = {{false, flick(1.0), 901},
+                 {true, flick(1.0), 901},
+                 {true, flick(0.6), 77},
+                 {true, GestureStrength::tap(), 5},
+                 {true, flick(1.0, {-0.3, -0.9}), 4242}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reduced " << c.reduced << " seed " << c.seed);
+        CoinStage stage;
+        stage.state.reducedMotion = c.reduced;
+        for (int i = 0; i < 120; ++i)
+            stage.state.animate(1.0 / 60.0);  // the camera at home
+        auto outcome = stage.startFlip(c.gesture, true, c.seed);
+        // Release to result, and how far the camera travelled before the reveal's cut.
+        double travel = 0;
+        int frames = 0;
+        scene3d::Vec3 last = stage.state.camera()->position;
+        while (!outcome->done && frames < 3000) {
+            QCoreApplication::processEvents();
+            stage.state.animate(1.0 / 60.0);
+            ++frames;
+            if (stage.state.phase() != CoinPhase::revealed)
+                travel += (stage.state.camera()->position - last).length();
+            last = stage.state.camera()->position;
+        }
+        ASSERT_TRUE(outcome->value) << outcome->error;
+        const double seconds = frames / 60.0;
+        if (c.reduced) {
+            EXPECT_LE(seconds, 1.1);
+            // Home, but for the wind-up's faint shake.
+            EXPECT_LT(travel, 0.1) << "the camera stays home";
+        } else {
+            EXPECT_GT(seconds, 1.5);
+            EXPECT_GT(travel, 1.0) << "the camera follows the flight";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vaylo
 

@@ -51,10 +51,6 @@ PlannedThrow makeThrow(int index) {
     return t;
 }
 
-QCoro::Task<std::optional<DiceRollTrajectory>> planNow(InteractiveDicePlanPayload payload) {
-    co_return planInteractiveDiceRoll(payload);
-}
-
 struct Verdict {
     int index = 0;
     std::string failure;  // empty when the throw ended as it must
@@ -69,7 +65,7 @@ Verdict replay(int index) {
     Dice3dStageCore::Options options;
     options.scheduler = &clock;
     options.planner = [](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken>) {
-        return planNow(std::move(payload));
+        return planHere(std::move(payload));
     };
     Dice3dStageCore core(settings, std::move(options));
     core.setSceneReady(true);

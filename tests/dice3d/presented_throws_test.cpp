@@ -2,7 +2,9 @@
 // on a virtual clock, measured at every shown frame: the face at the reveal is the ticket's; no
 // die turns or moves between two frames much beyond what its plan does there; none sinks into the
 // table or into another die; at rest none floats, leans or touches the hidden inner walls; and the
-// set jumps to its resting layout only when a die really left the table.
+// set jumps to its resting layout only when a die really left the table. A plan too long for the
+// replay cap is played to its end without a jump, and a die the plan leaves on another one comes
+// to rest on the table beside it, so no die rests on another.
 #include "stage_support.h"
 
 #include "app/tactile/die_kind.h"
@@ -29,9 +31,14 @@ using namespace vaylo::test;
 
 namespace {
 
+// What a chosen case is chosen for.
+enum class Chosen { none, pastCap, stacked };
+
 struct Row {
     const char* name;
     DiceSpec spec;
+    std::vector<int> seeds;  // none: seeds 1 to the row's throw count
+    Chosen chosen = Chosen::none;
 };
 
 // Limits of a shown throw (shares of a die's width; degrees).
@@ -40,6 +47,12 @@ constexpr double kMaxMoveExcess = 0.25;
 constexpr double kMaxCut = 0.02;
 constexpr double kMaxFloat = 0.02;
 constexpr double kMaxRestTilt = 10.0;
+// The replay may play a long plan faster, never skip through it: plan frames per shown frame.
+constexpr double kMaxReplayAdvance = 2.0;
+// A die whose lowest corner is this far above the table (share of its width) rests on something.
+constexpr double kOnAnotherDie = 0.1;
+// A resting d8-d20's top numeral points away from the camera within this (degrees).
+constexpr double kMaxNumeralTurn = 2.0;
 
 struct Shown {
     PoseAuditFigures figures;
@@ -47,12 +60,12 @@ struct Shown {
     bool faceMismatch = false;
     bool finished = false;
     bool leftTable = false;
+    double replayAdvance = 0.0;  // most plan frames the replay moved on in one shown frame
+    bool pastCap = false;        // the plan at its playback rate runs longer than the cap
+    bool endsStacked = false;    // the plan's last frame has a die held up by another
+    bool restsStacked = false;   // at rest a die lies on another
+    double numeralTurn = 0.0;    // largest turn of a d8-d20's top numeral from upright, degrees
 };
-
-QCoro::Task<std::optional<DiceRollTrajectory>> planOnThisThread(
-    InteractiveDicePlanPayload payload) {
-    co_return planInteractiveDiceRoll(payload);
-}
 
 Shown showThrow(const DiceSpec& spec, int seed) {
     SeededRandom random(static_cast<std::uint64_t>(seed) * 7919u + 17u);
@@ -81,7 +94,7 @@ Shown showThrow(const DiceSpec& spec, int seed) {
     Dice3dStageCore::Options options;
     options.scheduler = &clock;
     options.planner = [](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken>) {
-        return planOnThisThread(std::move(payload));
+        return planHere(std::move(payload));
     };
     Dice3dStageCore core(settings, std::move(options));
     // The stage of the smallest window (400x560), where resting dice are framed closer.
@@ -104,6 +117,7 @@ Shown showThrow(const DiceSpec& spec, int seed) {
     std::vector<DiePose> planned(static_cast<std::size_t>(spec.dieCount()));
     bool settling = false;
     Shown shown;
+    std::optional<double> lastShown;
     for (int frame = 0; frame < 2000 && !result->done; ++frame) {
         clock.advance(16);
         core.tick(1.0 / 60.0);
@@ -113,13 +127,32 @@ Shown showThrow(const DiceSpec& spec, int seed) {
             continue;
         if (!core.trajectory())
             break;  // laid at rest without a replay: nothing was shown moving
-        if (!plan)
+        if (!plan) {
             plan.emplace(spec, *core.trajectory(), nullptr);
+            shown.pastCap = plan->lastStep() / 60.0 / core.replayPlaybackRate() > 5.5 &&
+                            !settings.reducedMotion;
+            std::vector<DiePose> last;
+            for (int i = 0; i < plan->dieCount(); ++i)
+                last.push_back(plan->plannedPose(i, plan->lastStep(), plan->lastStep(), 0.0));
+            for (int i = 0; i < plan->dieCount(); ++i) {
+                const auto& pose = last[static_cast<std::size_t>(i)];
+                const double low =
+                    pose.position.y +
+                    bodies[static_cast<std::size_t>(i)].hull.lowestY(poses::toD(pose.orientation));
+                shown.endsStacked = shown.endsStacked || low > 0.25 * dieWidth(spec, i);
+            }
+        }
         const auto at = phase == DicePhase::rolling ? core.replayPosition()
                                                     : Dice3dStageCore::ReplayPosition{
                                                           plan->lastStep(), plan->lastStep(), 0.0};
         for (int i = 0; i < plan->dieCount(); ++i)
             planned[static_cast<std::size_t>(i)] = plan->plannedPose(i, at.a, at.b, at.u);
+        if (phase == DicePhase::rolling && !settings.reducedMotion) {
+            const double position = at.a + (at.b - at.a) * at.u;
+            if (lastShown)
+                shown.replayAdvance = std::max(shown.replayAdvance, position - *lastShown);
+            lastShown = position;
+        }
         if (phase != DicePhase::rolling && !settling) {
             settling = true;
             // A die that really left the table may jump: that cut is by design.
@@ -151,6 +184,25 @@ Shown showThrow(const DiceSpec& spec, int seed) {
     shown.faceMismatch =
         !spec.outcomesEquivalent(DiceRollOutcome(restFaces), DiceRollOutcome(faces));
     audit.rest(rest, up);
+    // The default camera stands on the table's +z side: an upright numeral's top points to -z.
+    // (A die lying close to another keeps its heading; a die alone always has room.)
+    for (int i = 0; spec.dieCount() == 1 && i < static_cast<int>(rest.size()) && !shown.leftTable;
+         ++i) {
+        const DieKind kind = spec.dice()[static_cast<std::size_t>(i)];
+        const poses::Vec3d numeral = dieNumeralUp(kind, restFaces[static_cast<std::size_t>(i)]);
+        if (numeral.dot(numeral) < 0.5)
+            continue;
+        const poses::Vec3d top =
+            poses::toD(rest[static_cast<std::size_t>(i)].orientation).rotate(numeral);
+        shown.numeralTurn = std::max(
+            shown.numeralTurn, std::abs(std::atan2(top.x, -top.z)) * 180.0 / std::numbers::pi);
+    }
+    for (int i = 0; i < spec.dieCount() && i < static_cast<int>(rest.size()); ++i) {
+        const auto& pose = rest[static_cast<std::size_t>(i)];
+        const double low = pose.position.y + bodies[static_cast<std::size_t>(i)].hull.lowestY(
+                                                 poses::toD(pose.orientation));
+        shown.restsStacked = shown.restsStacked || low > kOnAnotherDie * dieWidth(spec, i);
+    }
     shown.figures = audit.figures();
     return shown;
 }
@@ -163,12 +215,17 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     const int throws = qEnvironmentVariableIntValue("VAYLO_PRESENTED_THROWS") > 0
                            ? qEnvironmentVariableIntValue("VAYLO_PRESENTED_THROWS")
                            : 200;
-    std::vector<int> seeds(static_cast<std::size_t>(throws));
-    std::iota(seeds.begin(), seeds.end(), 1);
+    std::vector<int> seeds = row.seeds;
+    if (seeds.empty()) {
+        seeds.resize(static_cast<std::size_t>(throws));
+        std::iota(seeds.begin(), seeds.end(), 1);
+    }
     const QList<Shown> results = QtConcurrent::blockingMapped<QList<Shown>>(
         seeds, [spec = row.spec](int seed) { return showThrow(spec, seed); });
     int unfinished = 0, wrongFace = 0, turned = 0, moved = 0, sank = 0, cut = 0, floated = 0,
-        tilted = 0, walled = 0, jumped = 0, outOfView = 0, unreadable = 0;
+        tilted = 0, walled = 0, jumped = 0, outOfView = 0, unreadable = 0, skipped = 0, pastCap = 0,
+        endsStacked = 0, restsStacked = 0, askew = 0;
+    double advance = 0.0, numeralTurn = 0.0;
     PoseAuditFigures worst;
     std::vector<double> smallest;  // the smallest die of each throw at rest, pixels across
     for (const Shown& s : results) {
@@ -183,6 +240,13 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
         tilted += f.restTiltDegrees > kMaxRestTilt;
         walled += f.restWallGap <= 0.0;
         jumped += s.leftTable;
+        skipped += s.replayAdvance > kMaxReplayAdvance;
+        pastCap += s.pastCap;
+        endsStacked += s.endsStacked;
+        restsStacked += s.restsStacked;
+        advance = std::max(advance, s.replayAdvance);
+        askew += s.numeralTurn > kMaxNumeralTurn;
+        numeralTurn = std::max(numeralTurn, s.numeralTurn);
         outOfView += s.atRest.reach > 1.0 - diceRestFrameMargin() + 1e-6;
         unreadable += s.atRest.smallestReadableShare < 1.0;
         smallest.push_back(s.atRest.smallestAcross);
@@ -190,7 +254,7 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     }
     std::sort(smallest.begin(), smallest.end());
     std::ostringstream figures;
-    figures << row.name << ": " << throws << " throws, " << worst.frames
+    figures << row.name << ": " << results.size() << " throws, " << worst.frames
             << " frames; worst turn beyond plan " << worst.turnExcessDegrees
             << " deg, move beyond plan " << worst.moveExcess << ", sink " << worst.sink
             << ", overlap " << worst.overlap << ", float at rest " << worst.restFloat
@@ -200,7 +264,10 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
             << ", float " << floated << ", tilt " << tilted << ", wall " << walled
             << "; at rest in the smallest window: smallest die " << smallest.front()
             << " px (median " << smallest[smallest.size() / 2] << "), below its readable size "
-            << unreadable << ", out of view " << outOfView;
+            << unreadable << ", out of view " << outOfView << "; past the cap " << pastCap
+            << " (most plan frames in one shown frame " << advance << "), ended stacked "
+            << endsStacked << ", rest stacked " << restsStacked << "; top numeral off upright "
+            << numeralTurn << " deg";
     RecordProperty("figures", figures.str());
     std::cout << figures.str() << "\n";
     EXPECT_EQ(unfinished, 0) << "throws not revealed on their ticket";
@@ -213,6 +280,18 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     EXPECT_EQ(tilted, 0) << "throws with a die resting tilted";
     EXPECT_EQ(walled, 0) << "throws with a die resting against a hidden wall";
     EXPECT_EQ(outOfView, 0) << "throws with a resting die outside the view's margin";
+    EXPECT_EQ(skipped, 0) << "throws whose replay skipped more than " << kMaxReplayAdvance
+                          << " plan frames in one shown frame";
+    EXPECT_EQ(restsStacked, 0) << "throws with a die resting on another";
+    EXPECT_EQ(askew, 0) << "throws of one d8-d20 whose numeral at rest is not upright";
+    // The chosen cases still are what they were chosen for.
+    if (row.chosen == Chosen::pastCap) {
+        EXPECT_EQ(pastCap, static_cast<int>(results.size())) << "cases not running past the cap";
+    }
+    if (row.chosen == Chosen::stacked) {
+        EXPECT_EQ(endsStacked, static_cast<int>(results.size()))
+            << "cases not ending with a die on another";
+    }
 }
 
 std::vector<Row> rows() {
@@ -220,14 +299,30 @@ std::vector<Row> rows() {
     std::vector<Row> out;
     for (DieKind kind : kDieKinds) {
         const char* name = names[static_cast<int>(kind)];
-        out.push_back({name, DiceSpec::single(kind)});
+        out.push_back({name, DiceSpec::single(kind), {}});
         for (int count : {2, 3, 5})
-            out.push_back({name, DiceSpec::multi(kind, count)});
+            out.push_back({name, DiceSpec::multi(kind, count), {}});
     }
-    out.push_back({"mixed", DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12, DieKind::d20,
-                                             DieKind::d6, DieKind::d20})});
-    out.push_back({"d6d8", DiceSpec::mixed({DieKind::d6, DieKind::d6, DieKind::d6, DieKind::d6,
-                                            DieKind::d6, DieKind::d8})});
+    out.push_back({"mixed",
+                   DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12, DieKind::d20,
+                                    DieKind::d6, DieKind::d20}),
+                   {}});
+    out.push_back({"d6d8",
+                   DiceSpec::mixed({DieKind::d6, DieKind::d6, DieKind::d6, DieKind::d6, DieKind::d6,
+                                    DieKind::d8}),
+                   {}});
+    // Chosen: plans longer than the replay cap at their playback rate, and plans that end with a
+    // die on another one.
+    out.push_back({"past_cap", DiceSpec::multi(DieKind::d8, 5), {4}, Chosen::pastCap});
+    out.push_back({"past_cap", DiceSpec::multi(DieKind::d20, 5), {78, 138}, Chosen::pastCap});
+    out.push_back(
+        {"stacked", DiceSpec::multi(DieKind::d20, 5), {92, 100, 124, 133, 159}, Chosen::stacked});
+    out.push_back({"stacked", DiceSpec::multi(DieKind::d6, 3), {95, 135}, Chosen::stacked});
+    out.push_back({"stacked",
+                   DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12, DieKind::d20,
+                                    DieKind::d6, DieKind::d20}),
+                   {1, 9, 11, 15, 31, 44, 47, 53},
+                   Chosen::stacked});
     return out;
 }
 

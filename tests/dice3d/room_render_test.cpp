@@ -294,8 +294,9 @@ TEST(StageFrames, AfterAThrowTheViewOverTheDiceDrawsNothing) {
 
     EXPECT_FALSE(stage.view()->hasAmbientMotion());
     scene3d::ViewHost* host = stage.view()->host();
+    // Five seconds of settled dice at rest: not one frame.
     const quint64 before = host->framesDrawn();
-    QTest::qWait(1500);
+    QTest::qWait(5000);
     EXPECT_EQ(host->framesDrawn(), before);
     EXPECT_FALSE(stage.isStepping());
     stage.dispose();

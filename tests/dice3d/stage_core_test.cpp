@@ -328,8 +328,10 @@ TEST_F(StageCoreTest, WatchdogEndsAReplayWhoseFramesStopComing) {
     script->answer = fallingTrajectory(1, 301, {40});
     script->gate.set();
     ASSERT_EQ(core->phase(), DicePhase::rolling);
-    // A tap plans at strength 0.08: rate 0.82 - 0.12 * 0.08; watchdog min(301/60/rate, 5.5)+0.25.
-    const double rate = 0.82 - 0.12 * 0.08;
+    // A tap plans at strength 0.08: rate 0.82 - 0.12 * 0.08, too slow for 300 frames to end
+    // 0.25 s before the 5.5 s cap, so they are played at the rate that does; the watchdog is
+    // min(301/60/rate, 5.5) + 0.25.
+    const double rate = std::max(0.82 - 0.12 * 0.08, 300 / 60.0 / 5.25);
     const auto due = std::llround((std::min(301 / 60.0 / rate, 5.5) + 0.25) * 1000);
     clock.advance(due - 1);
     EXPECT_EQ(core->phase(), DicePhase::rolling);
@@ -608,6 +610,60 @@ TEST_F(StageCoreTest, TheEaseOverRestingDiceEndsAndLeavesTheOrbitToTheUser) {
     EXPECT_NEAR(cameraElevation(), 35.0, 0.1);
 }
 
+// Every camera move eases in: a frame that moves the camera more than twice as far as the frame
+// before it starts a move and is at most half as fast as that move gets; no frame zooms much.
+// Measured over whole throws, from the grab's lift through the flight, the settle, the reveal
+// and the move up over the resting dice to the still camera, in the smallest and the 1280x720
+// window.
+TEST_F(StageCoreTest, EveryCameraMoveOfAThrowEasesInAndOut) {
+    struct View {
+        double width, height;
+    };
+    for (const View view : {View{368, 192}, View{846, 614}}) {
+        for (const DiceSpec& spec :
+             {DiceSpec::d20(),
+              DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12, DieKind::d20})}) {
+            SCOPED_TRACE(spec.label() + " in " + std::to_string(int(view.width)));
+            make();
+            viewport(view.width, view.height);
+            core->setSceneReady(true);
+            for (int i = 0; i < 30; ++i)
+                ASSERT_LT(cameraStep(), 1e-5);
+            auto rolled = capture(controller.roll(spec));
+            std::vector<double> steps, zooms;
+            for (int i = 0; i < 20; ++i)
+                steps.push_back(cameraStep());  // the dice lift while the plan is made
+            script->answer = restingAround(spec, 2.0, -1.5, 1.4);
+            script->gate.set();
+            for (int i = 0; i < 400 && !(rolled->done && steps.back() < 1e-5); ++i) {
+                const double before = cameraDistance();
+                steps.push_back(cameraStep());
+                zooms.push_back(std::abs(cameraDistance() - before) / before);
+            }
+            ASSERT_TRUE(rolled->value) << rolled->error;
+            EXPECT_LT(steps.back(), 1e-5) << "the camera comes to a stop";
+            EXPECT_NEAR(cameraElevation(), diceRestCameraElevation() * 180.0 / std::numbers::pi,
+                        1e-3);
+            EXPECT_LT(*std::max_element(zooms.begin(), zooms.end()), 0.08);
+            // The fastest frame from each frame on, up to the next still frame.
+            std::vector<double> peak(steps.size(), 0.0);
+            for (std::size_t k = steps.size(); k-- > 0;)
+                peak[k] = steps[k] < 1e-5
+                              ? 0.0
+                              : std::max(steps[k], k + 1 < steps.size() ? peak[k + 1] : 0.0);
+            for (std::size_t k = 1; k < steps.size(); ++k) {
+                if (steps[k] < 1e-4 || steps[k] <= 2.0 * steps[k - 1])
+                    continue;
+                EXPECT_LE(steps[k], 0.5 * peak[k])
+                    << "frame " << k << " starts a move at " << steps[k] << " after "
+                    << steps[k - 1] << ", the move's fastest frame " << peak[k];
+            }
+            EXPECT_GT(*std::max_element(steps.begin(), steps.end()), 0.05);  // it did move
+            core.reset();
+        }
+    }
+}
+
 // Without an ease to watch: reduced motion looks down at the reveal, and a new view over a
 // shown result starts from above.
 TEST_F(StageCoreTest, ReducedMotionAndANewViewLookDownOnTheResultAtOnce) {
@@ -684,11 +740,69 @@ TEST_F(StageCoreTest, RestingDiceTooSmallToReadAreFramedCloserInsideTheView) {
             } else {
                 EXPECT_FALSE(core->framingRestingDiceCloser());
                 EXPECT_GE(shown.smallestReadableShare, 1.0);
-                EXPECT_NEAR(cameraDistance(), atReveal, 1e-4);
+                EXPECT_NEAR(cameraDistance(), core->cameraFrame().distance, 1e-3);
             }
             for (int i = 0; i < 60; ++i)
                 ASSERT_LT(cameraStep(), 1e-5) << "frame " << i << " after the ease";
             core.reset();
+        }
+    }
+}
+
+// The arena's badge and reset button cover the stage's top, its hint line the bottom and its share
+// button the right: resting dice are framed clear of them, in the smallest window and the default
+// one.
+TEST_F(StageCoreTest, RestingDiceAreFramedClearOfTheOverlays) {
+    using K = DieKind;
+    struct View {
+        double width, height, top, bottom, right;
+    };
+    for (const View view : {View{368, 192, 50, 36, 76}, View{846, 614, 50, 36, 76}}) {
+        for (const DiceSpec& spec :
+             {DiceSpec::d20(), DiceSpec::multi(K::d12, 2),
+              DiceSpec::mixed({K::d6, K::d6, K::d8, K::d12, K::d20, K::d20})}) {
+            for (const double cz : {-6.0, 0.0, 6.0}) {
+                SCOPED_TRACE(spec.label() + " at z " + std::to_string(cz) + " in " +
+                             std::to_string(int(view.width)));
+                make();
+                viewport(view.width, view.height);
+                core->camera().insetTop = view.top;
+                core->camera().insetBottom = view.bottom;
+                core->camera().insetRight = view.right;
+                core->setSceneReady(true);
+                throwToRest(spec, 1.0, cz, 1.2);
+                run([] { return false; }, 120);
+                // Every corner of every die, in pixels from the view's top.
+                const auto& c = core->camera();
+                const poses::Vec3d eye = poses::toD(c.position);
+                const poses::Vec3d back = (eye - poses::toD(c.target)).normalized();
+                const poses::Vec3d right = poses::Vec3d{0, 1, 0}.cross(back).normalized();
+                const poses::Vec3d up = back.cross(right);
+                const double tanV = std::tan(c.fovDegrees * std::numbers::pi / 360.0);
+                double highest = view.height, lowest = 0.0, rightmost = 0.0;
+                for (int i = 0; i < spec.dieCount(); ++i) {
+                    const auto& pose = core->diePoses()[static_cast<std::size_t>(i)];
+                    const auto hull =
+                        poses::dieHull(spec.dice()[static_cast<std::size_t>(i)],
+                                       diceScaleForSpecAt(spec, i))
+                            .posed(poses::toD(pose.position), poses::toD(pose.orientation));
+                    for (const auto& v : hull.vertices) {
+                        const poses::Vec3d q = v - eye;
+                        const double y =
+                            view.height / 2.0 * (1.0 - q.dot(up) / (-q.dot(back) * tanV));
+                        highest = std::min(highest, y);
+                        lowest = std::max(lowest, y);
+                        rightmost = std::max(
+                            rightmost, view.width / 2.0 *
+                                           (1.0 + q.dot(right) / (-q.dot(back) * tanV *
+                                                                  (view.width / view.height))));
+                    }
+                }
+                EXPECT_GE(highest, view.top) << "a die under the badge";
+                EXPECT_LE(lowest, view.height - view.bottom) << "a die under the hint";
+                EXPECT_LE(rightmost, view.width - view.right) << "a die under the share button";
+                core.reset();
+            }
         }
     }
 }
@@ -703,7 +817,7 @@ TEST_F(StageCoreTest, TheCloseUpFollowsTheOrbitAndEndsWithAGrabTheNextThrowOrARe
     const DiceSpec spec = DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d20, DieKind::d20});
     const double inside = 1.0 - diceRestFrameMargin() + 1e-6;
     throwToRest(spec, -4.0, 3.0, 1.3);
-    run([] { return false; }, 40);
+    run([] { return false; }, static_cast<int>(std::ceil(diceRestTiltSeconds() * 60.0)) + 1);
     ASSERT_TRUE(core->framingRestingDiceCloser());
     const double close = cameraDistance();
 

@@ -27,18 +27,25 @@ struct PlannerScript {
     std::shared_ptr<PlanCancelToken> lastToken;
 };
 
-inline QCoro::Task<std::optional<DiceRollTrajectory>> scriptedPlan(
-    std::shared_ptr<PlannerScript> script) {
+inline QCoro::Task<std::optional<PlannedDiceThrow>> scriptedPlan(
+    std::shared_ptr<PlannerScript> script, InteractiveDicePlanPayload payload) {
     co_await script->gate;
-    co_return script->answer;
+    if (!script->answer)
+        co_return std::nullopt;
+    co_return presentPlannedThrow(payload, *script->answer);
+}
+
+// Plans on the calling thread, as soon as asked.
+inline QCoro::Task<std::optional<PlannedDiceThrow>> planHere(InteractiveDicePlanPayload payload) {
+    co_return presentPlannedThrow(payload, planInteractiveDiceRoll(payload));
 }
 
 inline Dice3dPlanner scriptedPlanner(std::shared_ptr<PlannerScript> script) {
     return [script](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken> token) {
         ++script->calls;
-        script->lastPayload = std::move(payload);
+        script->lastPayload = payload;
         script->lastToken = std::move(token);
-        return scriptedPlan(script);
+        return scriptedPlan(script, std::move(payload));
     };
 }
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,44 @@ TEST_F(DiceRollScreenTest, ClosingMidThrowAbandonsTheDecisionOnce) {
                                        {"at_stage", QString("rolling")}}));
     EXPECT_TRUE(FakeDiceStage::live.empty());
     EXPECT_TRUE(entries().empty());
+}
+
+// Whatever threw last, a flick or a tap on the table or a key, the keyboard's next Enter or Space
+// throws again as soon as the dice rest, and the focus the ring would show is on the roll button.
+TEST_F(DiceRollScreenTest, AfterAFlickOrATapOnTheTableTheKeysThrowAgain) {
+    DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()));
+    stage->setReady(true);
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    JuiceButton* roll = mainButton(screen);
+    QWidget* scene = screen->findChild<QWidget*>("dice_scene");
+    ASSERT_TRUE(scene);
+    const QPoint centre = scene->rect().center();
+    const auto flick = [&] {
+        QTest::mousePress(stage, Qt::LeftButton, {}, centre);
+        for (int i = 1; i <= 6; ++i) {
+            const QPointF at(centre.x() + 4 * i, centre.y() - 30 * i);
+            QMouseEvent move(QEvent::MouseMove, at, stage->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            move.setTimestamp(5000 + i * 16);
+            QApplication::sendEvent(stage, &move);
+        }
+        QTest::mouseRelease(stage, Qt::LeftButton, {}, QPoint(centre.x() + 24, centre.y() - 180));
+    };
+    const auto tap = [&] { QTest::mouseClick(stage, Qt::LeftButton, {}, centre); };
+    std::size_t expected = 0;
+    for (const auto& input : {std::function<void()>(flick), std::function<void()>(tap)}) {
+        input();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == expected + 1; }, 2000));
+        stage->revealTicket();
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, roll) << (focused ? focused->objectName().toStdString() : "none");
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, expected == 0 ? Qt::Key_Return : Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == expected + 2; }, 2000));
+        stage->revealTicket();
+        expected += 2;
+    }
 }
 
 TEST_F(DiceRollScreenTest, GrabAndTossThroughTheArena) {

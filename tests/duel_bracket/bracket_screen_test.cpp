@@ -8,10 +8,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace vaylo {
@@ -165,6 +167,32 @@ TEST_F(BracketScreenTest, FourEntrantsToTheChampionByTaps) {
     screen->startBracket();
     EXPECT_EQ(screen->mapView()->slotName(1, 0), QString());
     EXPECT_EQ(screen->mapView()->slotName(2, 0), QString());
+}
+
+TEST_F(BracketScreenTest, EveryChoiceTakesWholeCharactersUpToItsLimit) {
+    BracketScreen* screen = open();
+    const QString flag = QString::fromUtf8("\U0001F1EF\U0001F1F5");
+    const QString accent = QStringLiteral("e\u0301");
+    const QString first = QString(79, QLatin1Char('w')) + flag;
+    const QString second = QString(79, QLatin1Char('v')) + accent;
+    type(screen, first + flag + ", Tea\n" + second + accent + "\nSoup");
+    EXPECT_EQ(screen->choicesField()->toPlainText(), first + ", Tea\n" + second + "\nSoup");
+    auto* counter = screen->findChild<QLabel*>("bracketChoiceCounter");
+    ASSERT_TRUE(counter);
+    QTextCursor cursor = screen->choicesField()->textCursor();
+    cursor.setPosition(3);
+    screen->choicesField()->setTextCursor(cursor);
+    EXPECT_EQ(counter->text(), "80/80");
+    cursor.movePosition(QTextCursor::End);
+    screen->choicesField()->setTextCursor(cursor);
+    EXPECT_EQ(counter->text(), "4/80");
+    screen->setTargetSize(4);
+    screen->startBracket();
+    QStringList entries = screen->model().entries();
+    QStringList expected{first, "Tea", second, "Soup"};
+    entries.sort();
+    expected.sort();
+    EXPECT_EQ(entries, expected);
 }
 
 TEST_F(BracketScreenTest, LongNamesNeverWidenTheViews) {

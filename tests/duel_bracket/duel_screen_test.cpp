@@ -2,6 +2,7 @@
 #include "app/screens/duel/duel_game_view.h"
 #include "app/screens/duel/duel_setup_view.h"
 #include "app/screens/duel/duel_winner_view.h"
+#include "app/services/text_cut.h"
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/press_guard.h"
 #include "app/widgets/share_fab.h"
@@ -165,7 +166,8 @@ TEST_F(DuelScreenTest, NamesStopAtTheLimitTheFieldsShowAndNeverWidenTheViews) {
         counters << label->text();
     EXPECT_EQ(counters, (QStringList{"80/80", "80/80"}));
     screen->startDuel();
-    const QString kept = longName.left(kChoiceTextLimit);
+    const QString kept = cutText(longName, kChoiceTextLimit);
+    ASSERT_EQ(kept, QString::fromUtf8("🦄") + QString(79, QLatin1Char('w')));
     ASSERT_EQ(screen->gameView()->firstName(), kept);
     screen->gameView()->rallyForTesting().setPuck(0.5, 0.979, 0, 1.0);
     clock.advance(DuelGameView::kFrameMs);

@@ -13,7 +13,7 @@ namespace vaylo::engine::test {
 namespace {
 
 const char* const kReportChannels[] = {"fake/entry", "fake/painted", "fake/destroyed",
-                                       "fake/deferred-destroyed"};
+                                       "fake/deferred-destroyed", "fake/shutdown"};
 
 struct StartedApp {
     VayloViewControllerRef controller = nullptr;
@@ -151,6 +151,34 @@ TEST(EngineLifetime, ShutdownDestroysTheAppsObjectsBeforeUnloadingIt) {
     EXPECT_EQ(app->channels.on("fake/deferred-destroyed").size(), 1u)
         << "objects the app queued for deletion must go while its code is still there";
     EXPECT_FALSE(fakeAppIsMapped());
+}
+
+// The application hears "detached" first, may finish the work it has running, loses its widgets,
+// and then takes off what it hung on longer-lived objects, all before its library goes.
+TEST(EngineLifetime, ShutdownDetachesDrainsDestroysAndReleasesTheAppInThatOrder) {
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> steps;
+    } rows[] = {
+        {"nothing running", {"--content"}, {"detach", "view-destroyed", "release"}},
+        {"work running at detach",
+         {"--content", "--work-at-detach"},
+         {"detach", "work-finished", "view-destroyed", "release"}},
+        {"no content", {}, {"detach", "release"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EngineSpec spec;
+        spec.arguments = row.arguments;
+        StartedApp app(spec);
+        ASSERT_NE(app.view(), nullptr);
+        EXPECT_TRUE(app.channels.on("fake/shutdown").empty());
+        VayloViewControllerDestroy(app.controller);
+        app.controller = nullptr;
+        EXPECT_EQ(app.channels.on("fake/shutdown"), row.steps);
+        EXPECT_FALSE(fakeAppIsMapped());
+    }
 }
 
 TEST(EngineLifetime, AViewAlreadyDeletedByItsHostWindowIsNotDeletedAgain) {

@@ -2,12 +2,18 @@
 // see the engine's loading, entry-point, frame and shutdown behaviour from the library's side.
 //
 // Arguments it understands: --fail (entry point returns 7), --content (puts a widget into the
-// view), --close-when-shown (closes the window shortly after its first on-screen paint).
+// view), --close-when-shown (closes the window shortly after its first on-screen paint),
+// --quit-when-shown (quits the QApplication instead), --work-at-detach (starts 150 ms of work
+// when detached, which the engine must let finish).
 // It reports on standard output and on the channels "fake/entry", "fake/painted",
-// "fake/destroyed" and "fake/deferred-destroyed".
+// "fake/destroyed", "fake/deferred-destroyed" and "fake/shutdown" (one message per step of the
+// engine's shutdown: "detach", "work-finished", "view-destroyed", "release").
+// Like the real application, it hangs something on the QApplication: a connection that its
+// release takes off again (so a run that skipped the release step would crash at exit).
 
 #include "vaylo/app_entry.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -25,6 +32,10 @@ namespace {
 
 const VayloAppHost* g_host = nullptr;
 bool g_closeWhenShown = false;
+bool g_quitWhenShown = false;
+bool g_workAtDetach = false;
+bool g_working = false;
+QObject* g_appObject = nullptr;  // lives from the entry point to the release step
 
 void report(const char* channel, const std::string& text) {
     g_host->send_message(g_host->messenger, channel, reinterpret_cast<const uint8_t*>(text.data()),
@@ -34,6 +45,11 @@ void report(const char* channel, const std::string& text) {
 void print(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+void shutdownStep(const std::string& step) {
+    print("shutdown " + step);
+    report("fake/shutdown", step);
 }
 
 class DeferredTracker : public QObject {
@@ -52,6 +68,7 @@ public:
     ~Content() override {
         print("shows=" + std::to_string(m_shows));
         report("fake/destroyed", "yes");
+        shutdownStep("view-destroyed");
         (new DeferredTracker)->deleteLater();
     }
 
@@ -83,6 +100,9 @@ protected:
             if (g_closeWhenShown) {
                 QTimer::singleShot(200, this, [this] { window()->close(); });
             }
+            if (g_quitWhenShown) {
+                QTimer::singleShot(200, this, [] { QCoreApplication::quit(); });
+            }
         }
     }
 
@@ -101,9 +121,32 @@ private:
     bool m_geometryPrinted = false;
 };
 
+void onDetach(void*) {
+    shutdownStep("detach");
+    if (g_workAtDetach) {
+        g_working = true;
+        QTimer::singleShot(150, g_appObject, [] {
+            g_working = false;
+            shutdownStep("work-finished");
+        });
+    }
+}
+
+bool isBusy(void*) {
+    return g_working;
+}
+
+void onRelease(void*) {
+    shutdownStep("release");
+    delete std::exchange(g_appObject, nullptr);
+}
+
 int start(const char* name, const VayloAppHost* host, int argc, const char* const* argv) {
     g_host = host;
     g_closeWhenShown = false;
+    g_quitWhenShown = false;
+    g_workAtDetach = false;
+    g_working = false;
     std::string entry = name;
     bool fail = false;
     bool content = false;
@@ -115,6 +158,8 @@ int start(const char* name, const VayloAppHost* host, int argc, const char* cons
         fail = fail || std::strcmp(argv[i], "--fail") == 0;
         content = content || std::strcmp(argv[i], "--content") == 0;
         g_closeWhenShown = g_closeWhenShown || std::strcmp(argv[i], "--close-when-shown") == 0;
+        g_quitWhenShown = g_quitWhenShown || std::strcmp(argv[i], "--quit-when-shown") == 0;
+        g_workAtDetach = g_workAtDetach || std::strcmp(argv[i], "--work-at-detach") == 0;
     }
     if (argv[argc] != nullptr) {
         entry += "\n<argv not terminated>";
@@ -123,6 +168,12 @@ int start(const char* name, const VayloAppHost* host, int argc, const char* cons
     if (fail) {
         return 7;
     }
+    g_appObject = new QObject();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, g_appObject,
+                     [] { print("about-to-quit"); });
+    const VayloAppShutdownHooks hooks{sizeof(VayloAppShutdownHooks), &onDetach, &isBusy, &onRelease,
+                                      nullptr};
+    host->set_shutdown_hooks(host->engine_data, &hooks);
     if (content) {
         new Content(static_cast<QWidget*>(host->view));
     }

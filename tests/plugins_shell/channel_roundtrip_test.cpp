@@ -1,6 +1,7 @@
 // The app's channel clients against the real plug-in handlers, wired in-process: both sides
 // must agree on method names, arguments and answers.
 #include "app/services/channel_audio_player.h"
+#include "app/services/share_card_service.h"
 #include "app/services/share_sheet.h"
 #include "plugins/audio/audio_plugin.h"
 #include "plugins/share/share_plugin.h"
@@ -10,9 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace vaylo {
 namespace {
@@ -24,7 +28,7 @@ protected:
     ChannelRoundTripTest()
         : audio(QStringLiteral(VAYLO_SOURCE_ASSETS),
                 plugins::AudioPlugin::libraryBackend(VAYLO_AUDIO_BACKEND_LIBRARY)),
-          share(plugins::SharePlugin::Desktop{QDir(folder.path()).filePath("Vaylo"),
+          share(plugins::SharePlugin::Desktop{{QDir(folder.path()).filePath("Vaylo")},
                                               [this](const QUrl& url) {
                                                   opened.push_back(url);
                                                   return true;
@@ -100,6 +104,97 @@ TEST(ShareReceipts, PlainStatusesAndMapsAreReadStrictly) {
           nlohmann::json{{"status", "success"}, {"savedTo", 5}},
           nlohmann::json{{"status", "success"}, {"textCopied", "yes"}}})
         EXPECT_THROW(ChannelShareSheet::parseReceipt(bad), ChannelError) << bad.dump();
+}
+
+// The whole share of a card on a desktop: the service, the channel and the real plug-in, over a
+// home whose places are made unwritable with something of the wrong kind in their place (which
+// no rights can write through) or, where rights are honoured, a read-only folder.
+TEST(ShareCardOnTheDesktopTest, ThePictureGoesToTheFirstPlaceThatCanBeWrittenAndFailuresAreSaid) {
+    enum Block { none, file, readOnly };
+    struct Row {
+        const char* name;
+        Block pictures, downloads, home;
+        const char* savedUnder;  // relative to home; null: nowhere
+    };
+    const Row rows[] = {
+        {"all writable", none, none, none, "Pictures/Vaylo"},
+        {"Pictures a plain file", file, none, none, "Downloads"},
+        {"Pictures read-only", readOnly, none, none, "Downloads"},
+        {"Pictures and Downloads plain files", file, file, none, ""},
+        {"nothing writable: home a plain file", none, none, file, nullptr},
+        {"nothing writable: home read-only", file, file, readOnly, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        const QString home = QDir(folder.path()).filePath("home");
+        if (row.home != file) {
+            ASSERT_TRUE(QDir().mkpath(home));
+        }
+        const auto block = [](const QString& path, Block how) {
+            if (how == file) {
+                QFile blocker(path);
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            } else if (how == readOnly) {
+                ASSERT_TRUE(QDir().mkpath(path));
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            }
+        };
+        block(home, row.home == file ? file : none);
+        block(home + "/Pictures", row.pictures);
+        block(home + "/Downloads", row.downloads);
+        bool rightsIgnored = false;
+        if (row.home == readOnly) {
+            QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            rightsIgnored = QFileInfo(home).isWritable();
+        }
+        if (row.pictures == readOnly)
+            rightsIgnored = QFileInfo(home + "/Pictures").isWritable();
+        const auto restore = [&] {
+            for (const QString& path : {home, home + "/Pictures"}) {
+                if (QFileInfo(path).isDir())
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+            }
+        };
+        if (rightsIgnored) {
+            restore();
+            std::cout << "[ SKIPPED  ] " << row.name
+                      << ": running with rights that ignore permissions\n";
+            continue;
+        }
+
+        std::vector<QString> clipboard;
+        plugins::SharePlugin share(
+            plugins::SharePlugin::Desktop{{home + "/Pictures/Vaylo", home + "/Downloads", home},
+                                          [](const QUrl&) { return true; },
+                                          [&clipboard](const QString& text) {
+                                              clipboard.push_back(text);
+                                              return true;
+                                          }});
+        ChannelClient client([&share](const std::string&, const MethodBytes& message,
+                                      ChannelClient::ReplyCallback reply) {
+            share.handleMessage(message, [reply](const MethodBytes& bytes) { reply(bytes); });
+        });
+        ChannelShareSheet sheet(&client);
+        ShareCardService service(&sheet, nullptr, [] { return QImage(); });
+        std::vector<QString> said;
+        ShareContext context;
+        context.showSnackBar = [&said](const QString& message) { said.push_back(message); };
+        EXPECT_TRUE(runTask(service.shareResult(context, {}, "HEADS", std::nullopt, std::nullopt,
+                                                "Coin Flip", {})));
+        ASSERT_EQ(said.size(), 1u);
+        if (row.savedUnder) {
+            const QString saved =
+                QDir(QDir(home).filePath(row.savedUnder)).filePath("vaylo-coin_flip.png");
+            EXPECT_TRUE(QFileInfo(saved).isFile());
+            EXPECT_EQ(said[0], "Saved " + QDir::toNativeSeparators(saved) + "; text copied");
+        } else {
+            EXPECT_EQ(said[0], "The picture could not be saved; text copied");
+        }
+        EXPECT_EQ(clipboard.size(), 1u);
+        restore();
+    }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ class SharePluginTest : public ::testing::Test {
 protected:
     SharePlugin makePlugin() {
         SharePlugin::Desktop desktop;
-        desktop.saveFolder = QDir(folder.path()).filePath("Pictures/Vaylo");
+        const QDir home(folder.path());
+        desktop.saveFolders = {home.filePath("Pictures/Vaylo"), home.filePath("Downloads"),
+                               home.path()};
         desktop.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return handlerExists;
@@ -80,15 +82,28 @@ TEST_F(SharePluginTest, TextGoesToTheClipboard) {
 }
 
 TEST_F(SharePluginTest, FailuresAreErrorsNotUnavailable) {
-    SharePlugin plugin = makePlugin();
-    // A file where the save folder should be: saving cannot work.
-    QFile blocker(QDir(folder.path()).filePath("Pictures"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const MethodReply blocked = test::callPlugin(plugin, "shareFiles", fileArgs("a.png", {1}));
+    SharePlugin::Desktop desktop;
+    // A file where each save folder should be: saving cannot work anywhere.
+    for (const char* name : {"Pictures", "Downloads", "home"}) {
+        QFile blocker(QDir(folder.path()).filePath(name));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        desktop.saveFolders << blocker.fileName() + (name[0] == 'P' ? "/Vaylo" : "");
+    }
+    desktop.openUrl = [this](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    desktop.setClipboardText = [this](const QString& text) {
+        clipboard.push_back(text);
+        return true;
+    };
+    SharePlugin blockedPlugin(desktop);
+    const MethodReply blocked =
+        test::callPlugin(blockedPlugin, "shareFiles", fileArgs("a.png", {1}));
     EXPECT_FALSE(blocked.isOk());
     EXPECT_EQ(blocked.error().code, "save-failed");
     EXPECT_TRUE(opened.empty());
+    SharePlugin plugin = makePlugin();
 
     EXPECT_EQ(
         test::callPlugin(plugin, "shareFiles", {{"files", nlohmann::json::array()}}).error().code,

@@ -71,6 +71,40 @@ TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
     EXPECT_GT(bluish(missing), bluish(room) + 200);
 }
 
+// Between moments the room rests: the sway and the clips die away and no frame is drawn.
+TEST(QuestRoll3dStageGl, TheRoomAtRestBetweenMomentsDrawsNothing) {
+    if (!scene3d::ViewHost::glAvailable())
+        GTEST_SKIP() << "no GL on this display";
+    QuestRoll3dStage::Options options;
+    options.renderFallback = false;
+    options.overrideFolders = QStringList{};
+    options.packaged = test::questSourceAsset;
+    QuestRoll3dStage stage(options);
+    const QuestRoll3dActor hero{"lantern_warden", "Warden", "W", QColor(0xFF, 0xD7, 0x40)};
+    const QuestRoll3dActor imp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
+    stage.setInputs({hero, imp, "hero_attack", 1});
+    stage.resize(480, 240);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 10000));
+    const scene3d::ViewHost* host = stage.viewHost();
+    ASSERT_TRUE(host);
+    const quint64 playing = host->framesDrawn();
+    QTest::qWait(500);
+    EXPECT_GT(host->framesDrawn(), playing + 5) << "the moment plays";
+    QTest::qWait(2500);  // the moment ends and the room eases to rest
+    const quint64 rested = host->framesDrawn();
+    const QImage before = onScreen(stage);
+    QTest::qWait(5000);
+    EXPECT_EQ(host->framesDrawn(), rested);
+    EXPECT_EQ(onScreen(stage), before);
+
+    // The next moment plays again.
+    stage.setInputs({hero, imp, "villain_hit", 2});
+    QTest::qWait(500);
+    EXPECT_GT(host->framesDrawn(), rested + 5);
+}
+
 TEST(QuestRoll3dStageGl, TheFlatStageDrawsBothPicturesAndTheArc) {
     QuestRoll3dStage::Options options;
     options.renderFallback = true;

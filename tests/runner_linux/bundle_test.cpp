@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -41,10 +44,12 @@ void makeBundle(const QString& dir, bool withApp) {
     }
 }
 
+// How the test ends a run once the application reports an on-screen paint.
+enum class EndBy { nothing, windowManagerClose, sigterm, sigint };
+
 // Runs dir/vaylo from another working directory and records the windows it maps.
-// With closeWhenShown, the test closes the window through the window-manager protocol once the
-// application reports an on-screen paint.
-BundleRun runBundle(const QString& dir, const QStringList& arguments, bool closeWhenShown = false) {
+BundleRun runBundle(const QString& dir, const QStringList& arguments,
+                    EndBy endBy = EndBy::nothing) {
     BundleRun run;
     MapWatcher watcher;
     if (!watcher.connected()) {
@@ -61,8 +66,19 @@ BundleRun runBundle(const QString& dir, const QStringList& arguments, bool close
         run.finished = process.waitForFinished(20);
         watcher.poll();
         run.out += QString::fromUtf8(process.readAllStandardOutput());
-        if (closeWhenShown && !closeSent && run.out.contains("paint visible=1")) {
-            closeSent = watcher.closeLastMapped();
+        if (endBy != EndBy::nothing && !closeSent && run.out.contains("paint visible=1")) {
+            switch (endBy) {
+                case EndBy::windowManagerClose:
+                    closeSent = watcher.closeLastMapped();
+                    break;
+                case EndBy::sigterm:
+                case EndBy::sigint:
+                    closeSent = ::kill(static_cast<pid_t>(process.processId()),
+                                       endBy == EndBy::sigterm ? SIGTERM : SIGINT) == 0;
+                    break;
+                case EndBy::nothing:
+                    break;
+            }
         }
     }
     if (!run.finished) {
@@ -114,19 +130,27 @@ TEST(Bundle, ShowsItsWindowAtTheFirstFrameAndExitsZeroWhenClosed) {
     const struct {
         const char* how;
         const char* closeArgument;
-        bool closedByTest;
+        EndBy endBy;
     } closes[] = {
-        {"closed by the user", "--no-op", true},
+        {"closed by the user", "--no-op", EndBy::windowManagerClose},
         // From the application's own code, which is unloaded with the engine.
-        {"closed by the application", "--close-when-shown", false},
+        {"closed by the application", "--close-when-shown", EndBy::nothing},
+        {"quit by the application", "--quit-when-shown", EndBy::nothing},
+        {"ended by SIGTERM", "--no-op", EndBy::sigterm},
+        {"ended by SIGINT", "--no-op", EndBy::sigint},
     };
     for (const auto& row : closes) {
         SCOPED_TRACE(row.how);
-        const BundleRun run = runBundle(
-            dir.path(), {"--content", row.closeArgument, "a b", "", "grüße"}, row.closedByTest);
+        const BundleRun run =
+            runBundle(dir.path(), {"--content", row.closeArgument, "a b", "", "grüße"}, row.endBy);
         ASSERT_TRUE(run.finished) << run.out.toStdString() << run.err.toStdString();
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         expectShownAtFirstFrame(run, row.closeArgument);
+        // The application is shut down in order, whichever way the run ends.
+        const QStringList steps = run.out.split('\n').filter(QRegularExpression("^shutdown "));
+        EXPECT_EQ(steps,
+                  QStringList({"shutdown detach", "shutdown view-destroyed", "shutdown release"}))
+            << run.out.toStdString();
     }
 }
 

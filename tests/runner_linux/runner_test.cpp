@@ -7,14 +7,17 @@
 #include "runner/linux/engine_project.h"
 #include "runner/linux/engine_window.h"
 #include "runner/linux/native_plugins.h"
+#include "runner/linux/quit_signals.h"
 #include "vaylo/plugin_names.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,29 @@
 
 namespace vaylo::runner {
 namespace {
+
+// A logout's SIGTERM and a terminal's SIGINT reach the handler on the event loop, not inside the
+// signal handler, and the process goes on; once the object is gone they have their default
+// action again.
+TEST(QuitSignals, TurnTermAndIntIntoACallOnTheEventLoop) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::vector<int> seen;
+        {
+            const QuitSignals quit({SIGTERM, SIGINT}, [&seen](int s) { seen.push_back(s); });
+            ASSERT_TRUE(quit.installed());
+            ASSERT_EQ(::raise(signal), 0);
+            EXPECT_TRUE(seen.empty());
+            const QDeadlineTimer deadline(5000);
+            while (seen.empty() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(seen, std::vector<int>{signal});
+        }
+        struct sigaction now = {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+}
 
 TEST(CommandLine, ArgumentsLessTheProgramPathAsUtf8) {
     const char* argv[] = {"/opt/vaylo/vaylo", "one",          "",     "grüße ✓",
@@ -114,7 +140,8 @@ TEST(EngineWindow, HiddenUntilTheFirstFrameThenShownOnce) {
                        QGuiApplication::primaryScreen()->availableGeometry());
     EXPECT_EQ(window.pos(), expected.topLeft());
     EXPECT_EQ(window.size(), expected.size());
-    EXPECT_EQ(window.minimumSize(), kMinimumWindowSize);
+    EXPECT_EQ(window.minimumSize(),
+              minimumWindowSize(QGuiApplication::primaryScreen()->availableGeometry()));
 
     drainEvents();
     EXPECT_TRUE(window.isVisible());
@@ -238,7 +265,15 @@ TEST(WindowPlacement, FirstWindowFitsTheScreenAtEveryScale) {
         EXPECT_GE(fitted.width(), std::min(kMinimumWindowSize.width(), available.width() - 20));
         EXPECT_GE(fitted.height(),
                   std::min(kMinimumWindowSize.height(), available.height() - 20 - kFrameAllowance));
+        // The minimum, which the window manager enforces from the start, fits the area too.
+        const QSize minimum = minimumWindowSize(available);
+        EXPECT_TRUE(available.contains(
+            QRect(available.topLeft(), minimum).adjusted(0, 0, 0, kFrameAllowance)));
+        EXPECT_EQ(fitted.size().expandedTo(minimum), fitted.size());
     }
+    EXPECT_EQ(minimumWindowSize(QRect(0, 30, 1920, 1050)), kMinimumWindowSize);
+    EXPECT_EQ(minimumWindowSize(QRect(0, 30, 960, 510)), QSize(400, 458));
+    EXPECT_EQ(minimumWindowSize(QRect()), kMinimumWindowSize);
     // A tiny area: the window takes what there is; an unknown area changes nothing.
     const QRect tiny = fitFirstWindow(QRect(10, 10, 1280, 720), QRect(0, 0, 400, 300));
     EXPECT_TRUE(QRect(0, 0, 400, 300).contains(tiny));

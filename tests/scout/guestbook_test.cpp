@@ -62,8 +62,11 @@ TEST_F(GuestbookTest, AddClampsRatingsCutsTextsAndRefusesBlanks) {
         {"Bo", 9, "Bo", 5},
         {"   ", 3, "Guest", 3},
         {QString(40, 'n'), 5, QString(32, 'n'), 5},
-        // 31 units, then a pair that would straddle the limit: left out whole.
-        {QString(31, 'n') + QString::fromUtf8("\U0001F600"), 5, QString(31, 'n'), 5},
+        // Characters, not code units: an emoji with its skin tone is one, kept whole at the
+        // limit and left out whole past it.
+        {QString(31, 'n') + QString::fromUtf8("\U0001F44D\U0001F3FD"), 5,
+         QString(31, 'n') + QString::fromUtf8("\U0001F44D\U0001F3FD"), 5},
+        {QString(32, 'n') + QString::fromUtf8("\U0001F44D\U0001F3FD"), 5, QString(32, 'n'), 5},
     };
     for (const Row& row : rows) {
         const auto e = runTask(guestbook.add("", "Rome", "ok", row.name, row.rating));
@@ -73,7 +76,8 @@ TEST_F(GuestbookTest, AddClampsRatingsCutsTextsAndRefusesBlanks) {
     EXPECT_EQ(runTask(guestbook.add("", "Rome", "ok")).rating, 5);
     EXPECT_EQ(runTask(guestbook.add("", "Rome", QString(300, 'x'))).note.size(), 240);
     const QString emojiNote = QString(239, 'x') + QString::fromUtf8("\U0001F600");
-    EXPECT_EQ(runTask(guestbook.add("", "Rome", emojiNote)).note, QString(239, 'x'));
+    EXPECT_EQ(runTask(guestbook.add("", "Rome", emojiNote)).note, emojiNote);
+    EXPECT_EQ(runTask(guestbook.add("", "Rome", "x" + emojiNote)).note, "x" + QString(239, 'x'));
 
     const std::string before = text(kKey);
     try {

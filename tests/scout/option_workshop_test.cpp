@@ -1,5 +1,6 @@
 #include "app/screens/wheel/option_workshop.h"
 #include "app/screens/wheel/option_workshop_model.h"
+#include "app/services/text_cut.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -129,7 +130,11 @@ TEST(WheelWorkshop, PastedListsAreTrimmedCutAndStopWhenFull) {
         {"nearly full", numbered(31), "a\nb\nc", 1, {"a"}},
         {"blank", {}, "  \n\t \n", std::nullopt, {}},
         {"cut to the entry length", {}, longLine, 1, {QString(80, 'x')}},
-        {"cut at a character boundary", {}, emojiAt80, 1, {QString(79, 'y')}},
+        {"cut at a character boundary",
+         {},
+         emojiAt80,
+         1,
+         {QString(79, 'y') + QString::fromUtf8("\U0001F600")}},
         {"controls removed",
          {},
          QString("a") + QChar(0) + "b" + QChar(7) + "\tc\nonly" + QChar(1),
@@ -162,7 +167,7 @@ TEST(WheelWorkshop, HugeOrBinaryPastesStopAtThirtyTwo) {
     ASSERT_TRUE(count);
     EXPECT_LE(*count, 32);
     for (const QString& option : options) {
-        EXPECT_LE(option.size(), kManualOptionLength);
+        EXPECT_LE(characterCount(option), kManualOptionLength);
         EXPECT_FALSE(option.trimmed().isEmpty());
         for (qsizetype i = 0; i < option.size(); ++i) {
             EXPECT_NE(option[i].category(), QChar::Other_Control);
@@ -198,7 +203,8 @@ TEST(WheelWorkshop, DialogSubmitsTrimmedTextOnceAndEncodesChoices) {
     workshop.submitManual();
     EXPECT_TRUE(workshop.isSubmitting());
     EXPECT_FALSE(workshop.sendButton()->isEnabled());
-    EXPECT_EQ(workshop.entry()->maxLength(), 80);
+    workshop.entry()->setText(QString(81, 'p'));
+    EXPECT_EQ(workshop.entry()->text(), QString(80, 'p'));
     EXPECT_EQ(workshop.tiles().size(), 5u);
     EXPECT_EQ(workshop.tiles()[1]->accessibleName(), "Random food, add one option");
 

@@ -2,16 +2,21 @@
 #include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/adventure/adventure_views.h"
 #include "app/services/cosmetic_service.h"
+#include "app/widgets/saved_data_notice.h"
 #include "tests/scout/scout_fixture.h"
 #include "tests/screens/screen_fixture.h"
+#include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/snack_bar_host.h"
 #include "toolkit/ui/ticker.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace vaylo {
@@ -227,6 +232,88 @@ TEST_F(ScoutScreenTest, GuestbookNeedsADestinationAndSavesFromTheSheet) {
     EXPECT_TRUE(sheet->entries().empty());
     nav.navigator->pop();
     runTask(std::move(shown));
+}
+
+TEST_F(ScoutScreenTest, GuestbookListEndsItsLoadingOnAStoreError) {
+    AdventureScreen* screen = open();
+    screen->destinationField()->setText("Lisbon");
+    store.setFailReads(true);
+    auto shown = screen->showGuestbook();
+    ASSERT_TRUE(nav.waitForDepth(3));
+    auto* sheet = nav.navigator->currentRoute()->findChild<AdventureGuestbookSheet*>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bool spinner = false;
+    for (QProgressBar* bar : sheet->findChildren<QProgressBar*>())
+        spinner = spinner || bar->accessibleName() == "Loading memories";
+    EXPECT_FALSE(spinner);
+    bool said = false;
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+        said = said || label->text() == AdventureGuestbookSheet::kNotesNotReadMessage;
+    EXPECT_TRUE(said);
+    // A store that refuses the note outright: the note stays in the field, and it is said.
+    store.setFailReads(false);
+    store.setFailWrites(true);
+    sheet->noteField()->setPlainText("Pastel de nata");
+    runTask(sheet->save());
+    EXPECT_EQ(sheet->noteField()->toPlainText(), "Pastel de nata");
+    EXPECT_EQ(nav.navigator->snackBars()->currentMessage(),
+              AdventureGuestbookSheet::kNoteNotSavedMessage);
+    store.setFailWrites(false);
+    nav.navigator->pop();
+    runTask(std::move(shown));
+}
+
+// The real store on a disk that refuses writes: the note is kept for the session, the user is
+// told once, and the next write that succeeds puts every kept note on disk.
+TEST_F(ScoutScreenTest, GuestbookNotesThatCannotBeWrittenAreKeptToldAndWrittenLater) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    bool full = true;
+    JsonFilePreferencesStore disk(path, [&full](const QString& file, const QByteArray& bytes) {
+        return full ? QStringLiteral("No space left on device")
+                    : JsonFilePreferencesStore::writeAtomically(file, bytes);
+    });
+    watchUnsavedSavedData(nav.root, disk);
+    AdventureGuestbookService service(&disk, &clock, &queue);
+    auto* sheet = new AdventureGuestbookSheet(service, "", "Lisbon", cosmetics.activeTheme());
+    auto shown = nav.navigator->push(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
+    for (const char* note : {"Pastel de nata", "Tram 28"}) {
+        sheet->noteField()->setPlainText(note);
+        runTask(sheet->save());
+        EXPECT_TRUE(sheet->noteField()->toPlainText().isEmpty()) << note;
+        QApplication::processEvents();
+        EXPECT_EQ(nav.navigator->snackBars()->currentMessage(),
+                  note[0] == 'P' ? unsavedDataMessage({{"adventure_guestbook_entries_v1"}, false})
+                                 : QString())
+            << note;
+        nav.navigator->snackBars()->hideCurrent();
+    }
+    ASSERT_EQ(sheet->entries().size(), 2u);
+    full = false;
+    runTask(service.add("", "Porto", "Francesinha"));
+    JsonFilePreferencesStore reopened(path);
+    SerialQueue otherQueue;
+    AdventureGuestbookService fromDisk(&reopened, &clock, &otherQueue);
+    EXPECT_EQ(runTask(fromDisk.entriesFor("", "Lisbon")).size(), 2u);
+    EXPECT_EQ(runTask(fromDisk.entriesFor("", "Porto")).size(), 1u);
+    nav.navigator->pop();
+    runTask(std::move(shown));
+}
+
+TEST_F(ScoutScreenTest, TheDestinationTakesWholeCharactersUpToItsLimit) {
+    AdventureScreen* screen = open();
+    auto* counter = screen->findChild<QLabel*>("destinationCounter");
+    ASSERT_TRUE(counter);
+    const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+    screen->destinationField()->setText(QString(105, 'k'));
+    EXPECT_EQ(screen->destinationField()->text(), QString(80, 'k'));
+    EXPECT_EQ(counter->text(), "80/80");
+    screen->destinationField()->setText(QString(79, 'k') + thumb + thumb);
+    EXPECT_EQ(screen->destinationField()->text(), QString(79, 'k') + thumb);
+    EXPECT_EQ(counter->text(), "80/80");
 }
 
 TEST_F(ScoutScreenTest, RemovingTheLastSavedPlaceReopensTheSheetEmpty) {

@@ -171,6 +171,19 @@ TEST_F(SnapEntryTest, APastedListBecomesOneItemPerLineAndEveryItemKeepsTheLimit)
     EXPECT_EQ(counter->text(), "80/80");
     view->field()->clear();
 
+    // The limit counts characters as a reader sees them: an emoji with its skin tone is one,
+    // kept whole at the limit and left out whole past it, in the field and in the items.
+    const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+    const QString atLimit = QString(79, QLatin1Char('x')) + thumb;
+    view->field()->insert(atLimit + thumb);
+    EXPECT_EQ(view->field()->text(), atLimit);
+    EXPECT_EQ(counter->text(), "80/80");
+    view->field()->clear();
+    QGuiApplication::clipboard()->setText(atLimit + thumb + "\nTea");
+    view->field()->paste();
+    EXPECT_EQ(view->items().mid(4), (QStringList{atLimit, "Tea"}));
+    view->field()->clear();
+
     // A list longer than the room left: the first line that did not fit stays in the field.
     while (view->items().size() < 30)
         type(view, "Filler");

@@ -1,25 +1,40 @@
-// Every screen at the smallest window the runner allows: no visible control is cut off by the
-// window (or by a parent that is not a scroll area) and no two controls lie over each other.
-// Runs the real screens with their real 3D stages, so it needs a display (Xvfb).
+// Every screen in the states a user reaches (sheets, menus, games mid-play), opened at the
+// smallest window the runner allows or opened at 1280x720 and then shrunk to it: no visible
+// control is cut off by the window (or by a parent that is not a scroll area), no two controls
+// lie over each other, no word of a wrapped text is broken unless it alone is wider than its
+// line, and a menu lies inside the window. Runs the real screens with their real 3D stages, so
+// it needs a display (Xvfb).
 #include "app/game/dice_environment.h"
 #include "app/live_home_actions.h"
+#include "app/screens/account/account_deletion_sheet.h"
+#include "app/screens/account/account_screen_controller.h"
+#include "app/screens/adventure/adventure_guestbook_service.h"
+#include "app/screens/adventure/adventure_guestbook_sheet.h"
+#include "app/screens/bracket/bracket_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
+#include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
+#include "app/screens/home/home_screen.h"
+#include "app/screens/snap/edit_items_view.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
 #include "app/vaylo_app.h"
+#include "app/widgets/clamped_text.h"
 #include "runner/linux/window_placement.h"
 #include "tests/services/no_share_sheet.h"
+#include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/clock.h"
+#include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/scheduler.h"
+#include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -31,16 +46,21 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vaylo {
@@ -87,6 +107,7 @@ struct ScreenFixture {
     test::NoShareSheet sheet;
     ShareCardService shares{&sheet, &analytics, &smallLogo, QStringLiteral("https://example.test")};
     HomeActions actions = makeHomeActions({history, cosmetics, analytics, shares});
+    AdventureGuestbookService guestbook{&store};
 
     GameServices games() {
         return {history, analytics,       AudioService::instance(), cosmetics,
@@ -94,33 +115,170 @@ struct ScreenFixture {
     }
 };
 
-struct ScreenRow {
-    const char* name;
-    // Null: the home hub itself.
-    std::function<QWidget*(ScreenFixture&)> make;
-    // Non-empty: the screen is known not to fit yet; the row is skipped with this reason.
-    const char* knownFailure = "";
+// The page of type T that the current route is or holds.
+template <typename T>
+T* shown(VayloApp& app) {
+    QWidget* route = app.navigator()->currentRoute();
+    if (auto* page = qobject_cast<T*>(route))
+        return page;
+    return route ? route->findChild<T*>() : nullptr;
+}
+
+// What a state's set-up drives: the app at its current size, with the row's page on top.
+struct Reach {
+    ScreenFixture& fixture;
+    VayloApp& app;
 };
 
-void PrintTo(const ScreenRow& row, std::ostream* os) {
-    *os << row.name;
+struct ScreenRow {
+    const char* name;
+    const char* state;
+    // Null: the home hub itself.
+    std::function<QWidget*(ScreenFixture&)> make = nullptr;
+    // Drives the opened page into the row's state (null: the state it opens in). Returns false
+    // when the state could not be reached.
+    std::function<bool(Reach&)> reach = nullptr;
+    // Non-empty: the screen is known not to fit yet; the row is skipped with this reason.
+    const char* knownFailure = "";
+    // The state only lives at the window's current size (an open menu closes when the window
+    // changes size): it is reached after the resize.
+    bool reachAfterResize = false;
+};
+
+enum class Arrival {
+    opened,   // the window is at the smallest size from the start
+    resized,  // opened (and the state reached) at 1280x720, then shrunk to the smallest size
+};
+
+using ScreenCase = std::tuple<ScreenRow, Arrival>;
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << std::get<0>(c).name << " (" << std::get<0>(c).state << ", "
+        << (std::get<1>(c) == Arrival::opened ? "opened" : "resized") << ")";
 }
 
 QWidget* tool(ScreenFixture& f, HomeTool t) {
     return f.actions.makeToolScreen(t);
 }
 
+bool waitForDepth(VayloApp& app, int depth) {
+    return QTest::qWaitFor([&] { return app.navigator()->depth() == depth; }, 3000);
+}
+
+// Names whose words the bracket's cards once broke in the middle.
+const QStringList kBracketNames = {QStringLiteral("Lucky seat"), QStringLiteral("Heads up"),
+                                   QStringLiteral("Seafood"), QStringLiteral("Royal Velvet")};
+
+const QString kLongChoice = QStringLiteral(
+    "A long choice that goes on well past the width of the smallest window, and then some more");
+
+bool startBracket(Reach& r) {
+    auto* screen = shown<BracketScreen>(r.app);
+    if (!screen)
+        return false;
+    screen->choicesField()->setPlainText(kBracketNames.join(QLatin1Char('\n')));
+    screen->setTargetSize(4);
+    screen->startBracket();
+    return screen->model().phase() == BracketPhase::battle;
+}
+
+bool openThemes(Reach& r) {
+    fireAndForget(r.app.home()->showCosmetics(), "MinWindowTest");
+    return waitForDepth(r.app, 2);
+}
+
+bool openHomeMenu(Reach& r) {
+    for (QToolButton* b : r.app.home()->findChildren<QToolButton*>()) {
+        if (b->accessibleName() == QStringLiteral("More") && b->isVisible()) {
+            b->click();
+            return QTest::qWaitFor(
+                [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 2000);
+        }
+    }
+    return false;
+}
+
+bool openGuestbook(Reach& r) {
+    AdventureGuestbookService& service = r.fixture.guestbook;
+    test::runTask(service.add({}, QStringLiteral("Lisbon"),
+                              QStringLiteral("Pastel de nata at the corner bakery, still warm"),
+                              QStringLiteral("A traveller with a rather long nickname"), 4));
+    test::runTask(service.add({}, QStringLiteral("Lisbon"), QString(120, QLatin1Char('w')),
+                              QStringLiteral("Ana"), 5));
+    BottomSheetOptions options;
+    options.fullHeight = true;
+    auto* sheet = new AdventureGuestbookSheet(service, {}, QStringLiteral("Lisbon"),
+                                              r.fixture.cosmetics.activeTheme(), &r.fixture.shares);
+    fireAndForget(showModalBottomSheet(r.app.navigator()->currentRoute(), sheet, options),
+                  "MinWindowTest");
+    return waitForDepth(r.app, 3) &&
+           QTest::qWaitFor([&] { return sheet->entries().size() == 2; }, 3000);
+}
+
+bool fillSnapList(Reach& r) {
+    auto* view = shown<EditItemsView>(r.app);
+    if (!view)
+        return false;
+    for (const QString& item : {kLongChoice, QStringLiteral("Short"), kLongChoice.toUpper()}) {
+        view->field()->setText(item);
+        view->addItem();
+    }
+    return view->items().size() >= 3;
+}
+
+bool openAccountDeletion(Reach& r) {
+    // The sheet's first step, as the account screen opens it for a Brindle account.
+    static const LiveAccountScreenController controller;
+    auto* sheet =
+        new AccountDeletionSheet(controller, /*storedAccount=*/false,
+                                 /*liveAccount=*/false, NativeAppPlatformRuntime::instance());
+    BottomSheetOptions options;
+    options.fullHeight = true;
+    options.showDragHandle = true;
+    fireAndForget(showModalBottomSheet(r.app.navigator()->currentRoute(), sheet, options),
+                  "MinWindowTest");
+    return waitForDepth(r.app, 3);
+}
+
+bool fullGridlet(Reach& r) {
+    auto* screen = shown<GridletScreen>(r.app);
+    if (!screen)
+        return false;
+    screen->newPuzzle(GridletSpec::presets().back());
+    return screen->board().size() == 9;
+}
+
+bool mixedDiceSet(Reach& r) {
+    auto* screen = shown<DiceSetupScreen>(r.app);
+    if (!screen)
+        return false;
+    // One of each kind: the label names four kinds.
+    for (DieKind kind : {DieKind::d8, DieKind::d12, DieKind::d20})
+        screen->changeCount(kind, 1);
+    return true;
+}
+
 const std::vector<ScreenRow>& screenRows() {
     static const std::vector<ScreenRow> rows = {
-        {"home", nullptr},
-        {"history", [](ScreenFixture& f) { return f.actions.makeHistoryScreen(); }},
-        {"account", [](ScreenFixture& f) { return f.actions.makeAccountScreen(); }},
-        {"coin", [](ScreenFixture& f) { return tool(f, HomeTool::coinFlip); }},
-        {"snap", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); }},
-        {"wheel", [](ScreenFixture& f) { return tool(f, HomeTool::wheel); }},
-        {"adventure", [](ScreenFixture& f) { return tool(f, HomeTool::adventure); }},
-        {"dice setup", [](ScreenFixture& f) { return tool(f, HomeTool::dice); }},
-        {"dice roll",
+        {"home", "first", nullptr},
+        {"home", "menu", nullptr, openHomeMenu, "", /*reachAfterResize=*/true},
+        {"home", "themes sheet", nullptr, openThemes},
+        {"history", "first", [](ScreenFixture& f) { return f.actions.makeHistoryScreen(); }},
+        {"account", "first", [](ScreenFixture& f) { return f.actions.makeAccountScreen(); }},
+        {"account", "deletion sheet",
+         [](ScreenFixture& f) { return f.actions.makeAccountScreen(); }, openAccountDeletion},
+        {"coin", "first", [](ScreenFixture& f) { return tool(f, HomeTool::coinFlip); }},
+        {"snap", "first", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); }},
+        {"snap", "long items", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); },
+         fillSnapList},
+        {"wheel", "first", [](ScreenFixture& f) { return tool(f, HomeTool::wheel); }},
+        {"adventure", "first", [](ScreenFixture& f) { return tool(f, HomeTool::adventure); }},
+        {"adventure", "guestbook sheet",
+         [](ScreenFixture& f) { return tool(f, HomeTool::adventure); }, openGuestbook},
+        {"dice setup", "first", [](ScreenFixture& f) { return tool(f, HomeTool::dice); }},
+        {"dice setup", "mixed set", [](ScreenFixture& f) { return tool(f, HomeTool::dice); },
+         mixedDiceSet},
+        {"dice roll", "first",
          [](ScreenFixture& f) -> QWidget* {
              DiceRollRequest request;
              request.spec = DiceSpec::twoD6();
@@ -128,23 +286,31 @@ const std::vector<ScreenRow>& screenRows() {
              return new DiceRollScreen(
                  request, {f.cosmetics, f.history, f.analytics, nullptr, &f.shares, nullptr, {}});
          }},
-        {"duel", [](ScreenFixture& f) { return tool(f, HomeTool::duel); }},
-        {"bracket", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); }},
-        {"games hub", [](ScreenFixture& f) { return tool(f, HomeTool::timeWasters); }},
-        {"gridlet", [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); }},
-        {"dazod avuzod",
+        {"duel", "first", [](ScreenFixture& f) { return tool(f, HomeTool::duel); }},
+        {"bracket", "first", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); }},
+        {"bracket", "battle", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
+         startBracket},
+        {"games hub", "first", [](ScreenFixture& f) { return tool(f, HomeTool::timeWasters); }},
+        {"gridlet", "first",
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); }},
+        {"gridlet", "full 9x9",
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); }, fullGridlet},
+        {"dazod avuzod", "first",
          [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.games()); }},
-        {"rizoz azaz", [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.games()); }},
-        {"rozar izide",
+        {"rizoz azaz", "first",
+         [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.games()); }},
+        {"rozar izide", "first",
          [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.games()); }},
     };
     return rows;
 }
 
-class MinimumWindow : public ::testing::TestWithParam<ScreenRow> {
+class MinimumWindow : public ::testing::TestWithParam<ScreenCase> {
 protected:
     MinimumWindow() { setReducedMotionOverride(true); }
     ~MinimumWindow() override {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
         app.reset();
         QApplication::processEvents();
         setReducedMotionOverride(std::nullopt);
@@ -153,27 +319,58 @@ protected:
     std::unique_ptr<VayloApp> app;
 };
 
+// Lines of a wrapped text break between words, and inside a word only when it alone is wider
+// than the line.
+void expectWordsWhole(const ClampedText* text, const char* screen) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = text->text().split(blanks, Qt::SkipEmptyParts);
+    const QStringList lines = text->linesFor(text->width());
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {  // the last line may end in an ellipsis
+        for (const QString& piece : lines[i].split(blanks, Qt::SkipEmptyParts)) {
+            if (words.contains(piece))
+                continue;
+            EXPECT_GT(ClampedText::widestWord(text->text(), text->font()), text->width())
+                << screen << ": '" << text->text().toStdString() << "' breaks '"
+                << piece.toStdString() << "' at width " << text->width();
+        }
+    }
+}
+
 TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
-    const ScreenRow& row = GetParam();
+    const auto& [row, arrival] = GetParam();
     if (*row.knownFailure)
         GTEST_SKIP() << row.name << " does not fit the minimum window yet: " << row.knownFailure;
 
     app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.actions);
-    app->resize(runner::kMinimumWindowSize);
+    app->resize(arrival == Arrival::opened ? runner::kMinimumWindowSize : QSize(1280, 720));
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
     if (row.make) {
         QWidget* page = row.make(fixture);
         ASSERT_NE(page, nullptr);
         (void)app->navigator()->push(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->navigator()->depth() == 2; }, 3000));
+        ASSERT_TRUE(waitForDepth(*app, 2));
     }
     QTest::qWait(300);  // lets deferred layouts and first frames settle
+    Reach reach{fixture, *app};
+    if (row.reach && !row.reachAfterResize) {
+        ASSERT_TRUE(row.reach(reach)) << row.name << ": " << row.state << " not reached";
+    }
+    if (arrival == Arrival::resized) {
+        QTest::qWait(300);
+        app->resize(runner::kMinimumWindowSize);
+    }
+    if (row.reach && row.reachAfterResize) {
+        QTest::qWait(300);
+        ASSERT_TRUE(row.reach(reach)) << row.name << ": " << row.state << " not reached";
+    }
+    QTest::qWait(300);
     ASSERT_EQ(app->size(), runner::kMinimumWindowSize);
 
     QWidget* route = app->navigator()->currentRoute();
     ASSERT_NE(route, nullptr);
     const QWidget* window = app.get();
+    const std::string where = std::string(row.name) + " (" + row.state + ")";
     struct Control {
         const QWidget* widget;
         QRect rect;  // in window coordinates
@@ -196,9 +393,15 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
         for (const QWidget* p = w->parentWidget(); p && p != viewport; p = p->parentWidget())
             visible &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
         EXPECT_TRUE(visible.adjusted(-1, -1, 1, 1).contains(rect))
-            << row.name << ": " << describe(w) << " at " << rect.x() << "," << rect.y() << " "
+            << where << ": " << describe(w) << " at " << rect.x() << "," << rect.y() << " "
             << rect.width() << "x" << rect.height() << " is cut to " << visible.width() << "x"
             << visible.height();
+        // Content that scrolls scrolls up and down only: it is never wider than its viewport.
+        if (viewport) {
+            const QRect port(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
+            EXPECT_TRUE(rect.left() >= port.left() - 1 && rect.right() <= port.right() + 1)
+                << where << ": " << describe(w) << " lies beside its scrolling viewport";
+        }
         controls.push_back({w, rect, viewport});
     }
     // A one-line label shows all of its text (a cut label sets its own shorter text).
@@ -209,8 +412,12 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
             continue;
         const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
         EXPECT_LE(needed, label->contentsRect().width() + 1)
-            << row.name << ": label '" << label->text().toStdString() << "' needs " << needed
+            << where << ": label '" << label->text().toStdString() << "' needs " << needed
             << " and has " << label->contentsRect().width();
+    }
+    for (const ClampedText* text : route->findChildren<ClampedText*>()) {
+        if (text->isVisible())
+            expectWordsWhole(text, where.c_str());
     }
     for (size_t i = 0; i < controls.size(); ++i) {
         for (size_t j = i + 1; j < controls.size(); ++j) {
@@ -222,18 +429,32 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
             // A shared edge pixel is not an overlap.
             const QRect common = a.rect.adjusted(1, 1, -1, -1) & b.rect.adjusted(1, 1, -1, -1);
             EXPECT_TRUE(common.isEmpty())
-                << row.name << ": " << describe(a.widget) << " and " << describe(b.widget)
+                << where << ": " << describe(a.widget) << " and " << describe(b.widget)
                 << " overlap by " << common.width() << "x" << common.height();
         }
     }
-    EXPECT_FALSE(controls.empty()) << row.name << " shows no control at all";
+    // An open menu lies inside the window.
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+        EXPECT_TRUE(inside.contains(menu->geometry()))
+            << where << ": the menu at " << menu->x() << "," << menu->y() << " " << menu->width()
+            << "x" << menu->height() << " leaves the window at " << inside.x() << "," << inside.y()
+            << " " << inside.width() << "x" << inside.height();
+    }
+    EXPECT_FALSE(controls.empty()) << where << " shows no control at all";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllScreens, MinimumWindow, ::testing::ValuesIn(screenRows()),
-                         [](const ::testing::TestParamInfo<ScreenRow>& info) {
-                             std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(AllScreens, MinimumWindow,
+                         ::testing::Combine(::testing::ValuesIn(screenRows()),
+                                            ::testing::Values(Arrival::opened, Arrival::resized)),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                             const ScreenRow& row = std::get<0>(info.param);
+                             std::string name =
+                                 std::string(row.name) + "_" + row.state + "_" +
+                                 (std::get<1>(info.param) == Arrival::opened ? "opened"
+                                                                             : "resized");
                              for (char& c : name)
-                                 if (c == ' ')
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
                              return name;
                          });

@@ -1,9 +1,13 @@
 #include "app/services/history_service.h"
 #include "app/services/iso_date_time.h"
 #include "tests/toolkit_base/coro_harness.h"
+#include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -246,6 +250,51 @@ TEST(HistoryStableIdTest, CanonicalText) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(HistoryService::canonicalEntryText(row.entry), row.canonical) << row.entry.dump();
+}
+
+// A finished decision on a disk that refuses writes (a folder in the data folder's place, a full
+// disk): it shows in the history for the session and reaches the file with the next good write.
+TEST(HistoryOnAFailingDiskTest, DecisionsStayForTheSessionAndAreWrittenLater) {
+    enum Fault { folderInTheWay, fullDisk };
+    for (const Fault fault : {folderInTheWay, fullDisk}) {
+        SCOPED_TRACE(fault == fullDisk ? "full disk" : "folder in the way");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("vaylo");
+        const QString file = folder + "/preferences.json";
+        bool full = fault == fullDisk;
+        JsonFilePreferencesStore store(file, [&full](const QString& path, const QByteArray& bytes) {
+            return full ? QStringLiteral("No space left on device")
+                        : JsonFilePreferencesStore::writeAtomically(path, bytes);
+        });
+        if (fault == folderInTheWay) {
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        int told = 0;
+        store.setUnsavedDataListener([&told] { ++told; });
+        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+        HistoryService history{&store, &clock};
+        runTask(history.addEntry("duel", "Tea"));
+        clock.advance(1000);
+        runTask(history.addEntry("coin", "HEADS"));
+        EXPECT_EQ(told, 1);
+        std::vector<HistoryService::Entry> shown = runTask(history.getEntries());
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0]["result"], "HEADS");
+        EXPECT_FALSE(QFileInfo(file).isFile());
+
+        full = false;
+        if (fault == folderInTheWay) {
+            ASSERT_TRUE(QFile::remove(folder));
+        }
+        clock.advance(1000);
+        runTask(history.addEntry("wheel", "Soup"));
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened, &clock};
+        std::vector<HistoryService::Entry> stored = runTask(fromDisk.getEntries());
+        ASSERT_EQ(stored.size(), 3u);
+        EXPECT_EQ(stored[2]["result"], "Tea");
+    }
 }
 
 TEST(IsoDateTimeTest, FormatsUtcWithMilliseconds) {

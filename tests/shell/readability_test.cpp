@@ -2,8 +2,12 @@
 // when disabled and when under the pointer. Contrast is the WCAG 2 ratio, computed here from the
 // colours each view actually paints with.
 #include "app/live_home_actions.h"
+#include "app/screens/adventure/adventure_guestbook_service.h"
+#include "app/screens/adventure/adventure_guestbook_sheet.h"
+#include "app/screens/duel/duel_winner_view.h"
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/home/home_card.h"
 #include "app/screens/wheel/option_workshop.h"
 #include "app/services/analytics_service.h"
@@ -11,6 +15,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
+#include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/label_contrast.h"
 #include "app/shell/material_colors.h"
@@ -24,6 +29,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -34,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -479,6 +486,152 @@ TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
             << id << " " << sendLabel.name().toStdString() << " on "
             << tertiary.name().toStdString();
         inkMatchesLabel(send, id + " workshop");
+    }
+}
+
+// The median colour of the pixels of `image` in `box`, channel by channel: in a line of text most
+// of the box is what lies under the glyphs, so this is the backdrop.
+QColor medianColor(const QImage& image, const QRect& box) {
+    std::vector<int> r, g, b;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            r.push_back(qRed(p));
+            g.push_back(qGreen(p));
+            b.push_back(qBlue(p));
+        }
+    auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    return QColor(median(r), median(g), median(b));
+}
+
+// Every label a screen shows reads on what lies under it, in every theme: 4.5:1, or 3:1 for large
+// text and icon glyphs. The label's colour is its own (its palette once its style sheet applies);
+// what lies under it is read from the screen as drawn, across the box its text takes.
+void expectLabelsRead(QWidget* page, QWidget* screen, const std::string& where, int* checked) {
+    page->ensurePolished();
+    QApplication::processEvents();
+    const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QFont icons = iconFont(20);
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (!label->isVisibleTo(page) || text.trimmed().isEmpty() || !label->pixmap().isNull())
+            continue;
+        label->ensurePolished();
+        const QFontMetrics metrics(label->font());
+        const QSize textSize = metrics
+                                   .boundingRect(label->contentsRect(),
+                                                 int(label->alignment()) | Qt::TextWordWrap, text)
+                                   .size();
+        QRect box = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                        textSize.boundedTo(label->contentsRect().size()),
+                                        label->contentsRect());
+        const bool glyph = label->font().family() == icons.family();
+        // A glyph fills most of its text box: what lies under it is read across its label.
+        if (glyph)
+            box = label->contentsRect();
+        box = QRect(label->mapTo(page, box.topLeft()), box.size()) & page->rect();
+        if (box.width() < 4 || box.height() < 4)
+            continue;
+        const QColor ink = label->palette().color(QPalette::Active, label->foregroundRole());
+        const double pixels = label->font().pixelSize() > 0 ? label->font().pixelSize()
+                                                            : label->font().pointSizeF() * 4 / 3;
+        const double needed =
+            glyph ? 3.0 : minimumContrast(labelSizeOf(pixels, label->font().weight()));
+        // Each half of the box on its own: a gradient under a long line reads at both ends.
+        const int half = box.width() / 2;
+        for (const QRect& part :
+             {QRect(box.left(), box.top(), half, box.height()),
+              QRect(box.left() + half, box.top(), box.width() - half, box.height())}) {
+            const QColor under = medianColor(shot, part);
+            EXPECT_GE(contrastRatio(composite(ink, under), under), needed)
+                << where << " '" << text.left(40).toStdString() << "' "
+                << ink.name(QColor::HexArgb).toStdString() << " on " << under.name().toStdString()
+                << " (" << pixels << " px)";
+        }
+        ++*checked;
+    }
+}
+
+TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
+    // The tools drawn with widgets (the 3D stages of the coin, dice and wheel draw through GL).
+    const std::vector<std::pair<HomeTool, const char*>> tools = {
+        {HomeTool::snapDecide, "snap"},   {HomeTool::adventure, "adventure"},
+        {HomeTool::duel, "duel"},         {HomeTool::bracket, "bracket"},
+        {HomeTool::timeWasters, "games"},
+    };
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        const std::string id = theme.id.toStdString();
+        ToolServices services;
+        auto selected = services.cosmetics.selectTheme(theme.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
+        int checked = 0;
+        auto check = [&](QWidget* screen, const std::string& name) {
+            ThemedPage page(theme);
+            page.resize(400, 700);
+            screen->setParent(&page);
+            screen->setGeometry(0, 0, 400, 700);
+            page.show();
+            QApplication::processEvents();
+            // Panels that open on a tap are opened, so their labels count too.
+            for (auto* b : screen->findChildren<QPushButton*>())
+                if (b->accessibleName() == QStringLiteral("TUNE THE ADVENTURE") && b->isVisible())
+                    b->click();
+            expectLabelsRead(&page, screen, id + " " + name, &checked);
+        };
+        for (const auto& [tool, name] : tools)
+            check(services.actions.makeToolScreen(tool), name);
+        check(new GridletScreen(services.games()), "gridlet");
+        check(new MatchCacheScreen(services.games(), 3), "rozar izide");
+        DuelResult result{
+            QStringLiteral("Ada"), QStringLiteral("Ada"), QStringLiteral("Bo"), true, 7, 12.5};
+        check(new DuelWinnerView(
+                  result, theme.name, services.shares, Clock::system(), [] {}, [] {}, false),
+              "duel winner");
+        EXPECT_GE(checked, 20) << id;
+    }
+}
+
+// A home card's title and subtitle take one colour: never a white title over a dark subtitle.
+TEST(Readability, AHomeCardsTitleAndSubtitleShareOneColour) {
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        const AppTheme scheme = AppTheme::fromCosmetic(theme);
+        for (const HomeCardSpec& spec : homeCardSpecs()) {
+            for (QSize size :
+                 {QSize(160, 110), QSize(300, 130), QSize(420, 180), QSize(200, 200)}) {
+                HomeCardView card(spec);
+                card.resize(size);
+                card.setColors(homeCardColors(spec, theme, scheme));
+                ASSERT_TRUE(card.metrics().showSubtitle);
+                EXPECT_EQ(card.labels().title, card.labels().subtitle)
+                    << theme.id.toStdString() << " " << spec.title.toStdString();
+            }
+        }
+    }
+}
+
+// The style draws no focus rectangle of its own inside a control, however the focus came: the
+// navigator's ring is the one mark of keyboard focus.
+TEST(Readability, TheStyleDrawsNoFocusRectangleInsideControls) {
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        ThemedPage page(theme);
+        auto* raised = page.add(new QPushButton(QStringLiteral("Use")));
+        auto* flat = page.add(new QPushButton(QStringLiteral("Done")));
+        flat->setFlat(true);
+        QToolButton* icon = page.add(barIconButton(0xE8B8, QStringLiteral("Settings"), nullptr));
+        page.show();
+        QApplication::setActiveWindow(&page);
+        for (QWidget* w : {static_cast<QWidget*>(raised), static_cast<QWidget*>(flat),
+                           static_cast<QWidget*>(icon)}) {
+            const QImage rest = page.shot(w);
+            w->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(w->hasFocus());
+            EXPECT_EQ(difference(rest, page.shot(w)).mean, 0.0)
+                << theme.id.toStdString() << " " << w->metaObject()->className();
+            w->clearFocus();
+        }
     }
 }
 

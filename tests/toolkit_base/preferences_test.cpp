@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <limits>
 
 namespace vaylo {
@@ -131,42 +133,169 @@ TEST_F(JsonFilePreferencesTest, DamagedFileIsSetAsideAndTheNextWriteSucceeds) {
     EXPECT_TRUE(kept->contains(QStringLiteral(".damaged-")));
 }
 
-TEST_F(JsonFilePreferencesTest, ReadOnlyFolderKeepsFailingAndSaysItLasts) {
-    const QString folder = path(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/prefs.json");
-    writeFile(file, "junk");
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(folder).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    JsonFilePreferencesStore store(file);
-    // It cannot be set aside: reported, never silently replaced.
-    EXPECT_THROW(store.getString(QStringLiteral("theme")), PreferencesError);
-    QFile::remove(file);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            JsonFilePreferencesStore(file).setString(QStringLiteral("theme"), QStringLiteral("x"));
-            ADD_FAILURE() << "a write into a read-only folder succeeded";
-        } catch (const PreferencesError& error) {
-            EXPECT_TRUE(error.isLasting());
+// Real faults of the file system and one simulated (a full disk), each row driven through the
+// same session: a value stored before, changes made while writes fail, then the fault is mended.
+// Under rights that ignore permissions the folder-rights rows use a plain file in the folder's
+// place, which no rights can write through.
+TEST_F(JsonFilePreferencesTest, FailedWritesAreKeptToldOnceAndWrittenByTheNextGoodWrite) {
+    struct Row {
+        const char* name;
+        bool lasting;
+    };
+    const Row rows[] = {{"read-only folder", true}, {"full disk", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        const QString file = folder + QStringLiteral("/prefs.json");
+        bool diskFull = false;
+        JsonFilePreferencesStore store(file, [&](const QString& path, const QByteArray& bytes) {
+            return diskFull ? QStringLiteral("No space left on device")
+                            : JsonFilePreferencesStore::writeAtomically(path, bytes);
+        });
+        int told = 0;
+        store.setUnsavedDataListener([&] { ++told; });
+        store.setString(QStringLiteral("before"), QStringLiteral("kept"));
+
+        std::function<void()> mend;
+        if (row.lasting) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            if (QFileInfo(folder).isWritable()) {
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+                ASSERT_TRUE(QDir(folder).removeRecursively());
+                writeFile(folder, "in the way");
+                mend = [&] { QFile::remove(folder); };
+            } else {
+                mend = [&] {
+                    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner);
+                };
+            }
+        } else {
+            diskFull = true;
+            mend = [&] { diskFull = false; };
         }
+
+        store.setString(QStringLiteral("history"), QStringLiteral("one"));
+        EXPECT_EQ(told, 1);
+        const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->keys, QStringList{QStringLiteral("history")});
+        EXPECT_EQ(notice->lasting, row.lasting);
+        // The same key again is not told again; a new one is, alone.
+        store.setString(QStringLiteral("history"), QStringLiteral("two"));
+        store.setInt(QStringLiteral("vibe"), 2);
+        store.remove(QStringLiteral("before"));
+        EXPECT_EQ(told, 3);
+        const std::optional<UnsavedPreferencesNotice> more = store.takeUnsavedDataNotice();
+        ASSERT_TRUE(more);
+        EXPECT_EQ(more->keys, (QStringList{QStringLiteral("vibe"), QStringLiteral("before")}));
+        EXPECT_EQ(store.takeUnsavedDataNotice(), std::nullopt);
+        // Everything done in the session reads back.
+        EXPECT_EQ(store.getString(QStringLiteral("history")), QStringLiteral("two"));
+        EXPECT_EQ(store.getInt(QStringLiteral("vibe")), 2);
+        EXPECT_FALSE(store.containsKey(QStringLiteral("before")));
+
+        mend();
+        store.setBool(QStringLiteral("later"), true);
+        EXPECT_TRUE(store.unsavedKeys().isEmpty());
+        JsonFilePreferencesStore reopened(file);
+        EXPECT_EQ(reopened.getString(QStringLiteral("history")), QStringLiteral("two"));
+        EXPECT_EQ(reopened.getInt(QStringLiteral("vibe")), 2);
+        EXPECT_EQ(reopened.getBool(QStringLiteral("later")), true);
+        EXPECT_FALSE(reopened.containsKey(QStringLiteral("before")));
+        // A new run of failures tells again.
+        if (row.lasting)
+            continue;
+        diskFull = true;
+        store.setString(QStringLiteral("history"), QStringLiteral("three"));
+        EXPECT_EQ(told, 4);
     }
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-TEST_F(JsonFilePreferencesTest, FailedWriteThrowsAndKeepsThePreviousValue) {
-    const QString folder = path(QStringLiteral("folder"));
-    const QString file = folder + QStringLiteral("/prefs.json");
-    JsonFilePreferencesStore store(file);
-    store.setString(QStringLiteral("k"), QStringLiteral("before"));
+// What can be neither read nor set aside is told at start; the store runs in memory, never
+// writes over it, and writes the session's changes over what the path holds once it is usable.
+TEST_F(JsonFilePreferencesTest, UnreadableDataIsToldAtStartAndNeverOverwritten) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& folder, const QString& file)> make;
+        std::function<void(const QString& folder, const QString& file)> mend;
+        bool needsRights;  // the fault is made of permissions
+    };
+    const auto folderWritable = [](const QString& folder) {
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const Row rows[] = {
+        {"folder in the file's place",
+         [](const QString&, const QString& file) {
+             ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
+         },
+         [](const QString&, const QString& file) { QDir(file).removeRecursively(); }, false},
+        {"unreadable file in a read-only folder",
+         [this](const QString& folder, const QString& file) {
+             writeFile(file, R"({"theme":"forest","keep":1})");
+             QFile::setPermissions(file, QFileDevice::Permissions{});
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         },
+         [folderWritable](const QString& folder, const QString& file) {
+             folderWritable(folder);
+             QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/prefs.json");
+        row.make(folder, file);
+        if (row.needsRights && QFileInfo(file).isReadable()) {
+            row.mend(folder, file);
+            std::cout << "[ SKIPPED  ] " << row.name
+                      << ": running with rights that ignore permissions\n";
+            continue;
+        }
+        JsonFilePreferencesStore store(file);
+        int told = 0;
+        store.setUnsavedDataListener([&] { ++told; });
+        EXPECT_EQ(store.takeUnreadableDataNotice(), file);
+        EXPECT_EQ(store.takeUnreadableDataNotice(), std::nullopt) << "told once";
+        EXPECT_EQ(store.takeDamagedDataNotice(), std::nullopt);
+        EXPECT_EQ(store.getString(QStringLiteral("theme")), std::nullopt);
+        store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+        store.setString(QStringLiteral("history"), QStringLiteral("[1]"));
+        EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+        EXPECT_EQ(told, 0) << "the notice at start said it already";
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
 
-    // Replace the folder by a plain file: the next atomic write cannot happen.
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    writeFile(folder, "in the way");
-    EXPECT_THROW(store.setString(QStringLiteral("k"), QStringLiteral("after")), PreferencesError);
-    EXPECT_THROW(store.remove(QStringLiteral("k")), PreferencesError);
-    EXPECT_EQ(store.getString(QStringLiteral("k")), QStringLiteral("before"));
+        row.mend(folder, file);
+        store.setString(QStringLiteral("history"), QStringLiteral("[2]"));
+        JsonFilePreferencesStore reopened(file);
+        EXPECT_EQ(reopened.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+        EXPECT_EQ(reopened.getString(QStringLiteral("history")), QStringLiteral("[2]"));
+        if (row.needsRights) {
+            EXPECT_EQ(reopened.getInt(QStringLiteral("keep")), 1) << "what it held stays";
+        }
+    }
+}
+
+// A file that cannot be opened in a folder that can be written is set aside like a damaged one.
+TEST_F(JsonFilePreferencesTest, UnreadableFileIsSetAside) {
+    writeFile(path(), R"({"theme":"forest"})");
+    QFile::setPermissions(path(), QFileDevice::Permissions{});
+    if (QFileInfo(path()).isReadable())
+        GTEST_SKIP() << "running with rights that ignore permissions";
+    JsonFilePreferencesStore store(path());
+    EXPECT_EQ(store.getString(QStringLiteral("theme")), std::nullopt);
+    const std::optional<QString> kept = store.takeDamagedDataNotice();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(QFileInfo::exists(*kept));
+    store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+    EXPECT_EQ(JsonFilePreferencesStore(path()).getString(QStringLiteral("theme")),
+              QStringLiteral("ocean"));
 }
 
 TEST_F(JsonFilePreferencesTest, NonFiniteNumbersAreRefused) {

@@ -10,11 +10,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -272,6 +274,189 @@ TEST_F(KeyboardTest, AScrollingPageIsATabStopOnlyWhileItHasMoreToShow) {
     page->setMinimumHeight(100);
     QApplication::processEvents();
     EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
+}
+
+// A session driven by the mouse alone never shows the ring, however the focus moves: a handler
+// that hands it on with a keyboard reason, a route that opens on its default button.
+TEST_F(KeyboardTest, AMouseOnlySessionShowsNoRing) {
+    FocusRing* ring = nav->focusRing();
+    QObject::connect(root->first, &QPushButton::clicked, root,
+                     [this] { root->second->setFocus(Qt::TabFocusReason); });
+    QTest::mouseClick(root->first, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), root->second);
+    EXPECT_EQ(ring->target(), nullptr);
+    auto* page = new FocusOnShowPage();
+    auto task = nav->push(page);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->second->hasFocus());
+    EXPECT_EQ(ring->target(), nullptr);
+    // The first key shows it where the focus is, and Enter presses that control.
+    int secondPresses = 0;
+    QObject::connect(page->second, &QPushButton::clicked, [&] { ++secondPresses; });
+    press(Qt::Key_Return);
+    EXPECT_EQ(ring->target(), page->second);
+    EXPECT_EQ(secondPresses, 1);
+    // A modifier alone is no keyboard use.
+    QTest::mouseClick(page->first, Qt::LeftButton);
+    EXPECT_EQ(ring->target(), nullptr);
+    EXPECT_FALSE(ring->keyboardInUse());
+    press(Qt::Key_Shift);
+    EXPECT_EQ(ring->target(), nullptr);
+}
+
+// The ring stays around a control inside a scrolling page as the page scrolls, is cut where the
+// viewport cuts the control, and goes when the control is scrolled out of sight; Tab into the
+// page brings the control into view.
+TEST_F(KeyboardTest, TheRingFollowsAScrolledControlAndTabScrollsItIntoView) {
+    FocusRing* ring = nav->focusRing();
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->addSpacing(900);
+    auto* far = new QPushButton(QStringLiteral("Far"));
+    column->addWidget(far);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    scroll->setFixedHeight(200);
+    tabStopWhileScrollable(scroll);
+    root->layout()->addWidget(scroll);
+    QApplication::processEvents();
+    root->second->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab);  // the page itself, which scrolls
+    ASSERT_EQ(QApplication::focusWidget(), scroll);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), far);
+    QApplication::processEvents();
+    const QRect viewport(scroll->viewport()->mapTo(nav, QPoint(0, 0)), scroll->viewport()->size());
+    auto farRect = [&] { return QRect(far->mapTo(nav, QPoint(0, 0)), far->size()); };
+    ASSERT_TRUE(viewport.contains(farRect())) << "Tab brings the control into view";
+    ASSERT_EQ(ring->target(), far);
+    EXPECT_TRUE(ring->geometry().contains(farRect()));
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() - 20);
+    QApplication::processEvents();
+    ASSERT_EQ(ring->target(), far);
+    EXPECT_TRUE(ring->geometry().contains(farRect())) << "the ring moves with the page";
+    EXPECT_FALSE(ring->mask().isEmpty()) << "the viewport cuts the control and the ring";
+    EXPECT_TRUE(viewport.contains(ring->mask().boundingRect().translated(ring->pos())));
+
+    scroll->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), nullptr) << "scrolled out of sight";
+    scroll->ensureWidgetVisible(far);
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), far);
+}
+
+// A scrolling area that shows everything takes no Tab, even one made without the helper (Qt's
+// default makes every scrolling area a stop).
+TEST_F(KeyboardTest, TabPassesAScrollingAreaWithNothingToScroll) {
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new QLabel(QStringLiteral("short")));
+    ASSERT_TRUE(scroll->focusPolicy() & Qt::TabFocus);
+    root->layout()->addWidget(scroll);
+    QApplication::processEvents();
+    root->first->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), root->first);
+}
+
+// The ring takes the shape of the control: round for a round button, a card's radius for a card.
+TEST_F(KeyboardTest, TheRingIsShapedLikeTheControl) {
+    const struct {
+        QSize size;
+        int radius;   // of the control's painted corners
+        bool filled;  // false: a flat control, which the ring takes as round
+    } cases[] = {{{48, 48}, 24, true},
+                 {{160, 48}, 16, true},
+                 {{200, 120}, 24, true},
+                 {{120, 40}, 0, true},
+                 {{120, 40}, 20, false}};
+    for (const auto& c : cases) {
+        auto* button = new QPushButton(QStringLiteral("x"));
+        button->setFixedSize(c.size);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }")
+                .arg(c.filled ? QStringLiteral("#3050a0") : QStringLiteral("transparent"))
+                .arg(c.filled ? c.radius : 0));
+        root->layout()->addWidget(button);
+        QApplication::processEvents();
+        EXPECT_NEAR(FocusRing::paintedCornerRadius(button), c.radius, 2.5) << c.radius;
+        button->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Shift);  // no keyboard use yet
+        EXPECT_EQ(nav->focusRing()->target(), nullptr);
+        press(Qt::Key_F20);  // a key that does nothing else
+        ASSERT_EQ(nav->focusRing()->target(), button);
+        const qreal expected = c.radius > 0 ? c.radius + 3 + 1 : 1;
+        EXPECT_NEAR(nav->focusRing()->radius(), expected, 2.5) << c.radius;
+        QTest::mouseClick(root->first, Qt::LeftButton);
+        delete button;
+    }
+}
+
+// The ring keeps 3:1 against what lies behind it: on a fill like the accent (a home card's info
+// button), it changes to white or near-black.
+TEST_F(KeyboardTest, TheRingReadsAgainstWhatLiesBehindIt) {
+    const QColor accent(0xFFFFB300);
+    nav->focusRing()->setColor(accent);
+    for (const QColor& fill : {QColor(0xFF121212), QColor(0xFFFFC940), QColor(0xFF707070),
+                               QColor(0xFFF0F0F0), QColor(0xFF3A2F80)}) {
+        auto* card = new QWidget();
+        card->setAutoFillBackground(true);
+        QPalette palette = card->palette();
+        palette.setColor(QPalette::Window, fill);
+        card->setPalette(palette);
+        card->setFixedSize(200, 120);
+        auto* info = new QPushButton(QStringLiteral("i"), card);
+        info->setGeometry(140, 20, 40, 40);
+        root->layout()->addWidget(card);
+        QApplication::processEvents();
+        info->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_F20);  // a key that does nothing else
+        ASSERT_EQ(nav->focusRing()->target(), info);
+        QTest::qWait(120);  // the ring reads its surroundings once they are drawn
+        const QColor drawn = nav->focusRing()->drawnColor();
+        const std::vector<QColor> under{fill};
+        EXPECT_EQ(drawn, FocusRing::readableRingColor(accent, under));
+        // Whatever it picked reaches 3:1 (white or near-black always can).
+        const auto lum = [](QColor c) {
+            auto ch = [](int v) {
+                const double x = v / 255.0;
+                return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
+        };
+        const double a = lum(drawn) + 0.05;
+        const double b = lum(fill) + 0.05;
+        EXPECT_GE(std::max(a, b) / std::min(a, b), 3.0) << fill.name().toStdString();
+        QTest::mouseClick(root->first, Qt::LeftButton);
+        delete card;
+    }
+}
+
+// Closing a route gives the focus back to the control that opened it, and the ring with it when
+// the keyboard is in use.
+TEST_F(KeyboardTest, ClosingARouteReturnsTheFocusToTheControlThatOpenedIt) {
+    for (const bool keyboard : {true, false}) {
+        SCOPED_TRACE(keyboard ? "keyboard" : "mouse");
+        root->second->setFocus(Qt::OtherFocusReason);
+        if (keyboard)
+            press(Qt::Key_F20);  // a key that does nothing else
+        else
+            QTest::mouseClick(root->second, Qt::LeftButton);
+        auto task = nav->push(new FocusOnShowPage());
+        QApplication::processEvents();
+        ASSERT_EQ(nav->depth(), 2);
+        press(Qt::Key_Escape);
+        ASSERT_EQ(nav->depth(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), root->second);
+        // Escape is a key: the ring shows, around the control that opened the route.
+        EXPECT_EQ(nav->focusRing()->target(), root->second);
+        QTest::mouseClick(root->first, Qt::LeftButton);
+    }
 }
 
 }  // namespace

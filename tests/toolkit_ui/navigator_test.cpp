@@ -172,7 +172,8 @@ TEST_F(NavigatorTest, ASheetFollowsItsContentsHeightAndMayShowADragHandle) {
     ASSERT_NE(route, nullptr);
     QApplication::processEvents();
     const int tall = route->panel()->height();
-    EXPECT_EQ(content->y(), 28) << "the handle's band sits above the content";
+    EXPECT_EQ(content->mapTo(route->panel(), QPoint(0, 0)).y(), 28)
+        << "the handle's band sits above the content";
     // The content shrinks (a sheet moving to a shorter step): the panel follows, bottom-aligned.
     content->setMinimumHeight(100);
     content->setMaximumHeight(100);

@@ -217,3 +217,34 @@ TEST(WheelFace, BorderLabelsAndBadgesSitWhereTheGeometrySays) {
     EXPECT_EQ(count(radial, row, 0, leftFrom - 4, isWhite), 0);
     EXPECT_EQ(count(radial, row, int(R) + 40, rightFrom - 4, isWhite), 0);
 }
+
+TEST(WheelFaceLabels, FitWholeBeforeCuttingAndKeepWhatTellsOptionsApart) {
+    // Two options: the long one fits its half of the face, on two lines.
+    EXPECT_EQ(wheelFaceLabels({QStringLiteral("Sushi bar downtown"), QStringLiteral("Tacos")}),
+              QStringList({QStringLiteral("Sushi bar downtown"), QStringLiteral("Tacos")}));
+
+    // 32 numbered options: every slice keeps its number, and no two slices read alike.
+    for (const QString& stem : {QStringLiteral("Choice"), QStringLiteral("Option"),
+                                QStringLiteral("Weekend getaway idea")}) {
+        QStringList texts;
+        for (int i = 1; i <= 32; ++i)
+            texts << stem + QLatin1Char(' ') + QString::number(i);
+        const QStringList labels = wheelFaceLabels(texts);
+        ASSERT_EQ(labels.size(), 32);
+        for (int i = 0; i < 32; ++i) {
+            EXPECT_TRUE(labels[i].endsWith(QLatin1Char(' ') + QString::number(i + 1)))
+                << labels[i].toStdString();
+            EXPECT_EQ(labels.count(labels[i]), 1) << labels[i].toStdString();
+            const WheelFaceLabelFit fit = fitWheelFaceLabel(labels[i], 32, 1024);
+            EXPECT_EQ(fit.lines.size(), 1) << labels[i].toStdString();
+            EXPECT_GE(fit.fontSize, 12.0) << labels[i].toStdString();
+        }
+    }
+
+    // A cut that no other slice shares keeps the plain cut.
+    QStringList texts;
+    for (int i = 0; i < 20; ++i)
+        texts << QStringLiteral("Option %1").arg(i);
+    texts[0] = QString(200, QLatin1Char('W'));
+    EXPECT_EQ(wheelFaceLabels(texts)[0], wheelFaceLabel(texts[0], 20));
+}

@@ -128,6 +128,41 @@ TEST(Wheel3dStageCore, TheLastFrameDrawnShowsTheWheelWhereItRests) {
     }
 }
 
+// The energy of a spin fades for seconds after the wheel stops, but an idle wheel's picture does
+// not show it: the view stops drawing as soon as the wheel and its springs rest.
+TEST(Wheel3dStageCore, AWheelAtRestStopsDrawingWhileItsEnergyStillFades) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Wheel3dController controller(8);
+        Recorder rec;
+        Wheel3dStageCore core(controller, rec.params(8));
+        core.buildScene(480, 480);
+        controller.setReducedMotion(reduced);
+        controller.flick(outcomeOf(3));
+        int frames = 0;
+        while (controller.isMoving() && frames < 5000) {
+            core.frame(1.0 / 60);
+            ++frames;
+        }
+        ASSERT_FALSE(controller.isMoving());
+        int drawn = 0;
+        while (core.frame(1.0 / 60) && drawn < 5000)
+            ++drawn;
+        EXPECT_TRUE(core.isAtRest());
+        // The winner's presentation turn and the rotor's rocking die away first.
+        EXPECT_LT(drawn, 240) << "frames after the settle";
+        if (reduced) {
+            // The energy fades on for a long while after that, drawing nothing.
+            int fading = 0;
+            while (controller.snapshot().energy > 0 && fading < 5000) {
+                EXPECT_FALSE(core.frame(1.0 / 60)) << "fading frame " << fading;
+                ++fading;
+            }
+            EXPECT_GT(fading, 60);
+        }
+    }
+}
+
 TEST(Wheel3dStageCore, AttachingConfiguresTheSliceCountAndDisposedControllersRefuse) {
     Wheel3dController controller(2);
     Recorder rec;

@@ -540,7 +540,7 @@ TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) 
     struct Case {
         QSize size;
         bool wide;
-    } cases[] = {{{1000, 856}, true}, {{800, 856}, false}};
+    } cases[] = {{{1000, 856}, true}, {{800, 856}, false}, {{400, 560}, false}};
     for (const Case& c : cases) {
         Fixture f;
         auto screen = f.open({"A", "B", "C"});
@@ -548,6 +548,14 @@ TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) 
         screen->show();
         QCoreApplication::processEvents();
         EXPECT_EQ(screen->isWide(), c.wide);
+        // The pointer readout sits below the wheel, never over it.
+        const auto readouts = screen->findChildren<WheelPointerReadout*>();
+        ASSERT_EQ(readouts.size(), 1);
+        const QRect readout(readouts.front()->mapTo(screen.get(), QPoint(0, 0)),
+                            readouts.front()->size());
+        const QRect wheelBefore(f.stage->mapTo(screen.get(), QPoint(0, 0)), f.stage->size());
+        EXPECT_TRUE(readouts.front()->isVisible());
+        EXPECT_GE(readout.top(), wheelBefore.bottom()) << c.size.width();
         f.stage->tapAndSettle();
         QCoreApplication::processEvents();
         const auto banners = screen->findChildren<WheelWinnerBanner*>();
@@ -561,9 +569,10 @@ TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) 
             // In the panel on the right, beside the wheel.
             EXPECT_GE(onScreen.left(), stage.right());
         } else {
-            // At the bottom of the wheel area, above the 270 px panel.
-            EXPECT_LE(onScreen.bottom(), c.size.height() - 270);
-            EXPECT_GT(onScreen.top(), stage.center().y());
+            // Below the wheel, which keeps its size; the panel gives up the extra height.
+            EXPECT_GE(onScreen.top(), stage.bottom()) << c.size.width();
+            EXPECT_EQ(stage, wheelBefore) << c.size.width();
+            EXPECT_LE(onScreen.bottom(), c.size.height() - 120);
         }
         EXPECT_EQ(banner->mainButton()->label(), "AGAIN");
         if (qEnvironmentVariableIsSet("WHEEL_SCREEN_DUMP"))

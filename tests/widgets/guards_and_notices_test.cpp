@@ -1,5 +1,6 @@
 #include "app/services/analytics_service.h"
 #include "app/services/share_card_service.h"
+#include "app/services/text_cut.h"
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/press_guard.h"
 #include "app/widgets/saved_data_notice.h"
@@ -13,10 +14,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +84,101 @@ TEST(SavedDataNotice, ADamagedFileIsToldOnceWithWhereItWasKept) {
     EXPECT_EQ(w.navigator->depth(), 1);
 }
 
+TEST(SavedDataNotice, DataThatCannotBeReadOrSetAsideIsToldAtStart) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("preferences.json"));
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder in the file's place
+    JsonFilePreferencesStore store(file);
+    Window w;
+    ASSERT_TRUE(announceDamagedSavedData(w.root, store));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 2; }, 3000));
+    QWidget* dialog = w.navigator->currentRoute();
+    auto* path = dialog->findChild<ClampedText*>(QStringLiteral("savedDataKeptAt"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->text(), QDir::toNativeSeparators(file));
+    bool explained = false;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        explained = explained || label->text() == unreadableSavedDataNoticeText();
+    EXPECT_TRUE(explained);
+    EXPECT_FALSE(announceDamagedSavedData(w.root, store)) << "told once";
+    // The app works on for the session.
+    store.setString(QStringLiteral("history_entries"), QStringLiteral("[]"));
+    EXPECT_EQ(store.getString(QStringLiteral("history_entries")), QStringLiteral("[]"));
+    EXPECT_TRUE(QFileInfo(file).isDir());
+}
+
+TEST(SavedDataNotice, ChangesThatCannotBeWrittenAreSaidOnceWhoeverMadeThem) {
+    QTemporaryDir dir;
+    bool full = true;
+    JsonFilePreferencesStore store(dir.filePath(QStringLiteral("preferences.json")),
+                                   [&full](const QString& path, const QByteArray& bytes) {
+                                       return full ? QStringLiteral("No space left on device")
+                                                   : JsonFilePreferencesStore::writeAtomically(
+                                                         path, bytes);
+                                   });
+    Window w;
+    watchUnsavedSavedData(w.root, store);
+    SnackBarHost* bar = SnackBarHost::of(w.root);
+    ASSERT_TRUE(bar);
+    const auto said = [&] {
+        QApplication::processEvents();
+        const QString message = bar->currentMessage();
+        bar->hideCurrent();
+        return message;
+    };
+    store.setString(QStringLiteral("history_entries"), QStringLiteral("[1]"));
+    EXPECT_EQ(said(), QStringLiteral("Your history could not be saved. Check that the disk has "
+                                     "room; Vaylo tries again with your next change."));
+    store.setString(QStringLiteral("history_entries"), QStringLiteral("[2]"));
+    EXPECT_EQ(said(), QString()) << "told once";
+    store.setString(QStringLiteral("adventure_guestbook_entries_v1"), QStringLiteral("[]"));
+    store.setString(QStringLiteral("cosmetic_selected_theme"), QStringLiteral("ocean"));
+    EXPECT_EQ(said(), QStringLiteral("Your guestbook notes and your theme could not be saved. "
+                                     "Check that the disk has room; Vaylo tries again with your "
+                                     "next change."))
+        << "what failed together is said together";
+    full = false;
+    store.setString(QStringLiteral("adventure_scout_vibe_v1"), QStringLiteral("chill"));
+    EXPECT_EQ(said(), QString());
+    const QByteArray written = [&] {
+        QFile f(dir.filePath(QStringLiteral("preferences.json")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const char* part : {"\"history_entries\":\"[2]\"", "\"cosmetic_selected_theme\"",
+                             "adventure_guestbook_entries_v1", "adventure_scout_vibe_v1"})
+        EXPECT_TRUE(written.contains(part)) << part;
+    full = true;
+    store.setString(QStringLiteral("history_entries"), QStringLiteral("[3]"));
+    EXPECT_FALSE(said().isEmpty()) << "a new run of failures is told again";
+
+    // The words for what could not be saved.
+    struct Row {
+        QStringList keys;
+        bool lasting;
+        QString message;
+    };
+    const Row rows[] = {
+        {{"adventure_guestbook_entries_v1"},
+         false,
+         "Your guestbook notes could not be saved. Check that the disk has room; Vaylo tries "
+         "again with your next change."},
+        {{"history_entries", "cosmetic_selected_theme"},
+         true,
+         "Your history and your theme could not be saved: Vaylo's data folder can't be written. "
+         "Check its permissions; Vaylo tries again with your next change."},
+        {{"adventure_scout_vibe_v1", "adventure_scout_company_v1", "device_id_v1"},
+         false,
+         "Your settings could not be saved. Check that the disk has room; Vaylo tries again with "
+         "your next change."},
+        {{"history_entries", "adventure_recent_destinations_v1", "device_id_v1"},
+         false,
+         "Your changes could not be saved. Check that the disk has room; Vaylo tries again with "
+         "your next change."},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(unsavedDataMessage({row.keys, row.lasting}), row.message);
+}
+
 TEST(PressGuard, EarlyPressesOfEveryKindAreSwallowedThenAllGoThrough) {
     Window w;
     w.window->activateWindow();
@@ -107,7 +208,7 @@ TEST(PressGuard, EarlyPressesOfEveryKindAreSwallowedThenAllGoThrough) {
 
 TEST(TextLimitCounter, CountsTheFieldsTextAgainstTheLimit) {
     QLineEdit field;
-    field.setMaxLength(kChoiceTextLimit);
+    limitCharacters(&field, kChoiceTextLimit);
     TextLimitCounter counter(&field, kChoiceTextLimit, nullptr);
     EXPECT_EQ(counter.text(), QStringLiteral("0/80"));
     field.setText(QStringLiteral("Tea"));
@@ -116,6 +217,74 @@ TEST(TextLimitCounter, CountsTheFieldsTextAgainstTheLimit) {
     EXPECT_EQ(field.text().size(), 80);
     EXPECT_EQ(counter.text(), QStringLiteral("80/80"));
     EXPECT_EQ(counter.accessibleName(), QStringLiteral("Limit of 80 characters reached"));
+}
+
+// No half of a character anywhere: a limited field keeps a character at its limit whole and
+// leaves one past it out whole, however it comes in, and its counter counts what a reader sees.
+TEST(TextLimit, FieldsCountAndCutWholeCharacters) {
+    const QString characters[] = {
+        QString::fromUtf8("\U0001F600"),                                  // emoji
+        QString::fromUtf8("\U0001F44D\U0001F3FD"),                        // with a skin tone
+        QString::fromUtf8("\U0001F1EF\U0001F1F5"),                        // a flag
+        QString::fromUtf8("\U0001F469\u200D\U0001F469\u200D\U0001F467"),  // a family (ZWJ)
+        QStringLiteral("e\u0301\u0323"),                                  // combining accents
+        QString::fromUtf8("\u6F22"),                                      // CJK
+    };
+    const auto whole = [](const QString& text) {
+        // Nothing ends inside a character: text and its cut at every count agree on its start.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate()) {
+                EXPECT_TRUE(i + 1 < text.size() && text[++i].isLowSurrogate());
+            } else {
+                EXPECT_FALSE(text[i].isLowSurrogate());
+            }
+        }
+    };
+    for (const int limit : {kChoiceTextLimit, 32, 240}) {
+        for (const QString& c : characters) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c).arg(limit).toStdString());
+            const QString atLimit = QString(limit - 1, QLatin1Char('a')) + c;
+            EXPECT_EQ(characterCount(atLimit), limit);
+            EXPECT_EQ(cutText(atLimit + c, limit), atLimit);
+            EXPECT_EQ(cutText(QString(limit, QLatin1Char('a')) + c, limit),
+                      QString(limit, QLatin1Char('a')));
+
+            // One line: set, pasted after typing, and typed into a full field.
+            QLineEdit line;
+            limitCharacters(&line, limit);
+            TextLimitCounter counter(&line, limit, nullptr);
+            line.setText(atLimit + c);
+            EXPECT_EQ(line.text(), atLimit);
+            EXPECT_EQ(counter.text(), QStringLiteral("%1/%1").arg(limit));
+            line.setText(QString(limit - 1, QLatin1Char('a')));
+            line.insert(c + c);  // the way a paste comes in
+            EXPECT_EQ(line.text(), atLimit);
+            line.setText(QString(limit, QLatin1Char('a')));
+            line.insert(c);
+            EXPECT_EQ(line.text(), QString(limit, QLatin1Char('a')));
+            whole(line.text());
+
+            // Several lines (a pasted list): each line on its own.
+            line.setText(atLimit + c + QStringLiteral("\nTea\n") + atLimit + c);
+            EXPECT_EQ(line.text(), atLimit + QStringLiteral("\nTea\n") + atLimit);
+
+            // A multi-line field: every piece between separators, counted under the cursor.
+            QPlainTextEdit many;
+            const QRegularExpression separators(QStringLiteral("[\\n,]"));
+            limitPieceCharacters(&many, limit, separators);
+            TextLimitCounter pieceCounter(&many, limit, separators, nullptr);
+            many.setPlainText(QStringLiteral("Tea,") + atLimit + c + QStringLiteral("\nx"));
+            EXPECT_EQ(many.toPlainText(), QStringLiteral("Tea,") + atLimit + QStringLiteral("\nx"));
+            QTextCursor cursor = many.textCursor();
+            cursor.setPosition(6);
+            many.setTextCursor(cursor);
+            EXPECT_EQ(pieceCounter.text(), QStringLiteral("%1/%1").arg(limit));
+            cursor.setPosition(2);
+            many.setTextCursor(cursor);
+            EXPECT_EQ(pieceCounter.text(), QStringLiteral("3/%1").arg(limit));
+            whole(many.toPlainText());
+        }
+    }
 }
 
 // The platform saved the card and copied the text, but nothing opened the picture.

@@ -103,13 +103,13 @@ void DocumentPreferencesStore::remove(const QString& key) {
     ordered_json next = documentForWrite();
     if (next.erase(keyOf(key)) == 0)
         return;
-    commit(std::move(next));
+    commit(key, std::move(next));
 }
 
 void DocumentPreferencesStore::write(const QString& key, ordered_json value) {
     ordered_json next = documentForWrite();
     next[keyOf(key)] = std::move(value);
-    commit(std::move(next));
+    commit(key, std::move(next));
 }
 
 }  // namespace vaylo

@@ -36,8 +36,9 @@ protected:
     // The current object; throws PreferencesError when it cannot be read.
     virtual const nlohmann::ordered_json& documentForRead() = 0;
     virtual const nlohmann::ordered_json& documentForWrite() = 0;
-    // Keeps the changed object (throws PreferencesError on failure) and makes it current.
-    virtual void commit(nlohmann::ordered_json next) = 0;
+    // Keeps the object changed at `key` and makes it current; throws PreferencesError when the
+    // change is refused.
+    virtual void commit(const QString& key, nlohmann::ordered_json next) = 0;
 
 private:
     const nlohmann::ordered_json* find(const QString& key);

@@ -33,95 +33,182 @@ QString asidePath(const QString& path) {
     return candidate;
 }
 
-// A write that cannot work until someone changes the folder's or file's permissions.
+// A write that cannot work until someone changes the folder or the file: no rights, or
+// something of the wrong kind in the way. Anything else (a full disk) may pass on the next try.
 bool lastingWriteFailure(const QString& filePath) {
     const QFileInfo file(filePath);
-    const QFileInfo folder(file.absolutePath());
-    return (folder.exists() && !folder.isWritable()) || (file.exists() && !file.isWritable());
+    if (file.isDir() || (file.exists() && !file.isWritable()))
+        return true;
+    // The nearest folder that exists is where the file, or the folders it needs, must be made.
+    QFileInfo nearest(file.absolutePath());
+    while (!nearest.exists() && !nearest.isSymLink() && !nearest.isRoot())
+        nearest = QFileInfo(nearest.absolutePath());
+    return !nearest.isDir() || !nearest.isWritable();
 }
 
 }  // namespace
 
 JsonFilePreferencesStore::JsonFilePreferencesStore() : m_filePath(defaultFilePath()) {}
 
-JsonFilePreferencesStore::JsonFilePreferencesStore(QString filePath)
-    : m_filePath(std::move(filePath)) {}
+JsonFilePreferencesStore::JsonFilePreferencesStore(QString filePath, Writer writer)
+    : m_filePath(std::move(filePath)), m_writer(std::move(writer)) {}
 
 QString JsonFilePreferencesStore::defaultFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/preferences.json");
 }
 
+QString JsonFilePreferencesStore::writeAtomically(const QString& path, const QByteArray& bytes) {
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        return QStringLiteral("Cannot create the folder ") + QDir::toNativeSeparators(dir);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+JsonFilePreferencesStore::DiskState JsonFilePreferencesStore::readDisk(
+    nlohmann::ordered_json& out) {
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink()) {
+        out = nlohmann::ordered_json::object();
+        return DiskState::Read;
+    }
+    if (info.isDir()) {
+        debugPrint(describe(m_filePath,
+                            "[Preferences] A folder stands in the place of the "
+                            "preferences file; running on empty preferences") +
+                   ".");
+        return DiskState::Unreadable;
+    }
+    QFile file(m_filePath);
+    QString problem;
+    nlohmann::ordered_json parsed;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            problem = file.errorString();
+        file.close();
+        if (problem.isEmpty()) {
+            parsed = parseBoundedOrderedJson(std::string_view(bytes.constData(), bytes.size()));
+            if (parsed.is_discarded() || !parsed.is_object())
+                problem = QStringLiteral("not a JSON object");
+        }
+    }
+    if (problem.isEmpty()) {
+        out = std::move(parsed);
+        return DiskState::Read;
+    }
+    // Damaged (a crash during a write can leave an empty file) or unreadable: set it aside for
+    // whoever wants to look at it and start afresh, so the history and the theme can be saved
+    // again.
+    const QString aside = asidePath(m_filePath);
+    if (!QFile::rename(m_filePath, aside)) {
+        debugPrint(describe(m_filePath,
+                            "[Preferences] The preferences file cannot be read or set aside; "
+                            "running on empty preferences",
+                            problem) +
+                   ".");
+        return DiskState::Unreadable;
+    }
+    debugPrint("[Preferences] The preferences file was damaged; set aside as " +
+               QDir::toNativeSeparators(aside).toStdString() + ", starting afresh.");
+    m_setAside = aside;
+    out = nlohmann::ordered_json::object();
+    return DiskState::Read;
+}
+
 const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
     if (m_document)
         return *m_document;
-
-    QFile file(m_filePath);
-    if (!file.exists()) {
-        m_document = nlohmann::ordered_json::object();
-        return *m_document;
+    nlohmann::ordered_json document;
+    if (readDisk(document) == DiskState::Unreadable) {
+        m_unreadable = true;
+        document = nlohmann::ordered_json::object();
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PreferencesError(
-            describe(m_filePath, "Cannot read the preferences file", file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw PreferencesError(
-            describe(m_filePath, "Cannot read the preferences file", file.errorString()));
-    }
-    file.close();
-    auto parsed = parseBoundedOrderedJson(std::string_view(bytes.constData(), bytes.size()));
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        // Damaged (a crash during a write can leave an empty file): set it aside for whoever
-        // wants to look at it and start afresh, so the history and the theme can be saved again.
-        const QString aside = asidePath(m_filePath);
-        if (!QFile::rename(m_filePath, aside))
-            throw PreferencesError(describe(m_filePath, "The preferences file is corrupt"));
-        debugPrint("[Preferences] The preferences file was damaged; set aside as " +
-                   QDir::toNativeSeparators(aside).toStdString() + ", starting afresh.");
-        m_setAside = aside;
-        parsed = nlohmann::ordered_json::object();
-    }
-    m_document = std::move(parsed);
+    m_document = std::move(document);
     return *m_document;
 }
 
 std::optional<QString> JsonFilePreferencesStore::takeDamagedDataNotice() {
-    try {
-        load();
-    } catch (const PreferencesError&) {
-        // Unreadable, not damaged: every read reports that itself.
-    }
+    load();
     return std::exchange(m_setAside, std::nullopt);
 }
 
-void JsonFilePreferencesStore::commit(nlohmann::ordered_json next) {
+std::optional<QString> JsonFilePreferencesStore::takeUnreadableDataNotice() {
+    load();
+    if (!m_unreadable || m_unreadableTold)
+        return std::nullopt;
+    m_unreadableTold = true;
+    return m_filePath;
+}
+
+std::optional<UnsavedPreferencesNotice> JsonFilePreferencesStore::takeUnsavedDataNotice() {
+    if (m_notice.keys.isEmpty())
+        return std::nullopt;
+    return std::exchange(m_notice, UnsavedPreferencesNotice{});
+}
+
+void JsonFilePreferencesStore::keepUnsaved(const QString& key, bool lasting) {
+    if (!m_unsavedKeys.contains(key))
+        m_unsavedKeys.append(key);
+    // What could not be read was told at start, with what it means for the session's changes.
+    if (m_unreadable || m_toldKeys.contains(key))
+        return;
+    m_toldKeys.append(key);
+    m_notice.keys.append(key);
+    m_notice.lasting = m_notice.lasting || lasting;
+    announceUnsavedData();
+}
+
+void JsonFilePreferencesStore::commit(const QString& key, nlohmann::ordered_json next) {
+    if (m_unreadable) {
+        nlohmann::ordered_json disk;
+        if (readDisk(disk) == DiskState::Unreadable) {
+            m_document = std::move(next);
+            keepUnsaved(key, true);
+            return;
+        }
+        // The path is free or readable again: the session's changes go over what it holds.
+        m_unreadable = false;
+        QStringList changed = m_unsavedKeys;
+        if (!changed.contains(key))
+            changed.append(key);
+        for (const QString& k : changed) {
+            const std::string name = k.toStdString();
+            const auto it = next.find(name);
+            if (it != next.end())
+                disk[name] = *it;
+            else
+                disk.erase(name);
+        }
+        next = std::move(disk);
+    }
+
     std::string text;
     try {
         text = next.dump();
     } catch (const nlohmann::json::exception& e) {
         throw PreferencesError(std::string("Cannot encode the preferences: ") + e.what());
     }
-
-    const QString dir = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(dir)) {
-        throw PreferencesError(describe(dir, "Cannot create the preferences folder"),
-                               lastingWriteFailure(m_filePath));
-    }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw PreferencesError(
-            describe(m_filePath, "Cannot write the preferences file", file.errorString()),
-            lastingWriteFailure(m_filePath));
-    }
-    const auto size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size || !file.commit()) {
-        throw PreferencesError(
-            describe(m_filePath, "Cannot write the preferences file", file.errorString()),
-            lastingWriteFailure(m_filePath));
-    }
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    const QString error =
+        m_writer ? m_writer(m_filePath, bytes) : writeAtomically(m_filePath, bytes);
     m_document = std::move(next);
+    if (error.isEmpty()) {
+        m_unsavedKeys.clear();
+        m_toldKeys.clear();
+        m_notice = {};
+        return;
+    }
+    debugPrint(describe(m_filePath, "[Preferences] Cannot write the preferences file", error) +
+               "; the change is kept until a write succeeds.");
+    keepUnsaved(key, lastingWriteFailure(m_filePath));
 }
 
 }  // namespace vaylo

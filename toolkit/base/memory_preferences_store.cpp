@@ -21,7 +21,7 @@ const nlohmann::ordered_json& MemoryPreferencesStore::documentForWrite() {
     return m_document;
 }
 
-void MemoryPreferencesStore::commit(nlohmann::ordered_json next) {
+void MemoryPreferencesStore::commit(const QString&, nlohmann::ordered_json next) {
     if (m_failWrites)
         throw PreferencesError("Preferences write failed", m_failLasting);
     m_document = std::move(next);

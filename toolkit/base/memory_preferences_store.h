@@ -28,7 +28,7 @@ public:
 protected:
     const nlohmann::ordered_json& documentForRead() override;
     const nlohmann::ordered_json& documentForWrite() override;
-    void commit(nlohmann::ordered_json next) override;
+    void commit(const QString& key, nlohmann::ordered_json next) override;
 
 private:
     nlohmann::ordered_json m_document = nlohmann::ordered_json::object();

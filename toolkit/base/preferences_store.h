@@ -1,7 +1,9 @@
 // The app's key-value preferences store: one JSON object in a file in the application-data
-// folder, read once, written atomically on every change. Synchronous; every failure is thrown as
-// PreferencesError so the callers that must see it do (services that "never throw" catch it
-// themselves).
+// folder, read once, written atomically on every change. Synchronous. The file store keeps a
+// change that cannot be written in memory and says so through takeUnsavedDataNotice (one place
+// tells the user for every caller); what it cannot do at all (a number JSON cannot hold, a test
+// store told to fail) is thrown as PreferencesError so the callers that must see it do (services
+// that "never throw" catch it themselves).
 //
 // Threading: UI thread only.
 #pragma once
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -25,6 +28,13 @@ public:
 
 private:
     bool m_lasting = false;
+};
+
+// Changes that the store keeps in memory because they could not be written: they stay readable
+// for the rest of the run and go to disk with the next write that succeeds.
+struct UnsavedPreferencesNotice {
+    QStringList keys;      // the keys not told of before in this run of failed writes
+    bool lasting = false;  // trying again will not help until the user changes something
 };
 
 class PreferencesStore {
@@ -51,12 +61,33 @@ public:
     // can tell the user: the first call after that happened answers, later ones give nullopt, so
     // the user is told once. Reads the store first if need be.
     virtual std::optional<QString> takeDamagedDataNotice() { return std::nullopt; }
+    // The path of saved data that could neither be read nor set aside (a folder in the file's
+    // place, a file without read rights in a read-only folder): the store runs on empty data in
+    // memory for the run and never writes over it. Told once, like the damaged file.
+    virtual std::optional<QString> takeUnreadableDataNotice() { return std::nullopt; }
+    // Changes that failed to reach disk and were not told of yet (each key is told once until a
+    // write succeeds again); nullopt when there is nothing new to tell.
+    virtual std::optional<UnsavedPreferencesNotice> takeUnsavedDataNotice() { return std::nullopt; }
+    // Called, inside the failing write, whenever takeUnsavedDataNotice has something new. The
+    // listener should defer its work to the event loop; null removes it.
+    void setUnsavedDataListener(std::function<void()> listener) {
+        m_unsavedListener = std::move(listener);
+    }
 
     // The process-wide store (the JSON file under the application-data folder), created on
     // first use; tests replace it with setInstance (ownership stays with the caller), and
     // setInstance(nullptr) brings back the file store.
     static PreferencesStore& instance();
     static void setInstance(PreferencesStore* store);
+
+protected:
+    void announceUnsavedData() {
+        if (m_unsavedListener)
+            m_unsavedListener();
+    }
+
+private:
+    std::function<void()> m_unsavedListener;
 };
 
 }  // namespace vaylo

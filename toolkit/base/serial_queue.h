@@ -8,6 +8,9 @@
 // until the job ends; the queue may be destroyed while jobs are pending (they still run in
 // order).
 // Threading: UI thread only.
+//
+// runningJobs() counts the jobs of every queue that have not finished; the application's
+// shutdown waits for it to reach zero, so a write already queued is not cut off.
 #pragma once
 
 #include "toolkit/base/one_shot_event.h"
@@ -31,6 +34,9 @@ public:
     // True when every enqueued job has finished.
     bool isIdle() const { return !m_tail || m_tail->isSet(); }
 
+    // Jobs of all queues enqueued and not yet finished.
+    static int runningJobs();
+
     // job: a callable returning QCoro::Task<T>. Returns the task of this job's result.
     template <typename Job>
     auto enqueue(Job job) -> std::invoke_result_t<Job> {
@@ -39,6 +45,7 @@ public:
         auto previous = m_tail;
         auto mine = std::make_shared<OneShotEvent>();
         m_tail = mine;
+        jobStarted();
         return runInTurn<T>(std::move(previous), std::move(mine),
                             std::function<TaskType()>(std::move(job)));
     }
@@ -49,11 +56,17 @@ private:
                                     std::shared_ptr<OneShotEvent> mine,
                                     std::function<QCoro::Task<T>()> job) {
         // Opens the way for the next job on every exit, thrown exceptions included.
-        const auto next = qScopeGuard([mine] { mine->set(); });
+        const auto next = qScopeGuard([mine] {
+            jobFinished();
+            mine->set();
+        });
         if (previous)
             co_await *previous;
         co_return co_await job();
     }
+
+    static void jobStarted();
+    static void jobFinished();
 
     std::shared_ptr<OneShotEvent> m_tail;
 };

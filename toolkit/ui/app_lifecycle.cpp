@@ -1,8 +1,11 @@
 #include "toolkit/ui/app_lifecycle.h"
 
+#include "toolkit/base/app_scope.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace vaylo {
 
@@ -22,9 +25,20 @@ const char* toString(AppLifecycleState state) {
     return "unknown";
 }
 
+namespace {
+AppLifecycle* g_binding = nullptr;
+bool g_released = false;
+}  // namespace
+
 AppLifecycle& AppLifecycle::instance() {
-    static AppLifecycle* binding = new AppLifecycle();  // lives for the whole run
-    return *binding;
+    if (g_binding == nullptr) {
+        g_binding = new AppLifecycle(!g_released);
+        atAppRelease([] {
+            g_released = true;
+            delete std::exchange(g_binding, nullptr);
+        });
+    }
+    return *g_binding;
 }
 
 AppLifecycleState AppLifecycle::fromQt(Qt::ApplicationState state) {
@@ -41,7 +55,11 @@ AppLifecycleState AppLifecycle::fromQt(Qt::ApplicationState state) {
     return AppLifecycleState::inactive;
 }
 
-AppLifecycle::AppLifecycle() {
+AppLifecycle::AppLifecycle(bool followQt) {
+    if (!followQt) {
+        m_state = AppLifecycleState::detached;
+        return;
+    }
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         m_state = fromQt(QGuiApplication::applicationState());
         connect(app, &QGuiApplication::applicationStateChanged, this,

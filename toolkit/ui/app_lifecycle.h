@@ -1,6 +1,9 @@
 // App-lifecycle states, taken from Qt's application state, and the observers that follow them.
-// The binding is created on first use (start-up creates it); quitting the application reports
-// detached once.
+// The binding is created on first use (start-up creates it). Detached is reported once: when the
+// engine shuts the application down (detach()), or earlier when the QApplication begins to quit.
+// The binding belongs to the application's scope (app_scope.h): its connections to the
+// QApplication go at the engine's release step, before the library is unloaded; a binding asked
+// for after that follows nothing and stays detached.
 //
 // Threading: UI thread only.
 #pragma once
@@ -38,11 +41,15 @@ public:
     // after detached). Qt's signals arrive here, and tests drive the binding through it.
     void handleStateChange(AppLifecycleState state);
 
+    // The engine's detach step: the application is about to go.
+    void detach() { handleStateChange(AppLifecycleState::detached); }
+
 signals:
     void stateChanged(vaylo::AppLifecycleState state);
 
 private:
-    AppLifecycle();
+    explicit AppLifecycle(bool followQt);
+    ~AppLifecycle() override = default;
 
     AppLifecycleState m_state = AppLifecycleState::resumed;
     std::vector<AppLifecycleListener*> m_listeners;

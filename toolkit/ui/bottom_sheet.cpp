@@ -1,5 +1,6 @@
 #include "toolkit/ui/bottom_sheet.h"
 
+#include "toolkit/ui/content_scroll.h"
 #include "toolkit/ui/navigator.h"
 
 #include <QMouseEvent>
@@ -21,7 +22,8 @@ public:
     SheetPanel(QWidget* content, const BottomSheetOptions& options) : m_options(options) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, options.showDragHandle ? kHandleBand : 0, 0, 0);
-        layout->addWidget(content);
+        // Content taller than the sheet may grow scrolls inside it.
+        layout->addWidget(new ContentScroll(content, this));
         setFocusProxy(content);
         setAccessibleName("Bottom sheet");
     }

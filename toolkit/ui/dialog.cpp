@@ -1,5 +1,6 @@
 #include "toolkit/ui/dialog.h"
 
+#include "toolkit/ui/content_scroll.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/scroll_focus.h"
 
@@ -56,39 +57,6 @@ void tintLabel(QWidget* label, QColor colour) {
     pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);
 }
-
-// The scrolling part of a dialog with a long body: as tall as its content at the width it is
-// given, up and down only, and ready to give up height so the actions below it stay in view.
-class DialogScroll : public QScrollArea {
-public:
-    DialogScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
-        setObjectName("dialogScroll");
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWidgetResizable(true);
-        tabStopWhileScrollable(this);
-        // The dialog's own panel shows through (a style sheet above would fill the viewport).
-        setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                           "{ background: transparent; }"));
-        setWidget(content);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        QLayout* layout = widget()->layout();
-        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                           : layout->totalSizeHint().height();
-    }
-    QSize sizeHint() const override {
-        const QSize content = widget()->layout()->totalSizeHint();
-        return {content.width(), heightForWidth(content.width())};
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-};
 
 }  // namespace
 
@@ -162,7 +130,8 @@ AlertDialog::AlertDialog(QWidget* title, QWidget* body, std::vector<Action> acti
     body->setObjectName("dialogContent");
     column->addWidget(body);
     column->addStretch(1);
-    m_scroll = new DialogScroll(content, this);
+    m_scroll = new ContentScroll(content, this);
+    m_scroll->setObjectName("dialogScroll");
     m_actionBar = new QWidget(this);
     auto* bar = new QVBoxLayout(m_actionBar);
     bar->setContentsMargins(24, 0, 24, 0);

@@ -1,22 +1,63 @@
 #include "toolkit/ui/focus_ring.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
-#include <QFocusEvent>
+#include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace vaylo {
 namespace {
 
 constexpr int kGap = 3;    // between the control and the ring
 constexpr int kWidth = 2;  // of the ring's stroke
+constexpr double kMinimumContrast = 3.0;
+constexpr int kSampleDelayMs = 40;
+const QColor kNearBlack(0x10, 0x10, 0x10);
 
-bool reasonIsKeyboard(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
+double channel(int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color) {
+    const QColor c = color.toRgb();
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool isModifierOnly(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A scrolling area's viewport cuts what it shows; other parents let a ring run past their edge.
+bool clipsChildren(const QWidget* widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+    return area && area->viewport() == widget;
 }
 
 }  // namespace
@@ -29,21 +70,25 @@ FocusRing::FocusRing(QWidget* host) : QWidget(host) {
     hide();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { follow(now); });
-    // Focus events reach a control before focusChanged is emitted, and the ring must see the
-    // reason of each: it watches the application's events (a switch on the type, nothing more).
+    // Input and geometry changes reach the controls, not the ring: it watches the application's
+    // events (a switch on the type, nothing more for all others).
     qApp->installEventFilter(this);
 }
 
 void FocusRing::setColor(const QColor& color) {
     m_color = color;
-    update();
+    m_sampledAt = QRect();
+    pickColor();
 }
 
-void FocusRing::noteKeyboardUse() {
-    if (m_keyboard)
+void FocusRing::setKeyboard(bool keyboard) {
+    if (m_keyboard == keyboard)
         return;
-    m_keyboard = true;
-    follow(QApplication::focusWidget());
+    m_keyboard = keyboard;
+    if (keyboard)
+        follow(QApplication::focusWidget());
+    else
+        place();
 }
 
 void FocusRing::follow(QWidget* widget) {
@@ -55,7 +100,11 @@ void FocusRing::follow(QWidget* widget) {
         hide();
         return;
     }
-    m_target = widget;
+    if (m_target != widget) {
+        m_target = widget;
+        m_radius = -1;  // read again when next shown
+        m_sampledAt = QRect();
+    }
     place();
 }
 
@@ -65,34 +114,167 @@ void FocusRing::place() {
         hide();
         return;
     }
-    const QRect rect(m_target->mapTo(host, QPoint(0, 0)), m_target->size());
-    setGeometry(rect.adjusted(-kGap - kWidth, -kGap - kWidth, kGap + kWidth, kGap + kWidth));
+    const QRect control(m_target->mapTo(host, QPoint(0, 0)), m_target->size());
+    QRect clip = host->rect();
+    for (QWidget* w = m_target->parentWidget(); w && w != host; w = w->parentWidget()) {
+        if (clipsChildren(w))
+            clip &= QRect(w->mapTo(host, QPoint(0, 0)), w->size());
+    }
+    if (!clip.intersects(control)) {
+        hide();  // scrolled out of sight
+        return;
+    }
+    constexpr int out = kGap + kWidth;
+    // A control that fills the host (a whole page) keeps its ring inside the window.
+    const QRect ring = control.adjusted(-out, -out, out, out) & host->rect();
+    const bool changed = ring != geometry();
+    setGeometry(ring);
+    // Where a viewport cuts the control, it cuts the ring too.
+    if (clip.contains(control))
+        clearMask();
+    else
+        setMask(QRegion(clip.translated(-ring.topLeft())));
+    if (m_radius < 0) {
+        const qreal corner = paintedCornerRadius(m_target);
+        m_radius = corner > 0 ? corner + kGap + kWidth / 2.0 : kWidth / 2.0;
+    }
     show();
     raise();
+    if (changed || m_sampledAt != ring)
+        pickColor();
+}
+
+QRectF FocusRing::strokeRect() const {
+    return QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0);
+}
+
+qreal FocusRing::paintedCornerRadius(QWidget* control) {
+    // Drawn alone on a clear image: only what the control paints itself (a control that fills
+    // its background from the palette fills it square).
+    const qreal dpr = control->devicePixelRatioF();
+    QImage image((QSizeF(control->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return 0;
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    control->render(&image, QPoint(), QRegion(),
+                    control->autoFillBackground()
+                        ? QWidget::DrawWindowBackground | QWidget::DrawChildren
+                        : QWidget::RenderFlags(QWidget::DrawChildren));
+    const int half = std::min(image.width(), image.height()) / 2;
+    const qreal largest = std::min(control->width(), control->height()) / 2.0;
+    for (int i = 0; i <= half; ++i) {
+        if (qAlpha(image.pixel(i, i)) >= 128) {
+            // A rounded corner of radius r meets the diagonal r·(1 − 1/√2) in from the corner.
+            const qreal inset = i / dpr;
+            return std::min(largest, inset / (1.0 - 1.0 / std::sqrt(2.0)));
+        }
+    }
+    // No fill at the corner (an icon or a flat label): the ring is round, or a pill.
+    return largest;
+}
+
+QColor FocusRing::readableRingColor(const QColor& preferred, const std::vector<QColor>& backdrop) {
+    QColor best = preferred;
+    double bestWorst = -1;
+    for (const QColor& candidate : {preferred, QColor(Qt::white), kNearBlack}) {
+        double worst = std::numeric_limits<double>::infinity();
+        for (const QColor& under : backdrop)
+            worst = std::min(worst, contrast(candidate, under));
+        if (worst >= kMinimumContrast)
+            return candidate;
+        if (worst > bestWorst) {
+            bestWorst = worst;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+std::vector<QColor> FocusRing::sampleBackdrop() {
+    std::vector<QColor> colors;
+    QWidget* host = parentWidget();
+    const QRect ring = geometry();
+    QScreen* screen = host->screen();
+    if (ring.isEmpty() || !screen)
+        return colors;
+    // What the window shows around the ring, read back from the screen: controls drawn through a
+    // graphics effect (a card's shadow) are left out when a part of the window is rendered anew.
+    const QPoint at = host->mapTo(host->window(), ring.topLeft());
+    const QImage image =
+        screen->grabWindow(host->window()->winId(), at.x(), at.y(), ring.width(), ring.height())
+            .toImage();
+    if (image.isNull())
+        return colors;
+    const qreal scale = qreal(image.width()) / ring.width();
+    const QRegion shown = mask().isEmpty() ? QRegion(rect()) : mask();
+    // Points in the gap between the ring and the control, and just outside the ring, along its
+    // straight sides (the corners are where controls round off).
+    for (const qreal offset : {kWidth / 2.0 + kGap / 2.0 + 0.5, -(kWidth / 2.0 + 1.0)}) {
+        const QRectF path = strokeRect().adjusted(offset, offset, -offset, -offset);
+        const qreal inset =
+            std::clamp<qreal>(m_radius, 0.0, std::min(path.width(), path.height()) / 2);
+        for (int i = 0; i <= 4; ++i) {
+            const qreal fx = path.left() + inset + (path.width() - 2 * inset) * i / 4.0;
+            const qreal fy = path.top() + inset + (path.height() - 2 * inset) * i / 4.0;
+            for (const QPointF p : {QPointF(fx, path.top()), QPointF(fx, path.bottom()),
+                                    QPointF(path.left(), fy), QPointF(path.right(), fy)}) {
+                const QPoint px = (p * scale).toPoint();
+                if (!shown.contains(p.toPoint()) || !image.valid(px))
+                    continue;
+                colors.push_back(QColor::fromRgb(image.pixel(px)));
+            }
+        }
+    }
+    return colors;
+}
+
+void FocusRing::pickColor() {
+    if (!isVisible() || !m_target) {
+        m_drawn = m_color;
+        return;
+    }
+    if (m_colorPending)
+        return;
+    // Once the window shows the control where it now is (a frame later), read what surrounds it.
+    m_colorPending = true;
+    QTimer::singleShot(kSampleDelayMs, this, [this] {
+        m_colorPending = false;
+        if (!isVisible() || !m_target)
+            return;
+        m_sampledAt = geometry();
+        const std::vector<QColor> backdrop = sampleBackdrop();
+        const QColor picked = backdrop.empty() ? m_color : readableRingColor(m_color, backdrop);
+        if (picked != m_drawn) {
+            m_drawn = picked;
+            update();
+        }
+    });
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::FocusIn: {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reasonIsKeyboard(reason))
-                m_keyboard = true;
-            else if (reason == Qt::MouseFocusReason)
-                m_keyboard = false;
+        case QEvent::KeyPress:
+            if (!m_keyboard && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->window() == parentWidget()->window() &&
+                !isModifierOnly(static_cast<QKeyEvent*>(event)->key()))
+                setKeyboard(true);
             break;
-        }
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
             if (m_keyboard && watched->isWidgetType() &&
-                parentWidget()->isAncestorOf(static_cast<QWidget*>(watched))) {
-                m_keyboard = false;
-                place();
-            }
+                static_cast<QWidget*>(watched)->window() == parentWidget()->window())
+                setKeyboard(false);
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
-            if (m_target && (watched == m_target || watched == parentWidget()))
+            // The control, or anything it sits in (a scrolled page, a sliding view), moved.
+            if (m_target && m_keyboard && watched->isWidgetType() &&
+                (watched == m_target || static_cast<QWidget*>(watched)->isAncestorOf(m_target)))
                 place();
             break;
         default:
@@ -104,12 +286,11 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 void FocusRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, kWidth);
-    painter.setPen(pen);
+    painter.setPen(QPen(m_drawn, kWidth));
     painter.setBrush(Qt::NoBrush);
-    const QRectF ring =
-        QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0);
-    const qreal radius = std::min<qreal>(14.0, std::min(ring.width(), ring.height()) / 2.0);
+    const QRectF ring = strokeRect();
+    const qreal radius =
+        std::clamp<qreal>(m_radius, 0.0, std::min(ring.width(), ring.height()) / 2.0);
     painter.drawRoundedRect(ring, radius, radius);
 }
 

@@ -1,8 +1,14 @@
-// The keyboard focus ring: a rounded outline in the theme's accent drawn around whichever control
-// inside the navigator has keyboard focus, whatever paints that control (our custom-painted cards
-// and buttons included). It shows only while focus is moved with the keyboard (Tab, Backtab, or
-// a route that opens with its default control focused); a mouse click hides it again, as
-// desktop users expect. It never takes pointer input and is hidden from accessibility.
+// The keyboard focus ring: an outline drawn around whichever control inside the navigator has
+// keyboard focus, whatever paints that control (our custom-painted cards and buttons included).
+//
+// It shows only while the keyboard is in use: a key press inside the window turns it on, a click
+// or touch turns it off, and no focus change turns it on by itself (a route that opens with its
+// default control focused after a click shows no ring; after Enter it does). It follows the
+// control wherever it moves (a scrolled page, an animated view), is cut where a scrolling viewport
+// cuts the control, and is shaped like the control (its corner radius, read from how the control
+// paints its corners). It is drawn in the theme's accent where that reaches 3:1 against what lies
+// behind the ring, and in white or near-black where it does not. It never takes pointer input and
+// is hidden from accessibility.
 //
 // Ownership: a child of the navigator. Threading: UI thread only.
 #pragma once
@@ -11,6 +17,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 namespace vaylo {
 
 class FocusRing : public QWidget {
@@ -18,13 +26,26 @@ class FocusRing : public QWidget {
 public:
     explicit FocusRing(QWidget* host);
 
+    // The colour the ring prefers (the theme's accent).
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
+    // The colour the ring is drawn in around its current target: the preferred colour, or the
+    // first of white and near-black that reaches 3:1 against what lies behind the ring.
+    QColor drawnColor() const { return m_drawn; }
+    // The corner radius of the drawn outline.
+    qreal radius() const { return m_radius; }
     // The control the ring is drawn around, or null while hidden.
     QWidget* target() const { return isVisible() ? m_target.data() : nullptr; }
+    // True after keyboard input, until the next click or touch.
+    bool keyboardInUse() const { return m_keyboard; }
 
-    // Called by the host on each key press it sees: keyboard use makes focus visible.
-    void noteKeyboardUse();
+    // The corner radius a control paints with: the first opaque pixel on the diagonal of its
+    // top-left corner gives it (a square control 0; one that paints no fill there, an icon or a
+    // flat label, is taken as round). Exposed for tests.
+    static qreal paintedCornerRadius(QWidget* control);
+    // The colour among `preferred`, white and near-black that reaches 3:1 against every one of
+    // `backdrop` (the first that does, else the one that does best).
+    static QColor readableRingColor(const QColor& preferred, const std::vector<QColor>& backdrop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,10 +54,18 @@ protected:
 private:
     void follow(QWidget* widget);
     void place();
+    void setKeyboard(bool keyboard);
+    QRectF strokeRect() const;
+    std::vector<QColor> sampleBackdrop();
+    void pickColor();
 
     QColor m_color = QColor(0xFF8AB4F8);
+    QColor m_drawn = m_color;
     QPointer<QWidget> m_target;
     bool m_keyboard = false;
+    bool m_colorPending = false;
+    qreal m_radius = 0;
+    QRect m_sampledAt;
 };
 
 }  // namespace vaylo

@@ -8,8 +8,30 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace vaylo {
+namespace {
+
+// A scrolling page is a Tab stop only while it has more to show (its arrow and page keys then
+// scroll it); one that shows everything would take a Tab that draws nothing useful and does
+// nothing on Enter. Text fields scroll too, but always take the focus.
+bool scrollsNothing(const QWidget* widget) {
+    const auto* area = qobject_cast<const QScrollArea*>(widget);
+    return area && area->verticalScrollBar()->maximum() <= 0 &&
+           area->horizontalScrollBar()->maximum() <= 0;
+}
+
+// Every scrolling page around `widget` brings it into view.
+void scrollIntoView(QWidget* widget) {
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            area->ensureWidgetVisible(widget, 8, 8);
+    }
+}
+
+}  // namespace
 
 Navigator::Navigator(QWidget* parent, Scheduler* scheduler) : QWidget(parent) {
     m_snackBars = new SnackBarHost(this, scheduler);
@@ -35,7 +57,6 @@ bool Navigator::back() {
 }
 
 void Navigator::keyPressEvent(QKeyEvent* event) {
-    m_focusRing->noteKeyboardUse();
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (back()) {
             event->accept();
@@ -68,7 +89,8 @@ bool Navigator::focusNextPrevChild(bool next) {
         if (!candidate || candidate == start)
             break;
         if (top->isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled() &&
-            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
+            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy() &&
+            !scrollsNothing(candidate)) {
             // Qt also lands here when the focused control is hidden or disabled (a removed row's
             // button, a full list's paste): that hand-over is no key press, so it must not show
             // the keyboard's focus ring.
@@ -76,6 +98,7 @@ bool Navigator::focusNextPrevChild(bool next) {
             candidate->setFocus(handOver ? Qt::OtherFocusReason
                                 : next   ? Qt::TabFocusReason
                                          : Qt::BacktabFocusReason);
+            scrollIntoView(candidate);
             return true;
         }
     }
@@ -126,8 +149,13 @@ RouteResult Navigator::addRoute(QWidget* widget, bool opaque) {
     // whatever stop comes next. Shown, the new route may put it on its first action (its
     // showEvent); only if it does not does the route itself (or its focus proxy) take it, so that
     // Enter and Space press what the route chose without a Tab first.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        // Noted on the route below, which gets it back when the new route closes.
+        if (m_routes.size() > 1 && m_routes[m_routes.size() - 2].widget &&
+            m_routes[m_routes.size() - 2].widget->isAncestorOf(focused))
+            m_routes[m_routes.size() - 2].lastFocus = focused;
         focused->clearFocus();
+    }
     relayout();
     QWidget* focused = QApplication::focusWidget();
     if (!focused || (focused != widget && !widget->isAncestorOf(focused))) {
@@ -190,8 +218,20 @@ void Navigator::removeRouteAt(int index, const QVariant& result) {
         route.widget->deleteLater();
     }
     relayout();
-    if (QWidget* top = currentRoute())
+    if (index == static_cast<int>(m_routes.size())) {
+        // The route now on top takes the focus back where it was when it was covered (the hub's
+        // card that opened a tool), or gives it to its own first choice.
+        Route& top = m_routes.back();
+        QWidget* last = top.lastFocus;
+        top.lastFocus = nullptr;
+        if (last && top.widget && top.widget->isAncestorOf(last) && last->isVisible() &&
+            last->isEnabled() && last->focusPolicy() != Qt::NoFocus)
+            last->setFocus(Qt::OtherFocusReason);
+        else if (top.widget)
+            top.widget->setFocus();
+    } else if (QWidget* top = currentRoute()) {
         top->setFocus();
+    }
     emit routesChanged();
     route.result.complete(result);
 }

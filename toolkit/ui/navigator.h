@@ -10,7 +10,9 @@
 // Keyboard, as desktop users expect it: Escape closes the top sheet or dialog, and on a pushed
 // page does what its back button does (back(), below); Enter and Return press the focused button
 // as Space does; Tab and Backtab stay inside the top route (nothing behind a sheet's barrier is
-// reached); the control with keyboard focus shows the focus ring in the theme's accent.
+// reached); the control with keyboard focus shows the focus ring in the theme's accent. Closing
+// a route gives the focus back to the control that had it on the route below (the card that
+// opened a tool gets it back on Escape).
 //
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.
@@ -94,6 +96,8 @@ private:
         QPointer<QWidget> widget;
         bool opaque = true;
         RouteResult result;
+        // The control that had the focus when a route was pushed over this one.
+        QPointer<QWidget> lastFocus;
     };
 
     RouteResult addRoute(QWidget* widget, bool opaque);

@@ -1,5 +1,7 @@
 #include "toolkit/ui/reduced_motion.h"
 
+#include "toolkit/base/app_scope.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -73,6 +75,8 @@ ReducedMotionNotifier* reducedMotionNotifier() {
         notifier = new ReducedMotionNotifier;
         if (QCoreApplication* app = QCoreApplication::instance())
             QObject::connect(app, &QObject::destroyed, notifier, &QObject::deleteLater);
+        // Its class is the application's: it must not outlive the library.
+        atAppRelease([] { delete notifier.data(); });
     }
     return notifier;
 }
@@ -92,12 +96,14 @@ void watchDesktopReducedMotion() {
     if (g_watching || !QCoreApplication::instance())
         return;
     g_watching = true;
-    // The sources live until the application object goes.
-    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+    // The sources live until the application object goes, or the application library does.
+    const auto stopWatching = [] {
         g_source.reset();
         g_watching = false;
         g_lastDesktop = false;
-    });
+    };
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, appScope(), stopWatching);
+    atAppRelease(stopWatching);
     setReducedMotionSource(makeDesktopReducedMotionSource());
 #endif
 }

@@ -3,7 +3,9 @@
 // never inside the call that closed the route, so the closer finishes first.
 #pragma once
 
-#include <QCoreApplication>
+#include "toolkit/base/app_scope.h"
+
+#include <QObject>
 #include <QVariant>
 
 #include <coroutine>
@@ -23,8 +25,10 @@ public:
         s.completed = true;
         s.value = value;
         if (auto waiter = std::exchange(s.waiter, nullptr)) {
+            // Posted to the application's scope, not the QApplication: a resume still queued
+            // when the application is released is dropped with the scope.
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+                appScope(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
         }
     }
 

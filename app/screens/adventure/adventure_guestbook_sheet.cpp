@@ -2,9 +2,11 @@
 
 #include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/share_result_button.h"
+#include "app/widgets/text_limit.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -24,8 +26,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+#include "toolkit/core/debug_log.h"
+
 namespace vaylo {
 namespace {
+
+constexpr int kUnlimitedLines = std::numeric_limits<int>::max();
+
+QFont textFont(const QFont& base, int pixelSize, int weight) {
+    QFont f = base;
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
 
 QString stars(int rating) {
     return QString(std::clamp(rating, 0, 5), QChar(0x2605));
@@ -73,23 +87,24 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     titles->addWidget(
-        styledLabel(QStringLiteral("VAYLO GUESTBOOK"), this, colors.tertiary, 11, 900));
-    auto* place = styledLabel(m_placeName, this, Qt::white, 20, 800);
-    place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    place->setText(QFontMetrics(place->font()).elidedText(m_placeName, Qt::ElideRight, 420));
+        styledLabel(QStringLiteral("VAYLO GUESTBOOK"), this, colors.tertiaryText, 11, 900));
+    auto* place = new ClampedText(m_placeName, 1, Qt::white, this);
+    place->setFont(textFont(font(), 20, 800));
     titles->addWidget(place);
     header->addLayout(titles, 1);
     layout->addLayout(header);
 
     // 2. The promise.
-    layout->addWidget(
-        styledLabel(QStringLiteral("Your private travel memories \u00B7 saved only on this device"),
-                    this, withOpacity(Qt::white, 0.7), 13, 400));
+    auto* promise = new ClampedText(
+        QStringLiteral("Your private travel memories \u00B7 saved only on this device"),
+        kUnlimitedLines, withOpacity(Qt::white, 0.7), this);
+    promise->setFont(textFont(font(), 13, 400));
+    layout->addWidget(promise);
 
     // 3. Name; 4. memory with its counter.
     m_name->setPlaceholderText(QStringLiteral("Name or nickname (optional)"));
     m_name->setAccessibleName(QStringLiteral("Name or nickname (optional)"));
-    m_name->setMaxLength(static_cast<int>(AdventureGuestbookService::kMaxDisplayName));
+    limitCharacters(m_name, static_cast<int>(AdventureGuestbookService::kMaxDisplayName));
     m_name->addAction(glyphIcon(MaterialIcon::person, 20, withOpacity(Qt::white, 0.7)),
                       QLineEdit::LeadingPosition);
     layout->addWidget(m_name);
@@ -112,12 +127,12 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
             m_note->setPlainText(cut);
             m_note->moveCursor(QTextCursor::End);
         }
-        m_counter->setText(QStringLiteral("%1/240").arg(cut.size()));
+        m_counter->setText(QStringLiteral("%1/240").arg(characterCount(cut)));
     });
 
     // 5. Rating.
     auto* rating = new QHBoxLayout();
-    rating->addWidget(styledLabel(QStringLiteral("VIBE"), this, colors.tertiary, 11, 900));
+    rating->addWidget(styledLabel(QStringLiteral("VIBE"), this, colors.tertiaryText, 11, 900));
     rating->addStretch(1);
     for (int n = 1; n <= 5; ++n) {
         auto* star = new QToolButton(this);
@@ -140,6 +155,13 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
             [this] { fireAndForget(save(), "GuestbookSave"); });
     layout->addWidget(m_save);
     refreshSaveButton();
+    // Reading order: the fields, the rating under them, then SAVE (made before the stars).
+    QWidget* previous = m_note;
+    for (QToolButton* star : m_stars) {
+        QWidget::setTabOrder(previous, star);
+        previous = star;
+    }
+    QWidget::setTabOrder(previous, m_save);
 
     // 7. Divider; 8. the notes.
     auto* divider = new QFrame(this);
@@ -149,6 +171,8 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The cards wrap their text to the sheet's width; only the list's length scrolls.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_listHost->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listHost);
@@ -211,6 +235,14 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
                 bars->showMessage(error.message());
         }
         co_return;
+    } catch (const std::exception& error) {
+        // The store refused the note outright: it stays in the field for another try.
+        debugPrint(std::string("[Guestbook] Saving the note failed: ") + error.what());
+        if (self) {
+            if (SnackBarHost* bars = SnackBarHost::of(this))
+                bars->showMessage(kNoteNotSavedMessage);
+        }
+        co_return;
     }
     if (!self)
         co_return;
@@ -231,12 +263,22 @@ QCoro::Task<> AdventureGuestbookSheet::removeEntry(AdventureGuestbookEntry entry
 
 QCoro::Task<> AdventureGuestbookSheet::reload() {
     QPointer<AdventureGuestbookSheet> self(this);
-    auto read = m_service.entriesFor(m_placeId, m_placeName);
-    std::vector<AdventureGuestbookEntry> entries = co_await read;
+    std::vector<AdventureGuestbookEntry> entries;
+    bool failed = false;
+    try {
+        auto read = m_service.entriesFor(m_placeId, m_placeName);
+        entries = co_await read;
+    } catch (const std::exception& error) {
+        debugPrint(std::string("[Guestbook] Reading the notes failed: ") + error.what());
+        failed = true;
+    }
     if (!self)
         co_return;
+    // A failed read ends the loading too, with a word in the list's place (the first read runs
+    // before the sheet is shown, where no snack bar can be found).
     m_entries = std::move(entries);
     m_loading = false;
+    m_readFailed = failed;
     showEntries();
 }
 
@@ -254,8 +296,10 @@ void AdventureGuestbookSheet::showEntries() {
         busy->setAccessibleName(QStringLiteral("Loading memories"));
         m_list->addWidget(busy, 0, Qt::AlignHCenter);
     } else if (m_entries.empty()) {
-        auto* empty = styledLabel(QStringLiteral("First adventure here? Leave future-you a clue."),
-                                  m_listHost, withOpacity(Qt::white, 0.6), 14, 500);
+        auto* empty = styledLabel(
+            m_readFailed ? kNotesNotReadMessage
+                         : QStringLiteral("First adventure here? Leave future-you a clue."),
+            m_listHost, withOpacity(Qt::white, 0.6), 14, 500);
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
         m_list->addWidget(empty);
@@ -278,11 +322,12 @@ QWidget* AdventureGuestbookSheet::buildCard(const AdventureGuestbookEntry& entry
     row->setContentsMargins(14, 10, 8, 10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    auto* who = styledLabel(entry.displayName + QStringLiteral("  ") + stars(entry.rating), card,
-                            Qt::white, 14, 800);
+    auto* who = new ClampedText(entry.displayName + QStringLiteral("  ") + stars(entry.rating), 2,
+                                Qt::white, card);
+    who->setFont(textFont(font(), 14, 800));
     texts->addWidget(who);
-    auto* note = styledLabel(entry.note, card, withOpacity(Qt::white, 0.85), 14, 400);
-    note->setWordWrap(true);
+    auto* note = new ClampedText(entry.note, kUnlimitedLines, withOpacity(Qt::white, 0.85), card);
+    note->setFont(textFont(font(), 14, 400));
     texts->addWidget(note);
     row->addLayout(texts, 1);
 

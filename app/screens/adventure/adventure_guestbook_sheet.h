@@ -28,6 +28,12 @@ class ShareCardService;
 class AdventureGuestbookSheet : public QWidget {
     Q_OBJECT
 public:
+    // Shown when the store refuses a note outright, or cannot give the notes.
+    static inline const QString kNoteNotSavedMessage =
+        QStringLiteral("Your memory could not be saved. Try again.");
+    static inline const QString kNotesNotReadMessage =
+        QStringLiteral("Your memories could not be read. Try opening the guestbook again.");
+
     AdventureGuestbookSheet(AdventureGuestbookService& service, QString placeId, QString placeName,
                             const CosmeticTheme& theme, ShareCardService* shares = nullptr,
                             QWidget* parent = nullptr);
@@ -66,6 +72,7 @@ private:
     ShareCardService* m_shares;
     std::vector<AdventureGuestbookEntry> m_entries;
     bool m_loading = true;
+    bool m_readFailed = false;
     bool m_saving = false;
     int m_rating = 5;
 

@@ -8,6 +8,7 @@
 #include "app/widgets/external_link.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/text_limit.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
@@ -254,6 +255,10 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
     fieldCaption->setObjectName(QStringLiteral("fieldCaption"));
     column->addWidget(fieldCaption);
     column->addWidget(m_field);
+    limitCharacters(m_field, kDestinationTextLimit);
+    auto* fieldCounter = new TextLimitCounter(m_field, kDestinationTextLimit, m_content);
+    fieldCounter->setObjectName(QStringLiteral("destinationCounter"));
+    column->addWidget(fieldCounter);
     setFocusProxy(m_field);  // the page's focus lands in the destination field
     connect(m_field, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_controller->onLocationChanged(text); });
@@ -352,7 +357,7 @@ void AdventureScreen::applyTheme() {
                        " border-radius: 16px; }")
             .arg(m_colors.surface.name()));
     if (auto* caption = m_content->findChild<QLabel*>(QStringLiteral("fieldCaption")))
-        styleLabel(caption, m_colors.accent, 12, 700, 0.6);
+        styleLabel(caption, m_colors.accentText, 12, 700, 0.6);
     update();
 }
 
@@ -422,7 +427,7 @@ void AdventureScreen::renderRecents() {
     if (recents.empty())
         return;
     auto* caption = plainLabel(QStringLiteral("RECENT"), m_recents);
-    styleLabel(caption, m_colors.tertiary, 11, 900, 1.4);
+    styleLabel(caption, m_colors.tertiaryText, 11, 900, 1.4);
     m_recentsLayout->addWidget(caption);
     auto* row = new QHBoxLayout();
     row->setSpacing(8);

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/ui/animation_controller.h"
@@ -104,9 +105,23 @@ QString chipStyle(bool selected, const QColor& tone, double fill) {
 }  // namespace
 
 ScoutColors ScoutColors::fromTheme(const CosmeticTheme& theme) {
-    return {QColor::fromRgba(theme.background), QColor::fromRgba(theme.accent),
-            QColor::fromRgba(theme.secondary),  QColor::fromRgba(theme.tertiary),
-            QColor::fromRgba(theme.surface),    raisedButtonLabel(theme)};
+    ScoutColors c{QColor::fromRgba(theme.background),
+                  QColor::fromRgba(theme.accent),
+                  QColor::fromRgba(theme.secondary),
+                  QColor::fromRgba(theme.tertiary),
+                  QColor::fromRgba(theme.surface),
+                  raisedButtonLabel(theme),
+                  {},
+                  {},
+                  {}};
+    // The page's gradient from its top to its foot, and the cards and sheets on it.
+    const std::vector<QColor> backdrops{c.background, lerpColor(c.background, c.secondary, 0.22),
+                                        c.surface};
+    const QColor dark = darkLabelColor(theme);
+    c.accentText = readableTextColor(c.accent, backdrops, dark);
+    c.secondaryText = readableTextColor(c.secondary, backdrops, dark);
+    c.tertiaryText = readableTextColor(c.tertiary, backdrops, dark);
+    return c;
 }
 
 ScoutLayoutMode scoutLayoutMode(QSize body, double textScale) {
@@ -331,7 +346,7 @@ void LocationSearchNotice::show(const QString& message, bool offline, const Scou
     m_pill->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius:"
                                          " 9px; padding: 2px 8px; font-size: 10px; font-weight:"
                                          " 900; }")
-                              .arg(rgba(m_tone)));
+                              .arg(rgba(offline ? colors.tertiaryText : colors.secondaryText)));
     setAccessibleName(message);
     setAccessibleDescription(QStringLiteral("live region"));
     setVisible(true);
@@ -518,11 +533,11 @@ void TuningDisclosure::applyStyles() {
     const QList<QLabel*> labels = m_panel->findChildren<QLabel*>();
     for (QLabel* l : labels) {
         if (l->text() == QLatin1String("WHAT SOUNDS GOOD?"))
-            setLabelColor(l, m_colors.accent);
+            setLabelColor(l, m_colors.accentText);
         else if (l->text() == QLatin1String("WHO IS GOING?"))
-            setLabelColor(l, m_colors.secondary);
+            setLabelColor(l, m_colors.secondaryText);
         else if (l->text() == QLatin1String("FATE LEVEL"))
-            setLabelColor(l, m_colors.tertiary);
+            setLabelColor(l, m_colors.tertiaryText);
     }
     for (std::size_t i = 0; i < m_vibeChips.size(); ++i) {
         const bool selected = static_cast<int>(i) == static_cast<int>(m_vibe);
@@ -601,7 +616,7 @@ NearbyPlaceCard::NearbyPlaceCard(const NearbyAdventurePlace& place, bool saved,
     const QString facts = placeFactsLine(place);
     if (!facts.isEmpty()) {
         auto* f = plainLabel(facts, this);
-        styleLabel(f, colors.tertiary, 12, 600);
+        styleLabel(f, colors.tertiaryText, 12, 600);
         f->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(f);
     }

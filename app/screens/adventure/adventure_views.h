@@ -31,6 +31,10 @@ class BusySpinner;
 struct ScoutColors {
     QColor background, accent, secondary, tertiary, surface;
     QColor onAccent;  // labels on accent fills (the shared readable-label rule)
+    // Text in the accent, secondary and tertiary: those colours wherever they read on the
+    // screen's backdrops (its gradient and its cards), else moved toward white until they do
+    // (the shared readable-text rule).
+    QColor accentText, secondaryText, tertiaryText;
     static ScoutColors fromTheme(const CosmeticTheme& theme);
 };
 

@@ -1,10 +1,10 @@
 #include "app/screens/bracket/bracket_battle_card.h"
 
 #include "app/widgets/animated_value.h"
+#include "app/widgets/clamped_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 #include <numbers>
@@ -74,52 +74,32 @@ void BracketBattleCard::paintEvent(QPaintEvent*) {
     QLinearGradient g(tile.topLeft(), tile.bottomRight());
     g.setColorAt(0, m_light);
     g.setColorAt(1, m_dark);
-    p.setPen(hasFocus() ? QPen(Qt::white, 2) : QPen(QColor(255, 255, 255, 40), 1));
+    // Keyboard focus is the navigator's ring, shown after keyboard input only.
+    p.setPen(QPen(QColor(255, 255, 255, 40), 1));
     p.setBrush(g);
     p.drawRoundedRect(tile, 22, 22);
 
-    // The largest size from 34 down that fits in at most three lines.
+    // The largest size from 34 down at which the name fits in at most three lines without
+    // breaking a word; at the smallest size, three lines with words broken only where one alone
+    // is wider than the card, the last line elided.
     const QRectF textBox = tile.adjusted(14, 12, -14, -12);
     QFont f = font();
     f.setWeight(QFont::Bold);
-    int size = 34;
     QStringList lines;
-    int thirdLineStart = 0;
-    for (; size >= 12; size -= 2) {
+    for (int size = 34; size >= 12; size -= 2) {
         f.setPixelSize(size);
-        QTextLayout layout(m_name, f);
-        QTextOption option(Qt::AlignCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        lines.clear();
-        bool fits = true;
-        double height = 0;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(textBox.width());
-            height += line.height();
-            if (lines.size() == 2)
-                thirdLineStart = line.textStart();
-            lines.append(m_name.mid(line.textStart(), line.textLength()).trimmed());
-            if (line.naturalTextWidth() > textBox.width() + 0.5)
-                fits = false;
-        }
-        layout.endLayout();
-        if (fits && lines.size() <= 3 && height <= textBox.height())
+        if (!ClampedText::wordsFit(m_name, f, textBox.width()))
+            continue;
+        lines = ClampedText::wrapLines(m_name, f, textBox.width());
+        if (lines.size() <= 3 && lines.size() * QFontMetricsF(f).lineSpacing() <= textBox.height())
             break;
+        lines.clear();
+    }
+    if (lines.isEmpty()) {
+        f.setPixelSize(12);
+        lines = ClampedText::clampLines(m_name, f, textBox.width(), 3);
     }
     const QFontMetricsF fm(f);
-    if (size < 12) {
-        // Still too long: three lines at the smallest size, the last elided at a grapheme
-        // boundary.
-        if (lines.size() > 3) {
-            lines = lines.mid(0, 3);
-            lines[2] = fm.elidedText(m_name.mid(thirdLineStart), Qt::ElideRight, textBox.width());
-        }
-    }
     p.setFont(f);
     p.setPen(Qt::white);
     double y = textBox.center().y() - lines.size() * fm.lineSpacing() / 2;

@@ -1,5 +1,8 @@
 #include "app/screens/bracket/bracket_model.h"
 
+#include "app/services/text_cut.h"
+#include "app/widgets/text_limit.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -25,7 +28,7 @@ QStringList BracketModel::parseOptions(const QString& text) {
     QStringList result;
     QStringList seen;
     for (const QString& piece : text.split(separators)) {
-        const QString name = piece.trimmed();
+        const QString name = cutText(piece.trimmed(), kChoiceTextLimit).trimmed();
         if (name.isEmpty())
             continue;
         const QString key = name.toLower();

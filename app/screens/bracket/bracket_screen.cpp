@@ -21,6 +21,7 @@
 #include "app/widgets/press_guard.h"
 #include "app/widgets/screen_parts.h"
 #include "app/widgets/share_result_button.h"
+#include "app/widgets/text_limit.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
@@ -36,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
@@ -199,6 +201,12 @@ private:
     AnimatedValue* m_opacity;
 };
 
+// What parts the field's text into choices (BracketModel::parseOptions).
+const QRegularExpression& choiceSeparators() {
+    static const QRegularExpression separators(QStringLiteral("[\\n,\\x{2029}]"));
+    return separators;
+}
+
 }  // namespace
 
 BracketScreen::BracketScreen(ToolScreenServices services, std::optional<std::uint64_t> seed,
@@ -219,6 +227,7 @@ BracketScreen::BracketScreen(ToolScreenServices services, std::optional<std::uin
                        " font-size: 15px; }"
                        "QPlainTextEdit:focus { border: 2px solid #FF6E40; }"));
     m_field->hide();
+    limitPieceCharacters(m_field, kChoiceTextLimit, choiceSeparators());
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingText)
             m_activePreset.reset();  // the user's own edit
@@ -541,6 +550,9 @@ QWidget* BracketScreen::buildSetup() {
     m_field->setParent(column);
     v->addWidget(m_field);
     m_field->show();
+    auto* counter = new TextLimitCounter(m_field, kChoiceTextLimit, choiceSeparators(), column);
+    counter->setObjectName(QStringLiteral("bracketChoiceCounter"));
+    v->addWidget(counter);
 
     auto* chipRow = new QWidget(column);
     auto* chips = new FlowLayout(chipRow, 8);

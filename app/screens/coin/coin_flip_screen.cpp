@@ -379,6 +379,8 @@ void CoinFlipScreen::layoutChildren() {
     const int buttonHeight = kFlipAgainSlot + 2 * JuiceButton::kShadowMargin;
     const int panelHeight = 16 + textHeight + 8 + hintHeight + 12 + kFlipAgainSlot + 20;
     m_panel->setGeometry(0, h - panelHeight, w, panelHeight);
+    if (auto* stage = qobject_cast<Coin3dStage*>(m_stage); stage && h > 0)
+        stage->setCoveredShares(double(kBarHeight) / h, double(panelHeight) / h);
     int y = 16;
     m_resultText->setGeometry(16, y, inner, textHeight);
     y += textHeight + 8;
@@ -538,7 +540,11 @@ QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack
             self->m_flipping = false;
             self->m_resultLabel = label;
             ++self->m_resultCount;
+            const bool roomFocused = self->m_area->hasFocus();
             self->rebuild();
+            // Flip Again is the result's main action: the next Space or Enter presses it.
+            if (roomFocused && self->m_flipAgain->isVisible())
+                self->m_flipAgain->setFocus(Qt::OtherFocusReason);
             fireAndForget(history->addEntry(QStringLiteral("coin"), label), "CoinFlipScreen");
         }
     } catch (const std::exception& error) {

@@ -83,6 +83,7 @@ QWidget* DiceRollScreen::buildAppBar() {
     grid->addWidget(titleBox, 0, 1);
     grid->addLayout(actions, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     const int side = std::max(m_back->sizeHint().width(), actions->sizeHint().width());
+    m_barSide = side;
     grid->setColumnMinimumWidth(0, side);
     grid->setColumnMinimumWidth(2, side);
     grid->setColumnStretch(1, 1);
@@ -247,6 +248,32 @@ bool DiceRollScreen::usesSideDeck(QSize body) {
 void DiceRollScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyLayout();
+    fitBarSubtitle();
+}
+
+void DiceRollScreen::fitBarSubtitle() {
+    if (!m_subtitle || !m_appBar)
+        return;
+    const QString text = m_session.appBarSubtitle();
+    // The bar's width less its side columns, margins and spacing.
+    const int room = m_appBar->width() - 2 * m_barSide - 2 * 6 - 2 * 8;
+    EmojiTextStyle style = m_subtitle->textStyle();
+    double size = 9.0;
+    const auto widthAt = [&](double s) {
+        style.size = s;
+        return QFontMetrics(style.font(m_subtitle->font())).horizontalAdvance(text);
+    };
+    while (room > 0 && size > 7.0 && widthAt(size) > room)
+        size -= 0.5;
+    style.size = size;
+    const QString shown =
+        room > 0
+            ? QFontMetrics(style.font(m_subtitle->font())).elidedText(text, Qt::ElideRight, room)
+            : text;
+    if (!(m_subtitle->textStyle() == style))
+        m_subtitle->setTextStyle(style);
+    if (m_subtitle->text() != shown)
+        m_subtitle->setText(shown);
 }
 
 void DiceRollScreen::applyLayout() {
@@ -327,6 +354,20 @@ void DiceRollScreen::layoutSceneOverlays() {
     m_hint->setFont(hintFont);
     m_hint->setGeometry(0, box.height() - 12 - 18, box.width(), 18);
     m_hint->raise();
+    // The badge and the reset button along the top, the hint along the bottom and the share
+    // button on the right: resting dice are framed clear of them.
+    constexpr int kClear = 6;
+    const int top = std::max(m_arenaBadge->geometry().bottom(), m_resetButton->geometry().bottom());
+    const int bottom = m_hint->geometry().top();
+    int right = 0;
+    if (m_share && m_share->parentWidget()) {
+        const QPoint corner = m_sceneBox->mapFromGlobal(
+            m_share->parentWidget()->mapToGlobal(m_share->geometry().topLeft()));
+        if (corner.y() < box.height() && corner.x() < box.width())
+            right = box.width() - corner.x() + kClear;
+    }
+    m_stage->setOverlayInsets(
+        QMargins(0, top + 1 + kClear, std::max(0, right), box.height() - bottom + kClear));
     m_toss.setArenaSize(
         box.isEmpty() ? std::nullopt
                       : std::optional<GestureSize>(GestureSize{static_cast<double>(box.width()),

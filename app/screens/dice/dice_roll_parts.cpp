@@ -3,6 +3,7 @@
 #include "app/screens/dice/dice_ui.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/clamped_text.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -154,8 +155,10 @@ DiceRollScreen::SetCard::SetCard(QWidget* parent) : QAbstractButton(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void DiceRollScreen::SetCard::setContent(const QString& text, const QColor& accent) {
+void DiceRollScreen::SetCard::setContent(const QString& text, const QColor& accent,
+                                         const QStringList& shorter) {
     setText(text);
+    m_shorter = shorter;
     m_accent = accent;
     update();
 }
@@ -177,7 +180,7 @@ void DiceRollScreen::SetCard::paintEvent(QPaintEvent*) {
     p.setOpacity(1.0);
     p.setPen(Qt::white);
     const QRectF textRect(r.left() + 42, r.top(), r.width() - 84, r.height());
-    // One line: a smaller size before an ellipsis.
+    // One line: a smaller size, then the shorter forms that keep the set, before an ellipsis.
     QFont textFont = dice_ui::font(font(), 12, 900, 1.0);
     for (int size = 12; size > 9; --size) {
         textFont = dice_ui::font(font(), size, 900, size >= 11 ? 1.0 : 0.4);
@@ -185,8 +188,9 @@ void DiceRollScreen::SetCard::paintEvent(QPaintEvent*) {
             break;
     }
     p.setFont(textFont);
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(p.font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+    p.drawText(
+        textRect, Qt::AlignVCenter | Qt::AlignLeft,
+        ClampedText::firstThatFits(QStringList{text()} + m_shorter, textFont, textRect.width()));
 }
 
 DiceRollScreen::StatusCard::StatusCard(QWidget* parent) : QWidget(parent) {

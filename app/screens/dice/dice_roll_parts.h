@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
+#include <QStringList>
 #include <QWidget>
 
 namespace vaylo {
@@ -82,13 +83,15 @@ private:
 class DiceRollScreen::SetCard : public QAbstractButton {
 public:
     explicit SetCard(QWidget* parent);
-    void setContent(const QString& text, const QColor& accent);
+    // `shorter`: forms of the text that keep the set, tried before the text is cut.
+    void setContent(const QString& text, const QColor& accent, const QStringList& shorter = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_accent = Qt::white;
+    QStringList m_shorter;
 };
 
 // The deck's detail line (a result's faces): wrapped, or on one line cut to its width with an

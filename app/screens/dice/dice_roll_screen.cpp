@@ -190,6 +190,7 @@ void DiceRollScreen::refresh() {
     m_subtitle->setText(m_session.appBarSubtitle());
     m_subtitle->setTextStyle(
         EmojiText::style(withOpacity(accent, 0.88), QFont::Black, 9, std::nullopt, 1.7));
+    fitBarSubtitle();
     m_roomsButton->setToolTip(QStringLiteral("Dice room: ") + qs(room.name));
     m_roomsButton->setAccessibleName(m_roomsButton->toolTip());
     m_themesButton->setToolTip(QStringLiteral("Theme pack: ") + theme.name);
@@ -274,7 +275,7 @@ void DiceRollScreen::refresh() {
     m_detail->setLine(m_session.detailLine(), m_shortDeck);
     m_rulesButton->setVisible(m_session.mode() == DiceGameMode::ceeLo && !compact);
     if (!m_session.isGame()) {
-        m_setCard->setContent(m_session.setCardText(), accent);
+        m_setCard->setContent(m_session.setCardText(), accent, m_session.setCardShorterTexts());
         m_setCard->setEnabled(!rolling);
     } else {
         QColor tone = accent;
@@ -286,7 +287,7 @@ void DiceRollScreen::refresh() {
     }
     keepFocusOffLeavingControls();
     m_mainButton->setColors({accent, argb(theme.secondary)});
-    m_mainButton->setLabel(m_session.mainButtonLabel());
+    m_mainButton->setLabel(m_session.mainButtonLabel(), m_session.mainButtonShorterLabels());
     m_mainButton->setIconGlyph(rolling ? dice_ui::icon::autorenew : dice_ui::icon::casino);
     if (m_session.canThrow()) {
         m_mainButton->setOnPressed(
@@ -315,10 +316,14 @@ void DiceRollScreen::refresh() {
     };
     m_share->setRequest(std::move(request));
     m_share->setShown(m_session.hasResult() && !rolling);
-    if (m_session.canThrow() && m_focusBackToMain) {
-        m_focusBackToMain = false;
-        if (m_deck->hasFocus())
+    if (m_session.canThrow()) {
+        // The deck only holds the focus while the roll cannot be pressed. Asked of the window,
+        // not the application: while the window is not active (the stage came up before it was)
+        // no widget has the application's focus, and the deck would keep it when it comes back.
+        QWidget* held = window()->focusWidget();
+        if (held == m_deck || (m_focusBackToMain && !held))
             m_mainButton->setFocus(Qt::OtherFocusReason);
+        m_focusBackToMain = false;
     }
     m_resultConfetti->setColors({accent, argb(theme.secondary), argb(theme.tertiary), Qt::white});
     ConfettiEmitterSettings celebration = m_celebration->simulation().settings();

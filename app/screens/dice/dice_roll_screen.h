@@ -121,6 +121,8 @@ private:
     void applyLayout();
     void refresh();
     void layoutSceneOverlays();
+    // The bar's room line on one line: set smaller, then cut short, where the bar is narrow.
+    void fitBarSubtitle();
     void placeShareButton();
     void dropHold();
     void keepFocusOffLeavingControls();
@@ -161,6 +163,7 @@ private:
     Arena* m_arena = nullptr;
     SceneBox* m_sceneBox = nullptr;
     Dice3dStageView* m_stage = nullptr;
+    int m_barSide = 0;  // width of each side column of the bar
     RoomTint* m_tint = nullptr;
     ImpactBurst* m_burst = nullptr;
     DiceRoomAtmosphere* m_atmosphere = nullptr;

@@ -1,5 +1,6 @@
 // What the roller opens over itself: the cee-lo rules, the rooms and themes sheets, the set
 // builder for a new set, and the picture of the scene for a share card.
+#include "app/screens/dice/dice_roll_parts.h"
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/dice/dice_roll_sheets.h"
 #include "app/screens/dice/dice_ui.h"

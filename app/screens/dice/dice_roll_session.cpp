@@ -78,6 +78,10 @@ QString DiceRollSession::displaySpecLabel(const DiceSpec& spec) {
     return qs(spec.label());
 }
 
+QString DiceRollSession::compactSpecLabel(const DiceSpec& spec) {
+    return qs(spec.label()).replace(QStringLiteral(" + "), QStringLiteral("+"));
+}
+
 bool DiceRollSession::setRolling(bool rolling) {
     if (m_rolling == rolling)
         return false;
@@ -258,6 +262,21 @@ QString DiceRollSession::mainButtonLabel() const {
     if (!isGame() || m_gameActive)
         return QStringLiteral("ROLL ") + displaySpecLabel(m_spec);
     return QStringLiteral("START ") + modeTitle();
+}
+
+QStringList DiceRollSession::mainButtonShorterLabels() const {
+    if (m_rolling || (isGame() && !m_gameActive) || m_spec.dieCount() == 1)
+        return {};
+    // Where even the blank-free label is too wide, the set stays and the verb goes.
+    return {QStringLiteral("ROLL ") + compactSpecLabel(m_spec), compactSpecLabel(m_spec)};
+}
+
+QStringList DiceRollSession::setCardShorterTexts() const {
+    const QString set = compactSpecLabel(m_spec).toUpper();
+    return {QStringLiteral("SET  ") + set + QString::fromUtf8("  \u00B7  RANGE ") +
+                QString::number(m_spec.dieCount()) + QString::fromUtf8("\u2013") +
+                QString::number(m_spec.maxTotal()),
+            QStringLiteral("SET  ") + set, set};
 }
 
 QString DiceRollSession::setCardText() const {

@@ -20,6 +20,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <limits>
@@ -58,6 +59,8 @@ public:
     static const DiceEnvironment& defaultEnvironment(DiceGameMode mode);
     // "d6" for one die, else the set's label.
     static QString displaySpecLabel(const DiceSpec& spec);
+    // The set's label without blanks around its plus signs ("1d6+1d8+1d20").
+    static QString compactSpecLabel(const DiceSpec& spec);
 
     DiceGameMode mode() const { return m_mode; }
     bool isGame() const { return m_mode != DiceGameMode::custom; }
@@ -111,7 +114,11 @@ public:
     std::optional<QString> resultDescription() const;
     QString detailLine() const;
     QString mainButtonLabel() const;
+    // Shorter forms of the main button's label that keep every die of the set.
+    QStringList mainButtonShorterLabels() const;
     QString setCardText() const;
+    // Shorter forms of the set card's text: the set without blanks, then without its range.
+    QStringList setCardShorterTexts() const;
     QString arenaBadgeText() const;
     QString statusTitle() const;
     QString statusDetail() const;

@@ -94,4 +94,11 @@ std::string DiceSetupModel::actionLabel(bool returnSelection) const {
     return std::string(returnSelection ? "USE " : "THROW ") + spec().label();
 }
 
+std::string DiceSetupModel::compactActionLabel(bool returnSelection) const {
+    std::string label = actionLabel(returnSelection);
+    for (std::size_t at = label.find(" + "); at != std::string::npos; at = label.find(" + ", at))
+        label.replace(at, 3, "+");
+    return label;
+}
+
 }  // namespace vaylo

@@ -65,6 +65,8 @@ public:
     std::string totalText() const;
     // "THROW 2d6" or, in return mode, "USE 1d8 + 1d20".
     std::string actionLabel(bool returnSelection) const;
+    // The same without blanks around the plus signs ("USE 1d8+1d20"): every die stays.
+    std::string compactActionLabel(bool returnSelection) const;
 
 private:
     std::map<DieKind, int> m_counts;

@@ -564,8 +564,12 @@ void DiceSetupScreen::refresh() {
     }
     if (m_totalLabel)
         m_totalLabel->setText(qs(m_model.totalText()));
-    for (JuiceButton* button : m_actionButtons)
-        button->setLabel(qs(m_model.actionLabel(m_returnSelection)));
+    for (JuiceButton* button : m_actionButtons) {
+        // Where even the blank-free label is too wide, the set stays and the verb goes.
+        const QString compact = qs(m_model.compactActionLabel(m_returnSelection));
+        button->setLabel(qs(m_model.actionLabel(m_returnSelection)),
+                         {compact, compact.section(QLatin1Char(' '), 1)});
+    }
 }
 
 void DiceSetupScreen::selectPreset(const DicePreset& preset) {

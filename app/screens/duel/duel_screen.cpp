@@ -38,7 +38,7 @@ DuelScreen::DuelScreen(ToolScreenServices services, std::optional<std::uint64_t>
     setAccessibleName(QStringLiteral("Decision Duel"));
     setAutoFillBackground(false);
     for (QLineEdit* field : {m_first, m_second})
-        field->setMaxLength(kChoiceTextLimit);
+        limitCharacters(field, kChoiceTextLimit);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &DuelScreen::leave);

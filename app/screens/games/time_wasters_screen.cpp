@@ -4,6 +4,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
 #include "app/widgets/animated_value.h"
 #include "app/widgets/soft_shadow.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -228,7 +229,10 @@ TimeWastersScreen::TimeWastersScreen(CosmeticService& cosmetics, GameFactories f
     sparkle->setFont(iconFont(16));
     sparkle->setText(iconText(game_icons::kAutoAwesome));
     QPalette sp = sparkle->palette();
-    sp.setColor(QPalette::WindowText, secondary);
+    // A glyph needs 3:1 on the page: the secondary where it has it, else moved toward white.
+    sp.setColor(QPalette::WindowText,
+                readableTextColor(secondary, {QColor::fromRgba(theme.background)},
+                                  darkLabelColor(theme), LabelSize::large));
     sparkle->setPalette(sp);
     headerLayout->addWidget(sparkle);
     auto* line = gameLabel(QString::fromUtf8("TINY GAMES \u00B7 BIG FATE ENERGY"),

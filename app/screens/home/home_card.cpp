@@ -289,22 +289,29 @@ void HomeCardView::updateLabels() {
     const std::vector<QColor> titleFills = samples(title);
     const std::vector<QColor> subFills = samples(sub);
 
-    // The lightest scrim (none, if possible) under which every line reads.
+    // One label colour for the title and the subtitle, under the lightest scrim (none, if
+    // possible) under which both lines read in it: white where it does, else the dark label.
     constexpr double kStep = 0.04;
     constexpr double kMaxScrim = 0.8;
+    const QColor white(Qt::white);
     for (double scrim = 0;; scrim += kStep) {
         const std::vector<QColor> t = under(titleFills, scrim);
         const std::vector<QColor> s = under(subFills, scrim);
-        const QColor titleLabel = labelColorOn(t, m_colors.darkLabel, titleSize);
-        const QColor subLabel = labelColorOn(s, m_colors.darkLabel, LabelSize::normal);
-        const bool reads =
-            worstContrast(t, titleLabel) >= minimumContrast(titleSize) &&
-            (!subtitle || worstContrast(s, subLabel) >= minimumContrast(LabelSize::normal));
+        // How far short of its minimum the worse line falls in `label` (>= 1: both read).
+        auto margin = [&](const QColor& label) {
+            const double onTitle = worstContrast(t, label) / minimumContrast(titleSize);
+            const double onSub =
+                subtitle ? worstContrast(s, label) / minimumContrast(LabelSize::normal) : onTitle;
+            return std::min(onTitle, onSub);
+        };
+        const double onWhite = margin(white);
+        const double onDark = margin(m_colors.darkLabel);
+        const bool reads = onWhite >= 1.0 || onDark >= 1.0;
         if (reads || scrim >= kMaxScrim) {
             m_scrim = scrim;
-            m_labels.title = titleLabel;
-            // Solid: a softened white falls short on the lighter gradients.
-            m_labels.subtitle = subLabel;
+            const QColor label = onWhite >= 1.0 || onWhite >= onDark ? white : m_colors.darkLabel;
+            m_labels.title = label;
+            m_labels.subtitle = label;
             break;
         }
     }

@@ -10,6 +10,7 @@
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/literal_text.h"
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/popup_menu.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -117,9 +118,7 @@ HomeScreen::HomeScreen(CosmeticService& cosmetics, HomeActions actions, QWidget*
                             m_actions.showAbout(this);
                     })
         ->setData(QStringLiteral("about"));
-    // popup(), not exec(): no nested event loop.
-    connect(m_more, &QToolButton::clicked, menu,
-            [this, menu] { menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
+    connect(m_more, &QToolButton::clicked, menu, [this, menu] { popupMenuAt(menu, m_more); });
 
     m_history->setIcon(glyphIcon(MaterialIcon::history, 24, withOpacity(Qt::white, 0.70)));
     connect(m_history, &QToolButton::clicked, this,

@@ -1,7 +1,9 @@
 #include "app/screens/snap/edit_items_view.h"
 
+#include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -59,7 +61,7 @@ public:
         m_field = new QLineEdit(text, this);
         m_field->setPlaceholderText(QStringLiteral("Item name"));
         m_field->setAccessibleName(QStringLiteral("Item name"));
-        m_field->setMaxLength(EditItemsView::kMaxItemLength);
+        limitCharacters(m_field, EditItemsView::kMaxItemLength);
         layout->addWidget(m_field);
         layout->addWidget(new TextLimitCounter(m_field, EditItemsView::kMaxItemLength, this));
         auto* actions = new QHBoxLayout();
@@ -151,8 +153,8 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     auto* row = new QHBoxLayout();
     m_field->setPlaceholderText(QStringLiteral("Add new item..."));
     m_field->setAccessibleName(QStringLiteral("Add new item..."));
-    // No length cap on the field itself: a pasted list is longer than one item. Each line is cut
-    // to the limit as it comes in (onFieldEdited).
+    // Each line is cut to the limit as it comes in: a pasted list is longer than one item.
+    limitCharacters(m_field, kMaxItemLength);
     m_field->setStyleSheet(
         QStringLiteral("QLineEdit { padding: 8px 12px; border: 1px solid rgba(255,255,255,90); }"));
     // The field with its limit counter right under its end.
@@ -258,12 +260,14 @@ void EditItemsView::rebuildRows() {
         handle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140);"));
         handle->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(handle);
-        auto* text = plainLabel(m_items[i], row);
-        text->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+        // A long item wraps to a second line and ends in an ellipsis past it.
+        auto* text = new ClampedText(m_items[i], 2, Qt::white, row);
+        QFont itemFont = text->font();
+        itemFont.setPixelSize(16);
+        text->setFont(itemFont);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        text->setMinimumWidth(0);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        layout->addWidget(text, 1);
+        layout->addWidget(text, 1, Qt::AlignVCenter);
         auto* edit = iconToolButton(MaterialIcon::edit, QStringLiteral("Edit"), Qt::white, 20, row);
         auto* remove = iconToolButton(MaterialIcon::deleteBin, QStringLiteral("Remove"),
                                       QColor(0xFFEF5350), 20, row);
@@ -280,7 +284,7 @@ void EditItemsView::rebuildRows() {
 QStringList EditItemsView::splitItems(const QString& text) {
     QStringList items;
     for (const QString& line : text.split(lineBreaks())) {
-        const QString item = line.trimmed().left(kMaxItemLength).trimmed();
+        const QString item = cutText(line.trimmed(), kMaxItemLength).trimmed();
         if (!item.isEmpty())
             items.append(item);
     }
@@ -308,11 +312,6 @@ void EditItemsView::onFieldEdited(const QString& text) {
     if (text.contains(lineBreaks())) {
         addItem();
         return;
-    }
-    if (text.size() > kMaxItemLength) {
-        const int cursor = std::min(m_field->cursorPosition(), kMaxItemLength);
-        m_field->setText(text.left(kMaxItemLength));
-        m_field->setCursorPosition(cursor);
     }
 }
 

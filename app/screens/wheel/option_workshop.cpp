@@ -6,6 +6,7 @@
 #include "app/shell/label_contrast.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/text_limit.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
@@ -187,7 +188,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
     auto* entryRow = new QHBoxLayout();
     m_entry->setPlaceholderText(QStringLiteral("Enter your own option"));
     m_entry->setAccessibleName(QStringLiteral("Enter your own option"));
-    m_entry->setMaxLength(kManualOptionLength);
+    limitCharacters(m_entry, kManualOptionLength);
     m_entry->addAction(glyphIcon(MaterialIcon::edit, 20, withOpacity(Qt::white, 0.7)),
                        QLineEdit::LeadingPosition);
     m_entry->setMinimumHeight(48);

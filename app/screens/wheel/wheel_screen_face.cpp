@@ -69,12 +69,13 @@ QCoro::Task<> WheelScreen::rebuildFaceTexture() {
     if (n < kMinOptions)
         co_return;
     const LifetimeGuard::Token run = m_faceRuns.beginRun();
-    QStringList labels;
+    QStringList texts;
     std::vector<QColor> colors;
     for (int j = 0; j < n; ++j) {
-        labels << wheelFaceLabel(m_options[j], n);
+        texts << m_options[j];
         colors.push_back(QColor::fromRgba(theme().wheelColorValue(j)));
     }
+    const QStringList labels = wheelFaceLabels(texts);
     const int side = m_faceTextureSize;
     // Painted on a later turn of the event loop: a burst of edits paints only the last one.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -37,6 +37,10 @@ constexpr int kNarrowPanelHeight = 270;
 // row) so that the wheel keeps room for its rim, its pointer and the readout.
 constexpr int kNarrowPanelMinHeight = 160;
 constexpr int kNarrowWheelMinHeight = 260;
+// While a winner shows, the narrow panel keeps at least its counter, toolbar and switch.
+constexpr int kNarrowPanelHeaderHeight = 120;
+// Below the wheel: the pointer readout (60 high, 14 from the bottom) and a gap of 4.
+constexpr int kReadoutSlot = 14 + 60 + 4;
 constexpr std::chrono::milliseconds kSwapDuration{420};
 constexpr int kTopBarHeight = 56;
 
@@ -340,8 +344,11 @@ void WheelScreen::refresh() {
     m_backdrop->setVisible(hasWheel && m_workshopOpen);
     static_cast<WheelWorkshopBackdrop*>(m_backdrop)->setColor(colour);
     m_needsOptions->setVisible(!hasWheel);
-    m_glow->setVisible(m_winner.has_value());
-    m_glow->setActive(m_winner.has_value());
+    // The glow pulses behind the wheel; the wheel's view paints its backdrop over its whole box,
+    // which holds the glow, so while a view is up nothing of the glow shows and it does not run.
+    const bool glowShows = m_winner.has_value() && !m_stage;
+    m_glow->setVisible(glowShows);
+    m_glow->setActive(glowShows);
     m_burst->setTrigger(m_burstTrigger);
     m_confetti->setTrigger(m_confettiTrigger);
     std::vector<QColor> confettiColours;
@@ -405,26 +412,41 @@ void WheelScreen::layoutContent() {
         return;
     }
     QRect area, panel;
+    // The wheel keeps clear of what shows below it: the pointer readout, or (narrow) the winner
+    // banner. The banner takes its extra height from the panel, so the wheel keeps its size
+    // (and its view) when a winner shows.
+    int stageBottom = 0;
+    int bannerSlot = 0;
     if (m_wide) {
         const int panelWidth = std::clamp(static_cast<int>(0.4 * W), 320, 470);
         area = QRect(0, 0, W - panelWidth, H);
         panel = QRect(W - panelWidth, 0, panelWidth, H);
+        stageBottom = area.height() - kReadoutSlot;
     } else {
-        const int panelHeight = std::min(
+        int panelHeight = std::min(
             H, std::clamp(H - kNarrowWheelMinHeight, kNarrowPanelMinHeight, kNarrowPanelHeight));
+        stageBottom = std::max(0, H - panelHeight) - kReadoutSlot;
+        if (WheelWinnerBanner* banner = m_winner ? currentBanner() : nullptr) {
+            bannerSlot = 8 + banner->heightForWidth(std::max(0, W - 32));
+            const int grow = std::clamp(bannerSlot + 4 - kReadoutSlot, 0,
+                                        std::max(0, panelHeight - kNarrowPanelHeaderHeight));
+            panelHeight -= grow;
+        }
         area = QRect(0, 0, W, std::max(0, H - panelHeight));
         panel = QRect(0, area.height(), W, panelHeight);
+        if (bannerSlot > 0)
+            stageBottom = std::min(stageBottom, area.height() - bannerSlot - 4);
     }
     m_wheelArea->setGeometry(area);
     m_panel->setGeometry(panel);
 
     // Wheel area.
     const QRect inner = QRect(QPoint(0, 0), area.size()).adjusted(18, 8, -18, -12);
-    m_stageBox->setGeometry(inner);
+    m_stageBox->setGeometry(inner.adjusted(0, 0, 0, std::min(0, stageBottom - inner.bottom() - 1)));
     if (m_stage)
         m_stage->setGeometry(m_stageBox->rect());
     m_backdrop->setGeometry(m_stageBox->rect());
-    m_needsOptions->setGeometry(inner);
+    m_needsOptions->setGeometry(m_stageBox->geometry());
     const QSize glowSize(static_cast<int>(area.width() * 0.7),
                          static_cast<int>(area.height() * 0.7));
     m_glow->setGeometry(QRect(

@@ -29,6 +29,9 @@ struct InteractiveDicePlanPayload {
     bool reducedMotion = false;
     DiceSpec spec;
     DiceRollOutcome ticketOutcome;
+    // Presentation only, never read by the planner: the camera's azimuth over the table
+    // (DiceTableView) that resting numerals are turned to read upright from; none: as they land.
+    std::optional<double> cameraAzimuth;
 };
 
 // planDiceRoll of the payload with the search for the ticket's faces off.

@@ -1,6 +1,7 @@
 #include "app/tactile/poses/dice_settle.h"
 
 #include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/plans/die_shape_data.h"
 #include "app/tactile/poses/convex_hull.h"
 #include "app/tactile/poses/dice_replay.h"
 
@@ -29,13 +30,6 @@ ConvexHull hullOf(const DiceSpec& spec, int i) {
     return poses::dieHull(spec.dice()[static_cast<std::size_t>(i)], diceScaleForSpecAt(spec, i));
 }
 
-double highestY(const ConvexHull& hull, const Quatd& q) {
-    double top = -std::numeric_limits<double>::infinity();
-    for (const Vec3d& v : hull.vertices)
-        top = std::max(top, q.rotate(v).y);
-    return top;
-}
-
 Vec3d faceNormal(DieKind kind, int face) {
     for (const auto& entry : dieTopology(kind))
         if (entry.value == face)
@@ -49,7 +43,50 @@ Quatd laidFlat(const Quatd& q, const Vec3d& n) {
     return (Quatd::between(up, {0, 1, 0}) * q).normalized();
 }
 
+// The turn about the vertical that brings the horizontal direction `from` onto `to`.
+Quatd yawOnto(const Vec3d& from, const Vec3d& to) {
+    const Vec3d a{from.x, 0.0, from.z}, b{to.x, 0.0, to.z};
+    if (a.length() < 1e-6 || b.length() < 1e-6)
+        return {};
+    const double angle = std::atan2(a.z * b.x - a.x * b.z, a.x * b.x + a.z * b.z);
+    return Quatd::axisAngle({0.0, 1.0, 0.0}, angle);
+}
+
 }  // namespace
+
+Vec3d dieNumeralUp(DieKind kind, int face) {
+    if (kind == DieKind::d6)
+        return {};
+    const Vec3d normal = faceNormal(kind, face);
+    if (normal.dot(normal) < 0.5)
+        return {};
+    const DieShapeData shape = dieShapeData(kind, 1.0);
+    for (const auto& indices : shape.faces) {
+        std::vector<Vec3d> corners;
+        for (int i : indices) {
+            const auto& v = shape.vertices[static_cast<std::size_t>(i)];
+            corners.push_back({v.x, v.y, v.z});
+        }
+        if (corners.size() < 3)
+            continue;
+        Vec3d centre;
+        for (const Vec3d& v : corners)
+            centre = centre + v;
+        centre = centre * (1.0 / static_cast<double>(corners.size()));
+        Vec3d n = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+        // Wound outwards, as the models are: the first corner is then the last one listed.
+        if (n.dot(centre) < 0.0) {
+            std::reverse(corners.begin(), corners.end());
+            n = n * -1.0;
+        }
+        n = n.normalized();
+        if (n.dot(normal) < 0.999)
+            continue;
+        const Vec3d up = corners[0] - centre;
+        return (up - n * up.dot(n)).normalized();
+    }
+    return {};
+}
 
 bool dieLeftTable(const DiceSpec& spec, const std::vector<DiePose>& poses, int index) {
     const DiePose& pose = poses[static_cast<std::size_t>(index)];
@@ -79,7 +116,8 @@ bool dieLeftTable(const DiceSpec& spec, const std::vector<DiePose>& poses, int i
 }
 
 DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& shown,
-                          const std::vector<int>* faces, const std::vector<double>& restHeights) {
+                          const std::vector<int>* faces, const std::vector<double>& restHeights,
+                          std::optional<double> cameraAzimuth) {
     DiceSettle settle;
     const int n = std::min(static_cast<int>(shown.size()), spec.dieCount());
     settle.from.assign(shown.begin(), shown.begin() + n);
@@ -103,6 +141,7 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
 
     std::vector<ConvexHull>& hulls = settle.hulls;
     std::vector<Quatd> flat;
+    std::vector<int> faceUp;
     for (int i = 0; i < n; ++i) {
         const DieKind kind = spec.dice()[static_cast<std::size_t>(i)];
         hulls.push_back(hullOf(spec, i));
@@ -114,6 +153,7 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
         if (normal.dot(normal) < 0.5)
             normal = poses::toD(dieUpFaceNormal(kind, poses::toF(q)));
         flat.push_back(laidFlat(q, normal));
+        faceUp.push_back(up);
     }
     // Bottom up: each die comes to rest on the table or on a die already placed under it.
     std::vector<int> order(static_cast<std::size_t>(n));
@@ -125,60 +165,82 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
     };
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return lowest(a) < lowest(b); });
-    // Each die lies flat where it was, on the table or on the die under it.
+    // Each die lies flat where it was on the table. A die held up by another one (its lowest
+    // corner well off the table) is laid on the table beside the die under it instead: resting
+    // on top it would hide that die's face from the camera.
     std::vector<Vec3d> at(static_cast<std::size_t>(n));
-    std::vector<int> standsOn(static_cast<std::size_t>(n), -1);
+    settle.besides.assign(static_cast<std::size_t>(n), 0);
     std::vector<int> placed;
     for (int i : order) {
         const auto ui = static_cast<std::size_t>(i);
         const Vec3d start = poses::toD(shown[ui].position);
-        double base = 0.0;
         Vec3d rest{start.x, 0.0, start.z};
-        // Held up by another die (its lowest corner well off the table): it comes to rest on top
-        // of the nearest die under it, its centre moved in over that die's top face.
         const double width = dieWidth(spec, i);
         if (lowest(i) > 0.25 * width) {
+            // The nearest die below, across the table.
+            int under = -1;
             double nearest = std::numeric_limits<double>::infinity();
             for (int j : placed) {
                 const auto uj = static_cast<std::size_t>(j);
-                const Vec3d under = poses::toD(shown[uj].position);
-                const double d = std::hypot(start.x - under.x, start.z - under.z);
-                if (under.y < start.y && d < 0.5 * dieWidth(spec, j) && d < nearest) {
+                const Vec3d below = poses::toD(shown[uj].position);
+                const double d = std::hypot(start.x - below.x, start.z - below.z);
+                if (below.y < start.y && d < hulls[ui].radius + hulls[uj].radius && d < nearest) {
                     nearest = d;
-                    standsOn[ui] = j;
+                    under = j;
                 }
             }
-            if (standsOn[ui] >= 0) {
-                const int j = standsOn[ui];
-                const auto uj = static_cast<std::size_t>(j);
-                const Vec3d under = poses::toD(shown[uj].position);
-                Vec3d offset{start.x - under.x, 0.0, start.z - under.z};
-                const double reach = 0.25 * dieWidth(spec, j);
-                if (offset.length() > reach)
-                    offset = offset.normalized() * reach;
-                rest = {at[uj].x + offset.x, 0.0, at[uj].z + offset.z};
-                base = at[uj].y + highestY(hulls[uj], flat[uj]);
+            if (under >= 0) {
+                const auto uj = static_cast<std::size_t>(under);
+                // Beside it, on the side the die leant over (towards the table's middle when it
+                // stood straight on top), clear of it at any turn so it comes down beside it; or
+                // turned round it to the nearest spot inside the walls and clear of the dice
+                // already laid.
+                Vec3d lean{start.x - at[uj].x, 0.0, start.z - at[uj].z};
+                if (lean.length() < 1e-3 * width)
+                    lean = Vec3d{-at[uj].x, 0.0, -at[uj].z};
+                if (lean.length() < 1e-9)
+                    lean = Vec3d{1.0, 0.0, 0.0};
+                lean = lean.normalized();
+                const double apart = hulls[ui].radius + hulls[uj].radius + kDiceRestGap;
+                const double inside = kDiceHiddenWall - kDiceRestGap - hulls[ui].radius;
+                std::optional<Vec3d> spot, inWalls;
+                for (int k = 0; k < 12 && !spot; ++k) {
+                    const double turn = (k % 2 ? 1.0 : -1.0) * ((k + 1) / 2) * std::numbers::pi / 6;
+                    const Vec3d way{lean.x * std::cos(turn) - lean.z * std::sin(turn), 0.0,
+                                    lean.x * std::sin(turn) + lean.z * std::cos(turn)};
+                    const Vec3d p{at[uj].x + way.x * apart, 0.0, at[uj].z + way.z * apart};
+                    if (std::abs(p.x) > inside || std::abs(p.z) > inside)
+                        continue;
+                    if (!inWalls)
+                        inWalls = p;
+                    bool clear = true;
+                    for (int other : placed) {
+                        const auto uo = static_cast<std::size_t>(other);
+                        if (other != under && std::hypot(p.x - at[uo].x, p.z - at[uo].z) <
+                                                  hulls[ui].radius + hulls[uo].radius)
+                            clear = false;
+                    }
+                    if (clear)
+                        spot = p;
+                }
+                rest = spot      ? *spot
+                       : inWalls ? *inWalls
+                                 : Vec3d{at[uj].x + lean.x * apart, 0.0, at[uj].z + lean.z * apart};
+                settle.besides[ui] = 1;
             }
         }
-        settle.floor[ui] = base;
-        at[ui] = {rest.x, base - hulls[ui].lowestY(flat[ui]) + kDiceRestGap, rest.z};
+        settle.floor[ui] = 0.0;
+        at[ui] = {rest.x, -hulls[ui].lowestY(flat[ui]) + kDiceRestGap, rest.z};
         placed.push_back(i);
     }
     // Dice laid flat take more room than leaning ones: neighbours make way for each other, half
-    // each, across the table only, and keep off the hidden walls. A die rides on the die under it.
+    // each, across the table only, and keep off the hidden walls.
     const auto posedAt = [&](int i) {
         return hulls[static_cast<std::size_t>(i)].posed(at[static_cast<std::size_t>(i)],
                                                         flat[static_cast<std::size_t>(i)]);
     };
     const auto move = [&](int i, const Vec3d& by) {
-        // The die and everything standing on it, however high the stack.
-        std::vector<int> carried{i};
-        for (std::size_t k = 0; k < carried.size(); ++k)
-            for (int r = 0; r < n; ++r)
-                if (standsOn[static_cast<std::size_t>(r)] == carried[k])
-                    carried.push_back(r);
-        for (int c : carried)
-            at[static_cast<std::size_t>(c)] = at[static_cast<std::size_t>(c)] + by;
+        at[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i)] + by;
     };
     const auto keepOffWalls = [&](int i) {
         double reachX = 0.0, reachZ = 0.0;
@@ -196,18 +258,12 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
             move(i, by);
         return by.x != 0.0 || by.z != 0.0;
     };
-    const auto related = [&](int i, int j) {
-        return standsOn[static_cast<std::size_t>(i)] == j ||
-               standsOn[static_cast<std::size_t>(j)] == i;
-    };
     for (int round = 0; round < 96; ++round) {
         bool moved = false;
         for (int i = 0; i < n; ++i)
             moved = keepOffWalls(i) || moved;
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j) {
-                if (related(i, j))
-                    continue;
                 const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
                 const ConvexHull a = posedAt(i), b = posedAt(j);
                 const double gap = poses::signedGap(a, b);
@@ -219,20 +275,35 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
                     away = Vec3d{at[uj].x - at[ui].x, 0.0, at[uj].z - at[ui].z};
                 away = away.length() > 1e-9 ? away.normalized() : Vec3d{1, 0, 0};
                 const double need = (kDiceRestGap - gap) * 0.5 + 1e-3;
-                // A die on the table does not push a die standing on another one.
-                const bool iRides = standsOn[ui] >= 0, jRides = standsOn[uj] >= 0;
-                if (iRides == jRides) {
-                    move(i, away * -need);
-                    move(j, away * need);
-                } else if (iRides) {
-                    move(i, away * (-2.0 * need));
-                } else {
-                    move(j, away * (2.0 * need));
-                }
+                move(i, away * -need);
+                move(j, away * need);
                 moved = true;
             }
         if (!moved)
             break;
+    }
+    // A d8, d12 or d20 with room around it is turned about the vertical so its top numeral's
+    // top points away from the camera; one that lies close to another keeps its heading, as a
+    // turn could swing its corners through its neighbour on the way.
+    for (int i = 0; cameraAzimuth && i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        const Vec3d numeral = dieNumeralUp(spec.dice()[ui], faceUp[ui]);
+        if (numeral.dot(numeral) < 0.5)
+            continue;
+        bool room = true;
+        for (int j = 0; j < n; ++j) {
+            const auto uj = static_cast<std::size_t>(j);
+            const Vec3d from = poses::toD(shown[uj].position);
+            if (j != i && (std::hypot(at[ui].x - at[uj].x, at[ui].z - at[uj].z) <
+                               hulls[ui].radius + hulls[uj].radius + kDiceRestGap ||
+                           std::hypot(at[ui].x - from.x, at[ui].z - from.z) <
+                               hulls[ui].radius + hulls[uj].radius + kDiceRestGap))
+                room = false;
+        }
+        if (!room)
+            continue;
+        const Vec3d away{-std::sin(*cameraAzimuth), 0.0, -std::cos(*cameraAzimuth)};
+        flat[ui] = (yawOnto(flat[ui].rotate(numeral), away) * flat[ui]).normalized();
     }
     double frames = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -242,14 +313,35 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
         // The eased move, done in 0.6 of the window, peaks at 2.5 times its average speed.
         const double travel = (at[ui] - poses::toD(shown[ui].position)).length();
         frames = std::max(frames, 2.5 * travel / (0.2 * dieWidth(spec, i)));
+        // The eased turn peaks at 1.5 times its average speed: at most 20 degrees a frame.
+        const double turn = poses::angleBetween(poses::toD(shown[ui].orientation), flat[ui]) *
+                            180.0 / std::numbers::pi;
+        frames = std::max(frames, 1.5 * turn / 20.0);
     }
-    settle.standsOn = standsOn;
+    // A die laid beside the one it lay on rises until its lowest corner clears the highest one of
+    // any other die, where they stand, where they go and where the ones risen before it pass.
+    settle.lift.assign(static_cast<std::size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        if (!settle.besides[ui])
+            continue;
+        double highest = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const auto uj = static_cast<std::size_t>(j);
+            if (j != i)
+                highest =
+                    std::max({highest, shown[uj].position.y + settle.lift[uj] + hulls[uj].radius,
+                              at[uj].y + hulls[uj].radius});
+        }
+        settle.lift[ui] =
+            std::max(0.0, highest + kDiceRestGap - (shown[ui].position.y - hulls[ui].radius));
+    }
     settle.startLowest.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         settle.startLowest[static_cast<std::size_t>(i)] = lowest(i);
     // The pushes that keep dice out of each other on the way add to those moves: the whole motion
     // is looked at in small steps, and the window made long enough for its fastest stretch.
-    constexpr int kSteps = 48;
+    constexpr int kSteps = 96;
     std::vector<DiePose> before, after;
     settlePoses(settle, 0.0, before);
     for (int s = 1; s <= kSteps; ++s) {
@@ -258,7 +350,11 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
             const auto ui = static_cast<std::size_t>(i);
             const double step =
                 (poses::toD(after[ui].position) - poses::toD(before[ui].position)).length();
-            frames = std::max(frames, step * kSteps / (0.2 * dieWidth(spec, i)));
+            frames = std::max(frames, step * kSteps / (0.18 * dieWidth(spec, i)));
+            // And no turn of more than 20 degrees a frame.
+            const double turn = poses::angleBetween(poses::toD(after[ui].orientation),
+                                                    poses::toD(before[ui].orientation));
+            frames = std::max(frames, turn * kSteps * 180.0 / std::numbers::pi / 20.0);
         }
         std::swap(before, after);
     }
@@ -282,10 +378,19 @@ DiePose settlePose(const DiceSettle& settle, int index, double t) {
         v = std::clamp(v, 0.0, 1.0);
         return v * v * (3.0 - 2.0 * v);
     };
-    const double across = ease(t / 0.6);
-    const double down = to.y < from.y ? ease((t - 0.4) / 0.6) : e;
+    // A die that comes off another one is clear of it before it goes down.
+    const bool beside = i < settle.besides.size() && settle.besides[i];
+    const double across = beside ? ease((t - 0.2) / 0.4) : ease(t / 0.6);
+    const double down =
+        to.y < from.y ? (beside ? ease((t - 0.6) / 0.4) : ease((t - 0.4) / 0.6)) : e;
     Vec3d p{from.x + (to.x - from.x) * across, from.y + (to.y - from.y) * down,
             from.z + (to.z - from.z) * across};
+    if (beside && i < settle.lift.size()) {
+        // Up over every other die first, across, and down beside the one it lay on.
+        const double top = from.y + settle.lift[i];
+        p.y = t < 0.6 ? from.y + settle.lift[i] * ease(t / 0.25)
+                      : top + (to.y - top) * ease((t - 0.6) / 0.4);
+    }
     // Turning about its centre must not take a corner through what the die rests on. A die that
     // moves onto another one meets its top as it gets there.
     double floor = settle.floor[i];

@@ -1,15 +1,16 @@
 // The last moment of a throw: from the poses the replay ended on to the poses the dice rest in.
-// A die the plan left leaning is laid flat on its shown face, on the table or on the die it
-// stands on, and moved aside only as far as it must to keep out of its neighbours and off the
-// table's hidden inner walls; the move is eased over the settle window so it never jumps. Only a
-// die that really left the table (out of reach, below it, hanging in the air, or not finite)
-// sends the whole set to its resting layout.
+// A die the plan left leaning is laid flat on its shown face on the table (one that ended on
+// another die beside that die, so no die hides another's face), and moved aside only as far as
+// it must to keep out of its neighbours and off the table's hidden inner walls; the move is eased
+// over the settle window so it never jumps. Only a die that really left the table (out of reach,
+// below it, hanging in the air, or not finite) sends the whole set to its resting layout.
 #pragma once
 
 #include "app/tactile/dice_spec.h"
 #include "app/tactile/poses/convex_hull.h"
 #include "app/tactile/poses/die_rest.h"
 
+#include <optional>
 #include <vector>
 
 namespace vaylo {
@@ -24,19 +25,28 @@ bool dieLeftTable(const DiceSpec& spec, const std::vector<DiePose>& poses, int i
 struct DiceSettle {
     std::vector<DiePose> from;
     std::vector<DiePose> to;
-    std::vector<double> floor;        // per die: the height of what it comes to rest on
+    std::vector<double> floor;        // per die: the height of what it comes to rest on (0)
     std::vector<double> startLowest;  // per die: its lowest point when the settle begins
     bool toLayout = false;            // a die left the table: the set jumps to its resting layout
     std::vector<poses::ConvexHull> hulls;
-    std::vector<int> standsOn;  // per die: the die it rests on, or -1 for the table
+    std::vector<char> besides;  // per die: it ended on another die and comes down beside it
+    std::vector<double> lift;   // per die: how high it rises first to pass over the others
     // Shortest settle that keeps every move within a fifth of a die's width per 1/60 s frame.
     double minimumSeconds = 0.0;
 };
 
 // faces: the face each die must show (none or too short: the face that is up).
 // restHeights: per die of the set (dieRestHeight).
+// cameraAzimuth: where the camera looks from (DiceTableView's azimuth): each d8, d12 and d20 with
+// room around it is turned about the vertical as it lies down so its top numeral reads upright
+// from there (the face shown is the same); none: they keep the heading they land with.
 DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& shown,
-                          const std::vector<int>* faces, const std::vector<double>& restHeights);
+                          const std::vector<int>* faces, const std::vector<double>& restHeights,
+                          std::optional<double> cameraAzimuth = std::nullopt);
+
+// The die-space direction a face's numeral reads upwards along (the models print it towards the
+// face's first corner); zero for a d6 or a face the kind does not have.
+poses::Vec3d dieNumeralUp(DieKind kind, int face);
 
 // Pose of die i at share t (0..1) of the settle window; never below what it rests on.
 DiePose settlePose(const DiceSettle& settle, int index, double t);

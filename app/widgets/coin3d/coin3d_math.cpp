@@ -1,5 +1,6 @@
 #include "app/widgets/coin3d/coin3d_math.h"
 
+#include "app/tactile/poses/coin_replay.h"
 #include "toolkit/ui/easing.h"
 
 #include <algorithm>
@@ -59,7 +60,8 @@ bool rayStaysInRoom(const Vec3& origin, const Vec3& direction) {
 
 }  // namespace
 
-bool coinFrameStaysInRoom(const CoinCameraFrame& frame, double fovDegrees, double aspect) {
+bool coinFrameStaysInRoom(const CoinCameraFrame& frame, double fovDegrees, double aspect,
+                          double bandBottom, double bandTop) {
     const Vec3 forward = (frame.target - frame.position).normalized();
     if (forward.lengthSq() < 0.5)
         return true;
@@ -71,9 +73,10 @@ bool coinFrameStaysInRoom(const CoinCameraFrame& frame, double fovDegrees, doubl
     const double v = std::tan(fovDegrees * std::numbers::pi / 360.0);
     const double h = v * std::max(aspect, 0.01);
     // The frame's border: corners and edge midpoints.
+    const double middle = (bandBottom + bandTop) / 2;
     for (const double sx : {-1.0, 0.0, 1.0}) {
-        for (const double sy : {-1.0, 0.0, 1.0}) {
-            if (sx == 0 && sy == 0)
+        for (const double sy : {bandBottom, middle, bandTop}) {
+            if (sx == 0 && sy == middle)
                 continue;
             const Vec3 ray = forward + right * (sx * h) + up * (sy * v);
             if (!rayStaysInRoom(frame.position, ray))
@@ -105,6 +108,106 @@ CoinCameraFrame coinFrameInRoom(const CoinCameraFrame& frame, double fovDegrees,
             low = mid;
     }
     return moved(high);
+}
+
+CoinOnScreen coinOnScreen(const CoinCameraFrame& frame, const Vec3& coin, double fovDegrees,
+                          double aspect) {
+    const Vec3 forward = (frame.target - frame.position).normalized();
+    Vec3 right = forward.cross(Vec3{0, 1, 0});
+    if (right.lengthSq() < 1e-9)
+        right = Vec3{1, 0, 0};
+    right = right.normalized();
+    const Vec3 up = right.cross(forward).normalized();
+    const Vec3 r = coin - frame.position;
+    CoinOnScreen out;
+    out.depth = r.dot(forward);
+    if (out.depth <= 1e-6)
+        return out;
+    const double v = std::tan(fovDegrees * std::numbers::pi / 360.0);
+    out.y = r.dot(up) / out.depth / v;
+    out.x = r.dot(right) / out.depth / (v * std::max(aspect, 0.01));
+    out.radius = kCoinRadius / out.depth / v;
+    return out;
+}
+
+namespace {
+
+// The point to look at from `camera` so that the coin shows at normalised device y `y` on the
+// picture's vertical middle line.
+Vec3 aimedTarget(const Vec3& camera, const Vec3& coin, double fovDegrees, double y) {
+    const Vec3 d = coin - camera;
+    const double flat = std::hypot(d.x, d.z);
+    const double distance = d.length();
+    if (flat < 1e-6 || distance < 1e-6)
+        return coin;
+    const double v = std::tan(fovDegrees * std::numbers::pi / 360.0);
+    const double pitch = std::atan2(d.y, flat) - std::atan(y * v);
+    return camera +
+           Vec3{d.x / flat * std::cos(pitch), std::sin(pitch), d.z / flat * std::cos(pitch)} *
+               distance;
+}
+
+// The nearest the revealed coin is seen from: more than half the revealed distance away, so it
+// never fills the picture.
+constexpr double kRevealNearest = 2.5;
+
+bool coinWithinBand(const CoinCameraFrame& frame, const Vec3& coin, double fovDegrees,
+                    double aspect, CoinViewBand band) {
+    const CoinOnScreen at = coinOnScreen(frame, coin, fovDegrees, aspect);
+    if (at.depth < kRevealNearest)
+        return false;
+    const double across = at.radius / std::max(aspect, 0.01);
+    return at.y - at.radius >= band.bottom && at.y + at.radius <= band.top &&
+           std::abs(at.x) + across <= 1.0;
+}
+
+}  // namespace
+
+CoinCameraFrame coinRevealFrame(const Vec3& camera, const Vec3& coin, double fovDegrees,
+                                double aspect, CoinViewBand band) {
+    if (!(band.top > band.bottom)) {
+        band = {};
+    }
+    const double middle = (band.bottom + band.top) / 2;
+    const CoinCameraFrame frame{camera, aimedTarget(camera, coin, fovDegrees, middle)};
+    if (coinFrameStaysInRoom(frame, fovDegrees, aspect, band.bottom, band.top))
+        return frame;
+    // Moved as coinFrameInRoom moves a frame (camera and target back together, the camera toward
+    // the middle), which lowers the coin in the picture: no further than the coin stays whole
+    // inside the band, the part the screen leaves uncovered.
+    const double back = std::min(0.0, 2.2 - frame.position.z);
+    const Vec3 cameraMove{0.6 * frame.target.x - frame.position.x, 0, back};
+    const Vec3 targetMove{0, 0, back};
+    const auto moved = [&](double s) {
+        return CoinCameraFrame{frame.position + cameraMove * s, frame.target + targetMove * s};
+    };
+    const auto largest = [&](const auto& holds) {
+        double low = 0, high = 1;
+        if (holds(moved(1.0)))
+            return 1.0;
+        for (int i = 0; i < 24; ++i) {
+            const double mid = (low + high) / 2;
+            if (holds(moved(mid)))
+                low = mid;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    const double keepsCoin = coinWithinBand(frame, coin, fovDegrees, aspect, band)
+                                 ? largest([&](const CoinCameraFrame& f) {
+                                       return coinWithinBand(f, coin, fovDegrees, aspect, band);
+                                   })
+                                 : 0.0;
+    double low = 0, high = 1;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (low + high) / 2;
+        if (coinFrameStaysInRoom(moved(mid), fovDegrees, aspect, band.bottom, band.top))
+            high = mid;
+        else
+            low = mid;
+    }
+    return moved(std::min(high, keepsCoin));
 }
 
 double coinWindupAmplitudeFor(double strength) {

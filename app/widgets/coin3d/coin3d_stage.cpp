@@ -251,6 +251,11 @@ void Coin3dStage::setReducedMotion(bool reduced) {
     m_state->reducedMotion = reduced;
 }
 
+void Coin3dStage::setCoveredShares(double top, double bottom) {
+    m_state->coveredTop = top;
+    m_state->coveredBottom = bottom;
+}
+
 void Coin3dStage::dispose() {
     if (m_disposed)
         return;

@@ -52,6 +52,9 @@ public:
     void setController(Coin3dController* controller);
     void setColors(const QColor& heads, const QColor& tails);
     void setReducedMotion(bool reduced);
+    // Shares of the view's height the screen covers above and below: the revealed coin shows
+    // whole between them.
+    void setCoveredShares(double top, double bottom);
 
     Coin3dStageState* state() const { return m_state; }
     scene3d::ViewHost* host() const { return m_host; }

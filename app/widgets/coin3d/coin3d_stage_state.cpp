@@ -55,6 +55,25 @@ struct CoinPendingFlip {
 namespace {
 
 constexpr double kWindupPeak = 0.68;
+// Reduced motion: the longest the replay of a flight takes, in steps of 1/60 s.
+constexpr int kReducedFlightSteps = 36;
+// The longest first step of a camera move from rest (room units; the camera stands about 5 away).
+constexpr double kCameraFirstStep = 0.002;
+
+// `to`, or the point that far from `from` only as far as twice the last step allows;
+// `lastStep` becomes the step taken.
+Vec3 limitedStep(const Vec3& from, const Vec3& to, double& lastStep) {
+    Vec3 d = to - from;
+    const double length = d.length();
+    const double allowed = std::max(2.0 * lastStep, kCameraFirstStep);
+    if (length > allowed) {
+        d = d * (allowed / length);
+        lastStep = allowed;
+    } else {
+        lastStep = length;
+    }
+    return from + d;
+}
 const std::string kCoinCollideListener = "coinStageImpact";
 
 std::shared_ptr<Node> sharedOf(Node* node) {
@@ -241,8 +260,18 @@ void Coin3dStageState::updateCameraFrameForAspect(double aspect) {
 void Coin3dStageState::placeCamera() {
     m_camera->position = {m_homeX, 2.25, m_homeZ};
     m_lookTarget = {0, 1.35, 0};
+    m_cameraStep = 0;
+    m_lookStep = 0;
     m_camera->lookAt(m_lookTarget);
     m_camera->updateMatrixWorld();
+}
+
+CoinViewBand Coin3dStageState::viewBand() const {
+    const double top = std::clamp(coveredTop, 0.0, 1.0);
+    const double bottom = std::clamp(coveredBottom, 0.0, 1.0);
+    if (top + bottom >= 0.9)
+        return {};
+    return {-1.0 + 2.0 * bottom, 1.0 - 2.0 * top};
 }
 
 double Coin3dStageState::thumbAngle() const {
@@ -520,7 +549,13 @@ void Coin3dStageState::animateAirborne(double dt) {
         animateHandRecoil();
 
     const int last = static_cast<int>(m_trajectory->frames.size()) - 1;
-    m_driver.advance([this, last](double) { m_frameIndex = std::min(m_frameIndex + 1, last); }, dt);
+    // Reduced motion shows the same planned flight, through in at most kReducedFlightSteps
+    // steps, however long the plan.
+    const int perStep =
+        reducedMotion ? std::max(4, (last + kReducedFlightSteps - 1) / kReducedFlightSteps) : 1;
+    m_driver.advance(
+        [this, last, perStep](double) { m_frameIndex = std::min(m_frameIndex + perStep, last); },
+        dt);
     if (m_frameIndex != m_lastSeenIndex) {
         m_lastSeenIndex = m_frameIndex;
         if (m_impactCueStep && m_frameIndex >= *m_impactCueStep) {
@@ -784,8 +819,12 @@ void Coin3dStageState::animateCamera(bool immediate) {
     if (!m_camera)
         return;
     const bool revealed = m_phase == CoinPhase::revealed;
-    if (m_coinRoot && (m_phase == CoinPhase::airborne || m_phase == CoinPhase::stabilizing ||
-                       (revealed && m_body && liveBodyAwake()))) {
+    // Under reduced motion the camera does not chase a flip: it stays home until the reveal.
+    const bool inFlight = m_phase == CoinPhase::airborne || m_phase == CoinPhase::stabilizing;
+    Vec3 goal;
+    Vec3 look;
+    double factor;
+    if (m_coinRoot && ((inFlight && !reducedMotion) || (revealed && m_body && liveBodyAwake()))) {
         const Vec3 coin = m_coinRoot->worldPosition();
         const CoinCameraFrame frame = coinFrameInRoom(
             {coinTrackingCameraPositionForAspect(
@@ -795,45 +834,60 @@ void Coin3dStageState::animateCamera(bool immediate) {
                  m_aspect),
              coin},
             kCoinCameraFov, m_aspect);
-        m_camera->position = frame.position;
-        m_lookTarget = frame.target;
-        m_camera->lookAt(m_lookTarget);
-        m_camera->updateMatrixWorld();
-        return;
-    }
-    const Vec3 coin = m_coinRoot ? m_coinRoot->worldPosition() : Vec3{0, 1.35, 0};
-    Vec3 goal;
-    if (revealed) {
-        const Vec3 v = Vec3{m_homeX, 2.25, m_homeZ} - coin;
-        const double n = v.length();
-        const double f = n > 0.001 ? coinRevealedDistanceForAspect(m_aspect) / n : 0.0;
-        goal = {std::clamp(coin.x + v.x * f, -2.6, 2.6),
-                std::clamp(std::max(coin.y + v.y * f, coin.y + 1.05), 0.8, 4.3), coin.z + v.z * f};
-    } else {
-        const double e = m_phase == CoinPhase::windup && m_plan ? m_plan->energy : 0.0;
-        const double k = e * (reducedMotion ? 0.12 : 1.0);
-        const double t = m_clock;
-        goal = {m_homeX + 0.08 * k * std::sin(29 * t), 2.25 + 0.055 * k * std::sin(37 * t + 1.2),
-                m_homeZ - 0.28 * e};
-        if (m_phase == CoinPhase::idle) {
-            const double a = m_aim;
-            goal = {goal.x * std::cos(a) + goal.z * std::sin(a), goal.y,
-                    -goal.x * std::sin(a) + goal.z * std::cos(a)};
-        }
-    }
-    double factor = immediate ? 1.0 : reducedMotion ? 0.32 : revealed ? 0.1 : 0.18;
-    if (revealed && !immediate) {
-        const double far = std::clamp(0.1 + 0.09 * (coin - m_lookTarget).length(), 0.1, 0.42);
-        factor = std::max(factor, far);
-    }
-    Vec3 look = revealed ? coin : Vec3{0, 1.35, 0};
-    if (revealed) {
-        const CoinCameraFrame frame = coinFrameInRoom({goal, look}, kCoinCameraFov, m_aspect);
         goal = frame.position;
         look = frame.target;
+        // Placed where it follows the coin, within its step limit.
+        factor = 1.0;
+    } else {
+        const Vec3 coin = m_coinRoot ? m_coinRoot->worldPosition() : Vec3{0, 1.35, 0};
+        if (revealed) {
+            const Vec3 v = Vec3{m_homeX, 2.25, m_homeZ} - coin;
+            const double n = v.length();
+            const double f = n > 0.001 ? coinRevealedDistanceForAspect(m_aspect) / n : 0.0;
+            goal = {std::clamp(coin.x + v.x * f, -2.6, 2.6),
+                    std::clamp(std::max(coin.y + v.y * f, coin.y + 1.05), 0.8, 4.3),
+                    coin.z + v.z * f};
+        } else {
+            const double e = m_phase == CoinPhase::windup && m_plan ? m_plan->energy : 0.0;
+            const double k = e * (reducedMotion ? 0.12 : 1.0);
+            const double t = m_clock;
+            // Reduced motion keeps the wind-up's push toward the launcher as small as its shake.
+            goal = {m_homeX + 0.08 * k * std::sin(29 * t),
+                    2.25 + 0.055 * k * std::sin(37 * t + 1.2), m_homeZ - 0.28 * k};
+            if (m_phase == CoinPhase::idle) {
+                const double a = m_aim;
+                goal = {goal.x * std::cos(a) + goal.z * std::sin(a), goal.y,
+                        -goal.x * std::sin(a) + goal.z * std::cos(a)};
+            }
+        }
+        factor = immediate ? 1.0 : reducedMotion ? 0.32 : revealed ? 0.1 : 0.18;
+        if (revealed && !immediate) {
+            const double far = std::clamp(0.1 + 0.09 * (coin - m_lookTarget).length(), 0.1, 0.42);
+            factor = std::max(factor, far);
+        }
+        look = revealed ? coin : Vec3{0, 1.35, 0};
+        if (revealed) {
+            // The coin whole and clear of the screen's result panel and bar.
+            const CoinCameraFrame frame =
+                coinRevealFrame(goal, coin, kCoinCameraFov, m_aspect, viewBand());
+            goal = frame.position;
+            look = frame.target;
+        }
     }
-    m_camera->position = Vec3::lerp(m_camera->position, goal, factor);
-    m_lookTarget = Vec3::lerp(m_lookTarget, look, factor);
+    if (immediate) {
+        m_camera->position = goal;
+        m_lookTarget = look;
+        m_cameraStep = 0;
+        m_lookStep = 0;
+    } else {
+        // Eased out by the blend, eased in by the step limit: no frame moves the camera or its
+        // look target more than twice as far as the one before (a move from rest starts with a
+        // step of kCameraFirstStep at most).
+        m_camera->position = limitedStep(
+            m_camera->position, Vec3::lerp(m_camera->position, goal, factor), m_cameraStep);
+        m_lookTarget =
+            limitedStep(m_lookTarget, Vec3::lerp(m_lookTarget, look, factor), m_lookStep);
+    }
     m_camera->lookAt(m_lookTarget);
     m_camera->updateMatrixWorld();
 }

@@ -18,6 +18,7 @@
 #include "app/tactile/plans/plan_cancel_token.h"
 #include "app/tactile/poses/coin_replay.h"
 #include "app/tactile/tactile_run_controller.h"
+#include "app/widgets/coin3d/coin3d_math.h"
 #include "scene3d/camera.h"
 #include "scene3d/light.h"
 #include "scene3d/scene.h"
@@ -81,6 +82,10 @@ public:
     QColor tailsColor = QColor(0xFF9AA3B5);
     std::function<void(QPointF)> onImpact;
     bool reducedMotion = false;
+    // Shares of the view's height that the screen covers with its own controls above and below
+    // (its bar, its result panel): the revealed coin is framed, whole, in the rest.
+    double coveredTop = 0;
+    double coveredBottom = 0;
 
     void setPlanRunner(PlanRunner runner) { m_planRunner = std::move(runner); }
     void setPlanFunction(PlanFunction fn) { m_planFunction = std::move(fn); }
@@ -183,6 +188,7 @@ private:
     void onCoinCollision(physics::Event& event);
     void animateCamera(bool immediate = false);
     void placeCamera();
+    CoinViewBand viewBand() const;
     void updateCameraFrameForAspect(double aspect);
     void setThumbAngle(double angle);
     void setHandPose(double x, double y, double roll);
@@ -208,6 +214,10 @@ private:
     double m_homeX = 3.6;
     double m_homeZ = 9;
     scene3d::Vec3 m_lookTarget{0, 1.35, 0};
+    // How far the camera and its look target moved in the last frame: the next frame moves
+    // each at most twice as far, so every move starts gently.
+    double m_cameraStep = 0;
+    double m_lookStep = 0;
     double m_clock = 0;
     bool m_ready = false;
     bool m_setupFailed = false;

@@ -23,6 +23,7 @@
 #include "toolkit/base/change_notifier.h"
 
 #include <qcoro/qcorotask.h>
+#include <QMargins>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -184,6 +185,9 @@ public:
     // Draws the stage's picture scaled about its centre (an owner's pulse) without changing its
     // geometry; 1 is the picture as it is.
     virtual void setPictureScale(double scale) { Q_UNUSED(scale); }
+    // How far in from each edge the owner's overlays cover the stage (logical pixels): resting
+    // dice are framed inside what they leave free.
+    virtual void setOverlayInsets(QMargins insets) { Q_UNUSED(insets); }
 };
 
 // Makes a stage for an owner; screens take one so their tests can put a fake stage in.

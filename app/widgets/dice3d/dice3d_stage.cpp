@@ -1,5 +1,7 @@
 #include "app/widgets/dice3d/dice3d_stage.h"
 
+#include "toolkit/base/app_scope.h"
+
 #include "app/widgets/dice3d/dice3d_view.h"
 #include "scene3d/view_quality.h"
 
@@ -66,12 +68,17 @@ QAccessibleInterface* stageAccessibleFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// Installed once per load of the library, and removed before it is unloaded.
 void installStageAccessibleOnce() {
-    static const bool installed = [] {
-        QAccessible::installFactory(stageAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(stageAccessibleFactory);
+    atAppRelease([] {
+        QAccessible::removeFactory(stageAccessibleFactory);
+        installed = false;
+    });
 }
 
 }  // namespace
@@ -269,6 +276,15 @@ void Dice3dStage::setPictureScale(double scale) {
     m_pictureScale = scale;
     if (m_view && m_view->host())
         m_view->host()->setPictureScale(scale);
+}
+
+void Dice3dStage::setOverlayInsets(QMargins insets) {
+    auto& camera = m_core->camera();
+    camera.insetTop = insets.top();
+    camera.insetRight = insets.right();
+    camera.insetBottom = insets.bottom();
+    camera.insetLeft = insets.left();
+    wake();
 }
 
 void Dice3dStage::followController(Dice3dController* controller) {

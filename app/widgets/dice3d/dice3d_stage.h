@@ -59,6 +59,7 @@ public:
     void setSettings(Dice3dStageSettings settings) override;
     const Dice3dStageSettings& settings() const override { return m_core->settings(); }
     void setPictureScale(double scale) override;
+    void setOverlayInsets(QMargins insets) override;
     double pictureScale() const { return m_pictureScale; }
     // Whether the stage's clock is stepping the core (something moves).
     bool isStepping() const { return m_clock.isActive(); }

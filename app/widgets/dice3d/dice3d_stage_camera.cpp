@@ -32,11 +32,18 @@ double kindRadiusFactor(DieKind kind) {
 // At rest the camera looks this steeply down on the dice: from the throwing angle the top faces
 // of a d8, d12 or d20 are narrow and foreshortened, and their numerals do not read.
 constexpr double kRestElevation = 60.0 * std::numbers::pi / 180.0;
-// The ease up has a fixed length and then ends: an ease that only approached its goal would keep
-// a software-rendered screen drawing sub-pixel moves for a second or more after every throw.
-constexpr double kRestTiltSeconds = 0.45;
-// Within this of the elevation thrown from, the way back down has arrived.
-constexpr double kThrowElevationTolerance = 0.5 * std::numbers::pi / 180.0;
+// The camera's springs at rest stop within this time (and at most one frame after it): a spring
+// that only approached its goal would keep a software-rendered screen drawing sub-pixel moves
+// long after every throw.
+constexpr double kRestTiltSeconds = 2.5;
+// Stiffness of the camera's springs (per second) while the dice roll, settle and rest.
+constexpr double kRollingStiffness = 8.4;
+constexpr double kSettlingStiffness = 7.0;
+constexpr double kRestingStiffness = 9.2;
+// A spring this near its goal (world units; for the elevation, radians times the distance) and
+// this slow (units per second) stops there: far below a pixel.
+constexpr double kCameraArrived = 5e-5;
+constexpr double kCameraStill = 1e-3;
 // Resting dice framed closer keep this share of each half of the view clear, for the arena's
 // badge, buttons and hint over the stage's edges.
 constexpr double kRestFrameMargin = 0.12;
@@ -152,7 +159,10 @@ DiceCameraFrame Dice3dStageCore::cameraFrame() const {
 
 DiceCameraFrame Dice3dStageCore::cameraFrameAlong(const DiceVec3& direction) const {
     DiceCameraFrame frame = baseCameraFrame();
-    if (m_restCloseUp && m_phase == DicePhase::revealed)
+    const bool overlaid =
+        m_camera.viewportHeight > 0.0 && (m_camera.insetTop > 0.0 || m_camera.insetBottom > 0.0 ||
+                                          m_camera.insetLeft > 0.0 || m_camera.insetRight > 0.0);
+    if ((m_restCloseUp || overlaid) && m_phase == DicePhase::revealed)
         frame.distance = closeUpDistance(frame, direction);
     return frame;
 }
@@ -206,10 +216,20 @@ double Dice3dStageCore::closeUpDistance(const DiceCameraFrame& frame,
     const ViewBasis basis = viewBasis(direction);
     const double tanV = std::tan(verticalFov(m_camera) / 2.0);
     const double tanH = tanV * std::max(0.1, m_camera.aspect);
-    // Planes through the eye at the margin's edge of the view; a die's sphere stays inside them.
-    const double tanY = tanV * (1.0 - kRestFrameMargin);
-    const double tanX = tanH * (1.0 - kRestFrameMargin);
-    const double secY = std::sqrt(1.0 + tanY * tanY), secX = std::sqrt(1.0 + tanX * tanX);
+    // Share of each half of the view a die may reach into: the margin, or less where an overlay
+    // covers more of that edge.
+    const double halfHeight = m_camera.viewportHeight / 2.0;
+    const double halfWidth = halfHeight * std::max(0.1, m_camera.aspect);
+    const auto keep = [](double inset, double half) {
+        const double free = half > 0.0 ? 1.0 - std::max(0.0, inset) / half : 1.0;
+        return std::clamp(std::min(free, 1.0 - kRestFrameMargin), 0.2, 1.0 - kRestFrameMargin);
+    };
+    // Planes through the eye at the edges of that part; a die's sphere stays inside them.
+    const double tanTop = tanV * keep(m_camera.insetTop, halfHeight);
+    const double tanBottom = tanV * keep(m_camera.insetBottom, halfHeight);
+    const double tanRight = tanH * keep(m_camera.insetRight, halfWidth);
+    const double tanLeft = tanH * keep(m_camera.insetLeft, halfWidth);
+    const auto sec = [](double t) { return std::sqrt(1.0 + t * t); };
     const D3 c{frame.center.x, frame.center.y, frame.center.z};
     double fit = 0.0, nearest = 0.0;
     for (int i = 0; i < poseCount(); ++i) {
@@ -218,11 +238,14 @@ double Dice3dStageCore::closeUpDistance(const DiceCameraFrame& frame,
             continue;
         const D3 q{p.x - c.x, p.y - c.y, p.z - c.z};
         const double along = dot(q, basis.back);
+        const double x = dot(q, basis.right), y = dot(q, basis.up);
         const DieKind kind = m_currentSpec.dice()[static_cast<std::size_t>(i)];
         const double scale = diceScaleForSpecAt(m_currentSpec, i);
         const double r = scale * dieCircumradius(kind);
-        fit = std::max({fit, along + (std::abs(dot(q, basis.right)) + r * secX) / tanX,
-                        along + (std::abs(dot(q, basis.up)) + r * secY) / tanY});
+        fit = std::max({fit, along + (y + r * sec(tanTop)) / tanTop,
+                        along + (-y + r * sec(tanBottom)) / tanBottom,
+                        along + (x + r * sec(tanRight)) / tanRight,
+                        along + (-x + r * sec(tanLeft)) / tanLeft});
         // The depth at which this die would be drawn at its comfortable size.
         const double comfortable = dieCircumradius(kind) * scale * m_camera.viewportHeight /
                                    (tanV * diceComfortableAcross(kind));
@@ -230,7 +253,9 @@ double Dice3dStageCore::closeUpDistance(const DiceCameraFrame& frame,
     }
     if (!(fit > 0.0) || !std::isfinite(fit))
         return frame.distance;
-    return std::min(frame.distance, std::max(fit, nearest));
+    if (!m_restCloseUp)
+        return std::max(frame.distance, fit);
+    return std::max(fit, std::min(frame.distance, nearest));
 }
 
 bool Dice3dStageCore::restingDiceTooSmall(const DiceCameraFrame& frame,
@@ -266,68 +291,91 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
     DiceVec3 direction = cameraDirection();
     if (preserveOrbit && m_cameraFramed)
         direction = viewDirection();
-    if (m_restEase && !immediate && m_cameraFramed && m_phase == DicePhase::revealed) {
-        easeOverRestingDice(direction, delta);
+    const bool overRestingDice = m_restElevation && m_phase == DicePhase::revealed;
+    if (!overRestingDice)
+        m_restElevation.reset();
+    const bool backDown = !overRestingDice && isBusy(m_phase) && m_throwElevation;
+    const double elevation = elevationOf(direction);
+    // Up over resting dice, back down to the throwing angle for the next throw, and otherwise
+    // the elevation the user orbited to.
+    const double goalElevation = overRestingDice ? *m_restElevation
+                                 : backDown      ? *m_throwElevation
+                                                 : elevation;
+    const DiceVec3 goalDirection = withElevation(direction, goalElevation);
+    const DiceCameraFrame frame = cameraFrameAlong(goalDirection);
+    if (immediate || !m_cameraFramed) {
+        placeCamera(frame, goalDirection);
         return;
     }
-    m_restEase.reset();
-    if (!immediate && m_cameraFramed && isBusy(m_phase) && m_throwElevation) {
-        // Back down to the throwing angle; once there the user's orbit rules again.
-        if (std::abs(elevationOf(direction) - *m_throwElevation) < kThrowElevationTolerance)
-            m_throwElevation.reset();
-        else
-            direction = withElevation(direction, *m_throwElevation);
+    const double stiffness = m_phase == DicePhase::rolling    ? kRollingStiffness
+                             : m_phase == DicePhase::settling ? kSettlingStiffness
+                                                              : kRestingStiffness;
+    // A long frame moves the camera no more than one 50 ms frame would.
+    double left = std::isfinite(delta) ? std::clamp(delta, 0.0, 0.05) : 0.0;
+    double target[3] = {m_camera.target.x, m_camera.target.y, m_camera.target.z};
+    const double goal[3] = {frame.center.x, frame.center.y, frame.center.z};
+    const DiceVec3 offset(double(m_camera.position.x) - m_camera.target.x,
+                          double(m_camera.position.y) - m_camera.target.y,
+                          double(m_camera.position.z) - m_camera.target.z);
+    double distance = offset.length();
+    if (!std::isfinite(distance))
+        distance = frame.distance;
+    double tilt = elevation;
+    // Critically damped springs, stepped at most a 60th of a second at a time (semi-implicit:
+    // the first step of a move from rest is the smallest, the next at most twice it).
+    const auto spring = [stiffness](double& x, double& speed, double to, double h) {
+        speed += h * (stiffness * stiffness * (to - x) - 2.0 * stiffness * speed);
+        x += h * speed;
+    };
+    while (left > 1e-9) {
+        const double h = std::min(left, 1.0 / 60.0);
+        left -= h;
+        for (int k = 0; k < 3; ++k)
+            spring(target[k], m_cameraSpeed.target[k], goal[k], h);
+        spring(distance, m_cameraSpeed.distance, frame.distance, h);
+        spring(tilt, m_cameraSpeed.elevation, goalElevation, h);
     }
-    const DiceCameraFrame frame = cameraFrameAlong(direction);
-    const double rate = m_phase == DicePhase::rolling    ? 8.4
-                        : m_phase == DicePhase::settling ? 7.0
-                                                         : 9.2;
-    const double alpha = (immediate || !m_cameraFramed) ? 1.0 : diceCameraFollowAlpha(delta, rate);
-    const auto lerp = [alpha](double a, double b) { return a + (b - a) * alpha; };
-    const double px = frame.center.x + direction.x * frame.distance;
-    const double py = frame.center.y + direction.y * frame.distance;
-    const double pz = frame.center.z + direction.z * frame.distance;
-    m_camera.target =
-        DiceVec3(lerp(m_camera.target.x, frame.center.x), lerp(m_camera.target.y, frame.center.y),
-                 lerp(m_camera.target.z, frame.center.z));
-    m_camera.position = DiceVec3(lerp(m_camera.position.x, px), lerp(m_camera.position.y, py),
-                                 lerp(m_camera.position.z, pz));
+    const double reach = std::max(1.0, frame.distance);
+    const bool tilted = std::abs(tilt - goalElevation) * reach < kCameraArrived &&
+                        std::abs(m_cameraSpeed.elevation) * reach < kCameraStill;
+    if (tilted && backDown) {
+        // Back at the throwing angle (while the dice fly on): the user's orbit rules again.
+        tilt = goalElevation;
+        m_cameraSpeed.elevation = 0.0;
+        m_throwElevation.reset();
+    }
+    bool arrived = tilted && std::abs(distance - frame.distance) < kCameraArrived &&
+                   std::abs(m_cameraSpeed.distance) < kCameraStill;
+    for (int k = 0; k < 3; ++k)
+        arrived = arrived && std::abs(target[k] - goal[k]) < kCameraArrived &&
+                  std::abs(m_cameraSpeed.target[k]) < kCameraStill;
+    if (arrived) {
+        placeCamera(frame, goalDirection);
+        if (overRestingDice)
+            m_restElevation.reset();
+        return;
+    }
+    const DiceVec3 along = withElevation(direction, tilt);
+    m_camera.target = DiceVec3(target[0], target[1], target[2]);
+    m_camera.position = DiceVec3(target[0] + along.x * distance, target[1] + along.y * distance,
+                                 target[2] + along.z * distance);
     m_cameraFramed = true;
 }
 
-void Dice3dStageCore::easeOverRestingDice(const DiceVec3& direction, double delta) {
-    RestEase& ease = *m_restEase;
-    // A stalled frame advances the ease like a 100 ms one, so it is never skipped outright.
-    const double step = std::isfinite(delta) ? std::clamp(delta, 0.0, 0.1) : 0.0;
-    ease.progress = std::min(1.0, ease.progress + step / kRestTiltSeconds);
-    const double t = ease.progress;
-    const double s = t * t * (3.0 - 2.0 * t);
-    // The camera rides the ease's own curve around its target rather than trailing it, so it is
-    // where the ease ends when the ease ends.
-    const DiceCameraFrame goal = cameraFrameAlong(withElevation(direction, ease.toElevation));
-    const DiceVec3 along =
-        withElevation(direction, ease.fromElevation + (ease.toElevation - ease.fromElevation) * s);
-    const auto mix = [s](double a, double b) { return a + (b - a) * s; };
-    const D3 target{mix(ease.fromTarget.x, goal.center.x), mix(ease.fromTarget.y, goal.center.y),
-                    mix(ease.fromTarget.z, goal.center.z)};
-    const double length = mix(ease.fromDistance, goal.distance);
-    m_camera.target = DiceVec3(target.x, target.y, target.z);
-    m_camera.position = DiceVec3(target.x + along.x * length, target.y + along.y * length,
-                                 target.z + along.z * length);
-    if (t >= 1.0)
-        m_restEase.reset();
+void Dice3dStageCore::placeCamera(const DiceCameraFrame& frame, const DiceVec3& direction) {
+    m_camera.target = frame.center;
+    m_camera.position = DiceVec3(double(frame.center.x) + direction.x * frame.distance,
+                                 double(frame.center.y) + direction.y * frame.distance,
+                                 double(frame.center.z) + direction.z * frame.distance);
+    m_cameraSpeed = CameraMotion{};
+    m_cameraFramed = true;
 }
 
 void Dice3dStageCore::tiltOverRestingDice(bool eased) {
     endRestFraming();
     if (m_renderFallback || m_dice.empty() || !m_cameraFramed || m_phase != DicePhase::revealed)
         return;
-    DiceVec3 offset(double(m_camera.position.x) - m_camera.target.x,
-                    double(m_camera.position.y) - m_camera.target.y,
-                    double(m_camera.position.z) - m_camera.target.z);
-    const double length = offset.normalize();
-    if (!(length > 0.0) || !offset.isFinite())
-        return;
+    const DiceVec3 offset = viewDirection();
     const double elevation = elevationOf(offset);
     // A user who already looks down more steeply keeps that angle.
     const bool tilt = elevation < kRestElevation - 1e-6;
@@ -339,18 +387,14 @@ void Dice3dStageCore::tiltOverRestingDice(bool eased) {
     if (tilt && !m_throwElevation)
         m_throwElevation = elevation;
     if (eased) {
-        m_restEase = RestEase{elevation, toElevation, m_camera.target, length, 0.0};
+        m_restElevation = toElevation;
         return;
     }
-    const DiceCameraFrame frame = cameraFrameAlong(finalDirection);
-    m_camera.target = frame.center;
-    m_camera.position = DiceVec3(double(frame.center.x) + finalDirection.x * frame.distance,
-                                 double(frame.center.y) + finalDirection.y * frame.distance,
-                                 double(frame.center.z) + finalDirection.z * frame.distance);
+    placeCamera(cameraFrameAlong(finalDirection), finalDirection);
 }
 
 void Dice3dStageCore::endRestFraming() {
-    m_restEase.reset();
+    m_restElevation.reset();
     m_restCloseUp = false;
 }
 

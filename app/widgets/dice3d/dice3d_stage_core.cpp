@@ -3,6 +3,7 @@
 #include "app/tactile/die_kind.h"
 #include "app/tactile/plans/dice_roll_planner.h"
 #include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/plans/planning_worker.h"
 #include "app/tactile/tactile_errors.h"
 #include "toolkit/base/fire_and_forget.h"
 
@@ -10,14 +11,58 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace vaylo {
+
+PlannedDiceThrow presentPlannedThrow(const InteractiveDicePlanPayload& payload,
+                                     DiceRollTrajectory trajectory) {
+    PlannedDiceThrow planned;
+    const std::vector<int>& faces = payload.ticketOutcome.faces();
+    planned.replay = DiceReplay(payload.spec, std::move(trajectory), &faces);
+    const DiceReplay& replay = planned.replay;
+    if (replay.dieCount() < payload.spec.dieCount() || replay.trajectory().stepCount() == 0)
+        return planned;
+    for (int i = 0; i < replay.dieCount(); ++i)
+        planned.settleFrom.push_back(replay.pose(i, replay.lastStep(), replay.lastStep(), 0.0));
+    std::vector<double> heights;
+    for (int i = 0; i < payload.spec.dieCount(); ++i)
+        heights.push_back(dieRestHeight(payload.spec, i));
+    planned.settle = planDiceSettle(payload.spec, planned.settleFrom,
+                                    replay.trajectory().matchesTicket ? nullptr : &faces, heights,
+                                    payload.cameraAzimuth);
+    return planned;
+}
+
+namespace {
+
+QCoro::Task<std::optional<PlannedDiceThrow>> planThrowOnWorker(
+    Scheduler& scheduler, InteractiveDicePlanPayload payload,
+    std::shared_ptr<PlanCancelToken> cancel) {
+    std::function<PlannedDiceThrow(const PlanCancelToken&)> job =
+        [payload = std::move(payload)](const PlanCancelToken& token) {
+            return presentPlannedThrow(payload, planInteractiveDiceRoll(payload, &token));
+        };
+    std::string failure;
+    try {
+        auto planning = runPlanOnWorker<PlannedDiceThrow>(scheduler, kDicePlanDeadlineMs,
+                                                          std::move(job), std::move(cancel));
+        co_return co_await planning;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    debugPrint("[Dice3d] trajectory worker failed: " + failure);
+    co_return std::nullopt;
+}
+
+}  // namespace
 
 Dice3dPlanner workerDice3dPlanner(Scheduler& scheduler) {
     return
         [&scheduler](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken> cancel) {
-            return planInteractiveDiceRollOnWorker(scheduler, std::move(payload),
-                                                   planInteractiveDiceRoll, std::move(cancel));
+            return planThrowOnWorker(scheduler, std::move(payload), std::move(cancel));
         };
 }
 
@@ -127,6 +172,8 @@ QCoro::Task<DiceRollOutcome> Dice3dStageCore::roll(const DiceSpec& spec,
     m_launchPlan = plan;
     m_replay.reset();
     m_settle.reset();
+    m_plannedSettle.reset();
+    m_plannedSettleFrom.clear();
     m_trajectoryBounds.reset();
     m_replayStep = 0;
     m_lastAppliedStep = -1;
@@ -157,7 +204,8 @@ QCoro::Task<DiceRollOutcome> Dice3dStageCore::roll(const DiceSpec& spec,
     if (m_planCancel)
         m_planCancel->cancel();
     m_planCancel = std::make_shared<PlanCancelToken>();
-    InteractiveDicePlanPayload payload{plan, ticket.presentationSeed, reduced, spec, ticket.value};
+    InteractiveDicePlanPayload payload{plan,         ticket.presentationSeed, reduced, spec,
+                                       ticket.value, tableView().azimuth};
     const std::int64_t runId = m_runId;
     launchGuarded("roll preparation", [this, spec, runId, payload = std::move(payload)] {
         return prepareRoll(spec, runId, payload);
@@ -168,10 +216,10 @@ QCoro::Task<DiceRollOutcome> Dice3dStageCore::roll(const DiceSpec& spec,
 QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
                                            InteractiveDicePlanPayload payload) {
     auto alive = m_alive;
-    std::optional<DiceRollTrajectory> trajectory;
+    std::optional<PlannedDiceThrow> planned;
     try {
         auto planning = m_planner(std::move(payload), m_planCancel);
-        trajectory = co_await planning;
+        planned = co_await planning;
     } catch (const std::exception& error) {
         debugPrint(std::string("[Dice3d] trajectory worker failed: ") + error.what());
     }
@@ -185,7 +233,7 @@ QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
         return std::none_of(t.frames.begin(), t.frames.end(),
                             [](const auto& frames) { return frames.empty(); });
     };
-    if (!trajectory || !framesEveryDie(*trajectory)) {
+    if (!planned || !framesEveryDie(planned->replay.trajectory())) {
         finishWithoutTrajectory();
         co_return;
     }
@@ -193,7 +241,7 @@ QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
     if (!(m_currentSpec == spec) || !meshesCurrent())
         syncMeshesToSpec();
     if (m_currentSpec == spec && meshesCurrent())
-        beginReplay(std::move(*trajectory));
+        beginReplay(std::move(*planned));
     else
         finishWithoutTrajectory();
 }

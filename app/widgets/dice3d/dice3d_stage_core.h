@@ -54,6 +54,9 @@ struct DiceCameraRig {
     // Height of the drawn view in logical pixels; 0 while nothing draws it (then the dice's
     // size on screen is unknown and resting dice are never framed closer).
     double viewportHeight = 0.0;
+    // Logical pixels along each edge of the view that the owner's overlays (badge, buttons, hint)
+    // cover: resting dice are framed inside what they leave free.
+    double insetTop = 0.0, insetRight = 0.0, insetBottom = 0.0, insetLeft = 0.0;
 };
 
 struct DiceCameraFrame {
@@ -65,9 +68,24 @@ struct DiceTrajectoryBounds {
     double minX, minY, minZ, maxX, maxY, maxZ;
 };
 
-// Plans one interactive throw off the UI thread; none when it failed (already logged). The token
-// is cancelled when the stage ends mid-roll.
-using Dice3dPlanner = std::function<QCoro::Task<std::optional<DiceRollTrajectory>>(
+// A planned throw made ready to show: its replay on the ticket's faces, and the settle from the
+// replay's last frame. Built with the plan, off the UI thread: a replay of six dice costs a few
+// milliseconds, more than a frame may spend.
+struct PlannedDiceThrow {
+    DiceReplay replay;
+    // The settle from `settleFrom` (the replay's last frame); the stage plans its own when the
+    // dice it settles stand anywhere else.
+    std::vector<DiePose> settleFrom;
+    DiceSettle settle;
+};
+
+// The replay and settle of a trajectory planned for payload. Any thread.
+PlannedDiceThrow presentPlannedThrow(const InteractiveDicePlanPayload& payload,
+                                     DiceRollTrajectory trajectory);
+
+// Plans one interactive throw off the UI thread and makes it ready to show; none when it failed
+// (already logged). The token is cancelled when the stage ends mid-roll.
+using Dice3dPlanner = std::function<QCoro::Task<std::optional<PlannedDiceThrow>>(
     InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken> cancel)>;
 
 // Planning on the shared worker pool under the dice deadline.
@@ -160,6 +178,9 @@ public:
     // of set or reset.
     bool framingRestingDiceCloser() const { return m_restCloseUp; }
     double replayPlaybackRate() const;
+    // The rate the replay plays at now: the playback rate, or faster where the rest of the plan
+    // would otherwise run past the replay cap.
+    double replayRateNow() const;
 
     // Rest pose of die i of spec showing face (face 1 when the die has no such face).
     DiePose restPose(const DiceSpec& spec, int index, int face);
@@ -193,7 +214,7 @@ private:
                               InteractiveDicePlanPayload payload);
     bool runIsPreparing(std::int64_t runId) const;
     void finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& ticket, bool reducedMotion);
-    void beginReplay(DiceRollTrajectory trajectory);
+    void beginReplay(PlannedDiceThrow planned);
     void applyReplayBlend(int a, int b, double u);
     void advanceReplay(double dt);
     void advanceSettle(double dt);
@@ -205,8 +226,8 @@ private:
 
     void animatePickup(double dt);
     void frameCamera(double delta, bool immediate, bool preserveOrbit);
-    // One step of the ease over resting dice along the camera's heading `direction`.
-    void easeOverRestingDice(const DiceVec3& direction, double delta);
+    // The camera at once at frame seen along `direction`, standing still.
+    void placeCamera(const DiceCameraFrame& frame, const DiceVec3& direction);
     // Dice have come to rest in view: the camera eases up over them (at once when `eased` is
     // false), unless it already looks down that steeply, and closer where they would be drawn
     // too small to read.
@@ -217,8 +238,10 @@ private:
     DiceCameraFrame cameraFrameAlong(const DiceVec3& direction) const;
     // The frame for every phase before any close-up.
     DiceCameraFrame baseCameraFrame() const;
-    // The distance at which the resting dice fill the view with a margin, no nearer than a die
-    // reads comfortably and no farther than `frame`.
+    // The distance at which the resting dice fill the view with a margin, inside the part the
+    // overlays leave free: when framing closer, no nearer than a die reads comfortably and no
+    // farther than `frame` unless the free part needs it; otherwise `frame`'s distance or the
+    // farther one the free part needs.
     double closeUpDistance(const DiceCameraFrame& frame, const DiceVec3& direction) const;
     // Whether some die, seen from `frame` along `direction`, is drawn smaller than it reads.
     bool restingDiceTooSmall(const DiceCameraFrame& frame, const DiceVec3& direction) const;
@@ -267,6 +290,9 @@ private:
     std::optional<DiceLaunchPlan> m_launchPlan;
     std::optional<DiceReplay> m_replay;
     std::optional<DiceSettle> m_settle;
+    // The settle planned with the throw, and the poses it starts from.
+    std::optional<DiceSettle> m_plannedSettle;
+    std::vector<DiePose> m_plannedSettleFrom;
     std::vector<DiePose> m_settlePoses;
     std::optional<DiceTrajectoryBounds> m_trajectoryBounds;
     int m_replayStep = 0;
@@ -283,17 +309,18 @@ private:
     double m_shakeEnergy = 0.0;
     DiceVec3 m_shakeOffset;
     bool m_cameraFramed = false;
-    // The ease over resting dice: where it started (elevation in radians, orbit target and
-    // distance), the elevation it goes to and the share of its time gone; none once it has
-    // arrived, and the user's orbit rules again.
-    struct RestEase {
-        double fromElevation = 0.0;
-        double toElevation = 0.0;
-        DiceVec3 fromTarget;
-        double fromDistance = 0.0;
-        double progress = 0.0;
+    // The camera moves on critically damped springs (orbit target, distance and elevation, each
+    // with its speed), so every move starts from the speed the camera has, eases in and eases out,
+    // and stops exactly once it is within a hair of its goal: a still view draws nothing.
+    struct CameraMotion {
+        double target[3] = {0.0, 0.0, 0.0};
+        double distance = 0.0;
+        double elevation = 0.0;
     };
-    std::optional<RestEase> m_restEase;
+    CameraMotion m_cameraSpeed;
+    // The elevation the camera goes to over resting dice (radians); none once it has arrived,
+    // and the user's orbit rules again.
+    std::optional<double> m_restElevation;
     bool m_restCloseUp = false;
     std::optional<double> m_throwElevation;  // the elevation before the rest tilt, radians
 
@@ -309,7 +336,7 @@ double diceCameraRadiusForBounds(double maxX, double maxY, double maxZ, double m
 // Share of the way the camera moves in one frame: never more than one 50 ms step would move it.
 double diceCameraFollowAlpha(double dt, double rate);
 // The camera's elevation over the table (radians) that framing eases to once the dice rest, and
-// how long that ease takes (seconds of frame time).
+// the longest that ease takes (seconds of frame time) before the camera stands still.
 double diceRestCameraElevation();
 double diceRestTiltSeconds();
 // Size on screen (logical pixels across its circumscribed sphere) below which a resting die's top

@@ -15,6 +15,9 @@ namespace {
 
 constexpr double kFrameStep = 1.0 / 60.0;
 constexpr double kReplayCapSeconds = 5.5;
+// A plan too long for the cap at its playback rate is played faster so that it ends this long
+// before the cap: the cap then never has to jump to the last frame.
+constexpr double kReplayCapMargin = 0.25;
 
 }  // namespace
 
@@ -28,13 +31,28 @@ double Dice3dStageCore::replayPlaybackRate() const {
     return 0.82 - 0.12 * m_launchPlan->strength;
 }
 
-void Dice3dStageCore::beginReplay(DiceRollTrajectory trajectory) {
+double Dice3dStageCore::replayRateNow() const {
+    const double base = replayPlaybackRate();
+    if (m_settings.reducedMotion || !m_replay)
+        return base;
+    // What is left of the plan over what is left of the time before the cap: a plan that runs
+    // long is played faster from its start, and a replay that fell behind (frames that came late)
+    // catches up over the time it has, never by a jump.
+    const double shown = m_replayStep + m_stepDriver.accumulator() / kFrameStep;
+    const double left = std::max(0.0, m_replay->lastStep() - shown) * kFrameStep;
+    const double time = kReplayCapSeconds - kReplayCapMargin - m_replayElapsed;
+    if (!(time > kReplayCapMargin))
+        return std::max(base, left / kReplayCapMargin);
+    return std::max(base, left / time);
+}
+
+void Dice3dStageCore::beginReplay(PlannedDiceThrow planned) {
     m_pickupReleased = false;
     DiceTrajectoryBounds bounds{
         std::numeric_limits<double>::infinity(),  std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::infinity(),  -std::numeric_limits<double>::infinity(),
         -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (const auto& die : trajectory.frames) {
+    for (const auto& die : planned.replay.trajectory().frames) {
         for (const auto& frame : die) {
             const auto& p = frame.position;
             // A frame that is not finite would poison the framing box; it is left out.
@@ -52,10 +70,13 @@ void Dice3dStageCore::beginReplay(DiceRollTrajectory trajectory) {
         m_trajectoryBounds = bounds;
     else
         m_trajectoryBounds.reset();
-    // Every die shows the ticket's face at the end unless the plan already does.
-    const auto& ticket = m_runController.ticket();
-    m_replay.emplace(m_currentSpec, std::move(trajectory),
-                     ticket ? &ticket->value.faces() : nullptr);
+    // Built with the plan for this set and ticket: every die shows the ticket's face at the end
+    // unless the plan already does.
+    m_replay.emplace(std::move(planned.replay));
+    m_plannedSettle.reset();
+    m_plannedSettleFrom = std::move(planned.settleFrom);
+    if (!m_plannedSettleFrom.empty())
+        m_plannedSettle.emplace(std::move(planned.settle));
     m_settle.reset();
     m_replayStep = 0;
     m_lastAppliedStep = -1;
@@ -67,7 +88,7 @@ void Dice3dStageCore::beginReplay(DiceRollTrajectory trajectory) {
     m_runController.launch(m_runId);
 
     const int steps = m_replay->trajectory().stepCount();
-    const double rate = m_settings.reducedMotion ? 4.0 : replayPlaybackRate();
+    const double rate = m_settings.reducedMotion ? 4.0 : replayRateNow();
     const double seconds = std::min(steps / 60.0 / rate, kReplayCapSeconds) + 0.25;
     m_scheduler->cancel(m_replayWatchdog);
     auto alive = m_alive;
@@ -112,9 +133,10 @@ void Dice3dStageCore::advanceReplay(double dt) {
     m_replayElapsed += dt;
     const int last = m_replay->lastStep();
     const int perStep = m_settings.reducedMotion ? 4 : 1;
+    const double rate = replayRateNow();
     m_stepDriver.advance(
         [this, last, perStep](double) { m_replayStep = std::min(m_replayStep + perStep, last); },
-        dt * replayPlaybackRate());
+        dt * rate);
     if (m_settings.reducedMotion ? m_replayElapsed > 0.5 : m_replayElapsed >= kReplayCapSeconds)
         m_replayStep = last;
 
@@ -154,8 +176,22 @@ void Dice3dStageCore::beginSettle() {
     const auto& ticket = m_runController.ticket();
     const bool ticketFaces = !m_replay->trajectory().matchesTicket;
     std::vector<DiePose> shown(m_dice.begin(), m_dice.begin() + poseCount());
-    m_settle = planDiceSettle(m_currentSpec, shown, ticketFaces ? &ticket->value.faces() : nullptr,
-                              heights);
+    const auto same = [](const DiePose& a, const DiePose& b) {
+        return a.position.x == b.position.x && a.position.y == b.position.y &&
+               a.position.z == b.position.z && a.orientation.x == b.orientation.x &&
+               a.orientation.y == b.orientation.y && a.orientation.z == b.orientation.z &&
+               a.orientation.w == b.orientation.w;
+    };
+    // The dice stand where the plan's settle starts (they always do after a whole replay): it
+    // was planned with the throw, off this thread.
+    if (m_plannedSettle && shown.size() == m_plannedSettleFrom.size() &&
+        std::equal(shown.begin(), shown.end(), m_plannedSettleFrom.begin(), same))
+        m_settle = std::move(*m_plannedSettle);
+    else
+        m_settle =
+            planDiceSettle(m_currentSpec, shown, ticketFaces ? &ticket->value.faces() : nullptr,
+                           heights, tableView().azimuth);
+    m_plannedSettle.reset();
     if (m_settle->toLayout || static_cast<int>(m_dice.size()) != m_currentSpec.dieCount())
         placeDiceAtRest(&ticket->value.faces());
     setPhase(DicePhase::settling);
@@ -208,7 +244,10 @@ void Dice3dStageCore::reveal(std::int64_t runId) {
     setPhase(DicePhase::revealed);
     if (auto next = std::exchange(m_specAfterReveal, std::nullopt))
         changeSpec(*next);
-    frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/true);
+    // Reduced motion frames the result at once; otherwise the camera's springs carry it from
+    // where the settle left it.
+    if (m_settings.reducedMotion)
+        frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/true);
     tiltOverRestingDice(/*eased=*/!m_settings.reducedMotion);
     completePending(*value);
     if (m_settings.onResult)

@@ -71,14 +71,14 @@ bool questShowsStrikeCue(const QString& moment) {
 }
 
 QuestHolderPose questHolderPose(double clock, int index, double baseX, double direction,
-                                double strength, double loadedAt) {
+                                double strength, double loadedAt, double sway) {
     const double t = std::clamp((clock - loadedAt) / 0.72, 0.0, 1.0);
     const double lunge = (direction == 0 || t >= 1) ? 0.0 : std::sin(kPi * t);
     const double phase = clock * 2.4 + index * 1.35;
     QuestHolderPose pose;
     pose.x = baseX + direction * lunge * 0.3 * strength;
-    pose.y = std::sin(phase) * 0.025;
-    pose.roll = std::sin(0.7 * phase) * 0.015 - direction * lunge * 0.045 * strength;
+    pose.y = std::sin(phase) * 0.025 * sway;
+    pose.roll = std::sin(0.7 * phase) * 0.015 * sway - direction * lunge * 0.045 * strength;
     return pose;
 }
 

@@ -34,14 +34,15 @@ bool questShouldMirror(const QString& modelId);
 bool questShowsStrikeCue(const QString& moment);
 
 // Where a holder stands in a frame: the lunge toward the other actor for 0.72 s after the model
-// loaded, a gentle bob and a roll.
+// loaded, a gentle bob and a roll; `sway` (0..1) scales the bob and the roll's sway, which die
+// away while the room rests between moments.
 struct QuestHolderPose {
     double x = 0;
     double y = 0;
     double roll = 0;
 };
 QuestHolderPose questHolderPose(double clock, int index, double baseX, double direction,
-                                double strength, double loadedAt);
+                                double strength, double loadedAt, double sway = 1.0);
 
 // ---- clips
 

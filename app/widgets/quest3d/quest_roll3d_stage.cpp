@@ -21,6 +21,7 @@
 #include "scene3d/view_quality.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/animation_controller.h"
+#include "toolkit/ui/easing.h"
 
 namespace vaylo {
 
@@ -93,11 +94,12 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
     hostOptions.renderer.clearColor = scene3d::Color{0, 0, 0};
     hostOptions.renderer.clearAlpha = 1;
     hostOptions.renderer.premultipliedAlpha = true;
-    // Frames are asked for by what moves (scheduleNextFrame); the idle sway is ambient.
+    // Frames are asked for by what moves (scheduleNextFrame); between moments the room rests.
     hostOptions.continuous = false;
     m_host = new scene3d::ViewHost(hostOptions, this);
     m_host->installEventFilter(this);
     m_sinceMoment.start();
+    m_sinceActors.start();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_host);
@@ -169,8 +171,22 @@ void QuestRoll3dStage::passInputsToFallback() {
     m_fallback->setInputs(staged);
 }
 
+namespace {
+
+constexpr qint64 kMomentMs = 1200;    // the longest one-shot clip is 1 s
+constexpr double kRestSeconds = 0.6;  // the sway and the clips die away over this
+
+}  // namespace
+
+bool QuestRoll3dStage::inMoment() const {
+    return m_sinceMoment.elapsed() < kMomentMs || m_sinceActors.elapsed() < kMomentMs;
+}
+
 void QuestRoll3dStage::advance(double dt) {
-    m_stage->frame(dt);
+    const double step = std::clamp(dt, 0.0, 0.1) / kRestSeconds;
+    m_liveliness =
+        inMoment() ? std::min(1.0, m_liveliness + step) : std::max(0.0, m_liveliness - step);
+    m_stage->frame(dt, transformCurve(Curve::easeInOut, m_liveliness));
     const bool cameraMoved = m_orbit && m_orbit->update();
     scheduleNextFrame(cameraMoved);
 }
@@ -178,11 +194,12 @@ void QuestRoll3dStage::advance(double dt) {
 void QuestRoll3dStage::scheduleNextFrame(bool cameraMoved) {
     if (!m_host)
         return;
-    constexpr qint64 kMomentMs = 1200;  // the longest one-shot clip is 1 s
-    const bool moving = cameraMoved || m_sinceMoment.elapsed() < kMomentMs ||
+    const bool moving = cameraMoved || inMoment() || m_liveliness > 0 ||
                         (m_strike && m_strike->isAnimating()) ||
                         (m_impact && m_impact->isAnimating());
-    m_host->scheduleFrame(moving ? scene3d::FrameKind::motion : scene3d::FrameKind::ambient);
+    // At rest the picture does not change: no further frame until something moves again.
+    if (moving)
+        m_host->scheduleFrame(scene3d::FrameKind::motion);
 }
 
 bool QuestRoll3dStage::eventFilter(QObject* watched, QEvent* event) {
@@ -201,6 +218,10 @@ bool QuestRoll3dStage::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+const scene3d::ViewHost* QuestRoll3dStage::viewHost() const {
+    return m_host;
 }
 
 double QuestRoll3dStage::fallbackOpacity() const {
@@ -307,8 +328,11 @@ QCoro::Task<> QuestRoll3dStage::loadScene(int generation) {
         developerLog("missing " + head + " hero=" + (heroLoaded ? "true" : "false") +
                      " villain=" + (villainLoaded ? "true" : "false"));
     }
-    m_stage->finishLoad(generation, std::move(loaded[0]), std::move(loaded[1]));
+    if (m_stage->finishLoad(generation, std::move(loaded[0]), std::move(loaded[1])))
+        m_sinceActors.restart();
     updateFallback();
+    if (m_host)
+        m_host->scheduleFrame(scene3d::FrameKind::motion);
     repaintStage();
 }
 

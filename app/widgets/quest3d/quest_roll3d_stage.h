@@ -61,6 +61,8 @@ public:
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return m_inputs; }
     const QuestStageScene& stageScene() const { return *m_stage; }
+    // The 3D view; null for the 2D stage alone.
+    const scene3d::ViewHost* viewHost() const;
     // Advances the stage as one drawn frame would (the view host calls this every frame).
     void advance(double dt);
 
@@ -86,9 +88,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // After a frame: display-paced frames while a moment plays or the camera moves, paced
-    // ambient frames (the actors' idle sway) otherwise.
+    // After a frame: display-paced frames while a moment plays, the room eases to rest or the
+    // camera moves; none once it rests.
     void scheduleNextFrame(bool cameraMoved);
+    // A moment (or the newest actors' lunge) is still playing.
+    bool inMoment() const;
     void onHostResized(QSize size);
     void startLoad();
     QCoro::Task<> loadScene(int generation);
@@ -107,6 +111,11 @@ private:
     std::unique_ptr<scene3d::OrbitControls> m_orbit;
     // A new moment's lunges and one-shot clips run for at most a second after it arrives.
     QElapsedTimer m_sinceMoment;
+    // Since the newest actors were swapped in (their lunge plays then).
+    QElapsedTimer m_sinceActors;
+    // How lively the room is: 1 through a moment, easing to 0 when it rests between moments,
+    // when nothing moves and no frame is drawn.
+    double m_liveliness = 1.0;
     QuestFallbackStage* m_fallback = nullptr;
     AnimatedValue* m_fallbackOpacity = nullptr;
     AnimationController* m_strike = nullptr;

@@ -1,5 +1,7 @@
 #include "app/widgets/quest3d/quest_stage_scene.h"
 
+#include <algorithm>
+
 #include "scene3d/geometry.h"
 #include "scene3d/light.h"
 #include "scene3d/material.h"
@@ -129,20 +131,21 @@ void QuestStageScene::reset() {
     ++m_loadGeneration;
 }
 
-void QuestStageScene::frame(double dt) {
+void QuestStageScene::frame(double dt, double liveliness) {
     m_clock += dt;
+    liveliness = std::clamp(liveliness, 0.0, 1.0);
     for (size_t i = 0; i < m_actors.size(); ++i) {
         auto& a = m_actors[i];
         const QuestHolderPose pose = questHolderPose(m_clock, int(i), a.baseX, a.attackDirection,
-                                                     a.attackStrength, a.loadedAt);
+                                                     a.attackStrength, a.loadedAt, liveliness);
         const Euler turn = a.root->rotation();
         a.root->position.x = pose.x;
         a.root->position.y = pose.y;
         a.root->setRotation({turn.x, turn.y, pose.roll});
     }
     for (auto& a : m_actors) {
-        if (a.mixer)
-            a.mixer->update(dt);
+        if (a.mixer && liveliness > 0)
+            a.mixer->update(dt * liveliness);
     }
 }
 

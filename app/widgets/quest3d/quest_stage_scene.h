@@ -30,7 +30,9 @@ public:
     // A size change or teardown: forgets the actors and makes every load in flight stale.
     void reset();
 
-    void frame(double dt);
+    // One frame of dt seconds. `liveliness` (0..1) scales the sway and the clips' pace: at 0 the
+    // actors hold still (the room at rest between moments).
+    void frame(double dt, double liveliness = 1.0);
 
     bool sceneReady() const { return m_sceneReady; }
     bool actorsMissing() const { return m_actorsMissing; }

@@ -333,12 +333,61 @@ QString conciseWheelLabel(const QString& text) {
     return s;
 }
 
-QString wheelFaceLabel(const QString& text, int optionCount) {
+namespace {
+
+QString plainWheelLabel(const QString& text) {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     QString s = conciseWheelLabel(text);
     s.replace(QLatin1Char('/'), QLatin1Char(' '));
     s.replace(spaces, QStringLiteral(" "));
-    s = s.trimmed();
+    return s.trimmed();
+}
+
+// Cut to `limit` characters keeping the last word whole after the ellipsis.
+QString cutKeepingLastWord(const QString& s, int limit) {
+    const qsizetype space = s.lastIndexOf(QLatin1Char(' '));
+    if (space <= 0)
+        return {};
+    const QString tail = s.mid(space + 1);
+    const int room = limit - graphemeCount(tail) - 2;
+    if (room < 1)
+        return {};
+    return graphemePrefix(s, room).trimmed() + kEllipsis + QLatin1Char(' ') + tail;
+}
+
+}  // namespace
+
+QStringList wheelFaceLabels(const QStringList& texts) {
+    const int n = static_cast<int>(texts.size());
+    const WheelFaceLayout layout = wheelFaceLayoutFor(n);
+    constexpr int kReferenceSide = 1024;
+    QStringList labels;
+    QStringList plain;
+    for (const QString& text : texts) {
+        const QString s = plainWheelLabel(text);
+        plain << s;
+        const WheelFaceLabelFit fit = fitWheelFaceLabel(s, n, kReferenceSide);
+        const bool fits = fit.whole && fit.fontSize >= 0.5 * layout.labelBaseSize;
+        labels << (fits ? s : wheelFaceLabel(text, n));
+    }
+    // Cuts that read alike for different options keep what tells them apart.
+    for (int i = 0; i < n; ++i) {
+        if (labels[i] == plain[i])
+            continue;
+        bool clash = false;
+        for (int j = 0; j < n && !clash; ++j)
+            clash = j != i && labels[j] == labels[i] && plain[j] != plain[i];
+        if (!clash)
+            continue;
+        const QString kept = cutKeepingLastWord(plain[i], layout.labelLimit);
+        if (!kept.isEmpty())
+            labels[i] = kept;
+    }
+    return labels;
+}
+
+QString wheelFaceLabel(const QString& text, int optionCount) {
+    const QString s = plainWheelLabel(text);
     const int limit = wheelFaceLayoutFor(optionCount).labelLimit;
     if (graphemeCount(s) <= limit)
         return s;
@@ -392,7 +441,8 @@ WheelFaceLabelFit fitWheelFaceLabel(const QString& label, int n, int side) {
         }
         w *= 0.92;
     }
-    (void)kept;  // without a kept size, w is the first value at or below the floor
+    // Without a kept size, w is the first value at or below the floor.
+    fit.whole = kept;
     fit.fontSize = w;
     const WheelTextLines wrapped =
         wrapWheelText(label, wheelFaceLabelFont(w), fit.maxWidth, layout.maxLines);

@@ -44,6 +44,12 @@ QString conciseWheelLabel(const QString& text);
 // cut to the wheel's limit at a word boundary (or inside the first word) with "…".
 QString wheelFaceLabel(const QString& text, int optionCount);
 
+// The labels painted on a wheel of these option texts: each concise text whole where it fits its
+// slice at a legible size (half the wheel's base size or more), else cut as wheelFaceLabel cuts
+// it; where two cuts would read the same, each keeps its last word after the ellipsis, the part
+// that tells such options apart ("Choice 12" -> "Choi… 12").
+QStringList wheelFaceLabels(const QStringList& texts);
+
 struct WheelFaceLabelFit {
     double fontSize = 0;
     QStringList lines;     // wrapped, at most the layout's maximum
@@ -51,6 +57,7 @@ struct WheelFaceLabelFit {
     double maxHeight = 0;  // px
     double width = 0;      // widest kept line, px
     double height = 0;     // of the kept lines, px
+    bool whole = false;    // the whole label fits at fontSize, above the smallest size tried
 };
 
 struct WheelTextLines {

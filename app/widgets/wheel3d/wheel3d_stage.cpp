@@ -14,6 +14,7 @@
 #include "app/widgets/decorative_overlay.h"
 #include "scene3d/view_host.h"
 #include "scene3d/view_quality.h"
+#include "toolkit/base/app_scope.h"
 #include "toolkit/ui/reduced_motion.h"
 
 namespace vaylo {
@@ -124,11 +125,11 @@ void Wheel3dStage::afterRendererFrames(std::function<void()> fn) {
                 host->afterNextFrame(std::move(fn));
                 return;
             }
-            QTimer::singleShot(0, [fn = std::move(fn)] { fn(); });
+            QTimer::singleShot(0, appScope(), [fn = std::move(fn)] { fn(); });
         });
         return;
     }
-    QTimer::singleShot(0, [fn = std::move(fn)] { fn(); });
+    QTimer::singleShot(0, appScope(), [fn = std::move(fn)] { fn(); });
 }
 
 void Wheel3dStage::resizeEvent(QResizeEvent* event) {

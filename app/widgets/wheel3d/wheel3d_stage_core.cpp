@@ -11,6 +11,16 @@ double polarAngle(QPointF centre, QPointF p) {
     return std::atan2(centre.y() - p.y(), p.x() - centre.x());
 }
 
+// Whether two snapshots show the same picture: the energy reaches the scene only while the rotor
+// is dragged, so its slow fading on an idle wheel changes nothing drawn.
+bool drawnAlike(Wheel3dSnapshot a, Wheel3dSnapshot b) {
+    if (a.phase != Wheel3dMotionPhase::dragging && b.phase != Wheel3dMotionPhase::dragging) {
+        a.energy = 0;
+        b.energy = 0;
+    }
+    return a == b;
+}
+
 void hashCombine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
@@ -99,7 +109,7 @@ bool Wheel3dStageCore::frame(double elapsedSeconds) {
     // The view draws a frame before it advances the stage: what moved in this frame, the last
     // step into rest included (under reduced motion the whole presentation turn), shows only in
     // the next one.
-    return !isAtRest() || !restingBefore || !(m_controller->snapshot() == before);
+    return !isAtRest() || !restingBefore || !drawnAlike(m_controller->snapshot(), before);
 }
 
 bool Wheel3dStageCore::isAtRest() const {

@@ -9,21 +9,49 @@
  * The runner registers the native plug-ins after the entry point has returned, so channels are
  * reached from the event loop, not from inside the entry point.
  *
- * Shutdown: the engine deletes the view (and so every widget below it), delivers pending
- * deferred deletions, waits for QThreadPool::globalInstance(), drops unanswered channel replies
- * and then unloads the library. Whatever the application creates must therefore hang below the
- * view or be destroyed with it: an object parented to the QApplication, a timer or connection
- * without a context object below the view, or a thread of its own would run code of an unloaded
- * library.
+ * Shutdown, whichever way the run ends (the window closed, the host quitting, a signal the host
+ * turned into a quit), in this order:
+ *  1. the application's shutdown hooks' detach: it tells its lifecycle observers that the
+ *     application is detached and starts nothing new;
+ *  2. while its busy hook answers true (work already started, such as a store write, is still
+ *     running), the engine turns the event loop, for at most VAYLO_APP_SHUTDOWN_DRAIN_MS;
+ *  3. the engine deletes the view (and so every widget below it), delivers pending deferred
+ *     deletions and waits for QThreadPool::globalInstance();
+ *  4. the hooks' release: the application destroys what it keeps beyond the view and undoes
+ *     everything it installed on longer-lived objects (connections and event filters on the
+ *     QApplication, post routines, accessibility factories, timers);
+ *  5. deferred deletions once more, unanswered channel replies are dropped, and the library is
+ *     unloaded.
+ * Whatever the application creates must hang below the view or be destroyed by its release: an
+ * object parented to the QApplication, a timer or connection without a context object below the
+ * view, a functor posted to a longer-lived object, or a thread of its own would run code of an
+ * unloaded library.
  */
 #ifndef VAYLO_APP_ENTRY_H
 #define VAYLO_APP_ENTRY_H
 
 #include "vaylo/messenger.h"
 
+#include <stdbool.h>
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* How long the engine lets the application's running work finish at shutdown. */
+#define VAYLO_APP_SHUTDOWN_DRAIN_MS 5000
+
+typedef void (*VayloAppHook)(void* app_data);
+
+/* The application's part in the engine's shutdown (see above). Every member may be NULL. */
+typedef struct {
+    size_t struct_size; /* sizeof(VayloAppShutdownHooks) */
+    VayloAppHook detach;
+    bool (*busy)(void* app_data);
+    VayloAppHook release;
+    void* app_data;
+} VayloAppShutdownHooks;
 
 typedef struct {
     size_t struct_size;          /* sizeof(VayloAppHost) */
@@ -35,6 +63,9 @@ typedef struct {
     /* Asks the engine to draw a frame soon (the next-frame callback fires after it). */
     void (*schedule_frame)(void* engine_data);
     void* engine_data;
+    /* Installs the application's shutdown hooks (copied; a later call replaces them). Called from
+     * the entry point. */
+    void (*set_shutdown_hooks)(void* engine_data, const VayloAppShutdownHooks* hooks);
 } VayloAppHost;
 
 /* The entry point's type. argc/argv are the project's UTF-8 entry-point arguments. Returns 0 when

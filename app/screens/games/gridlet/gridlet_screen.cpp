@@ -289,6 +289,12 @@ public:
     QSize sizeHint() const override { return {300, heightForWidth(width() > 0 ? width() : 300)}; }
 
 protected:
+    // The height follows the width: a new width that changes the rows re-runs the layout, so a
+    // shrinking window never leaves the legend at the height of its old rows.
+    void resizeEvent(QResizeEvent*) override {
+        if (height() != heightForWidth(width()))
+            updateGeometry();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -427,7 +433,12 @@ public:
     QSize sizeHint() const override { return {400, heightForWidth(width() > 0 ? width() : 400)}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { placeKeys(); }
+    void resizeEvent(QResizeEvent*) override {
+        placeKeys();
+        // A new width that changes the rows re-runs the layout with the keypad's new height.
+        if (height() != heightForWidth(width()))
+            updateGeometry();
+    }
 
 private:
     static constexpr int kGap = 8;

@@ -57,7 +57,9 @@ public:
         }
         m_matched = matched;
         m_size->animateTo(matched ? 0.94 : 1.0);
-        setEnabled(!faceUp);
+        // A face-up card is no Tab stop, but it stays enabled: a disabled control would hand
+        // its focus on to the next card, and Space or Enter must never move the focus. Its
+        // taps are ignored by the board.
         setFocusPolicy(faceUp ? Qt::NoFocus : Qt::StrongFocus);
         setAccessibleName(faceUp ? token.label : QStringLiteral("Hidden match card"));
         setCursor(faceUp ? Qt::ArrowCursor : Qt::PointingHandCursor);
@@ -96,7 +98,7 @@ private:
             g.setColorAt(0, m_secondary);
             g.setColorAt(1, m_accent);
             p.setBrush(g);
-            p.setPen(QPen(hasFocus() ? QColor(Qt::white) : m_accent, hasFocus() ? 3 : 2));
+            p.setPen(QPen(m_accent, 2));
             p.drawRoundedRect(r, radius, radius);
             QFont f = font();
             f.setPixelSize(int(r.height() * 0.42));
@@ -275,6 +277,10 @@ MatchCacheScreen::MatchCacheScreen(GameServices services, std::optional<std::uin
         connect(card, &QAbstractButton::clicked, this, [this, i] { tapCard(i); });
         cards.push_back(card);
     }
+    // Reading order: the cards row by row, then NEW CACHE under them.
+    for (std::size_t i = 0; i + 1 < cards.size(); ++i)
+        QWidget::setTabOrder(cards[i], cards[i + 1]);
+    QWidget::setTabOrder(cards.back(), m_newCache);
     m_grid->setCards(std::move(cards));
 
     m_confetti = makeGameConfetti(this, 0.04,

@@ -1,0 +1,109 @@
+// The wheel screen with its real 3D stage under Xvfb: once a spin's winner shows and its
+// celebration is over, nothing on the wheel changes, and its view neither draws nor repaints.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/screens/wheel/wheel_screen.h"
+#include "app/services/analytics_service.h"
+#include "app/services/audio_service.h"
+#include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
+#include "app/services/share_card_service.h"
+#include "app/services/share_sheet.h"
+#include "app/widgets/wheel3d/wheel3d_stage.h"
+#include "scene3d/view_host.h"
+#include "tests/services/fake_audio_player.h"
+#include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/base/virtual_clock.h"
+#include "toolkit/ui/reduced_motion.h"
+
+using namespace vaylo;
+
+namespace {
+
+class NullSink : public AnalyticsSink {
+public:
+    void logEvent(const AnalyticsEvent&) override {}
+};
+
+class NullSheet : public ShareSheet {
+public:
+    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile>, QString, QString,
+                                         QRectF) override {
+        co_return ShareStatus::success;
+    }
+    QCoro::Task<ShareReceipt> shareText(QString, QString, QRectF) override {
+        co_return ShareStatus::success;
+    }
+};
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(WheelScreenRest, ASettledWheelWithItsWinnerDrawsNothing) {
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    setReducedMotionOverride(true);  // a short spin
+    VirtualClock clock;
+    MemoryPreferencesStore store;
+    HistoryService history(&store, &clock);
+    NullSink sink;
+    AnalyticsService analytics(&sink);
+    test::FakeAudio fakeAudio;
+    AudioService audio(&fakeAudio, &clock);
+    NullSheet sheet;
+    ShareCardService shares(&sheet, &analytics, [] { return QImage(); });
+    CosmeticService cosmetics;
+    WheelScreenSettings settings;
+    settings.clock = &clock;
+    settings.scheduler = &clock;
+    settings.seed = 7;
+    for (const QSize size : {QSize(1280, 664), QSize(400, 504)}) {
+        SCOPED_TRACE(size.width());
+        WheelScreen screen({"Sushi bar downtown", "Tacos", "Ramen"}, QStringLiteral("wheel"),
+                           WheelScreenServices{history, analytics, audio, shares, cosmetics},
+                           settings);
+        screen.resize(size);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        auto* stage = screen.findChild<Wheel3dStage*>();
+        ASSERT_TRUE(stage);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady(); }, 10000));
+        stage->setFocus();
+        QTest::keyClick(stage, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.winner().has_value(); }, 20000));
+        QTest::qWait(2500);  // the burst, the confetti and the banner's swap end
+        scene3d::ViewHost* host = stage->viewHost();
+        ASSERT_TRUE(host && host->hasRenderer());
+        // The wheel's springs die away (slowly where GL is slow): then it rests.
+        quint64 seen = host->framesDrawn();
+        for (int i = 0; i < 60; ++i) {
+            QTest::qWait(500);
+            if (stage->core().isAtRest() && host->framesDrawn() == seen)
+                break;
+            seen = host->framesDrawn();
+        }
+        ASSERT_TRUE(stage->core().isAtRest());
+
+        PaintCounter counter;
+        host->installEventFilter(&counter);
+        const quint64 drawn = host->framesDrawn();
+        QTest::qWait(5000);
+        EXPECT_EQ(host->framesDrawn(), drawn) << "a settled wheel draws no frame";
+        EXPECT_EQ(counter.paints, 0) << "nor is its picture painted again";
+        host->removeEventFilter(&counter);
+    }
+    setReducedMotionOverride(std::nullopt);
+}

@@ -1,0 +1,53 @@
+#include "toolkit/ui/content_scroll.h"
+
+#include "toolkit/ui/scroll_focus.h"
+
+#include <QEvent>
+
+#include <algorithm>
+
+namespace vaylo {
+
+ContentScroll::ContentScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    tabStopWhileScrollable(this);
+    // The panel below shows through (a style sheet above would fill the viewport).
+    setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                       "{ background: transparent; }"));
+    setWidget(content);
+    // The content's new size hint reaches the viewport; the scroll area passes it on, so a
+    // sheet that follows its content's height follows it through the scroll area too.
+    viewport()->installEventFilter(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int ContentScroll::heightForWidth(int width) const {
+    const QWidget* content = widget();
+    if (!content)
+        return 0;
+    const int wanted = content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                    : content->sizeHint().height();
+    return std::clamp(std::max(wanted, content->minimumSizeHint().height()),
+                      content->minimumHeight(), content->maximumHeight());
+}
+
+bool ContentScroll::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+QSize ContentScroll::sizeHint() const {
+    const QWidget* content = widget();
+    if (!content)
+        return {0, 0};
+    const int width = content->sizeHint().width();
+    return {width, heightForWidth(width)};
+}
+
+}  // namespace vaylo
