@@ -27,7 +27,8 @@ TEST(BracketModel, ParsesChoices) {
         {"b, a, a", {"b", "a"}},
         {QString::fromUtf8("🍕 Pizza\n🍕 pizza\nשלום\n<b>bold</b>"),
          {QString::fromUtf8("🍕 Pizza"), QString::fromUtf8("שלום"), "<b>bold</b>"}},
-        {longName + "\n" + longName.toUpper(), {longName}},
+        // A choice longer than the field's limit keeps its first 80 characters.
+        {longName + "\n" + longName.toUpper(), {longName.left(80)}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BracketModel::parseOptions(c.text), c.expected) << c.text.toStdString();
