@@ -26,7 +26,11 @@ InteractiveDicePlanPayload payloadFor(const DiceSpec& spec, const DiceRollOutcom
     const GestureStrength gesture{GestureKind::flick, gestureTierFor(0.6), 0.6, 3.0, {0.2, -1.0}};
     return {DiceLaunchPlan::fromGesture(gesture, {0.1, -0.2}, seed,
                                         DiceTableView::fromCameraOffset(0.0, 14.0, 18.0)),
-            seed, false, spec, ticket, std::nullopt};
+            seed,
+            false,
+            spec,
+            ticket,
+            std::nullopt};
 }
 
 struct Outcome {
