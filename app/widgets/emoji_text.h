@@ -62,6 +62,7 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    const EmojiTextStyle& textStyle() const { return m_style; }
     void setTextStyle(EmojiTextStyle style);
 
     // The font and colour the text is drawn with (inherited values filled in).

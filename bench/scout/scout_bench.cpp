@@ -1,5 +1,6 @@
 // The work behind pasting a list onto the wheel (a 1 MB clipboard of text or of binary junk must
 // not stall the page) and one scout pick for a destination.
+#include "app/data/adventure_pick.h"
 #include "app/screens/adventure/adventure_places.h"
 #include "app/screens/adventure/adventure_preferences.h"
 #include "app/screens/wheel/option_workshop_model.h"
