@@ -10,10 +10,10 @@
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
-#include "app/services/share_sheet.h"
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
 #include "tests/services/fake_audio_player.h"
+#include "tests/services/no_share_sheet.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -25,17 +25,6 @@ namespace {
 class NullSink : public AnalyticsSink {
 public:
     void logEvent(const AnalyticsEvent&) override {}
-};
-
-class NullSheet : public ShareSheet {
-public:
-    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile>, QString, QString,
-                                         QRectF) override {
-        co_return ShareStatus::success;
-    }
-    QCoro::Task<ShareReceipt> shareText(QString, QString, QRectF) override {
-        co_return ShareStatus::success;
-    }
 };
 
 // Counts the paints a widget gets.
@@ -63,7 +52,7 @@ TEST(WheelScreenRest, ASettledWheelWithItsWinnerDrawsNothing) {
     AnalyticsService analytics(&sink);
     test::FakeAudio fakeAudio;
     AudioService audio(&fakeAudio, &clock);
-    NullSheet sheet;
+    test::NoShareSheet sheet;
     ShareCardService shares(&sheet, &analytics, [] { return QImage(); });
     CosmeticService cosmetics;
     WheelScreenSettings settings;

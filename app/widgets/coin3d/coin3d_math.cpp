@@ -86,19 +86,26 @@ bool coinFrameStaysInRoom(const CoinCameraFrame& frame, double fovDegrees, doubl
     return true;
 }
 
-CoinCameraFrame coinFrameInRoom(const CoinCameraFrame& frame, double fovDegrees, double aspect) {
-    if (coinFrameStaysInRoom(frame, fovDegrees, aspect))
-        return frame;
-    // Fully moved, the view is pushed back inside the front edge, where every view toward the
-    // back is in the room, and the camera stands nearer the middle than the coin (so the side
-    // walls frame it); the target keeps its side, so the coin stays in the picture, lower down.
-    // The smallest move that is enough wins.
+namespace {
+
+// A share `s` of the move that puts a frame inside the room. Fully moved, the view is pushed back
+// inside the front edge, where every view toward the back is in the room, and the camera stands
+// nearer the middle than the coin (so the side walls frame it); the target keeps its side, so the
+// coin stays in the picture, lower down.
+CoinCameraFrame movedIntoRoom(const CoinCameraFrame& frame, double s) {
     const double back = std::min(0.0, 2.2 - frame.position.z);
     const Vec3 cameraMove{0.6 * frame.target.x - frame.position.x, 0, back};
     const Vec3 targetMove{0, 0, back};
-    const auto moved = [&](double s) {
-        return CoinCameraFrame{frame.position + cameraMove * s, frame.target + targetMove * s};
-    };
+    return CoinCameraFrame{frame.position + cameraMove * s, frame.target + targetMove * s};
+}
+
+}  // namespace
+
+CoinCameraFrame coinFrameInRoom(const CoinCameraFrame& frame, double fovDegrees, double aspect) {
+    if (coinFrameStaysInRoom(frame, fovDegrees, aspect))
+        return frame;
+    // The smallest move toward the room that is enough wins.
+    const auto moved = [&](double s) { return movedIntoRoom(frame, s); };
     double low = 0, high = 1;
     for (int i = 0; i < 24; ++i) {
         const double mid = (low + high) / 2;
@@ -172,15 +179,10 @@ CoinCameraFrame coinRevealFrame(const Vec3& camera, const Vec3& coin, double fov
     const CoinCameraFrame frame{camera, aimedTarget(camera, coin, fovDegrees, middle)};
     if (coinFrameStaysInRoom(frame, fovDegrees, aspect, band.bottom, band.top))
         return frame;
-    // Moved as coinFrameInRoom moves a frame (camera and target back together, the camera toward
-    // the middle), which lowers the coin in the picture: no further than the coin stays whole
-    // inside the band, the part the screen leaves uncovered.
-    const double back = std::min(0.0, 2.2 - frame.position.z);
-    const Vec3 cameraMove{0.6 * frame.target.x - frame.position.x, 0, back};
-    const Vec3 targetMove{0, 0, back};
-    const auto moved = [&](double s) {
-        return CoinCameraFrame{frame.position + cameraMove * s, frame.target + targetMove * s};
-    };
+    // Moved toward the room as coinFrameInRoom moves a frame, which lowers the coin in the
+    // picture: no further than the coin stays whole inside the band, the part the screen leaves
+    // uncovered.
+    const auto moved = [&](double s) { return movedIntoRoom(frame, s); };
     const auto largest = [&](const auto& holds) {
         double low = 0, high = 1;
         if (holds(moved(1.0)))
