@@ -7,6 +7,7 @@
 #include "toolkit/ui/snack_bar_host.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -190,6 +191,28 @@ TEST_F(DiceSetupScreenTest, ThrowAndGamesOpenTheRoller) {
     for (int i : {1, 2}) {
         EXPECT_FALSE(requests[i].spec);
         EXPECT_EQ(requests[i].finish, DiceFinish::classicWhite);
+    }
+}
+
+// Opened by a click on the hub, the next Enter throws: the screen hands its focus to THROW in
+// both layouts.
+TEST_F(DiceSetupScreenTest, EnterAfterOpeningThrowsInBothLayouts) {
+    for (int width : {400, 900}) {
+        open({}, width);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                const QWidget* focused = QApplication::focusWidget();
+                return focused && focused->objectName() == "dice_setup_action";
+            },
+            2000))
+            << width;
+        const std::size_t before = requests.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == before + 1; }, 2000)) << width;
+        EXPECT_EQ(requests.back().mode, DiceGameMode::custom);
+        while (nav.navigator->pop()) {
+        }
+        ASSERT_TRUE(nav.waitForDepth(1));
     }
 }
 

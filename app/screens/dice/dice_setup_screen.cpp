@@ -339,6 +339,9 @@ void DiceSetupScreen::buildBody() {
 
     m_bodyLayout->addWidget(content);
     content->show();
+    // The focus the route hands the screen goes to THROW / USE, so Enter or Space after the
+    // screen opens does its main action without a Tab first.
+    setFocusProxy(m_actionButtons.front());
     m_built = true;
     refresh();
 }
