@@ -38,23 +38,33 @@ int bluish(const QImage& image) {
     return n;
 }
 
+QuestRoll3dStage::Options packagedModelsOnly() {
+    QuestRoll3dStage::Options options;
+    options.renderFallback = false;
+    options.overrideFolders = QStringList{};
+    options.packaged = test::questSourceAsset;
+    return options;
+}
+
+const QuestRoll3dActor kHero{"lantern_warden", "Warden", "W", QColor(0xFF, 0xD7, 0x40)};
+const QuestRoll3dActor kImp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
+
+// Shows the stage with the hero attacking the imp; true once its scene is ready.
+bool showHeroAndImp(QuestRoll3dStage& stage) {
+    stage.setInputs({kHero, kImp, "hero_attack", 1});
+    stage.resize(480, 240);
+    stage.show();
+    return QTest::qWaitForWindowExposed(&stage) &&
+           QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 10000);
+}
+
 }  // namespace
 
 TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
     if (!scene3d::ViewHost::glAvailable())
         GTEST_SKIP() << "no GL on this display";
-    QuestRoll3dStage::Options options;
-    options.renderFallback = false;
-    options.overrideFolders = QStringList{};
-    options.packaged = test::questSourceAsset;
-    QuestRoll3dStage stage(options);
-    const QuestRoll3dActor hero{"lantern_warden", "Warden", "W", QColor(0xFF, 0xD7, 0x40)};
-    const QuestRoll3dActor imp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
-    stage.setInputs({hero, imp, "hero_attack", 1});
-    stage.resize(480, 240);
-    stage.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 10000));
+    QuestRoll3dStage stage(packagedModelsOnly());
+    ASSERT_TRUE(showHeroAndImp(stage));
     QTest::qWait(250);
     const QImage room = onScreen(stage);
     dump(room, "room");
@@ -62,7 +72,7 @@ TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
 
     // A foe whose model is missing: the stand-in with its blue badge covers the room.
     const QuestRoll3dActor ghost{"nobody", "Ghost", "G", QColor(0x20, 0x60, 0xFF)};
-    stage.setInputs({hero, ghost, "villain_attack", 2});
+    stage.setInputs({kHero, ghost, "villain_attack", 2});
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, 10000));
     QTest::qWait(400);
     const QImage missing = onScreen(stage);
@@ -75,18 +85,8 @@ TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
 TEST(QuestRoll3dStageGl, TheRoomAtRestBetweenMomentsDrawsNothing) {
     if (!scene3d::ViewHost::glAvailable())
         GTEST_SKIP() << "no GL on this display";
-    QuestRoll3dStage::Options options;
-    options.renderFallback = false;
-    options.overrideFolders = QStringList{};
-    options.packaged = test::questSourceAsset;
-    QuestRoll3dStage stage(options);
-    const QuestRoll3dActor hero{"lantern_warden", "Warden", "W", QColor(0xFF, 0xD7, 0x40)};
-    const QuestRoll3dActor imp{"key_imp_v2", "Imp", "I", QColor(0xFF, 0x52, 0x52)};
-    stage.setInputs({hero, imp, "hero_attack", 1});
-    stage.resize(480, 240);
-    stage.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 10000));
+    QuestRoll3dStage stage(packagedModelsOnly());
+    ASSERT_TRUE(showHeroAndImp(stage));
     const scene3d::ViewHost* host = stage.viewHost();
     ASSERT_TRUE(host);
     const quint64 playing = host->framesDrawn();
@@ -100,7 +100,7 @@ TEST(QuestRoll3dStageGl, TheRoomAtRestBetweenMomentsDrawsNothing) {
     EXPECT_EQ(onScreen(stage), before);
 
     // The next moment plays again.
-    stage.setInputs({hero, imp, "villain_hit", 2});
+    stage.setInputs({kHero, kImp, "villain_hit", 2});
     QTest::qWait(500);
     EXPECT_GT(host->framesDrawn(), rested + 5);
 }
