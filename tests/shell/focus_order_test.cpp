@@ -18,6 +18,7 @@
 #include "app/shell/app_theme.h"
 #include "app/vaylo_app.h"
 #include "tests/services/no_share_sheet.h"
+#include "tests/shell/tool_services.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/scheduler.h"
@@ -102,20 +103,6 @@ void expectReadingOrder(const std::vector<QWidget*>& stops, QWidget* route, cons
     }
 }
 
-struct Services {
-    MemoryPreferencesStore store;
-    HistoryService history{&store};
-    CosmeticService cosmetics{&store};
-    AnalyticsService analytics;
-    test::NoShareSheet sheet;
-    ShareCardService shares{&sheet, &analytics, [] { return QImage(); },
-                            QStringLiteral("https://example.test")};
-    GameServices games() {
-        return {history, analytics,       AudioService::instance(), cosmetics,
-                &shares, Clock::system(), Scheduler::system()};
-    }
-};
-
 class FocusOrder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -143,7 +130,7 @@ protected:
         return page;
     }
 
-    Services services;
+    test::ToolServices services;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
 };
@@ -265,7 +252,7 @@ protected:
         setReducedMotionOverride(std::nullopt);
     }
     NoAccountRuntime runtime;
-    Services services;
+    test::ToolServices services;
     HomeActions actions;
     std::unique_ptr<VayloApp> app;
 };

@@ -23,6 +23,7 @@
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/share_result_button.h"
 #include "tests/services/no_share_sheet.h"
+#include "tests/shell/tool_services.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/scheduler.h"
@@ -404,21 +405,6 @@ TEST(Readability, AButtonGlyphTakesItsLabelColourAndFollowsTheTheme) {
     }
 }
 
-struct ToolServices {
-    MemoryPreferencesStore store;
-    HistoryService history{&store};
-    CosmeticService cosmetics{&store};
-    AnalyticsService analytics;
-    test::NoShareSheet sheet;
-    ShareCardService shares{&sheet, &analytics, [] { return QImage(); },
-                            QStringLiteral("https://example.test")};
-    HomeActions actions = makeHomeActions({history, cosmetics, analytics, shares});
-    GameServices games() {
-        return {history, analytics,       AudioService::instance(), cosmetics,
-                &shares, Clock::system(), Scheduler::system()};
-    }
-};
-
 QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
     for (auto* b : root->findChildren<QAbstractButton*>())
         if (b->accessibleName() == name)
@@ -444,7 +430,7 @@ TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
     for (const CosmeticTheme& theme : CosmeticService::themes()) {
         const std::string id = theme.id.toStdString();
         const AppTheme look = AppTheme::fromCosmetic(theme);
-        ToolServices services;
+        test::ToolServices services;
         auto selected = services.cosmetics.selectTheme(theme.id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
         ThemedPage page(theme);
@@ -564,7 +550,7 @@ TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
     };
     for (const CosmeticTheme& theme : CosmeticService::themes()) {
         const std::string id = theme.id.toStdString();
-        ToolServices services;
+        test::ToolServices services;
         auto selected = services.cosmetics.selectTheme(theme.id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
         int checked = 0;
