@@ -21,9 +21,6 @@ public:
 
     void didChangeAppLifecycleState(AppLifecycleState state) override;
 
-    // When the app left the foreground, from the first departure until the next resume.
-    std::optional<QDateTime> backgroundedAt() const { return m_backgroundedAt; }
-
 private:
     AnalyticsHooks& analytics() const;
     AdHooks& ads() const;

@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-# The layers of the tree and its formatting hold before anything is built.
+# The layers of the tree and its formatting hold before anything is built; the layer check's own
+# cases run first.
+python3 -m unittest discover -s scripts/tests -p 'test_*.py'
 python3 scripts/check-layers.py
 scripts/check-format.sh
 jobs=$(nproc)

@@ -11,8 +11,6 @@ public:
     // The single service of the run, created on first use.
     static AdService& instance();
 
-    bool holdsAdvertisement() const { return false; }
-
     // Releases the held advertisement; there is none in this build.
     void dispose() {}
 };

@@ -11,10 +11,8 @@ public:
     // The single service of the run, created on first use.
     static ConsentService& instance();
 
-    bool hasConsent() const { return m_consent; }
-
 private:
-    bool m_consent = false;
+    [[maybe_unused]] bool m_consent = false;  // nothing in this build reads or changes it
 };
 
 }  // namespace vaylo

@@ -184,12 +184,4 @@ QFont AppTheme::appBarTitleFont(const QFont& base) {
     return f;
 }
 
-QFont AppTheme::buttonLabelFont(const QFont& base) {
-    QFont f = base;
-    f.setPixelSize(18);
-    f.setWeight(QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-    return f;
-}
-
 }  // namespace vaylo

@@ -51,8 +51,6 @@ struct AppTheme {
 
     // Title text of app bars: white, 24, weight 800, letter spacing 1.2.
     static QFont appBarTitleFont(const QFont& base = QFont());
-    // Label of raised buttons: 18, weight 700, letter spacing 1.1.
-    static QFont buttonLabelFont(const QFont& base = QFont());
 
     bool operator==(const AppTheme&) const = default;
 };

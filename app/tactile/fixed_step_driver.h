@@ -25,8 +25,6 @@ public:
     void reset() { m_accumulator = 0.0; }
 
     double step() const { return kStep; }
-    double maxFrame() const { return kMaxFrame; }
-    int maxSteps() const { return kMaxSteps; }
     double accumulator() const { return m_accumulator; }
 
 private:

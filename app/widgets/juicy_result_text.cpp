@@ -108,12 +108,6 @@ void JuicyResultText::setMaxFontSize(double size) {
     refreshTexts();
 }
 
-void JuicyResultText::setMaxLines(int lines) {
-    m_maxLines = std::max(1, lines);
-    updateGeometry();
-    refreshTexts();
-}
-
 void JuicyResultText::refreshTexts() {
     m_current.cache = QPixmap();
     if (m_outgoing)

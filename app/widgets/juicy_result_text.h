@@ -35,7 +35,6 @@ public:
     void setText(std::optional<QString> text);
     void setGlowColor(const QColor& color);
     void setMaxFontSize(double size);
-    void setMaxLines(int lines);
 
     // The key of what is shown: the text itself, or "empty-result" for none.
     QString currentKey() const { return m_current.key; }

@@ -60,17 +60,6 @@ void PulseGlow::setActive(bool active) {
     syncAnimation();
 }
 
-void PulseGlow::setScales(double minScale, double maxScale) {
-    m_minScale = minScale;
-    m_maxScale = maxScale;
-    reportScale();
-    update();
-}
-
-void PulseGlow::setPeriod(std::chrono::milliseconds period) {
-    m_controller->setDuration(period);
-}
-
 bool PulseGlow::isPulsing() const {
     return m_active && !reducedMotion();
 }

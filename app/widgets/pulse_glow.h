@@ -42,8 +42,6 @@ public:
     QWidget* child() const { return m_child; }
     void setColor(const QColor& color);
     void setActive(bool active);
-    void setScales(double minScale, double maxScale);
-    void setPeriod(std::chrono::milliseconds period);
 
     // True when the pulse runs: active and motion allowed.
     bool isPulsing() const;

@@ -61,13 +61,6 @@ void ShareResultButton::setRequest(ShareRequest request) {
     update();
 }
 
-void ShareResultButton::setButtonText(const QString& text) {
-    m_buttonText = text;
-    updateTexts();
-    updateGeometry();
-    update();
-}
-
 void ShareResultButton::setCompact(bool compact) {
     m_compact = compact;
     updateGeometry();

@@ -27,7 +27,6 @@ public:
     ~ShareResultButton() override;
 
     void setRequest(ShareRequest request);
-    void setButtonText(const QString& text);
     void setCompact(bool compact);
 
     bool isBusy() const { return m_busy; }

@@ -187,22 +187,6 @@ void TactileGestureCue::setCueEnabled(bool enabled) {
         hideCue();
 }
 
-void TactileGestureCue::setIdleDelay(std::chrono::milliseconds delay) {
-    if (delay == m_options.idleDelay)
-        return;
-    m_options.idleDelay = delay;
-    if (!m_visible)
-        scheduleIdleTimer();
-}
-
-void TactileGestureCue::setMode(TactileGestureCueMode mode) {
-    if (mode == m_options.mode)
-        return;
-    m_options.mode = mode;
-    if (m_visible)
-        syncAnimation(true);
-}
-
 void TactileGestureCue::setColor(const QColor& color) {
     m_options.color = color;
     update();

@@ -83,8 +83,6 @@ public:
 
     // The owner's rebuild with new values.
     void setCueEnabled(bool enabled);
-    void setIdleDelay(std::chrono::milliseconds delay);
-    void setMode(TactileGestureCueMode mode);
     void setColor(const QColor& color);
     void setAlignment(QPointF alignment);
     // Null: a controller of the cue's own.

@@ -29,10 +29,8 @@ public:
                         QObject* parent = nullptr);
     ~AnimationController() override;
 
-    std::chrono::milliseconds duration() const { return m_duration; }
     void setDuration(std::chrono::milliseconds duration) { m_duration = duration; }
 
-    Curve curve() const { return m_curve; }
     void setCurve(Curve curve) { m_curve = curve; }
 
     // The linear value in [0, 1], and the same value through the curve.

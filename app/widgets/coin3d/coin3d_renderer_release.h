@@ -24,7 +24,6 @@ public:
     }
 
     bool requested() const { return m_requested; }
-    bool setupSettled() const { return m_setupSettled; }
     bool scheduled() const { return m_scheduled; }
 
 private:

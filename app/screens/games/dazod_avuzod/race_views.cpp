@@ -476,11 +476,6 @@ void DieAreaOverlay::setState(RaceActor turn, int lastRoll, bool available, bool
     update();
 }
 
-QString DieAreaOverlay::turnText() const {
-    return (m_turn == RaceActor::player ? QStringLiteral("YOU") : QStringLiteral("FATE")) +
-           (m_lastRoll > 0 ? QStringLiteral(" %1").arg(m_lastRoll) : QString());
-}
-
 QString DieAreaOverlay::launchText() const {
     return dieLaunchBadgeText(m_available, m_rolling, m_turn, m_holding, m_power);
 }

@@ -138,7 +138,6 @@ public:
     explicit DieAreaOverlay(QWidget* parent = nullptr);
     void setState(RaceActor turn, int lastRoll, bool available, bool rolling, bool holding,
                   double power);
-    QString turnText() const;
     QString launchText() const;
 
 protected:
