@@ -1,7 +1,8 @@
 // Pacing of ambient frames: the frames a 3D view draws while only decorative motion runs (a room's
-// drifting particles, a breathing glow). They come at most 30 times a second, and less often when
-// the process as a whole used more than its share of one core since the previous one, so a view
-// at rest stays cheap on a machine that renders in software.
+// drifting particles, a breathing glow). They come at most at the pace's rate (30 a second unless
+// the view asks for fewer), and less often when the process as a whole used more than the pace's
+// share of one core since the previous one, so a view at rest stays cheap on a machine that
+// renders in software.
 //
 // Plain class: the caller passes the process CPU time and a monotonic clock, so tests drive it
 // with made-up figures. Threading: one owner, any thread.
@@ -15,12 +16,21 @@ namespace vaylo::scene3d {
 class AmbientFramePacer {
 public:
     // Share of one core that ambient frames (with everything else the process does meanwhile)
-    // may use.
+    // may use, by default.
     static constexpr double kCpuBudget = 0.25;
     static constexpr std::chrono::milliseconds kShortest{34};  // at most 30 fps
     // Slow enough that a frame costing 300 ms of CPU (a lit, shadowed room drawn in software)
     // still keeps within the budget; the motion stays visible, only coarser.
     static constexpr std::chrono::milliseconds kLongest{1200};
+
+    struct Pace {
+        std::chrono::milliseconds shortest = kShortest;
+        double cpuBudget = kCpuBudget;
+    };
+
+    AmbientFramePacer() = default;
+    explicit AmbientFramePacer(Pace pace);
+    const Pace& pace() const { return m_pace; }
 
     // Time to wait before the next ambient frame, given the process CPU seconds and the clock now.
     // The CPU spent since the previous call is what one ambient frame cost.
@@ -37,6 +47,7 @@ private:
         double cpu;
         double wall;
     };
+    Pace m_pace;
     std::optional<Sample> m_last;
     std::chrono::milliseconds m_interval = kShortest;
 };

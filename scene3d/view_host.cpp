@@ -215,7 +215,7 @@ bool ViewHost::isOnScreen() const {
     return !handle || handle->isExposed();
 }
 
-void ViewHost::scheduleFrame(FrameKind kind) {
+void ViewHost::scheduleFrame(FrameKind kind, std::chrono::milliseconds notSooner) {
     if (m_disposed)
         return;
     const qint64 sinceLast =
@@ -238,8 +238,8 @@ void ViewHost::scheduleFrame(FrameKind kind) {
         watchWindowForReturn();
         return;
     }
-    const auto interval =
-        m_pacer.next(AmbientFramePacer::processCpuSeconds(), double(m_clock.nsecsElapsed()) / 1e9);
+    const auto interval = std::max(notSooner, m_pacer.next(AmbientFramePacer::processCpuSeconds(),
+                                                           double(m_clock.nsecsElapsed()) / 1e9));
     m_scheduledKind = FrameKind::ambient;
     m_scheduled.start(int(std::max<qint64>(0, interval.count() - sinceLast)));
 }

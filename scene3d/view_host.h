@@ -8,8 +8,9 @@
 //
 // Frames are drawn when asked for. A host in `continuous` mode asks itself every 16 ms; the stages
 // that know when they move ask with scheduleFrame(): motion frames at the display's pace while
-// something moves, ambient frames (decorative motion only) at most 30 fps, slower when the process
-// spends more than a quarter of a core, and none while the host is hidden or its window minimised.
+// something moves, ambient frames (decorative motion only) at the host's ambient pace (at most
+// 30 fps, slower when the process spends more than a quarter of a core, unless the owner sets a
+// slower pace), and none while the host is hidden or its window minimised.
 //
 // Threading: UI thread only. Lifetime: dispose() frees the GPU objects with the context current
 // and stops all callbacks; it is idempotent, runs from the destructor too, and may be called from
@@ -84,10 +85,14 @@ public:
     // Runs once after the next drawn frame.
     void afterNextFrame(std::function<void()> fn);
     void requestFrame();
-    // One further frame, paced by its kind (see above). A later, more urgent request overrides a
-    // waiting ambient one. An ambient frame asked for while the host is not on screen is drawn
-    // when it is shown again.
-    void scheduleFrame(FrameKind kind);
+    // One further frame, paced by its kind (see above); an ambient one also waits at least
+    // `notSooner` after the last frame (its owner's own pace). A later, more urgent request
+    // overrides a waiting ambient one. An ambient frame asked for while the host is not on screen
+    // is drawn when it is shown again.
+    void scheduleFrame(FrameKind kind, std::chrono::milliseconds notSooner = {});
+    // How fast and how costly ambient frames may be (default: 30 fps, a quarter of a core).
+    void setAmbientPace(AmbientFramePacer::Pace pace) { m_pacer = AmbientFramePacer(pace); }
+    const AmbientFramePacer::Pace& ambientPace() const { return m_pacer.pace(); }
     // Time until the waiting scheduled frame; none when no frame is scheduled.
     std::optional<int> scheduledFrameInMs() const;
     // True when the host is shown, its window is not minimised and is exposed.

@@ -88,22 +88,19 @@ std::vector<DiePose> showThrow(const Throw& t, const DiceRollTrajectory& traject
     std::vector<DiePose> shown(static_cast<std::size_t>(n)), planned = shown;
     FixedStepDriver driver;
     const double rate = t.reduced ? 1.0 : 0.82 - 0.12 * t.plan.strength;
-    const int perStep = t.reduced ? 4 : 1;
+    const DiceReplayPace pace = DiceReplayPace::forMotion(t.reduced);
+    const int perStep = pace.framesPerStep;
     const int last = replay.lastStep();
     int step = 0;
     double elapsed = 0.0;
     const double dt = 1.0 / 60.0;
     while (true) {
         elapsed += dt;
-        // As the stage plays a plan too long for the cap: faster, so that it ends 0.25 s early.
-        double now = rate;
-        if (!t.reduced) {
-            const double left = std::max(0.0, last - step - driver.accumulator() * 60.0) / 60.0;
-            const double time = 5.5 - 0.25 - elapsed;
-            now = std::max(rate, time > 0.25 ? left / time : left / 0.25);
-        }
+        // As the stage plays a plan too long for the cap: faster, so that it ends before it.
+        const double at = step + perStep * driver.accumulator() * 60.0;
+        const double now = pace.rateNow(rate, last - at, elapsed);
         driver.advance([&](double) { step = std::min(step + perStep, last); }, dt * now);
-        if (t.reduced ? elapsed > 0.5 : elapsed >= 5.5)
+        if (pace.capped(elapsed))
             step = last;
         const int b = std::min(step + perStep, last);
         const double u = b == step ? 0.0 : std::clamp(driver.accumulator() * 60.0, 0.0, 1.0);

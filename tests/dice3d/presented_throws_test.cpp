@@ -3,8 +3,9 @@
 // die turns or moves between two frames much beyond what its plan does there; none sinks into the
 // table or into another die; at rest none floats, leans or touches the hidden inner walls; and the
 // set jumps to its resting layout only when a die really left the table. A plan too long for the
-// replay cap is played to its end without a jump, and a die the plan leaves on another one comes
-// to rest on the table beside it, so no die rests on another.
+// replay cap is played to its end without a jump (the half-second cap of reduced motion too), and
+// a die the plan leaves on another one comes to rest on the table beside it, so no die rests on
+// another.
 #include "stage_support.h"
 
 #include "app/tactile/die_kind.h"
@@ -39,6 +40,7 @@ struct Row {
     DiceSpec spec;
     std::vector<int> seeds;  // none: seeds 1 to the row's throw count
     Chosen chosen = Chosen::none;
+    bool reducedMotion = false;  // every throw; otherwise every eighth
 };
 
 // Limits of a shown throw (shares of a die's width; degrees).
@@ -47,7 +49,8 @@ constexpr double kMaxMoveExcess = 0.25;
 constexpr double kMaxCut = 0.02;
 constexpr double kMaxFloat = 0.02;
 constexpr double kMaxRestTilt = 10.0;
-// The replay may play a long plan faster, never skip through it: plan frames per shown frame.
+// The replay may play a long plan faster, never skip through it: plan frames per shown frame, and
+// under reduced motion no more than this many times what the shortened replay plays on average.
 constexpr double kMaxReplayAdvance = 2.0;
 // A die whose lowest corner is this far above the table (share of its width) rests on something.
 constexpr double kOnAnotherDie = 0.1;
@@ -60,14 +63,17 @@ struct Shown {
     bool faceMismatch = false;
     bool finished = false;
     bool leftTable = false;
-    double replayAdvance = 0.0;  // most plan frames the replay moved on in one shown frame
+    // Most plan frames the replay moved on in one shown frame, as a share of what it may.
+    double replayAdvance = 0.0;
     bool pastCap = false;        // the plan at its playback rate runs longer than the cap
+    bool replayOverCap = false;  // the replay was still running when the cap came
     bool endsStacked = false;    // the plan's last frame has a die held up by another
     bool restsStacked = false;   // at rest a die lies on another
     double numeralTurn = 0.0;    // largest turn of a d8-d20's top numeral from upright, degrees
 };
 
-Shown showThrow(const DiceSpec& spec, int seed) {
+// fullMotionPlan: the plan is made as for full motion (a long one) whatever the stage shows it as.
+Shown showThrow(const DiceSpec& spec, int seed, bool reducedMotion, bool fullMotionPlan) {
     SeededRandom random(static_cast<std::uint64_t>(seed) * 7919u + 17u);
     std::vector<int> faces;
     for (DieKind kind : spec.dice())
@@ -90,10 +96,13 @@ Shown showThrow(const DiceSpec& spec, int seed) {
     VirtualClock clock;
     Dice3dStageSettings settings;
     settings.spec = spec;
-    settings.reducedMotion = seed % 8 == 0;
+    settings.reducedMotion = reducedMotion || seed % 8 == 0;
+    const DiceReplayPace pace = DiceReplayPace::forMotion(settings.reducedMotion);
     Dice3dStageCore::Options options;
     options.scheduler = &clock;
-    options.planner = [](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken>) {
+    options.planner = [fullMotionPlan](InteractiveDicePlanPayload payload,
+                                       std::shared_ptr<PlanCancelToken>) {
+        payload.reducedMotion = payload.reducedMotion && !fullMotionPlan;
         return planHere(std::move(payload));
     };
     Dice3dStageCore core(settings, std::move(options));
@@ -118,6 +127,8 @@ Shown showThrow(const DiceSpec& spec, int seed) {
     bool settling = false;
     Shown shown;
     std::optional<double> lastShown;
+    int replayFrames = 0;
+    double allowedAdvance = kMaxReplayAdvance;
     for (int frame = 0; frame < 2000 && !result->done; ++frame) {
         clock.advance(16);
         core.tick(1.0 / 60.0);
@@ -129,8 +140,16 @@ Shown showThrow(const DiceSpec& spec, int seed) {
             break;  // laid at rest without a replay: nothing was shown moving
         if (!plan) {
             plan.emplace(spec, *core.trajectory(), nullptr);
-            shown.pastCap = plan->lastStep() / 60.0 / core.replayPlaybackRate() > 5.5 &&
-                            !settings.reducedMotion;
+            const double playedIn = plan->lastStep() / 60.0 / pace.framesPerStep;
+            shown.pastCap = playedIn / core.replayPlaybackRate() > pace.capSeconds;
+            if (settings.reducedMotion) {
+                // Frames per shown frame: those of the shortened replay at its rate, or those of
+                // the whole plan spread over the time it has.
+                const double framesPerShown =
+                    std::max(double(pace.framesPerStep) * core.replayPlaybackRate(),
+                             plan->lastStep() / ((pace.capSeconds - pace.marginSeconds) * 60.0));
+                allowedAdvance = kMaxReplayAdvance * framesPerShown;
+            }
             std::vector<DiePose> last;
             for (int i = 0; i < plan->dieCount(); ++i)
                 last.push_back(plan->plannedPose(i, plan->lastStep(), plan->lastStep(), 0.0));
@@ -147,11 +166,15 @@ Shown showThrow(const DiceSpec& spec, int seed) {
                                                           plan->lastStep(), plan->lastStep(), 0.0};
         for (int i = 0; i < plan->dieCount(); ++i)
             planned[static_cast<std::size_t>(i)] = plan->plannedPose(i, at.a, at.b, at.u);
-        if (phase == DicePhase::rolling && !settings.reducedMotion) {
+        // The replay's frames and the one it ended on (where a cap would jump to the last frame).
+        if (phase == DicePhase::rolling || !settling) {
             const double position = at.a + (at.b - at.a) * at.u;
             if (lastShown)
-                shown.replayAdvance = std::max(shown.replayAdvance, position - *lastShown);
+                shown.replayAdvance =
+                    std::max(shown.replayAdvance, (position - *lastShown) / allowedAdvance);
             lastShown = position;
+            ++replayFrames;
+            shown.replayOverCap = replayFrames >= std::lround(pace.capSeconds * 60.0);
         }
         if (phase != DicePhase::rolling && !settling) {
             settling = true;
@@ -220,11 +243,15 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
         seeds.resize(static_cast<std::size_t>(throws));
         std::iota(seeds.begin(), seeds.end(), 1);
     }
-    const QList<Shown> results = QtConcurrent::blockingMapped<QList<Shown>>(
-        seeds, [spec = row.spec](int seed) { return showThrow(spec, seed); });
+    const QList<Shown> results = QtConcurrent::blockingMapped<QList<Shown>>(seeds, [row](int seed) {
+        // Plans under reduced motion are short: the chosen long ones are made as for full
+        // motion, so the shortened replay has more than its half second to show.
+        return showThrow(row.spec, seed, row.reducedMotion,
+                         row.reducedMotion && row.chosen == Chosen::pastCap);
+    });
     int unfinished = 0, wrongFace = 0, turned = 0, moved = 0, sank = 0, cut = 0, floated = 0,
         tilted = 0, walled = 0, jumped = 0, outOfView = 0, unreadable = 0, skipped = 0, pastCap = 0,
-        endsStacked = 0, restsStacked = 0, askew = 0;
+        endsStacked = 0, restsStacked = 0, askew = 0, overCap = 0;
     double advance = 0.0, numeralTurn = 0.0;
     PoseAuditFigures worst;
     std::vector<double> smallest;  // the smallest die of each throw at rest, pixels across
@@ -240,7 +267,8 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
         tilted += f.restTiltDegrees > kMaxRestTilt;
         walled += f.restWallGap <= 0.0;
         jumped += s.leftTable;
-        skipped += s.replayAdvance > kMaxReplayAdvance;
+        skipped += s.replayAdvance > 1.0;
+        overCap += s.replayOverCap;
         pastCap += s.pastCap;
         endsStacked += s.endsStacked;
         restsStacked += s.restsStacked;
@@ -265,9 +293,10 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
             << "; at rest in the smallest window: smallest die " << smallest.front()
             << " px (median " << smallest[smallest.size() / 2] << "), below its readable size "
             << unreadable << ", out of view " << outOfView << "; past the cap " << pastCap
-            << " (most plan frames in one shown frame " << advance << "), ended stacked "
-            << endsStacked << ", rest stacked " << restsStacked << "; top numeral off upright "
-            << numeralTurn << " deg";
+            << " (most plan frames in one shown frame, share of those allowed " << advance
+            << "), replays reaching the cap " << overCap << ", ended stacked " << endsStacked
+            << ", rest stacked " << restsStacked << "; top numeral off upright " << numeralTurn
+            << " deg";
     RecordProperty("figures", figures.str());
     std::cout << figures.str() << "\n";
     EXPECT_EQ(unfinished, 0) << "throws not revealed on their ticket";
@@ -280,8 +309,8 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     EXPECT_EQ(tilted, 0) << "throws with a die resting tilted";
     EXPECT_EQ(walled, 0) << "throws with a die resting against a hidden wall";
     EXPECT_EQ(outOfView, 0) << "throws with a resting die outside the view's margin";
-    EXPECT_EQ(skipped, 0) << "throws whose replay skipped more than " << kMaxReplayAdvance
-                          << " plan frames in one shown frame";
+    EXPECT_EQ(skipped, 0) << "throws whose replay skipped plan frames in one shown frame";
+    EXPECT_EQ(overCap, 0) << "throws whose replay ran into its cap";
     EXPECT_EQ(restsStacked, 0) << "throws with a die resting on another";
     EXPECT_EQ(askew, 0) << "throws of one d8-d20 whose numeral at rest is not upright";
     // The chosen cases still are what they were chosen for.
@@ -317,6 +346,18 @@ std::vector<Row> rows() {
     out.push_back({"past_cap", DiceSpec::multi(DieKind::d20, 5), {78, 138}, Chosen::pastCap});
     out.push_back(
         {"stacked", DiceSpec::multi(DieKind::d20, 5), {92, 100, 124, 133, 159}, Chosen::stacked});
+    // Reduced motion throughout: the shortened replay, whose half-second cap most plans outrun.
+    std::vector<int> some(60);
+    std::iota(some.begin(), some.end(), 1);
+    for (const DiceSpec& spec : {DiceSpec::single(DieKind::d6), DiceSpec::multi(DieKind::d6, 2),
+                                 DiceSpec::multi(DieKind::d20, 5),
+                                 DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12,
+                                                  DieKind::d20, DieKind::d6, DieKind::d20})})
+        out.push_back({"reduced", spec, some, Chosen::none, true});
+    out.push_back(
+        {"reduced_past_cap", DiceSpec::multi(DieKind::d8, 5), {4}, Chosen::pastCap, true});
+    out.push_back(
+        {"reduced_past_cap", DiceSpec::multi(DieKind::d20, 5), {78, 138}, Chosen::pastCap, true});
     out.push_back({"stacked", DiceSpec::multi(DieKind::d6, 3), {95, 135}, Chosen::stacked});
     out.push_back({"stacked",
                    DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d12, DieKind::d20,

@@ -215,8 +215,8 @@ TEST(StageLifetime, ThirtyOpensAndClosesDoNotGrow) {
 namespace {
 
 // A stage at rest steps nothing: with motion reduced the room is still and no frame is drawn;
-// otherwise only the room's ambient frames come, at most 30 a second and none while hidden. A
-// call through the controller wakes it.
+// otherwise only the room's ambient frames come, at the room's pace of at most 20 a second, and
+// none while hidden. A call through the controller wakes it.
 TEST(StageFrames, AtRestOnlyTheRoomsAmbientMotionDraws) {
     ASSERT_TRUE(scene3d::ViewHost::glAvailable());
     for (const bool reduced : {true, false}) {
@@ -234,13 +234,18 @@ TEST(StageFrames, AtRestOnlyTheRoomsAmbientMotionDraws) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
         scene3d::ViewHost* host = stage.view()->host();
         const quint64 before = host->framesDrawn();
-        QTest::qWait(1000);
+        QTest::qWait(3000);
         const quint64 drawn = host->framesDrawn() - before;
         if (reduced) {
             EXPECT_LE(drawn, 1u);
         } else {
-            EXPECT_GT(drawn, 0u);
-            EXPECT_LE(drawn, 31u);
+            // Three seconds of drifting particles, a frame each time the fastest one in view has
+            // moved about a pixel, never more than 20 a second.
+            const auto wait = stage.view()->ambientFrameInterval();
+            ASSERT_TRUE(wait);
+            EXPECT_GE(wait->count(), 50);
+            EXPECT_GE(drawn, 2u);
+            EXPECT_LE(drawn, quint64(3000 / wait->count() + 2)) << wait->count() << " ms apart";
         }
         EXPECT_FALSE(stage.isStepping());
 
@@ -299,6 +304,54 @@ TEST(StageFrames, AfterAThrowTheViewOverTheDiceDrawsNothing) {
     QTest::qWait(5000);
     EXPECT_EQ(host->framesDrawn(), before);
     EXPECT_FALSE(stage.isStepping());
+    stage.dispose();
+}
+
+}  // namespace
+
+namespace {
+
+// The die box of a game screen (a single die seen from afar, the room's drift off): the room in
+// view stands still, so neither before a throw, after it, nor after the next die is put in place
+// is a frame drawn. With the drift on, the same view would draw the particles' motion.
+TEST(StageFrames, ADieBoxBetweenThrowsDrawsNothing) {
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    Dice3dController controller;
+    Dice3dStageSettings settings;
+    settings.controller = &controller;
+    settings.spec = DiceSpec::d6();
+    settings.cameraDistanceScale = 2.4;
+    settings.cameraTargetHeight = 1.05;
+    settings.cameraElevationDegrees = 39.0;
+    settings.lookKey = "classic";
+    settings.roomDrift = false;
+    bool ready = false;
+    settings.onReadyChanged = [&](bool r) { ready = r; };
+    Dice3dStage stage(settings, glStageOptions());
+    stage.resize(560, 260);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+    const auto restsFor = [&](int ms) {
+        if (!QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000))
+            return false;
+        const quint64 before = stage.view()->host()->framesDrawn();
+        QTest::qWait(ms);
+        return stage.view()->host()->framesDrawn() == before && !stage.isStepping();
+    };
+    EXPECT_TRUE(restsFor(1000)) << "before the first throw";
+
+    auto result = std::make_shared<Capture>();
+    captureRoll(controller.roll(settings.spec), result);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 15000));
+    ASSERT_TRUE(result->value) << result->error;
+    EXPECT_TRUE(restsFor(5000)) << "after a throw";
+    controller.show(DiceSpec::d20());
+    EXPECT_TRUE(restsFor(2000)) << "with the next die in place";
+
+    settings.roomDrift = true;
+    stage.setSettings(settings);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
+    EXPECT_TRUE(stage.view()->ambientFrameInterval()) << "the drift is in view";
     stage.dispose();
 }
 

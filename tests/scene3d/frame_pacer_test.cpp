@@ -50,3 +50,21 @@ TEST(AmbientFramePacer, OneSlowFrameHalvesItsEffectAndAResetForgetsMotion) {
     // A clock that did not move (or went back) measures nothing.
     EXPECT_EQ(pacer.next(6.0, 10.1), 49ms);
 }
+
+TEST(AmbientFramePacer, AViewsOwnPaceSetsTheFastestRateAndTheBudget) {
+    AmbientFramePacer pacer({.shortest = 50ms, .cpuBudget = 0.15});
+    double cpu = 0.0, wall = 0.0;
+    EXPECT_EQ(pacer.next(cpu, wall), 50ms);
+    for (int i = 0; i < 20; ++i) {
+        cpu += 0.001;
+        wall += 0.001 * double(pacer.interval().count());
+        pacer.next(cpu, wall);
+    }
+    EXPECT_EQ(pacer.interval(), 50ms);  // cheap frames: 20 fps, not 30
+    for (int i = 0; i < 20; ++i) {
+        cpu += 0.015;
+        wall += 0.001 * double(pacer.interval().count());
+        pacer.next(cpu, wall);
+    }
+    EXPECT_NEAR(double(pacer.interval().count()), 100.0, 1.0);  // 15 ms a frame within 15 %
+}

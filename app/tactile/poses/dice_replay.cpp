@@ -25,6 +25,30 @@ constexpr int kSamplesPerFrame = 4;
 
 }  // namespace
 
+DiceReplayPace DiceReplayPace::forMotion(bool reducedMotion) {
+    // The shortened replay ends a tenth of a second before its cap, leaving the settle window
+    // (0.08 s) inside the half second.
+    if (reducedMotion)
+        return {.capSeconds = 0.5, .marginSeconds = 0.1, .framesPerStep = 4};
+    return {.capSeconds = 5.5, .marginSeconds = 0.25, .framesPerStep = 1};
+}
+
+double DiceReplayPace::rateNow(double baseRate, double framesLeft, double elapsedSeconds) const {
+    // Real seconds the frames left take at rate 1.
+    const double left = std::max(0.0, framesLeft) / 60.0 / framesPerStep;
+    // Spread over the time until the margin before the cap: recomputed every frame, this plays
+    // the rest at an even pace that ends there. A replay still running then (its frames came
+    // late) is spread over what is left before the cap itself.
+    constexpr double kFrame = 1.0 / 60.0;
+    const double time = capSeconds - marginSeconds - elapsedSeconds;
+    const double horizon = time > kFrame ? time : std::max(capSeconds - elapsedSeconds, kFrame);
+    return std::max(baseRate, left / horizon);
+}
+
+bool DiceReplayPace::capped(double elapsedSeconds) const {
+    return elapsedSeconds >= capSeconds;
+}
+
 double dieWidth(const DiceSpec& spec, int index) {
     return 2.0 * (dieRestHeight(spec, index) - 0.02);
 }

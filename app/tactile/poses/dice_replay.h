@@ -52,6 +52,24 @@ private:
     std::vector<std::vector<poses::Vec3d>> m_offsets;  // per die and frame
 };
 
+// How a replay is timed in real time. A plan is played at its playback rate, or faster where its
+// frames would not end `marginSeconds` before `capSeconds`: a long plan is played faster from its
+// start, and a replay that fell behind (frames that came late) catches up over the time it has,
+// so the cap never has to jump to the last frame. Reduced motion shortens the replay: four plan
+// frames per step and a cap of half a second.
+struct DiceReplayPace {
+    double capSeconds = 5.5;
+    double marginSeconds = 0.25;
+    int framesPerStep = 1;
+
+    static DiceReplayPace forMotion(bool reducedMotion);
+    // Rate of real time fed to the step driver (one step per 1/60 s of it) at `elapsedSeconds`
+    // into the replay, with `framesLeft` plan frames still to show: at least `baseRate`.
+    double rateNow(double baseRate, double framesLeft, double elapsedSeconds) const;
+    // Whether the replay has run into the cap at `elapsedSeconds`.
+    bool capped(double elapsedSeconds) const;
+};
+
 // A die's size for the pose rules: its width across two opposite faces.
 double dieWidth(const DiceSpec& spec, int index);
 

@@ -158,6 +158,9 @@ struct Dice3dStageSettings {
     // A kind missing from the map takes the d6 entry, and without that 0xFF1565C0.
     std::map<DieKind, std::uint32_t> dieColors;
     bool reducedMotion = false;
+    // The room's particles and props drift (they stand still under reduced motion). A small die
+    // box inside a busy screen keeps them still: its picture rests between throws.
+    bool roomDrift = true;
     QString semanticsLabel = QStringLiteral("Dice roller");
 
     std::function<void(const DiceImpactEvent&)> onImpact;  // each planned impact as replayed

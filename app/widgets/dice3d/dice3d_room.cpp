@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace vaylo {
@@ -19,6 +20,8 @@ namespace {
 
 // The neon and volt clouds rise and sink this far while they turn.
 constexpr double kAtmosphereFloat = 0.35;
+// The clouds' turn about the room's vertical, radians per second.
+constexpr double kAtmosphereTurnRate = 0.018;
 
 Color hex(std::uint32_t argb) {
     return Color::fromHex(argb & 0xFFFFFFu);
@@ -213,7 +216,8 @@ double glowRingOpacity(const DiceRoomAnimation& state) {
 void animateDiceRoom(DiceRoomParts& parts, const DiceRoomAnimation& state) {
     if (!state.reducedMotion) {
         if (parts.atmosphere) {
-            parts.atmosphere->quaternion = Quat::fromAxisAngle({0, 1, 0}, state.sceneClock * 0.018);
+            parts.atmosphere->quaternion =
+                Quat::fromAxisAngle({0, 1, 0}, state.sceneClock * kAtmosphereTurnRate);
             if (parts.floatingAtmosphere)
                 parts.atmosphere->position.y = kAtmosphereFloat * std::sin(0.7 * state.sceneClock);
         }
@@ -301,6 +305,50 @@ bool diceRoomMotionInView(const DiceRoomParts& parts, const Mat4& viewProjection
         }
     }
     return false;
+}
+
+double diceRoomDriftPixelsPerSecond(const DiceRoomParts& parts, const Mat4& viewProjection,
+                                    double viewportWidth, double viewportHeight) {
+    const ViewPlanes planes = viewPlanes(viewProjection);
+    if (parts.streetProps)
+        for (int i = 0; i < DiceStreetProps::kDriftingBills; ++i)
+            if (boxMayShow(planes, streetDriftBounds(i)))
+                return std::numeric_limits<double>::infinity();
+    if (!parts.atmosphere)
+        return 0.0;
+    // Where a point of the cloud is now and where it is `kAhead` seconds on, in pixels.
+    constexpr double kAhead = 0.25;
+    const Quat turn = parts.atmosphere->quaternion;
+    const double lift = parts.atmosphere->position.y;
+    const double rise = parts.floatingAtmosphere ? kAtmosphereFloat * 0.7 * kAhead : 0.0;
+    const auto pixel = [&](const Vec3& p, double& x, double& y) {
+        const Vec3 ndc = viewProjection.transformPoint(p);
+        x = ndc.x * viewportWidth / 2;
+        y = ndc.y * viewportHeight / 2;
+        return std::isfinite(x) && std::isfinite(y);
+    };
+    double fastest = 0.0;
+    for (const auto& child : parts.atmosphere->children()) {
+        const auto* cloud = dynamic_cast<const Mesh*>(child.get());
+        if (!cloud || !cloud->geometry)
+            return std::numeric_limits<double>::infinity();  // not a cloud this knows
+        const auto& positions = cloud->geometry->positions;
+        for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
+            const Vec3 local{positions[i], positions[i + 1], positions[i + 2]};
+            Vec3 now = turn.rotate(local);
+            now.y += lift;
+            if (!nearView(planes, now.x, now.y, now.z, 0.0))
+                continue;
+            // The turn about the vertical: (x, z) moves along (z, -x) times the rate.
+            const Vec3 later{now.x + kAtmosphereTurnRate * kAhead * now.z, now.y + rise,
+                             now.z - kAtmosphereTurnRate * kAhead * now.x};
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            if (!pixel(now, x0, y0) || !pixel(later, x1, y1))
+                return std::numeric_limits<double>::infinity();
+            fastest = std::max(fastest, std::hypot(x1 - x0, y1 - y0) / kAhead);
+        }
+    }
+    return fastest;
 }
 
 std::shared_ptr<Node> buildContactShadow(DieKind kind) {

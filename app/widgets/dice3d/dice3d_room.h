@@ -47,6 +47,12 @@ double glowRingOpacity(const DiceRoomAnimation& state);
 // drifting bills anywhere on their fall. A part it cannot rule out counts as seen, so false means
 // that frames of that motion alone would all draw the same picture.
 bool diceRoomMotionInView(const DiceRoomParts& parts, const scene3d::Mat4& viewProjection);
+// How fast the room's decorative motion crosses the screen now, in pixels per second of a view
+// of `viewport` (logical pixels) through this projection times view matrix: the fastest particle
+// in view on its turn and float. Infinite when a drifting bill may be in view (it falls fast), 0
+// when nothing moving is in view. The clouds turn slowly, so what holds now holds for seconds.
+double diceRoomDriftPixelsPerSecond(const DiceRoomParts& parts, const scene3d::Mat4& viewProjection,
+                                    double viewportWidth, double viewportHeight);
 // A stable hash of a look key (seeds the particle clouds).
 std::uint32_t lookKeyHash(const std::string& key);
 

@@ -317,8 +317,10 @@ void Dice3dStage::scheduleAfterStep(bool moved) {
     }
     // At rest: nothing to step until something wakes the stage.
     m_clock.stop();
-    if (host && m_core->sceneReady() && m_view->hasAmbientMotion())
-        host->scheduleFrame(scene3d::FrameKind::ambient);
+    if (!host || !m_core->sceneReady())
+        return;
+    if (const auto wait = m_view->ambientFrameInterval())
+        host->scheduleFrame(scene3d::FrameKind::ambient, *wait);
 }
 
 void Dice3dStage::onClock() {

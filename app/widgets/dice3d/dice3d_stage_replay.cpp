@@ -14,10 +14,6 @@ namespace vaylo {
 namespace {
 
 constexpr double kFrameStep = 1.0 / 60.0;
-constexpr double kReplayCapSeconds = 5.5;
-// A plan too long for the cap at its playback rate is played faster so that it ends this long
-// before the cap: the cap then never has to jump to the last frame.
-constexpr double kReplayCapMargin = 0.25;
 
 }  // namespace
 
@@ -33,17 +29,12 @@ double Dice3dStageCore::replayPlaybackRate() const {
 
 double Dice3dStageCore::replayRateNow() const {
     const double base = replayPlaybackRate();
-    if (m_settings.reducedMotion || !m_replay)
+    if (!m_replay)
         return base;
-    // What is left of the plan over what is left of the time before the cap: a plan that runs
-    // long is played faster from its start, and a replay that fell behind (frames that came late)
-    // catches up over the time it has, never by a jump.
-    const double shown = m_replayStep + m_stepDriver.accumulator() / kFrameStep;
-    const double left = std::max(0.0, m_replay->lastStep() - shown) * kFrameStep;
-    const double time = kReplayCapSeconds - kReplayCapMargin - m_replayElapsed;
-    if (!(time > kReplayCapMargin))
-        return std::max(base, left / kReplayCapMargin);
-    return std::max(base, left / time);
+    const DiceReplayPace pace = DiceReplayPace::forMotion(m_settings.reducedMotion);
+    const double shown =
+        m_replayStep + pace.framesPerStep * m_stepDriver.accumulator() / kFrameStep;
+    return pace.rateNow(base, m_replay->lastStep() - shown, m_replayElapsed);
 }
 
 void Dice3dStageCore::beginReplay(PlannedDiceThrow planned) {
@@ -88,8 +79,9 @@ void Dice3dStageCore::beginReplay(PlannedDiceThrow planned) {
     m_runController.launch(m_runId);
 
     const int steps = m_replay->trajectory().stepCount();
-    const double rate = m_settings.reducedMotion ? 4.0 : replayRateNow();
-    const double seconds = std::min(steps / 60.0 / rate, kReplayCapSeconds) + 0.25;
+    const DiceReplayPace pace = DiceReplayPace::forMotion(m_settings.reducedMotion);
+    const double rate = replayRateNow() * pace.framesPerStep;
+    const double seconds = std::min(steps / 60.0 / rate, pace.capSeconds) + 0.25;
     m_scheduler->cancel(m_replayWatchdog);
     auto alive = m_alive;
     m_replayWatchdog = m_scheduler->scheduleAfter(
@@ -132,12 +124,14 @@ void Dice3dStageCore::advanceReplay(double dt) {
         return;
     m_replayElapsed += dt;
     const int last = m_replay->lastStep();
-    const int perStep = m_settings.reducedMotion ? 4 : 1;
+    const DiceReplayPace pace = DiceReplayPace::forMotion(m_settings.reducedMotion);
+    const int perStep = pace.framesPerStep;
     const double rate = replayRateNow();
     m_stepDriver.advance(
         [this, last, perStep](double) { m_replayStep = std::min(m_replayStep + perStep, last); },
         dt * rate);
-    if (m_settings.reducedMotion ? m_replayElapsed > 0.5 : m_replayElapsed >= kReplayCapSeconds)
+    // Frames that stopped coming for longer than the pace can make up for end at the cap.
+    if (pace.capped(m_replayElapsed))
         m_replayStep = last;
 
     if (m_replayStep != m_lastAppliedStep) {

@@ -21,6 +21,11 @@ namespace {
 
 constexpr double kUserMinDistance = 8.0;
 constexpr double kUserMaxDistance = 48.0;
+constexpr std::chrono::milliseconds kAmbientFrameInterval{50};
+constexpr double kAmbientCpuBudget = 0.15;
+// An ambient frame is drawn once the fastest particle in view has moved this far (pixels).
+constexpr double kDriftPerAmbientFrame = 1.0;
+constexpr double kLongestAmbientWait = 1000.0;
 
 scene3d::Vec3 toScene(const DiceVec3& v) {
     return {v.x, v.y, v.z};
@@ -38,6 +43,9 @@ Dice3dView::Dice3dView(Dice3dStageCore& core, DieTemplateCache::ModelPath modelP
     options.continuous = false;
     auto* host = new ViewHost(options, this);
     m_host = host;
+    // The room's particles drift a few pixels a second: twenty frames a second show that as
+    // smoothly as thirty would, and a room drawn in software keeps to a modest share of a core.
+    host->setAmbientPace({.shortest = kAmbientFrameInterval, .cpuBudget = kAmbientCpuBudget});
     host->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +150,7 @@ bool Dice3dView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Dice3dView::hasAmbientMotion() const {
-    if (m_disposed || m_core.settings().reducedMotion ||
+    if (m_disposed || m_core.settings().reducedMotion || !m_core.settings().roomDrift ||
         (m_room.atmosphere == nullptr && m_room.streetProps == nullptr))
         return false;
     if (!m_camera)
@@ -154,6 +162,20 @@ bool Dice3dView::hasAmbientMotion() const {
     if (!m_motionInView || m_motionInView->first != viewProjection)
         m_motionInView.emplace(viewProjection, diceRoomMotionInView(m_room, viewProjection));
     return m_motionInView->second;
+}
+
+std::optional<std::chrono::milliseconds> Dice3dView::ambientFrameInterval() const {
+    if (!hasAmbientMotion())
+        return std::nullopt;
+    if (!m_camera || !m_host)
+        return kAmbientFrameInterval;
+    const Mat4 viewProjection = m_camera->projectionMatrix * m_camera->matrixWorldInverse;
+    const double speed =
+        diceRoomDriftPixelsPerSecond(m_room, viewProjection, m_host->width(), m_host->height());
+    // Nothing in view moving now (the clouds may still turn into view): the slowest pace.
+    const double wait = speed > 0.0 ? 1000.0 * kDriftPerAmbientFrame / speed : kLongestAmbientWait;
+    return std::chrono::milliseconds(static_cast<long>(
+        std::clamp(wait, double(kAmbientFrameInterval.count()), kLongestAmbientWait)));
 }
 
 void Dice3dView::rebuildDice() {
@@ -238,7 +260,7 @@ bool Dice3dView::pushFrame() {
     animation.sceneClock = m_core.sceneClock();
     animation.shakeEnergy = m_core.shakeEnergy();
     animation.phase = m_core.phase();
-    animation.reducedMotion = m_core.settings().reducedMotion;
+    animation.reducedMotion = m_core.settings().reducedMotion || !m_core.settings().roomDrift;
     animation.settleElapsed = m_core.settleElapsed();
     animateDiceRoom(m_room, animation);
 

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -42,6 +43,10 @@ public:
     // Whether the room has decorative motion of its own (drifting particles, street props) that
     // the camera can see where it stands.
     bool hasAmbientMotion() const;
+    // How long to wait for the next frame of the room's decorative motion alone: long enough
+    // for the fastest part in view to move about a pixel, and at least the room's ambient pace.
+    // None when that motion stands still or cannot come into view.
+    std::optional<std::chrono::milliseconds> ambientFrameInterval() const;
     // Rebuilds the die objects for the core's current poses and set.
     void rebuildDice();
     // Takes the core's camera as the pose the orbit controls' own reset returns to (after the

@@ -121,6 +121,8 @@ Dice3dStageSettings DicePanel::stageSettings(const CosmeticTheme& theme, int die
     settings.lookKey = "classic";
     settings.dieColors = themeDieColors(theme);
     settings.reducedMotion = reducedMotion;
+    // The die box sits beside the battle card: between throws nothing in it moves.
+    settings.roomDrift = false;
     settings.semanticsLabel = QStringLiteral("Dice roller");
     return settings;
 }
