@@ -25,7 +25,8 @@ public:
 
     // Puts the cue over `stageBox`.
     void build(QWidget* stageBox);
-    // Shown with a wheel, enabled as the header says; kept above the stage.
+    // Shown with a wheel; `enabled` while no winner shows and the wheel is at rest. Kept above
+    // the stage.
     void refresh(bool hasWheel, bool enabled);
     void noteInteraction();
     // The stage became ready: after the delay the hint shows at once if `stillWanted` says so
