@@ -13,6 +13,7 @@
 
 #include "app/data/adventure_catalog.h"
 #include "app/screens/wheel/wheel_screen.h"
+#include "app/screens/wheel/wheel_screen_layout.h"
 #include "app/screens/wheel/wheel_screen_views.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
@@ -464,6 +465,37 @@ TEST(WheelScreen, LayoutAndToolbarFollowSizeAndCounts) {
     EXPECT_EQ(enabledTools(*screen), (QStringList{"Clear All", "Shuffle", "Sort A-Z"}));
     auto one = f.open({"Solo"});
     EXPECT_EQ(enabledTools(*one), (QStringList{"Clear All", "Paste from Clipboard"}));
+}
+
+// Content sizes from the layout's edge cases: where the panel goes and how big it is, and that a
+// narrow winner banner takes its height from the panel (the wheel keeps its size while the panel
+// has height to give) and stays clear of the wheel.
+TEST(WheelScreen, LayoutSplitsTheContentBetweenWheelAndPanel) {
+    struct Case {
+        QSize content;
+        bool wide;
+        QRect panel;
+        bool wheelKeepsItsSize;  // with a narrow banner
+    } cases[] = {{{1000, 800}, true, {600, 0, 400, 800}, true},
+                 {{800, 800}, false, {0, 530, 800, 270}, true},
+                 {{700, 400}, false, {0, 240, 700, 160}, false},
+                 {{1400, 800}, true, {930, 0, 470, 800}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.width());
+        const WheelScreenLayout layout = WheelScreenLayout::forContent(c.content, std::nullopt);
+        EXPECT_EQ(layout.wide, c.wide);
+        EXPECT_EQ(layout.panel, c.panel);
+        EXPECT_EQ(layout.area.united(layout.panel), QRect(QPoint(0, 0), c.content));
+        EXPECT_GT(layout.readout.top(), layout.stageBox.bottom());
+        if (c.wide)
+            continue;
+        const int banner = 150;
+        const WheelScreenLayout withBanner = WheelScreenLayout::forContent(c.content, banner);
+        EXPECT_EQ(withBanner.stageBox == layout.stageBox, c.wheelKeepsItsSize);
+        EXPECT_LT(withBanner.panel.height(), layout.panel.height());
+        EXPECT_GE(withBanner.panel.height(), 120) << "the panel keeps its header";
+        EXPECT_GE(withBanner.area.height() - 8 - banner, withBanner.stageBox.bottom());
+    }
 }
 
 TEST(WheelScreen, ReadyStageShowsTheSpinHintUnlessAWinnerOrASpinIntervenes) {

@@ -1,22 +1,27 @@
 #include "app/screens/wheel/wheel_screen.h"
 
-#include "app/screens/wheel/option_workshop_model.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
-#include <cmath>
 
-#include "app/data/adventure_catalog.h"
-#include "app/screens/wheel/wheel_screen_views.h"
+#include "app/screens/wheel/option_workshop_model.h"
+#include "app/screens/wheel/wheel_screen_layout.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
-#include "app/widgets/haptic_feedback.h"
+#include "app/shell/app_fonts.h"
+#include "app/shell/app_theme.h"
+#include "app/widgets/juice_button.h"
+#include "app/widgets/juice_title.h"
+#include "app/widgets/matrix_vortex.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -24,73 +29,106 @@
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
 
-// The screen's flow: creation and disposal, option edits, the stage's reports and the winner
-// actions. The view is built in wheel_screen_layout.cpp, the face in wheel_screen_face.cpp.
+// The screen's wiring: creation and disposal, the option edits, the stage's reports, the winner
+// actions, and the view rebuilt from the parts' state after each change.
 
 namespace vaylo {
+namespace {
+
+const Clock& wheelClock(const WheelScreenSettings& settings) {
+    return settings.clock ? *settings.clock : Clock::system();
+}
+
+Scheduler& wheelScheduler(const WheelScreenSettings& settings) {
+    return settings.scheduler ? *settings.scheduler : Scheduler::system();
+}
+
+}  // namespace
 
 WheelScreenServices WheelScreenServices::app() {
     return {HistoryService::instance(), AnalyticsService::instance(), AudioService::instance(),
             ShareCardService::instance(), CosmeticService::instance()};
 }
 
-bool WheelScreen::shouldTriggerMatrix(double angularVelocity) {
-    return std::abs(angularVelocity) >= kMatrixTriggerSpeed;
-}
-
-bool WheelScreen::shouldEmitDetentHaptic(qint64 nowUs, std::optional<qint64> lastUs,
-                                         double energy) {
-    return energy >= 0.04 && (!lastUs || nowUs - *lastUs > 59'999);
-}
-
 bool WheelScreen::isWideLayout(double width, double height) {
-    return width >= 720 && width > 1.12 * height;
+    return WheelScreenLayout::isWide(width, height);
 }
 
 WheelScreen::WheelScreen(QStringList options, QString decisionType, WheelScreenServices services,
                          WheelScreenSettings settings, QWidget* parent)
     : QWidget(parent),
-      m_decisionType(std::move(decisionType)),
       m_services(services),
       m_settings(std::move(settings)),
-      m_clock(m_settings.clock ? *m_settings.clock : Clock::system()),
-      m_scheduler(m_settings.scheduler ? *m_settings.scheduler : Scheduler::system()),
-      m_random(m_settings.seed ? *m_settings.seed : QRandomGenerator::system()->generate64()) {
+      m_options(std::move(options)),
+      m_controller(std::make_unique<Wheel3dController>(
+          std::max(m_options.count(), WheelOptions::kMinOptions))),
+      m_flow(m_options, wheelClock(m_settings),
+             m_settings.seed ? *m_settings.seed : QRandomGenerator::system()->generate64()),
+      m_reports(std::move(decisionType), m_settings.title, m_settings.shareSubtitle,
+                {.analytics = m_services.analytics,
+                 .history = m_services.history,
+                 .shares = m_services.shares},
+                wheelClock(m_settings)),
+      m_feedback(m_services.audio, wheelClock(m_settings)),
+      m_face(
+          m_services.cosmetics,
+          [this](std::function<void()> release) {
+              if (m_area)
+                  m_area->afterRendererFrames(std::move(release));
+              else
+                  QTimer::singleShot(0, std::move(release));
+          },
+          [this] {
+              if (Wheel3dStageView* stage = m_area ? m_area->stage() : nullptr)
+                  stage->refreshPicture();
+              emit faceTextureApplied();
+          }),
+      m_hint(this, wheelScheduler(m_settings)) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::StrongFocus);
-    if (!options.isEmpty()) {
-        m_options = std::move(options);
-    } else {
-        // A generator of its own, so the screen's draws stay independent of the start options.
-        SeededRandom startRandom(QRandomGenerator::system()->generate64());
-        for (const std::string& name : randomActivityOptions(startRandom))
-            m_options << QString::fromStdString(name);
-    }
-    m_controller = std::make_unique<Wheel3dController>(
-        std::max(static_cast<int>(m_options.size()), kMinOptions));
-    m_pointerIndex = m_controller->selectedIndex();
-    m_gestureCue = new TactileGestureCueController(this);
-    m_nextOutcome = randomOutcome();
-    prepareFaceMaterials();
+    m_flow.start(m_controller->selectedIndex());
+    m_face.prepareMaterials(m_options.count());
     buildUi();
     refresh();
 }
 
 WheelScreen::~WheelScreen() {
     m_disposing = true;
-    if (m_spinStartedAt) {
-        fireAndForget(m_services.analytics.logDecisionAbandoned(
-                          m_decisionType, m_options.size(),
-                          isBusy() ? QStringLiteral("spinning") : QStringLiteral("wheel_screen")),
-                      "WheelAbandoned");
-    }
-    fireAndForget(m_services.audio.stopWheelSpin(), "WheelStopSpin");
+    m_reports.closing(isBusy(), m_options.count());
+    m_feedback.stopped();
     // The stage detaches from the controller: it goes first.
-    delete m_stage.data();
+    m_area->removeStage();
     m_controller->dispose();
-    m_faceRuns.invalidate();
-    m_faceTexture.reset();
-    m_faceMaterials.clear();
+    m_face.dispose();
+}
+
+void WheelScreen::buildUi() {
+    const QColor colour = tertiary();
+    m_back = wheelIconButton(this, MaterialIcon::arrowBack, QStringLiteral("Back"));
+    connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
+    m_title = new JuiceTitle(kScreenTitle, colour, this);
+    m_content = new QWidget(this);
+    m_area = new WheelArea(*m_controller, m_settings.makeStage, m_content);
+    m_hint.build(m_area->stageBox());
+
+    WheelOptionsPanel::Actions actions;
+    actions.shuffle = [this] { shuffleOptions(); };
+    actions.sort = [this] { sortOptions(); };
+    actions.paste = [this] { fireAndForget(pasteFromClipboard(), "WheelPaste"); };
+    actions.add = [this] { fireAndForget(openOptionWorkshop(), "WheelWorkshop"); };
+    actions.clear = [this] { clearAll(); };
+    actions.remove = [this](int index) { removeOption(index); };
+    actions.removeWinnerAfterSpin = [this](bool on) {
+        setRemoveWinnerAfterSpin(on);
+        return m_options.removeWinnerAfterSpin();
+    };
+    m_panel =
+        new WheelOptionsPanel(std::move(actions), wheelScheduler(m_settings), this, m_content);
+    m_winnerSlots.build(m_panel, m_area, this, [this] { layoutContent(); });
+    m_effects.build(m_area, this, colour);
+    // The vortex follows every notification of the wheel, between the screen's own rebuilds.
+    m_controller->addListener([this] { syncVortex(); });
+    rebuildOptionRows();
 }
 
 const CosmeticTheme& WheelScreen::theme() const {
@@ -101,47 +139,32 @@ QColor WheelScreen::tertiary() const {
     return QColor::fromRgba(theme().tertiary);
 }
 
-qint64 WheelScreen::nowUs() const {
-    return m_clock.nowUtc().toMSecsSinceEpoch() * 1000;
-}
-
 bool WheelScreen::isBusy() const {
     return m_controller->isMoving() || m_controller->isDragging();
-}
-
-Wheel3dOutcome WheelScreen::randomOutcome() {
-    const int n = static_cast<int>(m_options.size());
-    const int index = m_random.nextInt(std::max(n, 1));
-    Wheel3dOutcome outcome;
-    outcome.sliceIndex = index;
-    if (n > 0)
-        outcome.label = m_options[index].toStdString();
-    outcome.requestId = "wheel-" + std::to_string(nowUs());
-    return outcome;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Options
 
 void WheelScreen::syncWheelOptions() {
-    m_winner.reset();
-    m_winnerIndex.reset();
-    invalidateFaceTexture();
-    prepareFaceMaterials();
-    const int n = static_cast<int>(m_options.size());
+    m_face.invalidateTexture();
+    m_face.prepareMaterials(m_options.count());
+    const int n = m_options.count();
     if (n >= kMinOptions && m_controller->sliceCount() != n)
         m_controller->configureSliceCount(n);
-    m_pointerIndex = n > 0 ? std::clamp(m_controller->selectedIndex(), 0, n - 1) : 0;
-    m_nextOutcome = randomOutcome();
+    m_flow.optionsChanged(m_controller->selectedIndex());
     fireAndForget(rebuildFaceTexture(), "WheelFace");
+}
+
+void WheelScreen::rebuildOptionRows() {
+    m_panel->setOptions(m_options.list(), AppTheme::fromCosmetic(theme()).primary,
+                        QColor::fromRgba(theme().accent));
 }
 
 bool WheelScreen::editOptions(const std::function<void(QStringList&)>& edit) {
     if (isBusy() || m_controller->isDisposed())
         return false;
-    edit(m_options);
-    if (m_options.size() > kMaxOptions)
-        m_options = m_options.mid(0, kMaxOptions);
+    m_options.edit(edit);
     syncWheelOptions();
     rebuildOptionRows();
     refresh();
@@ -149,13 +172,13 @@ bool WheelScreen::editOptions(const std::function<void(QStringList&)>& edit) {
 }
 
 void WheelScreen::removeOption(int index) {
-    if (index < 0 || index >= m_options.size())
+    if (!m_options.contains(index))
         return;
     editOptions([index](QStringList& options) { options.removeAt(index); });
 }
 
 void WheelScreen::shuffleOptions() {
-    editOptions([this](QStringList& options) { vaylo::shuffleOptions(options, m_random); });
+    editOptions([this](QStringList& options) { vaylo::shuffleOptions(options, m_flow.random()); });
 }
 
 void WheelScreen::sortOptions() {
@@ -195,17 +218,19 @@ void WheelScreen::setWorkshopOpen(bool open) {
 QCoro::Task<> WheelScreen::openOptionWorkshop() {
     if (isBusy() || !m_settings.optionWorkshop)
         co_return;
-    QPointer<WheelScreen> self(this);
     auto workshop = m_settings.optionWorkshop(*this);
     co_await std::move(workshop);
-    (void)self;
 }
 
 void WheelScreen::setRemoveWinnerAfterSpin(bool on) {
-    if (isBusy() || on == m_removeWinnerAfterSpin)
+    if (isBusy() || on == m_options.removeWinnerAfterSpin())
         return;
-    m_removeWinnerAfterSpin = on;
+    m_options.setRemoveWinnerAfterSpin(on);
     refresh();
+}
+
+QCoro::Task<> WheelScreen::rebuildFaceTexture() {
+    return m_face.repaint(m_options.list());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,72 +238,41 @@ void WheelScreen::setRemoveWinnerAfterSpin(bool on) {
 
 void WheelScreen::onWheelMotionChanged(Wheel3dMotionPhase phase) {
     const Wheel3dSnapshot snapshot = m_controller->snapshot();
-    if (phase == Wheel3dMotionPhase::coasting && !m_winner &&
-        shouldTriggerMatrix(snapshot.velocity))
-        m_matrixActive = true;
-    else if (phase == Wheel3dMotionPhase::dragging || phase == Wheel3dMotionPhase::idle)
-        m_matrixActive = false;
+    const bool winnerShown = m_flow.winner().has_value();
+    m_effects.motionChanged(phase, snapshot.velocity, winnerShown);
     if (phase == Wheel3dMotionPhase::dragging)
-        m_gestureCue->noteInteraction();
+        m_hint.noteInteraction();
     refresh();
-    if (phase != Wheel3dMotionPhase::idle && !m_spinStartedAt && !m_winner) {
-        m_spinStartedAt = nowUs();
-        // Medium impact: desktops have no actuator (see haptic_feedback.h).
-        const double energy = std::clamp(snapshot.energy, 0.0, 1.0);
-        fireAndForget(m_services.audio.playWheelSpin(0.3 + 0.7 * energy), "WheelSpinSound");
-        fireAndForget(m_services.analytics.logDecisionStarted(m_decisionType, m_options.size()),
-                      "WheelStarted");
+    // A decision starts as the wheel leaves rest and runs until its winner shows.
+    if (phase != Wheel3dMotionPhase::idle && !m_reports.decisionRunning() && !winnerShown) {
+        m_feedback.spinStarted(snapshot.energy);
+        m_reports.started(m_options.count());
     }
 }
 
 void WheelScreen::onWheelDetent(const Wheel3dDetentEvent& event) {
-    if (event.sliceIndex >= 0 && event.sliceIndex < m_options.size()) {
-        m_pointerIndex = event.sliceIndex;
-        if (m_readout)
-            refresh();
-    }
-    const qint64 now = nowUs();
-    if (shouldEmitDetentHaptic(now, m_lastDetentHapticAt, event.energy)) {
-        m_lastDetentHapticAt = now;
-        haptics::selectionClick();
-    }
-    if (event.energy >= 0.03 && (!m_lastTickAt || now - *m_lastTickAt >= 50'000)) {
-        m_lastTickAt = now;
-        fireAndForget(m_services.audio.playWheelTick(event.energy), "WheelTick");
-    }
+    if (m_flow.pointTo(event.sliceIndex))
+        refresh();
+    m_feedback.detent(event.energy);
 }
 
 void WheelScreen::onWheelSettled(const Wheel3dSettleEvent& event) {
-    m_matrixActive = false;
-    fireAndForget(m_services.audio.stopWheelSpin(), "WheelStopSpin");
-    if (!event.targeted || m_winner)
+    m_effects.settled();
+    m_feedback.stopped();
+    // A free settle, or one while a winner shows, shows nothing.
+    if (!event.targeted || m_flow.winner())
         return;
     const int i = event.outcome.sliceIndex;
-    if (i < 0 || i >= m_options.size())
-        return;
-    m_pointerIndex = i;
-    showWinner(i);
+    if (m_options.contains(i))
+        showWinner(i);
 }
 
 void WheelScreen::showWinner(int i) {
-    const QString item = m_options[i];
-    const std::optional<qint64> started = m_spinStartedAt;
-    m_spinStartedAt.reset();
-    const qint64 ms = started ? (nowUs() - *started) / 1000 : 0;
-    fireAndForget(m_services.analytics.logDecisionCompleted(m_decisionType, m_options.size(), ms),
-                  "WheelCompleted");
-    // Heavy impact: desktops have no actuator (see haptic_feedback.h).
-    fireAndForget(m_services.audio.playWheelWinner(), "WheelWinnerSound");
-    fireAndForget(m_services.history.addEntry(m_decisionType == QStringLiteral("adventure")
-                                                  ? QStringLiteral("adventure")
-                                                  : QStringLiteral("wheel"),
-                                              item, m_options),
-                  "WheelHistory");
-    m_winner = item;
-    m_winnerIndex = i;
-    ++m_burstTrigger;
-    ++m_confettiTrigger;
-    m_nextOutcome = randomOutcome();
+    const QString item = m_options.at(i);
+    m_reports.completed(item, m_options.list());
+    m_feedback.winner();
+    m_flow.showWinner(i);
+    m_effects.celebrate();
     refresh();
     emit winnerShown(item);
 }
@@ -287,50 +281,271 @@ void WheelScreen::onWheelReadyChanged(bool ready) {
     if (!ready)
         return;
     QPointer<WheelScreen> self(this);
-    m_scheduler.scheduleAfter(
-        kReadyHintDelayMs,
-        [self] {
-            if (!self || self->m_disposing || self->m_winner || self->isBusy())
-                return;
-            self->m_gestureCue->showNow();
-        },
-        this);
+    m_hint.wheelReady(
+        [self] { return self && !self->m_disposing && !self->m_flow.winner() && !self->isBusy(); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Winner actions
 
-void WheelScreen::removeWinnerIfNeeded() {
-    if (m_removeWinnerAfterSpin && m_winnerIndex && m_options.size() > 2 &&
-        *m_winnerIndex < m_options.size()) {
-        m_options.removeAt(*m_winnerIndex);
+void WheelScreen::dismissWinner() {
+    const std::optional<int> index = m_flow.winnerIndex();
+    if (index && m_options.removeWinner(*index)) {
         syncWheelOptions();
         rebuildOptionRows();
     }
-}
-
-void WheelScreen::dismissWinner() {
-    removeWinnerIfNeeded();
-    m_winner.reset();
-    m_winnerIndex.reset();
-    m_nextOutcome = randomOutcome();
+    m_flow.dismissWinner();
     refresh();
 }
 
 void WheelScreen::spinAgain() {
     // A moving rotor never sees a slice change: the banner's actions wait for the wheel to stop.
-    if (!m_winner || isBusy())
+    if (!m_flow.winner() || isBusy())
         return;
     dismissWinner();
 }
 
 void WheelScreen::acceptWinner() {
-    if (!m_winner || isBusy())
+    if (!m_flow.winner() || isBusy())
         return;
-    const QString winner = *m_winner;
+    const QString winner = *m_flow.winner();
     dismissWinner();
     if (m_settings.onAcceptWinner)
         m_settings.onAcceptWinner(winner);
+}
+
+void WheelScreen::shareWinner() {
+    if (!m_flow.winner())
+        return;
+    QPointer<WheelScreen> self(this);
+    auto capture = [self]() -> QCoro::Task<QImage> {
+        if (!self)
+            co_return QImage();
+        auto picture = self->captureWheel();
+        co_return co_await std::move(picture);
+    };
+    WheelWinnerBanner* banner = currentBanner();
+    m_reports.share(*m_flow.winner(), m_options.count(), theme(),
+                    banner ? static_cast<QWidget*>(banner) : m_area, std::move(capture));
+}
+
+QCoro::Task<QImage> WheelScreen::captureWheel() {
+    co_return m_area->capture();
+}
+
+WheelWinnerBanner::Actions WheelScreen::winnerActions() {
+    WheelWinnerBanner::Actions actions;
+    QPointer<WheelScreen> self(this);
+    actions.share = [self] {
+        if (self)
+            self->shareWinner();
+    };
+    if (m_settings.onAcceptWinner) {
+        actions.main = [self] {
+            if (self)
+                self->acceptWinner();
+        };
+        actions.spinAgain = [self] {
+            if (self)
+                self->spinAgain();
+        };
+    } else {
+        actions.main = [self] {
+            if (self)
+                self->spinAgain();
+        };
+    }
+    return actions;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view
+
+Wheel3dStageParams WheelScreen::stageParams() {
+    Wheel3dStageParams params;
+    for (int i = 0; i < m_options.count(); ++i)
+        params.slices.push_back({"option-" + std::to_string(i), m_options.at(i).toStdString(),
+                                 theme().wheelColorValue(i)});
+    if (!m_flow.winner())
+        params.outcome = m_flow.nextOutcome();
+    const std::vector<scene3d::MaterialPtr> materials = m_face.materials();
+    params.sliceMaterialBuilder = [materials](const Wheel3dSliceMaterialContext& context) {
+        const auto i = static_cast<std::size_t>(context.index);
+        return i < materials.size() ? materials[i] : nullptr;
+    };
+    params.materialRevision = m_face.materialRevision();
+    QPointer<WheelScreen> self(this);
+    params.onDetent = [self](const Wheel3dDetentEvent& e) {
+        if (self)
+            self->onWheelDetent(e);
+    };
+    params.onSettled = [self](const Wheel3dSettleEvent& e) {
+        if (self)
+            self->onWheelSettled(e);
+    };
+    params.onMotionChanged = [self](Wheel3dMotionPhase phase) {
+        if (self)
+            self->onWheelMotionChanged(phase);
+    };
+    params.onReadyChanged = [self](bool ready) {
+        if (self)
+            self->onWheelReadyChanged(ready);
+    };
+    params.semanticLabel = QStringLiteral("Decision wheel");
+    params.backgroundColor = Qt::transparent;
+    return params;
+}
+
+void WheelScreen::refreshStage() {
+    if (!m_options.hasWheel() || m_workshopOpen || m_disposing) {
+        m_area->removeStage();
+        return;
+    }
+    const QColor page = QColor::fromRgba(theme().background);
+    m_area->showStage(stageParams(),
+                      lerpColor(page, withOpacity(QColor::fromRgba(theme().accent), 1), 0.08),
+                      lerpColor(page, QColor::fromRgba(theme().secondary), 0.05));
+}
+
+WheelWinnerBanner* WheelScreen::currentBanner() const {
+    return m_winnerSlots.banner(m_wide);
+}
+
+void WheelScreen::refresh() {
+    if (m_disposing)
+        return;
+    // Where the keyboard focus was: an action that disables, hides or replaces its own control
+    // hands the focus to the next natural action rather than to Qt's next control in the chain,
+    // which may be "Clear All".
+    QWidget* const focusBefore = window()->focusWidget();
+    WheelWinnerBanner* const bannerBefore = currentBanner();
+    const bool focusInBanner =
+        focusBefore && bannerBefore && bannerBefore->isAncestorOf(focusBefore);
+    const bool focusOnPanel = focusBefore && m_panel->isAncestorOf(focusBefore);
+    const QColor colour = tertiary();
+    const int n = m_options.count();
+    const bool busy = isBusy();
+    const bool hasWheel = m_options.hasWheel();
+    const std::optional<QString>& winner = m_flow.winner();
+
+    refreshStage();
+    m_hint.refresh(hasWheel, hasWheel && !winner && !busy);
+    m_area->setLook(hasWheel, m_workshopOpen, colour);
+    // The glow pulses behind the wheel; the wheel's view paints its backdrop over its whole box,
+    // which holds the glow, so while a view is up nothing of the glow shows and it does not run.
+    m_effects.refresh(winner.has_value() && !m_area->stage(), theme());
+    if (!winner && hasWheel) {
+        const int v = std::clamp(m_flow.pointerIndex(), 0, n - 1);
+        m_area->showReadout(v + 1, m_options.at(v), colour);
+    } else {
+        m_area->showReadout(std::nullopt, QString(), colour);
+    }
+    m_winnerSlots.refresh({.winner = winner,
+                           .colour = colour,
+                           .busy = busy,
+                           .wide = m_wide,
+                           .accepts = static_cast<bool>(m_settings.onAcceptWinner)},
+                          winnerActions());
+    m_panel->refresh({.count = n,
+                      .busy = busy,
+                      .removeWinnerAfterSpin = m_options.removeWinnerAfterSpin(),
+                      .workshop = static_cast<bool>(m_settings.optionWorkshop),
+                      .wide = m_wide,
+                      .tertiary = colour});
+    syncVortex();
+    layoutContent();
+    applyTabOrder();
+    // A dismissed banner fades out before it goes: its buttons lose the focus now.
+    const bool focusLost =
+        (focusInBanner && currentBanner() != bannerBefore) ||
+        (focusOnPanel && (!focusBefore->isEnabled() || !focusBefore->isVisibleTo(this)));
+    const bool rowFocusLost = m_panel->takeLostFocus();
+    if (rowFocusLost || focusLost)
+        nextActionFocus()->setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void WheelScreen::syncVortex() {
+    if (m_disposing || !m_effects.vortex())
+        return;
+    m_effects.syncVortex(m_controller->snapshot().velocity, tertiary());
+}
+
+void WheelScreen::layoutContent() {
+    const int W = width();
+    const int H = std::max(0, height() - WheelScreenLayout::kTopBarHeight);
+    const int bar = WheelScreenLayout::kTopBarHeight;
+    m_back->move(8, (bar - m_back->height()) / 2);
+    const QSize titleSize = m_title->sizeHint();
+    m_title->setGeometry((W - titleSize.width()) / 2, (bar - titleSize.height()) / 2,
+                         titleSize.width(), titleSize.height());
+    m_content->setGeometry(0, bar, W, H);
+    m_effects.placeOverlays(m_content->geometry());
+    if (WheelScreenLayout::isWide(W, H) != m_wide) {
+        m_wide = !m_wide;
+        refresh();  // the banner moves between the panel and the wheel area
+        return;
+    }
+    std::optional<int> bannerHeight;
+    if (WheelWinnerBanner* banner = !m_wide && m_flow.winner() ? currentBanner() : nullptr)
+        bannerHeight = banner->heightForWidth(std::max(0, W - 32));
+    const WheelScreenLayout layout = WheelScreenLayout::forContent(QSize(W, H), bannerHeight);
+    m_area->setGeometry(layout.area);
+    m_panel->setGeometry(layout.panel);
+    m_effects.placeGlow(layout.glow);
+    m_area->place(layout);
+    if (!m_wide)
+        m_winnerSlots.placeUnderWheel(layout.area.size());
+    m_effects.raiseBurst();
+    m_panel->placeContent(m_wide ? m_winnerSlots.placeInPanel(layout.panel.width()) : 0);
+}
+
+void WheelScreen::applyTabOrder() {
+    // Reading order: back, the wheel, the winner's actions, the toolbar, the switch, the list.
+    std::vector<QWidget*> chain{m_back};
+    if (Wheel3dStageView* stage = m_area->stage())
+        chain.push_back(stage);
+    if (WheelWinnerBanner* banner = currentBanner()) {
+        chain.push_back(banner->shareButton());
+        if (banner->spinAgainButton())
+            chain.push_back(banner->spinAgainButton());
+        chain.push_back(banner->mainButton());
+    }
+    const std::vector<QWidget*> panel = m_panel->tabChain();
+    chain.insert(chain.end(), panel.begin(), panel.end());
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
+}
+
+QWidget* WheelScreen::nextActionFocus() const {
+    // With a wheel the next natural action is a spin; without one, adding options.
+    if (Wheel3dStageView* stage = m_area->stage(); stage && !stage->isHidden())
+        return stage;
+    if (QWidget* adding = m_panel->addingAction())
+        return adding;
+    return const_cast<WheelScreen*>(this);
+}
+
+void WheelScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutContent();
+}
+
+void WheelScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_face.settleSize(screen()))
+        fireAndForget(rebuildFaceTexture(), "WheelFace");
+}
+
+void WheelScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const CosmeticTheme& t = theme();
+    QLinearGradient g(0, 0, 0, height());
+    const QColor page = QColor::fromRgba(t.background);
+    g.setColorAt(0, page);
+    g.setColorAt(0.5, lerpColor(page, withOpacity(QColor::fromRgba(t.accent), 1), 0.14));
+    g.setColorAt(1, lerpColor(page, QColor::fromRgba(t.secondary), 0.08));
+    p.fillRect(rect(), g);
 }
 
 void WheelScreen::keyPressEvent(QKeyEvent* event) {

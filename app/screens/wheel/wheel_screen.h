@@ -8,33 +8,44 @@
 // or winner action reaches it: the controls are disabled and every operation checks again when
 // it runs, so a slice change never meets a moving rotor.
 //
+// The screen wires its parts together: the options (wheel_options.h), the spin flow
+// (wheel_spin_flow.h), the decision reports (wheel_decision_reports.h), the spin's sounds
+// (wheel_spin_feedback.h), the face (wheel_face.h), and the view's wheel area, option panel,
+// winner slots, effects and spin hint, laid out by wheel_screen_layout.h. Each part owns its
+// state; the screen passes the stage's reports and the user's actions on to them and rebuilds
+// the view after every change.
+//
 // Ownership: the services outlive the screen; the screen owns its controller, stage, face
 // materials and texture and releases them when it closes. Threading: UI thread only.
 #pragma once
 
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-#include "toolkit/core/seeded_random.h"
 
 #include "app/game/wheel3d_records.h"
+#include "app/screens/wheel/wheel_area.h"
+#include "app/screens/wheel/wheel_decision_reports.h"
+#include "app/screens/wheel/wheel_effects.h"
+#include "app/screens/wheel/wheel_face.h"
+#include "app/screens/wheel/wheel_options.h"
+#include "app/screens/wheel/wheel_options_panel.h"
+#include "app/screens/wheel/wheel_spin_feedback.h"
+#include "app/screens/wheel/wheel_spin_flow.h"
+#include "app/screens/wheel/wheel_spin_hint.h"
+#include "app/screens/wheel/wheel_winner_slots.h"
 #include "app/widgets/wheel3d/wheel3d_controller.h"
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/material.h"
 #include "scene3d/texture.h"
-#include "toolkit/base/lifetime_guard.h"
+#include "toolkit/core/seeded_random.h"
 
 #include <qcoro/qcorotask.h>
 
-class QCheckBox;
-class QLabel;
-class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 
 namespace vaylo {
 
@@ -43,17 +54,12 @@ class AudioService;
 class Clock;
 class CosmeticService;
 class HistoryService;
-class ImpactBurst;
-class JuiceConfetti;
 class JuiceTitle;
-class MatrixVortex;
-class PulseGlow;
 class Scheduler;
 class ShareCardService;
 class SwapTransition;
 class TactileGestureCue;
 class TactileGestureCueController;
-class WheelWinnerBanner;
 struct CosmeticTheme;
 
 struct WheelScreenServices {
@@ -89,52 +95,56 @@ struct WheelScreenSettings {
 class WheelScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxOptions = 32;
-    static constexpr int kMinOptions = 2;
-    static constexpr double kMatrixTriggerSpeed = 7;
-    static constexpr int kReadyHintDelayMs = 700;
+    static constexpr int kMaxOptions = WheelOptions::kMaxOptions;
+    static constexpr int kMinOptions = WheelOptions::kMinOptions;
+    static constexpr double kMatrixTriggerSpeed = WheelEffects::kMatrixTriggerSpeed;
+    static constexpr int kReadyHintDelayMs = WheelSpinHint::kReadyHintDelayMs;
     static inline const QString kScreenTitle = QStringLiteral("Spin the Wheel");
-    static inline const QString kNeedsOptionsText = QStringLiteral("ADD AT LEAST TWO CHOICES");
-    static inline const QString kRemoveWinnerText = QStringLiteral("Remove winner after spin");
+    static inline const QString& kNeedsOptionsText = WheelArea::kNeedsOptionsText;
+    static inline const QString& kRemoveWinnerText = WheelOptionsPanel::kRemoveWinnerText;
 
     // An empty `options` list starts with 4 to 6 random catalogue names.
     WheelScreen(QStringList options, QString decisionType, WheelScreenServices services,
                 WheelScreenSettings settings = {}, QWidget* parent = nullptr);
     ~WheelScreen() override;
 
-    static bool shouldTriggerMatrix(double angularVelocity);
+    static bool shouldTriggerMatrix(double angularVelocity) {
+        return WheelEffects::shouldTriggerMatrix(angularVelocity);
+    }
     // Times in microseconds.
-    static bool shouldEmitDetentHaptic(qint64 nowUs, std::optional<qint64> lastUs, double energy);
+    static bool shouldEmitDetentHaptic(qint64 nowUs, std::optional<qint64> lastUs, double energy) {
+        return WheelSpinFeedback::shouldEmitDetentHaptic(nowUs, lastUs, energy);
+    }
     static bool isWideLayout(double width, double height);
 
-    const QStringList& options() const { return m_options; }
-    const QString& decisionType() const { return m_decisionType; }
-    std::optional<QString> winner() const { return m_winner; }
-    std::optional<int> winnerIndex() const { return m_winnerIndex; }
-    const Wheel3dOutcome& nextOutcome() const { return m_nextOutcome; }
+    const QStringList& options() const { return m_options.list(); }
+    const QString& decisionType() const { return m_reports.decisionType(); }
+    std::optional<QString> winner() const { return m_flow.winner(); }
+    std::optional<int> winnerIndex() const { return m_flow.winnerIndex(); }
+    const Wheel3dOutcome& nextOutcome() const { return m_flow.nextOutcome(); }
     bool isBusy() const;
-    bool removeWinnerAfterSpin() const { return m_removeWinnerAfterSpin; }
+    bool removeWinnerAfterSpin() const { return m_options.removeWinnerAfterSpin(); }
     void setRemoveWinnerAfterSpin(bool on);
-    int pointerIndex() const { return m_pointerIndex; }
-    bool matrixActive() const { return m_matrixActive; }
-    std::int64_t confettiTrigger() const { return m_confettiTrigger; }
-    bool decisionRunning() const { return m_spinStartedAt.has_value(); }
+    int pointerIndex() const { return m_flow.pointerIndex(); }
+    bool matrixActive() const { return m_effects.matrixActive(); }
+    std::int64_t confettiTrigger() const { return m_effects.confettiTrigger(); }
+    bool decisionRunning() const { return m_reports.decisionRunning(); }
     bool isWide() const { return m_wide; }
     Wheel3dController& controller() const { return *m_controller; }
-    Wheel3dStageView* stage() const { return m_stage; }
-    SeededRandom& random() { return m_random; }
+    Wheel3dStageView* stage() const { return m_area->stage(); }
+    SeededRandom& random() { return m_flow.random(); }
     // The face: one material per option, and the texture once painted.
-    const std::vector<scene3d::MaterialPtr>& faceMaterials() const { return m_faceMaterials; }
-    const std::shared_ptr<scene3d::Texture>& faceTexture() const { return m_faceTexture; }
-    TactileGestureCueController& gestureCueController() const { return *m_gestureCue; }
-    TactileGestureCue* gestureCue() const { return m_cue; }
-    MatrixVortex* matrixVortex() const { return m_vortex; }
+    const std::vector<scene3d::MaterialPtr>& faceMaterials() const { return m_face.materials(); }
+    const std::shared_ptr<scene3d::Texture>& faceTexture() const { return m_face.texture(); }
+    TactileGestureCueController& gestureCueController() const { return m_hint.controller(); }
+    TactileGestureCue* gestureCue() const { return m_hint.cue(); }
+    MatrixVortex* matrixVortex() const { return m_effects.vortex(); }
     // The boxes that swap the ready card and the winner banner.
-    SwapTransition* panelTop() const { return m_panelTop; }
-    SwapTransition* areaBottom() const { return m_areaBottom; }
+    SwapTransition* panelTop() const { return m_winnerSlots.panelTop(); }
+    SwapTransition* areaBottom() const { return m_winnerSlots.areaBottom(); }
     // The title and detail line of the share card.
-    QString shareTitle() const;
-    QString shareDetail() const;
+    QString shareTitle() const { return m_reports.shareTitle(); }
+    QString shareDetail() const { return m_reports.shareDetail(m_options.count()); }
 
     // Option edits; each does nothing while the wheel is busy and clears a winner on show.
     bool editOptions(const std::function<void(QStringList&)>& edit);
@@ -169,97 +179,49 @@ protected:
 
 private:
     void buildUi();
-    void layoutContent();
     void refresh();
+    void layoutContent();
     void applyTabOrder();
     QWidget* nextActionFocus() const;
+    void syncWheelOptions();
     void rebuildOptionRows();
     void refreshStage();
     Wheel3dStageParams stageParams();
-    void syncWheelOptions();
-    void prepareFaceMaterials();
-    void invalidateFaceTexture();
-    void settleTextureSize();
-    void retireAfterRendererFrames(std::function<void()> action);
-    Wheel3dOutcome randomOutcome();
+    WheelWinnerBanner::Actions winnerActions();
+    WheelWinnerBanner* currentBanner() const;
     const CosmeticTheme& theme() const;
     QColor tertiary() const;
-    qint64 nowUs() const;
-    void goBack();
     void syncVortex();
+    void goBack();
 
     void onWheelMotionChanged(Wheel3dMotionPhase phase);
     void onWheelDetent(const Wheel3dDetentEvent& event);
     void onWheelSettled(const Wheel3dSettleEvent& event);
     void onWheelReadyChanged(bool ready);
     void showWinner(int index);
-    void removeWinnerIfNeeded();
     void dismissWinner();
-    void refreshWinnerSwaps(const QColor& colour, bool busy);
-    WheelWinnerBanner* currentBanner() const;
 
-    QStringList m_options;
-    QString m_decisionType;
     WheelScreenServices m_services;
     WheelScreenSettings m_settings;
-    const Clock& m_clock;
-    Scheduler& m_scheduler;
+    // State.
+    WheelOptions m_options;
     std::unique_ptr<Wheel3dController> m_controller;
-    SeededRandom m_random;
-    std::int64_t m_confettiTrigger = 0;
-    std::int64_t m_burstTrigger = 0;
-    int m_pointerIndex = 0;
-    Wheel3dOutcome m_nextOutcome;
-    std::optional<qint64> m_spinStartedAt;  // µs
-    bool m_removeWinnerAfterSpin = false;
-    std::optional<QString> m_winner;
-    std::optional<int> m_winnerIndex;
-    std::shared_ptr<scene3d::Texture> m_faceTexture;
-    std::vector<scene3d::MaterialPtr> m_faceMaterials;
-    std::uint64_t m_materialRevision = 0;
-    // A face repaint applies only while its run is current: a newer repaint or the screen's
-    // disposal drops it.
-    LifetimeGuard m_faceRuns;
-    bool m_faceSizeKnown = false;
+    WheelSpinFlow m_flow;
+    WheelDecisionReports m_reports;
+    WheelSpinFeedback m_feedback;
+    WheelFace m_face;
     bool m_workshopOpen = false;
-    int m_faceTextureSize = 1024;
-    bool m_matrixActive = false;
-    TactileGestureCueController* m_gestureCue = nullptr;
-    std::optional<qint64> m_lastTickAt;
-    std::optional<qint64> m_lastDetentHapticAt;
     bool m_wide = false;
     bool m_disposing = false;
-    // The focused control went away in an edit: the next refresh focuses the next action.
-    bool m_pendingFocusMove = false;
-
     // View.
     QToolButton* m_back = nullptr;
     JuiceTitle* m_title = nullptr;
     QWidget* m_content = nullptr;
-    QWidget* m_wheelArea = nullptr;
-    QWidget* m_panel = nullptr;
-    PulseGlow* m_glow = nullptr;
-    QWidget* m_stageBox = nullptr;
-    QPointer<Wheel3dStageView> m_stage;
-    QWidget* m_backdrop = nullptr;
-    QLabel* m_needsOptions = nullptr;
-    ImpactBurst* m_burst = nullptr;
-    QWidget* m_readout = nullptr;
-    // Ready card or winner banner at the top of the panel (wide); winner banner or nothing at
-    // the bottom of the wheel area (narrow).
-    SwapTransition* m_panelTop = nullptr;
-    SwapTransition* m_areaBottom = nullptr;
-    std::optional<bool> m_swapsFilledWide;  // the layout the two boxes were last filled for
-    QLabel* m_counter = nullptr;
-    std::vector<QToolButton*> m_tools;
-    QCheckBox* m_switch = nullptr;
-    QScrollArea* m_list = nullptr;
-    QWidget* m_listBody = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
-    std::vector<QToolButton*> m_removeButtons;
-    JuiceConfetti* m_confetti = nullptr;
-    TactileGestureCue* m_cue = nullptr;
-    MatrixVortex* m_vortex = nullptr;
+    WheelArea* m_area = nullptr;
+    WheelOptionsPanel* m_panel = nullptr;
+    WheelWinnerSlots m_winnerSlots;
+    WheelEffects m_effects;
+    WheelSpinHint m_hint;
 };
 
 }  // namespace vaylo
