@@ -1,95 +1,21 @@
-// The roller's throw flow: pointer input over the stage turned into grabs and tosses, a throw
-// asked of the controller, and the stage's readiness, rolling, result and impact reports.
-#include "app/screens/dice/dice_roll_parts.h"
+// The roller's throw flow: a grab and toss from the arena or a press of the main button turned
+// into a throw asked of the controller, and the stage's readiness, rolling, result and impact
+// reports handed to the session, the reporter and the parts that show them.
+#include "app/screens/dice/dice_roll_arena.h"
+#include "app/screens/dice/dice_roll_celebration.h"
 #include "app/screens/dice/dice_roll_screen.h"
-#include "app/services/analytics_service.h"
-#include "app/services/audio_service.h"
-#include "app/services/history_service.h"
-#include "app/widgets/confetti_emitter.h"
-#include "app/widgets/haptic_feedback.h"
-#include "app/widgets/impact_burst.h"
-#include "app/widgets/juice_confetti.h"
+
 #include "toolkit/base/fire_and_forget.h"
 
-#include <QMouseEvent>
-#include <QTouchEvent>
+#include <QPointer>
 
 #include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 
-void DiceRollScreen::watchStageInput(QWidget* widget) {
-    widget->installEventFilter(this);
-    widget->setAttribute(Qt::WA_AcceptTouchEvents);
-    for (QWidget* child : widget->findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
-bool DiceRollScreen::eventFilter(QObject* watched, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || m_closing || !m_sceneBox)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::ChildAdded:
-            // A view the stage builds later (its 3D surface) is watched as well.
-            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-                watchStageInput(child);
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->source() != Qt::MouseEventNotSynthesized)
-                break;  // touch arrives as touch events
-            const QPointF at = widget->mapTo(m_sceneBox, mouse->position().toPoint());
-            DiceTossPointerEvent e;
-            e.pointer = 0;
-            e.isMouse = true;
-            e.primaryButton =
-                event->type() == QEvent::MouseButtonPress
-                    ? mouse->button() == Qt::LeftButton
-                    : (mouse->buttons() & Qt::LeftButton) || mouse->button() == Qt::LeftButton;
-            e.position = {at.x(), at.y()};
-            e.timestamp = std::chrono::milliseconds(mouse->timestamp());
-            if (event->type() == QEvent::MouseButtonRelease && mouse->button() != Qt::LeftButton)
-                break;
-            if (event->type() == QEvent::MouseMove && !(mouse->buttons() & Qt::LeftButton))
-                break;
-            handleTossEvent(event->type() == QEvent::MouseButtonPress ? QEvent::TouchBegin
-                            : event->type() == QEvent::MouseMove      ? QEvent::TouchUpdate
-                                                                      : QEvent::TouchEnd,
-                            e);
-            break;
-        }
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel: {
-            auto* touch = static_cast<QTouchEvent*>(event);
-            for (const QEventPoint& point : touch->points()) {
-                DiceTossPointerEvent e;
-                e.pointer = point.id() + 1;
-                e.position = {widget->mapTo(m_sceneBox, point.position().toPoint()).x() * 1.0,
-                              widget->mapTo(m_sceneBox, point.position().toPoint()).y() * 1.0};
-                e.timestamp = std::chrono::milliseconds(touch->timestamp());
-                if (event->type() == QEvent::TouchCancel)
-                    handleTossEvent(QEvent::TouchCancel, e);
-                else if (point.state() == QEventPoint::Pressed)
-                    handleTossEvent(QEvent::TouchBegin, e);
-                else if (point.state() == QEventPoint::Released)
-                    handleTossEvent(QEvent::TouchEnd, e);
-                else if (point.state() == QEventPoint::Updated)
-                    handleTossEvent(QEvent::TouchUpdate, e);
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    return QWidget::eventFilter(watched, event);  // every event goes on to the stage
-}
-
 void DiceRollScreen::handleTossEvent(QEvent::Type type, const DiceTossPointerEvent& event) {
+    if (m_closing)
+        return;
     DiceTossEffect effect;
     switch (type) {
         case QEvent::TouchBegin:
@@ -129,9 +55,9 @@ void DiceRollScreen::runEffect(const DiceTossEffect& effect) {
             break;
     }
     if (effect.haptic)
-        haptics::selectionClick();
+        DiceRollReporter::pickupTick();
     if (effect.changed) {
-        m_guide->update();
+        m_arena->showPickup();
         refresh();
     }
     if (effect.toss)
@@ -143,7 +69,7 @@ void DiceRollScreen::dropHold() {
         return;
     m_controller->cancelPickup();
     m_toss.clear();
-    m_guide->update();
+    m_arena->showPickup();
     refresh();
 }
 
@@ -151,11 +77,7 @@ QCoro::Task<> DiceRollScreen::requestRoll(GestureStrength gesture) {
     if (!m_session.beginThrow(gesture, nowMs()))
         co_return;
     m_progressTimer.start();
-    fireAndForget(m_services.analytics.logDecisionStarted(m_session.decisionType(),
-                                                          m_session.spec().dieCount()),
-                  "DiceRoll");
-    if (m_services.audio)
-        fireAndForget(m_services.audio->playDiceRoll(), "DiceRoll");
+    m_reporter.throwStarted(m_session);
     refresh();
 
     QPointer<DiceRollScreen> self(this);
@@ -194,24 +116,17 @@ void DiceRollScreen::onResult(const DiceRollOutcome& outcome) {
         return;
     m_progressTimer.stop();
     const DiceRollRecord record = m_session.reveal(outcome, nowMs());
-    fireAndForget(m_services.analytics.logDecisionCompleted(record.historyType, record.optionCount,
-                                                            record.elapsedMs),
-                  "DiceRoll");
+    m_reporter.resultCompleted(record);
     refresh();
-    if (!motionReduced() && record.celebrate)
-        m_celebration->play();
-    m_resultConfetti->setTrigger(m_session.resultCount());
-    fireAndForget(m_services.history.addEntry(record.historyType, record.historyResult),
-                  "DiceRollHistory");
+    m_celebration->play(record.celebrate, m_session.resultCount(), motionReduced());
+    m_reporter.resultRecorded(record);
 }
 
 void DiceRollScreen::onImpact(const DiceImpactEvent& event) {
     if (m_closing)
         return;
-    if (const auto alignment = m_session.impact(event.x, event.z, motionReduced())) {
-        m_burst->setAlignment(*alignment);
-        m_burst->setTrigger(m_session.burstCount());
-    }
+    if (const auto alignment = m_session.impact(event.x, event.z, motionReduced()))
+        m_arena->showImpact(*alignment, m_session.burstCount());
 }
 
 }  // namespace vaylo

@@ -4,20 +4,24 @@
 // arena) and takes the revealed outcome from the stage. From that it shows the mode's result and
 // celebration, records one history entry and the decision's analytics, and offers a share card.
 //
-// The state and game flow are DiceRollSession's, the grab-and-toss DiceTossInput's; this widget
-// lays them out and carries out what they decide.
+// The screen is the wiring between its parts: the state and game flow are DiceRollSession's, the
+// grab-and-toss DiceTossInput's; the app bar, the body with the arena and the command deck, the
+// share button and the confetti show them; the reporter tells the services. The screen carries
+// the throw from the toss input or the main button to the controller and the stage's reports
+// back to the session, opens the sheets, and has every part show the new state.
 //
 // Ownership: the services must outlive the screen; the controller and the stage are the screen's
 // and end with it (a throw in flight is then abandoned and its planning cancelled).
 // Threading: UI thread only.
 #pragma once
 
+#include "app/screens/dice/dice_roll_body.h"
+#include "app/screens/dice/dice_roll_reporter.h"
 #include "app/screens/dice/dice_roll_session.h"
 #include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/dice/dice_toss_input.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,32 +29,19 @@
 
 #include <memory>
 
-class QBoxLayout;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QToolButton;
-
 namespace vaylo {
 
 class AnalyticsService;
 class AudioService;
 class Clock;
-class ConfettiEmitter;
 class CosmeticService;
 struct CosmeticTheme;
-class DiceGlyphStorm;
-class DiceRoomAtmosphere;
-class EmojiText;
+class DiceRollAppBar;
+class DiceRollArena;
+class DiceRollCelebration;
+class DiceRollShare;
 class HistoryService;
-class ImpactBurst;
-class JuiceButton;
-class JuiceConfetti;
-class JuiceTitle;
-class JuicyResultText;
-class MatrixVortex;
 class ShareCardService;
-class ShareFab;
 
 struct DiceRollServices {
     CosmeticService& cosmetics;
@@ -65,12 +56,10 @@ struct DiceRollServices {
 class DiceRollScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSideDeckMinWidth = 700;
-    static constexpr int kCompactHeight = 500;
-    // The bottom deck's arena never gets less than this.
-    static constexpr int kArenaMinHeight = 170;
-    // A bottom deck in a body lower than this leaves out its detail line.
-    static constexpr int kShortBodyHeight = 540;
+    static constexpr int kSideDeckMinWidth = DiceRollBody::kSideDeckMinWidth;
+    static constexpr int kCompactHeight = DiceRollBody::kCompactHeight;
+    static constexpr int kArenaMinHeight = DiceRollBody::kArenaMinHeight;
+    static constexpr int kShortBodyHeight = DiceRollBody::kShortBodyHeight;
 
     DiceRollScreen(const DiceRollRequest& request, DiceRollServices services,
                    QWidget* parent = nullptr);
@@ -79,9 +68,9 @@ public:
     const DiceRollSession& session() const { return m_session; }
     const DiceTossInput& tossInput() const { return m_toss; }
     Dice3dController& controller() { return *m_controller; }
-    Dice3dStageView* stage() const { return m_stage; }
-    bool isSideDeck() const { return m_sideDeck; }
-    bool isCompactDeck() const { return m_compactDeck; }
+    Dice3dStageView* stage() const;
+    bool isSideDeck() const { return m_deck->form().side; }
+    bool isCompactDeck() const { return m_deck->form().compact; }
 
     // The main button and the release of a grab.
     QCoro::Task<> requestRoll(GestureStrength gesture);
@@ -96,107 +85,44 @@ public:
     void handleTossEvent(QEvent::Type type, const DiceTossPointerEvent& event);
 
     // Which deck form a body of this size takes (side deck when wide enough and not tall).
-    static bool usesSideDeck(QSize body);
+    static bool usesSideDeck(QSize body) { return DiceRollBody::usesSideDeck(body); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    class Body;
-    class Arena;
-    class SceneBox;
-    class RoomTint;
-    class TossGuide;
-    class SetCard;
-    class StatusCard;
-    class DetailLine;
-
-    QWidget* buildAppBar();
-    QWidget* buildArena(QWidget* parent);
-    QWidget* buildDeck(QWidget* parent);
     Dice3dStageSettings stageSettings();
-    void watchStageInput(QWidget* widget);
-    void applyLayout();
+    // Every part shows the session's state and the active theme.
     void refresh();
-    void layoutSceneOverlays();
-    // The bar's room line on one line: set smaller, then cut short, where the bar is narrow.
-    void fitBarSubtitle();
-    void placeShareButton();
+    // Ends a grab the screen holds (a sheet opens over it).
     void dropHold();
-    void keepFocusOffLeavingControls();
 
+    void runEffect(const DiceTossEffect& effect);
     void onReadyChanged(bool ready);
     void onRollingChanged(bool rolling);
     void onResult(const DiceRollOutcome& outcome);
     void onImpact(const DiceImpactEvent& event);
-    void runEffect(const DiceTossEffect& effect);
     qint64 nowMs() const;
     bool motionReduced() const;
     const CosmeticTheme& activeTheme() const;
 
     DiceRollServices m_services;
-    const Clock& m_clock;
     DiceRollSession m_session;
     DiceTossInput m_toss;
     std::unique_ptr<Dice3dController> m_controller;
-    bool m_closing = false;
-    bool m_sideDeck = false;
-    bool m_compactDeck = false;
-    bool m_shortDeck = false;
-    bool m_focusBackToMain = false;
-    QTimer m_progressTimer;
+    DiceRollReporter m_reporter;
+    QTimer m_progressTimer;  // the session's 50 ms ticks while a throw is in flight
     quint64 m_cosmeticsListener = 0;
+    bool m_closing = false;
 
-    // App bar.
-    JuiceTitle* m_title = nullptr;
-    EmojiText* m_subtitle = nullptr;
-    QToolButton* m_back = nullptr;
-    QToolButton* m_roomsButton = nullptr;
-    QToolButton* m_themesButton = nullptr;
-    QWidget* m_appBar = nullptr;
-
-    // Body and arena.
-    Body* m_body = nullptr;
-    QBoxLayout* m_main = nullptr;
-    Arena* m_arena = nullptr;
-    SceneBox* m_sceneBox = nullptr;
-    Dice3dStageView* m_stage = nullptr;
-    int m_barSide = 0;  // width of each side column of the bar
-    RoomTint* m_tint = nullptr;
-    ImpactBurst* m_burst = nullptr;
-    DiceRoomAtmosphere* m_atmosphere = nullptr;
-    DiceGlyphStorm* m_storm = nullptr;
-    MatrixVortex* m_vortex = nullptr;
-    TossGuide* m_guide = nullptr;
-    QWidget* m_arenaBadge = nullptr;
-    QLabel* m_arenaBadgeIcon = nullptr;
-    QLabel* m_arenaBadgeText = nullptr;
-    QToolButton* m_resetButton = nullptr;
-    QLabel* m_hint = nullptr;
-    class AnimatedValue* m_hintOpacity = nullptr;
-
-    // Command deck.
-    QWidget* m_deck = nullptr;
-    QLabel* m_eyebrow = nullptr;
-    QWidget* m_heroBox = nullptr;
-    QLabel* m_rollingText = nullptr;
-    QLabel* m_diceIcon = nullptr;
-    JuicyResultText* m_hero = nullptr;
-    DetailLine* m_detail = nullptr;
-    QPushButton* m_rulesButton = nullptr;
-    SetCard* m_setCard = nullptr;
-    StatusCard* m_statusCard = nullptr;
-    JuiceButton* m_mainButton = nullptr;
-    QProgressBar* m_progress = nullptr;
-
-    ShareFab* m_share = nullptr;
-    JuiceConfetti* m_resultConfetti = nullptr;
-    ConfettiEmitter* m_celebration = nullptr;
-
-    Dice3dStageSettings m_appliedSettings;
-    bool m_settingsApplied = false;
+    // The parts on screen (children of the screen).
+    DiceRollAppBar* m_appBar = nullptr;
+    DiceRollBody* m_body = nullptr;
+    DiceRollArena* m_arena = nullptr;
+    DiceRollCommandDeck* m_deck = nullptr;
+    std::unique_ptr<DiceRollShare> m_share;
+    std::unique_ptr<DiceRollCelebration> m_celebration;
 };
 
 }  // namespace vaylo

@@ -1,6 +1,6 @@
 // What the roller opens over itself: the cee-lo rules, the rooms and themes sheets, the set
 // builder for a new set, and the picture of the scene for a share card.
-#include "app/screens/dice/dice_roll_parts.h"
+#include "app/screens/dice/dice_roll_arena.h"
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/dice/dice_roll_sheets.h"
 #include "app/screens/dice/dice_ui.h"
@@ -9,7 +9,7 @@
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
 
-#include <QPainter>
+#include <QPointer>
 
 #include "toolkit/core/debug_log.h"
 
@@ -77,29 +77,10 @@ QCoro::Task<> DiceRollScreen::changeDiceSet() {
 }
 
 QCoro::Task<QImage> DiceRollScreen::captureScene() {
-    if (m_closing || !m_sceneBox || m_sceneBox->width() <= 0 || m_sceneBox->height() <= 0 ||
-        !m_sceneBox->isVisible())
+    if (m_closing)
         co_return QImage();
     try {
-        QImage shot = m_sceneBox->grab().toImage();
-        if (shot.isNull())
-            co_return QImage();
-        // At a pixel ratio of 1.
-        if (shot.size() != m_sceneBox->size())
-            shot = shot.scaled(m_sceneBox->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const double w = shot.width();
-        const double h = shot.height();
-        const QSize out(static_cast<int>(0.6 * w), static_cast<int>(0.5 * h));
-        if (out.isEmpty())
-            co_return QImage();
-        QImage picture(out, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(out)), shot,
-                    QRectF(0.2 * w, 0.15 * h, 0.6 * w, 0.5 * h));
-        p.end();
-        co_return picture;
+        co_return m_arena->captureScene();
     } catch (const std::exception& error) {
         debugPrint(std::string("[DiceRoll] scene capture failed: ") + error.what());
         co_return QImage();

@@ -1,0 +1,36 @@
+// The roller's confetti: the celebration burst from the top of the body (2 s) for a result that
+// celebrates, and the result confetti over everything for every result. It owns both layers,
+// children of the body that ignore the pointer, and colours them from the theme and the room.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include <QColor>
+#include <QList>
+
+class QWidget;
+
+namespace vaylo {
+
+class ConfettiEmitter;
+struct CosmeticTheme;
+class JuiceConfetti;
+
+class DiceRollCelebration {
+public:
+    DiceRollCelebration(QWidget* body, const CosmeticTheme& theme, QColor roomAccent);
+
+    void setColors(const CosmeticTheme& theme, QColor roomAccent);
+    // One revealed result: the burst only where it celebrates and motion is not reduced;
+    // `resultCount` replays the result confetti.
+    void play(bool celebrate, int resultCount, bool reducedMotion);
+
+    // The two layers, bottom to top.
+    QList<QWidget*> layers() const;
+
+private:
+    ConfettiEmitter* m_burst = nullptr;
+    JuiceConfetti* m_resultConfetti = nullptr;
+};
+
+}  // namespace vaylo
