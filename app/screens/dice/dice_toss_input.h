@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/tactile/gesture.h"
+#include "app/tactile/pointer_grab.h"
 
 #include <QString>
 
@@ -46,10 +47,10 @@ struct DiceTossRecord {
 
 class DiceTossInput {
 public:
-    static constexpr std::size_t kMaxSamples = 32;
+    static constexpr std::size_t kMaxSamples = PointerGrab::kMaxSamples;
     static constexpr double kMoveThreshold = 10.0;
     static constexpr double kMaxPowerThreshold = 0.82;
-    static constexpr std::chrono::milliseconds kTailWindow{160};
+    static constexpr std::chrono::milliseconds kTailWindow = PointerGrab::kTailWindow;
 
     // The soft throw of a button press or a release that never left its start.
     static GestureStrength tapThrowGesture();
@@ -66,13 +67,13 @@ public:
     // Ends the screen's side of a grab (a sheet opens, a release). True when it was holding.
     bool clear();
 
-    bool holding() const { return m_holding; }
-    std::optional<std::int64_t> pointer() const { return m_pointer; }
-    std::optional<GesturePoint> start() const { return m_start; }
-    std::optional<GesturePoint> current() const { return m_current; }
-    bool moved() const { return m_moved; }
+    bool holding() const { return m_grab.holding(); }
+    std::optional<std::int64_t> pointer() const { return m_grab.pointer(); }
+    std::optional<GesturePoint> start() const { return m_grab.start(); }
+    std::optional<GesturePoint> current() const { return m_grab.current(); }
+    bool moved() const { return m_grab.dragged(); }
     double power() const { return m_power; }
-    const std::vector<GestureSample>& samples() const { return m_samples; }
+    const std::vector<GestureSample>& samples() const { return m_grab.samples(); }
 
     // "MAX POWER — LET IT RIP!" or "POWER 18% — RELEASE TO TOSS".
     static QString badgeText(double power);
@@ -81,17 +82,9 @@ public:
     DiceTossRecord resolve(GesturePoint point) const;
 
 private:
-    GestureSample sampleOf(const DiceTossPointerEvent& event) const;
-
     std::optional<GestureSize> m_arena;
-    bool m_holding = false;
-    std::optional<std::int64_t> m_pointer;
-    std::optional<GesturePoint> m_start;
-    std::optional<GesturePoint> m_current;
-    bool m_moved = false;
-    std::vector<GestureSample> m_samples;
+    PointerGrab m_grab{{.moveThreshold = kMoveThreshold, .minDimensionShare = 0.14}};
     double m_power = 0.18;
-    std::chrono::milliseconds m_startTime{0};
 };
 
 }  // namespace vaylo

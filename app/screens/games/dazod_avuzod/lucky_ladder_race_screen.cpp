@@ -8,7 +8,6 @@
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
-#include "app/tactile/dice_roll3d_response.h"
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/haptic_feedback.h"
 #include "app/widgets/impact_burst.h"
@@ -324,28 +323,24 @@ void LuckyLadderRaceScreen::syncToast() {
 
 // ---- pointer
 
-void LuckyLadderRaceScreen::addSample(QPointF position, qint64 timeMs) {
-    m_dieSamples.push_back(
-        {{position.x(), position.y()}, std::chrono::milliseconds(timeMs - m_holdStartMs)});
-    if (static_cast<int>(m_dieSamples.size()) > kMaxSamples)
-        m_dieSamples.erase(m_dieSamples.begin() + 1);  // the press sample stays first
+namespace {
+
+GesturePoint ladderPoint(QPointF position) {
+    return {position.x(), position.y()};
 }
+
+}  // namespace
 
 void LuckyLadderRaceScreen::diePointerDown(int pointer, QPointF position, qint64 timeMs,
                                            bool primary) {
     if (!m_race.rolling() && primary && (m_race.finished() || dieAvailable())) {
-        if (m_diePointer) {
+        if (m_grab.press(pointer, ladderPoint(position), std::chrono::milliseconds(timeMs)) ==
+            PointerGrab::Press::cancelled) {
             // A second press cancels the hold.
             m_die->cancelPickup();
             clearDiePointer();
             return;
         }
-        m_diePointer = pointer;
-        m_dieDownAt = position;
-        m_holdStartMs = timeMs;
-        m_dieSamples.clear();
-        addSample(position, timeMs);
-        m_dieDragged = false;
         m_diePower = 0.18;
         if (!m_race.finished()) {
             m_dieHolding = true;
@@ -364,32 +359,27 @@ void LuckyLadderRaceScreen::diePointerDown(int pointer, QPointF position, qint64
 }
 
 void LuckyLadderRaceScreen::diePointerMove(int pointer, QPointF position, qint64 timeMs) {
-    if (m_diePointer != pointer || m_race.finished() || !m_dieDownAt)
+    if (!m_grab.owns(pointer) || m_race.finished())
         return;
-    addSample(position, timeMs);
+    m_grab.move(ladderPoint(position), std::chrono::milliseconds(timeMs));
     m_die->movePickup(normalizedDiePoint(position));
-    if (QLineF(*m_dieDownAt, position).length() > 8)
-        m_dieDragged = true;
     m_diePower = resolvedToss(position).strength;
     refresh();
 }
 
 void LuckyLadderRaceScreen::diePointerUp(int pointer, QPointF position, qint64 timeMs) {
-    if (m_diePointer != pointer)
+    if (!m_grab.owns(pointer))
         return;
     if (m_race.finished()) {
         clearDiePointer();
         handleDieTap();
         return;
     }
-    if (m_dieSamples.empty() ||
-        QLineF(QPointF(m_dieSamples.back().position.x, m_dieSamples.back().position.y), position)
-                .length() > 0.5)
-        addSample(position, timeMs);
+    m_grab.release(ladderPoint(position), std::chrono::milliseconds(timeMs));
     // Everything the throw needs is read before the hold is cleared.
     const LadderToss toss = resolvedToss(position);
-    const std::optional<QPointF> downAt = m_dieDownAt;
-    const bool dragged = m_dieDragged;
+    const std::optional<GesturePoint> downAt = m_grab.start();
+    const bool dragged = m_grab.dragged();
     m_die->releasePickupForRoll();
     clearDiePointer();
     if (m_race.rolling() || !dieAvailable() || !downAt)
@@ -398,38 +388,32 @@ void LuckyLadderRaceScreen::diePointerUp(int pointer, QPointF position, qint64 t
         fireAndForget(rollRound(tapGesture()), "LuckyLadderRaceScreen");
         return;
     }
-    GestureStrength gesture;
-    gesture.kind = toss.speed >= 0.72 ? GestureKind::flick : GestureKind::drag;
-    gesture.tier = toss.strength < 0.38   ? GestureTier::soft
-                   : toss.strength < 0.68 ? GestureTier::medium
-                                          : GestureTier::hard;
-    gesture.strength = toss.strength;
-    gesture.speed = toss.speed;
+    // The tail's direction, else the whole travel's, else up the screen.
+    GesturePoint direction{0.0, -1.0};
     const double squared =
         toss.direction.x * toss.direction.x + toss.direction.y * toss.direction.y;
     if (squared > 0.001) {
-        gesture.direction = toss.direction;
+        direction = toss.direction;
     } else {
-        const QPointF travel = position - *downAt;
+        const QPointF travel = position - QPointF(downAt->x, downAt->y);
         const double length = std::hypot(travel.x(), travel.y());
-        gesture.direction = length > 0 ? GesturePoint{travel.x() / length, travel.y() / length}
-                                       : GesturePoint{0.0, -1.0};
+        if (length > 0)
+            direction = {travel.x() / length, travel.y() / length};
     }
+    const GestureStrength gesture = PointerGrab::throwOf(
+        {.direction = toss.direction, .energy = toss.strength, .speed = toss.speed}, direction);
     fireAndForget(rollRound(gesture), "LuckyLadderRaceScreen");
 }
 
 void LuckyLadderRaceScreen::diePointerCancel(int pointer) {
-    if (m_diePointer != pointer)
+    if (!m_grab.owns(pointer))
         return;
     m_die->cancelPickup();
     clearDiePointer();
 }
 
 void LuckyLadderRaceScreen::clearDiePointer() {
-    m_dieDownAt.reset();
-    m_diePointer.reset();
-    m_dieDragged = false;
-    m_dieSamples.clear();
+    m_grab.clear();
     m_diePower = 0.18;
     if (m_dieHolding) {
         m_dieHolding = false;
@@ -439,16 +423,9 @@ void LuckyLadderRaceScreen::clearDiePointer() {
 
 LadderToss LuckyLadderRaceScreen::resolvedToss(QPointF position) const {
     const QSizeF size = m_dieLaidOut ? QSizeF(m_dieBox->size()) : QSizeF(320, 190);
-    const double m = std::max(1.0, std::min(size.width(), size.height()));
-    GestureTrace trace;
-    trace.kind = GestureKind::flick;
-    trace.size = {size.width(), size.height()};
-    trace.minDimension = 0.18 * m;
-    trace.samples = m_dieSamples;
-    const GestureStrength tail = trace.resolveTail(std::chrono::milliseconds(160));
-    const double distance = m_dieDownAt ? QLineF(*m_dieDownAt, position).length() : 0.0;
-    return {tail.direction, DiceRoll3dResponse::energyFromToss(tail.speed, distance / m),
-            tail.speed};
+    const PointerGrab::Toss toss =
+        m_grab.resolve(ladderPoint(position), {size.width(), size.height()});
+    return {.direction = toss.direction, .strength = toss.energy, .speed = toss.speed};
 }
 
 QPointF LuckyLadderRaceScreen::normalizedDiePoint(QPointF position) const {

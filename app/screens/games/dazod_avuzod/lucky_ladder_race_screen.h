@@ -15,6 +15,7 @@
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/dazod_avuzod/race_die.h"
 #include "app/tactile/gesture.h"
+#include "app/tactile/pointer_grab.h"
 #include "toolkit/base/scheduler.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ public:
     static inline const QString kStumbledText =
         QStringLiteral("The die rig stumbled. Tap to relaunch.");
     static constexpr int kRetryWaitMs = 90;
-    static constexpr int kMaxSamples = 32;
+    static constexpr int kMaxSamples = static_cast<int>(PointerGrab::kMaxSamples);
 
     // The throw of a tap, of Fate and of every momentum roll.
     static GestureStrength tapGesture() {
@@ -93,9 +94,9 @@ public:
 
     // What the page shows and holds.
     bool isHolding() const { return m_dieHolding; }
-    bool isDragged() const { return m_dieDragged; }
+    bool isDragged() const { return m_grab.dragged(); }
     double diePower() const { return m_diePower; }
-    const std::vector<GestureSample>& dieSamples() const { return m_dieSamples; }
+    const std::vector<GestureSample>& dieSamples() const { return m_grab.samples(); }
     int impactHapticsGiven() const { return m_impactHaptics; }
     bool isWide() const { return m_wide; }
     bool isCompact() const { return m_compact; }
@@ -118,7 +119,6 @@ protected:
 private:
     QCoro::Task<std::optional<int>> rollDieOrRecover(int serial, GestureStrength gesture);
     void clearDiePointer();
-    void addSample(QPointF position, qint64 timeMs);
     void onFinished(const RaceFinish& finish);
     void syncToast();
     void refresh();
@@ -130,13 +130,10 @@ private:
     std::unique_ptr<RaceDie> m_die;
     bool m_dieReady = false;
     bool m_dieLaidOut = false;  // the die area has had its size from the layout
-    std::optional<QPointF> m_dieDownAt;
-    std::optional<int> m_diePointer;
-    bool m_dieDragged = false;
+    // A drag from 8 px of travel.
+    PointerGrab m_grab{{.moveThreshold = 8, .minDimensionShare = 0.18}};
     bool m_dieHolding = false;
     double m_diePower = 0.18;
-    std::vector<GestureSample> m_dieSamples;
-    qint64 m_holdStartMs = 0;
     bool m_reducedMotion = false;
     int m_impactHaptics = 0;
     std::optional<std::int64_t> m_lastImpactHapticAt;

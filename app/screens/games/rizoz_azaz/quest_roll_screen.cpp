@@ -2,6 +2,8 @@
 
 #include "app/screens/games/common/game_colors.h"
 #include "app/screens/games/common/game_confetti.h"
+#include "app/screens/games/rizoz_azaz/quest_phase_views.h"
+#include "app/screens/games/rizoz_azaz/quest_run_view.h"
 #include "app/screens/games/rizoz_azaz/quest_views.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
@@ -11,10 +13,6 @@
 #include "app/widgets/bar_icon_button.h"
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/impact_burst.h"
-#include "app/widgets/juice_button.h"
-#include "app/widgets/label_glyph.h"
-#include "app/widgets/screen_parts.h"
-#include "app/widgets/share_result_button.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/secure_random.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -22,15 +20,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "toolkit/core/debug_log.h"
 
@@ -47,128 +41,6 @@ QString upper(const std::string& text) {
 }
 
 }  // namespace
-
-// The run phase: stats bar, map, battle card, approach cards and dice panel, stacked in one
-// column (scrolling only when the sections' minimums exceed the height) or, landscape, the
-// battle card beside the approach cards over the dice panel.
-class QuestRollScreen::RunView : public QWidget {
-public:
-    RunView(bool landscape, Dice3dController& dice, const CosmeticTheme& theme,
-            const Options& options, int dieSides, std::function<void(bool)> onStageReady,
-            std::function<void()> onLaidOut, QWidget* parent)
-        : QWidget(parent), landscape(landscape), m_onLaidOut(std::move(onLaidOut)) {
-        // No Tab stop of its own: Tab goes from control to control (the scroll area still keeps
-        // the focused one in view), so the die is a few Tabs away, not behind an empty stop.
-        m_scroll = transparentScrollArea(this, ScrollTabStop::never);
-        m_scroll->setWidgetResizable(false);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setVerticalScrollBarPolicy(landscape ? Qt::ScrollBarAlwaysOff
-                                                       : Qt::ScrollBarAsNeeded);
-        m_content = new QWidget();
-        m_content->setAttribute(Qt::WA_TranslucentBackground);
-        m_scroll->setWidget(m_content);
-        stats = new StatsBar(m_content);
-        map = new QuestMap(m_content);
-        QuestRoll3dStage* stage = options.battleStage
-                                      ? options.battleStage(nullptr)
-                                      : new QuestRoll3dStage(QuestRoll3dStage::Options{});
-        battle = new BattleCard(stage, m_content);
-        for (const QuestApproach& approach : questApproaches())
-            approaches.push_back(new ApproachCard(approach, m_content));
-        dicePanel = new DicePanel(dice, theme, options.diceStage, dieSides, std::move(onStageReady),
-                                  m_content);
-    }
-
-    void resizeEvent(QResizeEvent*) override {
-        m_scroll->setGeometry(rect());
-        const double w = width(), h = height();
-        if (landscape)
-            placeLandscape(w, h);
-        else
-            placeStacked(w, h);
-        if (m_onLaidOut)
-            m_onLaidOut();
-    }
-
-    void placeStacked(double w, double h) {
-        layout = stackedLayout(w, h);
-        compact = layout.tight;
-        statsDesign = layout.statsDesign;
-        mapDesign = layout.mapDesign;
-        stagePreferred = layout.stage;
-        double contentW = w;
-        if (layout.scrolls)
-            contentW -= m_scroll->verticalScrollBar()->sizeHint().width();
-        const double contentH = layout.scrolls ? layout.contentHeight : h;
-        m_content->setGeometry(0, 0, int(contentW), int(contentH));
-        const double x = layout.padH;
-        const double innerW = contentW - 2 * layout.padH;
-        // Height the clamped sections leave over is shared above and below the column.
-        double y = layout.padV + std::max(0.0, (contentH - layout.contentHeight) / 2);
-        const auto put = [&](QWidget* widget, double height) {
-            widget->setGeometry(QRectF(x, y, innerW, height).toRect());
-            y += height + layout.gap;
-        };
-        put(stats, layout.stats);
-        put(map, layout.map);
-        put(battle, layout.battle);
-        placeGrid(QRectF(x, y, innerW, layout.approach), compact ? 8 : 10);
-        y += layout.approach + layout.gap;
-        put(dicePanel, layout.dice);
-    }
-
-    void placeLandscape(double w, double h) {
-        const LandscapeLayout l = landscapeLayout(w, h);
-        compact = true;
-        statsDesign = l.stats;
-        mapDesign = l.map;
-        stagePreferred = l.stage;
-        m_content->setGeometry(0, 0, int(w), int(h));
-        const double left = 16, innerW = w - 32;
-        double y = 4;
-        stats->setGeometry(QRectF(left, y, innerW, l.stats).toRect());
-        y += l.stats + 6;
-        map->setGeometry(QRectF(left, y, innerW, l.map).toRect());
-        y += l.map + 8;
-        const double rowH = std::max(0.0, h - 12 - y);
-        const double battleW = (innerW - 10) * 7 / 12;
-        const double rightX = left + battleW + 10;
-        const double rightW = innerW - battleW - 10;
-        battle->setGeometry(QRectF(left, y, battleW, rowH).toRect());
-        const double dice = std::min(l.dice, rowH);
-        const double gridH = std::max(0.0, rowH - 8 - dice);
-        placeGrid(QRectF(rightX, y, rightW, gridH), 10);
-        dicePanel->setGeometry(QRectF(rightX, y + rowH - dice, rightW, dice).toRect());
-    }
-
-    // Two rows of two cards filling the area.
-    void placeGrid(const QRectF& area, double gap) {
-        const double cw = std::max(0.0, (area.width() - gap) / 2);
-        const double ch = std::max(0.0, (area.height() - gap) / 2);
-        for (std::size_t i = 0; i < approaches.size() && i < 4; ++i) {
-            const double cx = area.left() + double(i % 2) * (cw + gap);
-            const double cy = area.top() + double(i / 2) * (ch + gap);
-            approaches[i]->setGeometry(QRectF(cx, cy, cw, ch).toRect());
-        }
-    }
-
-    const bool landscape;
-    bool compact = false;
-    double statsDesign = 74;
-    double mapDesign = 92;
-    double stagePreferred = 150;
-    StackedLayout layout;
-    StatsBar* stats;
-    QuestMap* map;
-    BattleCard* battle;
-    std::vector<ApproachCard*> approaches;
-    DicePanel* dicePanel;
-
-private:
-    std::function<void()> m_onLaidOut;
-    QScrollArea* m_scroll;
-    QWidget* m_content;
-};
 
 QuestRollScreen::QuestRollScreen(GameServices services, Options options, QWidget* parent)
     : GamePage(QStringLiteral("Rizoz Azaz"),
@@ -206,9 +78,7 @@ QuestRollScreen::~QuestRollScreen() {
     if (m_phase == Phase::running && m_startedAtMs)
         m_services.logAbandoned(kDecisionType, kOptionCount,
                                 QStringLiteral("room_%1").arg(m_rules.roomIndex() + 1));
-    cancelBattleTimer();
-    if (m_toastTimer != 0)
-        m_services.scheduler.cancel(m_toastTimer);
+    m_timers.cancelAll();
     // The dice panel's stage goes before the controller it is attached to; what it reports on
     // its way out reaches no view.
     m_panels.invalidate();
@@ -226,7 +96,6 @@ QuestRollScreen::~QuestRollScreen() {
 // ---- flow
 
 void QuestRollScreen::start() {
-    cancelBattleTimer();
     ++m_runSerial;
     m_rules.start();
     m_phase = Phase::running;
@@ -235,8 +104,7 @@ void QuestRollScreen::start() {
     m_rolling = false;
     m_advance.reset();
     m_dieSides = RizozAzazRules::sidesForDieLabel(m_rules.approach().die);
-    m_battleMoment = QStringLiteral("idle");
-    m_battleMomentSerial = 0;
+    m_timers.toIdle(/*newRun=*/true);
     m_won = false;
     m_resultTitle.clear();
     m_startedAtMs = m_services.nowMs();
@@ -245,15 +113,13 @@ void QuestRollScreen::start() {
 }
 
 void QuestRollScreen::reset() {
-    cancelBattleTimer();
     ++m_runSerial;
     m_phase = Phase::setup;
     m_lastRolls.clear();
     m_rolling = false;
     m_advance.reset();
     m_dieSides = RizozAzazRules::sidesForDieLabel(m_rules.approach().die);
-    m_battleMoment = QStringLiteral("idle");
-    ++m_battleMomentSerial;
+    m_timers.toIdle(/*newRun=*/false);
     m_startedAtMs.reset();
     syncPhaseView();
 }
@@ -284,6 +150,12 @@ bool QuestRollScreen::canRoll() const {
     return m_phase == Phase::running && !m_rolling && m_stageReady && !m_advance;
 }
 
+std::optional<int> QuestRollScreen::liveRun() const {
+    if (m_phase == Phase::running)
+        return m_runSerial;
+    return std::nullopt;
+}
+
 int QuestRollScreen::shownRoomIndex() const {
     return m_advance ? m_advance->roomIndex : m_rules.roomIndex();
 }
@@ -301,8 +173,8 @@ QCoro::Task<> QuestRollScreen::rollRoom() {
     m_dieSides = sides;
     m_lastRolls.clear();
     m_status = m_rules.hero().name + " rolls " + upper(approach.die).toStdString() + ".";
-    setBattleMoment(approach.id == "wonder" ? QStringLiteral("hero_spell")
-                                            : QStringLiteral("hero_attack"));
+    m_timers.setMoment(approach.id == "wonder" ? QStringLiteral("hero_spell")
+                                               : QStringLiteral("hero_attack"));
     refresh();
     fireAndForget(m_services.audio.playDiceRoll(), "QuestSound");
 
@@ -311,11 +183,11 @@ QCoro::Task<> QuestRollScreen::rollRoom() {
     // A roll that lands after its page closed, "Leave quest" or a new start is dropped.
     if (!self || !heroValue || run != m_runSerial)
         co_return;
-    showRollToast(QStringLiteral("You rolled %1").arg(*heroValue), true);
+    m_timers.showToast(QStringLiteral("You rolled %1").arg(*heroValue), true);
     m_lastRolls = {{approach.die, *heroValue}};
     m_dieSides = room.threatDie;
     m_status = room.foe + " counters with d" + std::to_string(room.threatDie) + ".";
-    setBattleMoment(QStringLiteral("villain_attack"));
+    m_timers.setMoment(QStringLiteral("villain_attack"));
     refresh();
 
     auto pause = sleepFor(m_services.scheduler, kThreatDelayMs);
@@ -327,7 +199,7 @@ QCoro::Task<> QuestRollScreen::rollRoom() {
     const std::optional<int> threat = co_await std::move(threatRoll);
     if (!self || !threat || run != m_runSerial)
         co_return;
-    showRollToast(qs(room.foe) + QStringLiteral(" rolled %1").arg(*threat), false);
+    m_timers.showToast(qs(room.foe) + QStringLiteral(" rolled %1").arg(*threat), false);
 
     Rolls rolls;
     for (const char* die : {"d6", "d8", "d12", "d20"})
@@ -379,29 +251,23 @@ void QuestRollScreen::resolveTurn(const Rolls& rolls) {
             m_rolling = false;
             m_dieSides = approachSides;
             if (turn.heroHit)
-                setBattleMoment(QStringLiteral("villain_hit"));
+                m_timers.setMoment(QStringLiteral("villain_hit"));
             else
-                setBattleMoment(QStringLiteral("villain_hit"), kHitSettleMs);
+                m_timers.setMoment(QStringLiteral("villain_hit"), kHitSettleMs);
             refresh();
             fireAndForget(m_services.audio.playDuelHit(), "QuestSound");
             fireImpactBurst(QColor::fromRgba(kTealAccent));
             if (turn.heroHit)
-                scheduleBattleSequence({QStringLiteral("hero_hit")});
+                m_timers.playSequence({QStringLiteral("hero_hit")});
             break;
         case QuestTurnOutcome::nextRoom: {
             // The cleared foe plays its defeat in its own room; the next room opens after it.
             m_rolling = false;
             m_dieSides = approachSides;
-            setBattleMoment(QStringLiteral("villain_defeat"));
+            m_timers.setMoment(QStringLiteral("villain_defeat"));
             m_advance = Advance{clearedRoom, clearedTurn};
             const int run = m_runSerial;
-            m_battleTimer = m_services.scheduler.scheduleAfter(
-                kDefeatSettleMs,
-                [this, run] {
-                    m_battleTimer = 0;
-                    advanceRoom(run);
-                },
-                this);
+            m_timers.after(kDefeatSettleMs, [this, run] { advanceRoom(run); });
             refresh();
             fireAndForget(m_services.audio.playTimeWasterWin(), "QuestSound");
             fireImpactBurst(QColor::fromRgba(kAmberAccent));
@@ -410,7 +276,8 @@ void QuestRollScreen::resolveTurn(const Rolls& rolls) {
         case QuestTurnOutcome::won:
         case QuestTurnOutcome::lost: {
             const bool won = turn.outcome == QuestTurnOutcome::won;
-            setBattleMoment(won ? QStringLiteral("hero_victory") : QStringLiteral("hero_defeat"));
+            m_timers.setMoment(won ? QStringLiteral("hero_victory")
+                                   : QStringLiteral("hero_defeat"));
             finish(won);
             break;
         }
@@ -424,8 +291,7 @@ void QuestRollScreen::advanceRoom(int run) {
     // The new room's foe has thrown nothing yet and its die is rebuilt at rest: the status line
     // names the room until the next throw instead of the cleared foe's roll under the new name.
     m_lastRolls.clear();
-    m_battleMoment = QStringLiteral("idle");
-    ++m_battleMomentSerial;
+    m_timers.toIdle(/*newRun=*/false);
     syncPhaseView();
 }
 
@@ -451,78 +317,7 @@ void QuestRollScreen::finish(bool won) {
                           historyOptions(m_rules.hero(), m_rules.counters()));
 }
 
-// ---- battle moments, toast and bursts
-
-void QuestRollScreen::cancelBattleTimer() {
-    if (m_battleTimer != 0) {
-        m_services.scheduler.cancel(m_battleTimer);
-        m_battleTimer = 0;
-    }
-}
-
-void QuestRollScreen::setBattleMoment(const QString& moment, std::optional<int> settleAfterMs) {
-    cancelBattleTimer();
-    m_battleMoment = moment;
-    ++m_battleMomentSerial;
-    if (settleAfterMs && moment != QStringLiteral("idle")) {
-        const int run = m_runSerial;
-        m_battleTimer = m_services.scheduler.scheduleAfter(
-            *settleAfterMs,
-            [this, run] {
-                m_battleTimer = 0;
-                if (m_phase != Phase::running || run != m_runSerial)
-                    return;
-                m_battleMoment = QStringLiteral("idle");
-                ++m_battleMomentSerial;
-                refresh();
-            },
-            this);
-    }
-}
-
-void QuestRollScreen::scheduleBattleSequence(std::vector<QString> moments) {
-    cancelBattleTimer();
-    const int run = m_runSerial;
-    const qint64 first = moments.empty() ? kSequenceSettleMs : kSequenceStepMs;
-    auto step = std::make_shared<std::function<void(std::size_t)>>();
-    // The step holds itself only through the timer's copy; a weak self-reference avoids a cycle.
-    std::weak_ptr<std::function<void(std::size_t)>> weak = step;
-    *step = [this, run, moments = std::move(moments), weak](std::size_t index) {
-        m_battleTimer = 0;
-        if (m_phase != Phase::running || run != m_runSerial)
-            return;
-        if (index < moments.size()) {
-            m_battleMoment = moments[index];
-            ++m_battleMomentSerial;
-            const qint64 next = index + 1 < moments.size() ? kSequenceStepMs : kSequenceSettleMs;
-            if (auto self = weak.lock())
-                m_battleTimer = m_services.scheduler.scheduleAfter(
-                    next, [self, index] { (*self)(index + 1); }, this);
-        } else {
-            m_battleMoment = QStringLiteral("idle");
-            ++m_battleMomentSerial;
-        }
-        refresh();
-    };
-    m_battleTimer = m_services.scheduler.scheduleAfter(
-        first, [step] { (*step)(0); }, this);
-}
-
-void QuestRollScreen::showRollToast(const QString& text, bool fromPlayer) {
-    if (m_toastTimer != 0)
-        m_services.scheduler.cancel(m_toastTimer);
-    m_toastText = text;
-    m_toastFromPlayer = fromPlayer;
-    m_toastTimer = m_services.scheduler.scheduleAfter(
-        kToastMs,
-        [this] {
-            m_toastTimer = 0;
-            m_toastText.reset();
-            refresh();
-        },
-        this);
-    refresh();
-}
+// ---- bursts and the stage
 
 void QuestRollScreen::fireImpactBurst(QColor color) {
     ++m_impactSerial;
@@ -575,16 +370,22 @@ void QuestRollScreen::syncPhaseView() {
         m_viewKey = key;
         const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
         switch (m_phase) {
-            case Phase::setup:
-                m_view = buildSetup(key == QStringLiteral("setup-compact"));
+            case Phase::setup: {
+                SetupView setup = buildSetupView(
+                    m_host, theme, m_rules.hero(), key == QStringLiteral("setup-compact"),
+                    {.selectHero = [this](const QuestHero& hero) { selectHero(hero); },
+                     .start = [this] { start(); }});
+                m_heroCards = std::move(setup.heroCards);
+                m_view = setup.view;
                 break;
+            }
             case Phase::running: {
                 // Every room and every layout switch starts the panel over: it waits again for
                 // its stage, and reports of an older panel's stage are ignored.
                 m_stageReady = false;
                 auto* run = new RunView(
-                    key.startsWith(QStringLiteral("run-landscape")), m_dice, theme, m_options,
-                    m_dieSides,
+                    key.startsWith(QStringLiteral("run-landscape")), m_dice, theme,
+                    m_options.diceStage, m_options.battleStage, m_dieSides,
                     [this, panel](bool ready) {
                         if (panel)
                             onStageReady(ready);
@@ -596,7 +397,9 @@ void QuestRollScreen::syncPhaseView() {
                 break;
             }
             case Phase::complete: {
-                m_view = buildComplete();
+                m_view = buildCompleteView(
+                    m_host, theme, m_rules, m_resultTitle, m_won, m_lastRolls, m_services.shares,
+                    {.again = [this] { start(); }, .hero = [this] { reset(); }});
                 if (!reducedMotion()) {
                     auto* fade = new QGraphicsOpacityEffect(m_view);
                     fade->setOpacity(0);
@@ -652,103 +455,6 @@ void QuestRollScreen::keyPressEvent(QKeyEvent* event) {
     GamePage::keyPressEvent(event);
 }
 
-QWidget* QuestRollScreen::buildSetup(bool compact) {
-    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
-    QScrollArea* scroll = transparentScrollArea(m_host);
-    scroll->setObjectName(QStringLiteral("setup"));
-    auto* content = new QWidget();
-    auto* column = new QVBoxLayout(content);
-    const int pad = compact ? 14 : 18;
-    column->setContentsMargins(pad, pad, pad, pad);
-    column->setSpacing(compact ? 10 : 14);
-    column->addWidget(new HeaderCard({QStringLiteral("Five rooms. Four dice."),
-                                      QStringLiteral("d6 scouts, d8 clashes, d12 twists, d20 "
-                                                     "decides fate."),
-                                      QString::fromUtf8("\U0001F3B2"), false, compact},
-                                     content));
-    for (const QuestHero& hero : questHeroes()) {
-        auto* card = new HeroChoiceCard(hero, hero.id == m_rules.hero().id, compact, content);
-        connect(card, &QAbstractButton::clicked, this, [this, hero] { selectHero(hero); });
-        column->addWidget(card);
-        m_heroCards.push_back(card);
-    }
-    auto* startButton = new JuiceButton(
-        [this] { start(); }, game_icons::kExplore, QStringLiteral("START QUEST"),
-        {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)}, content);
-    startButton->setObjectName(QStringLiteral("startQuest"));
-    startButton->setFixedHeight((compact ? 54 : 58) + 2 * JuiceButton::kShadowMargin);
-    startButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->addWidget(startButton);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-QWidget* QuestRollScreen::buildComplete() {
-    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
-    const QuestCounters& c = m_rules.counters();
-    QScrollArea* scroll = transparentScrollArea(m_host);
-    scroll->setObjectName(QStringLiteral("complete"));
-    auto* content = new QWidget();
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-    column->addWidget(new HeaderCard(
-        {m_resultTitle, completeSubtitle(m_won, c.renown, c.hp, c.supplies, c.spark),
-         m_won ? QString::fromUtf8("\U0001F451") : QString::fromUtf8("\U0001F56F\uFE0F"), m_won,
-         false},
-        content));
-    column->addWidget(new DiceResultPanel(m_lastRolls, m_rules.room().threatDie, content));
-    QStringList log;
-    for (const std::string& line : c.log)
-        log << qs(line);
-    column->addWidget(new QuestLog(log, content));
-
-    ShareRequest request;
-    request.title = QStringLiteral("Rizoz Azaz");
-    request.result = m_resultTitle;
-    request.detail = qs(m_rules.hero().name) + QStringLiteral(" \u00B7 %1 renown").arg(c.renown);
-    request.label = theme.name;
-    request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
-    request.stats = QStringList{QStringLiteral("HP %1 \u00B7 Supplies %2 \u00B7 Spark %3 \u00B7 "
-                                               "Clues %4")
-                                    .arg(c.hp)
-                                    .arg(c.supplies)
-                                    .arg(c.spark)
-                                    .arg(c.clues)};
-    auto* share = new ShareResultButton(std::move(request), QStringLiteral("SHARE QUEST"),
-                                        /*compact=*/false, content, m_services.shares);
-    share->setObjectName(QStringLiteral("shareQuest"));
-    share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->addWidget(share);
-
-    auto* row = new QHBoxLayout();
-    row->setSpacing(12);
-    auto* again = new JuiceButton(
-        [this] { start(); }, game_icons::kRefresh, QStringLiteral("Again"),
-        {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)}, content);
-    again->setObjectName(QStringLiteral("again"));
-    again->setFixedHeight(50 + 2 * JuiceButton::kShadowMargin);
-    again->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* hero = new QPushButton(QStringLiteral("Hero"), content);
-    setLabelGlyph(hero, MaterialIcon::person, 20);
-    hero->setObjectName(QStringLiteral("hero"));
-    hero->setFixedHeight(50);
-    hero->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    hero->setCursor(Qt::PointingHandCursor);
-    hero->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: transparent; border: 1.5px solid "
-        "rgba(255,255,255,110); border-radius: 25px; font-weight: 800; font-size: 15px; } "
-        "QPushButton:hover { background: rgba(255,255,255,30); }"));
-    connect(hero, &QPushButton::clicked, this, [this] { reset(); });
-    row->addWidget(again, 1);
-    row->addWidget(hero, 1);
-    column->addLayout(row);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    return scroll;
-}
-
 void QuestRollScreen::refresh() {
     const bool running = m_phase == Phase::running;
     m_barButton->setIcon(
@@ -780,8 +486,8 @@ void QuestRollScreen::refresh() {
     battle.enemyMaxHp = room.foeHp;
     battle.turn = turn;
     battle.compact = compact;
-    battle.moment = m_battleMoment;
-    battle.momentSerial = m_battleMomentSerial;
+    battle.moment = m_timers.moment();
+    battle.momentSerial = m_timers.momentSerial();
     battle.stageHeight = m_run->stagePreferred;
     m_run->battle->setState(std::move(battle));
     for (ApproachCard* card : m_run->approaches) {
@@ -798,8 +504,8 @@ void QuestRollScreen::refresh() {
     dice.rolling = m_rolling;
     dice.stageReady = m_stageReady;
     dice.status = m_status;
-    dice.toastText = m_toastText;
-    dice.toastFromPlayer = m_toastFromPlayer;
+    dice.toastText = m_timers.toastText();
+    dice.toastFromPlayer = m_timers.toastFromPlayer();
     if (canRoll())
         dice.onRoll = [this] { fireAndForget(rollRoom(), "QuestRollScreen"); };
     m_run->dicePanel->setState(std::move(dice));

@@ -16,6 +16,7 @@
 #include "app/game/rizoz_azaz_rules.h"
 #include "app/screens/games/common/game_page.h"
 #include "app/screens/games/common/game_services.h"
+#include "app/screens/games/rizoz_azaz/quest_battle_timers.h"
 #include "app/screens/games/rizoz_azaz/quest_view_model.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
 #include "toolkit/base/lifetime_guard.h"
@@ -45,6 +46,7 @@ class BattleCard;
 class DicePanel;
 class HeroChoiceCard;
 class QuestMap;
+class RunView;
 class StatsBar;
 }  // namespace quest
 
@@ -93,10 +95,10 @@ public:
     int dieSides() const { return m_dieSides; }
     const quest::Rolls& lastRolls() const { return m_lastRolls; }
     const std::string& status() const { return m_status; }
-    const std::optional<QString>& toastText() const { return m_toastText; }
-    bool toastFromPlayer() const { return m_toastFromPlayer; }
-    const QString& battleMoment() const { return m_battleMoment; }
-    int battleMomentSerial() const { return m_battleMomentSerial; }
+    const std::optional<QString>& toastText() const { return m_timers.toastText(); }
+    bool toastFromPlayer() const { return m_timers.toastFromPlayer(); }
+    const QString& battleMoment() const { return m_timers.moment(); }
+    int battleMomentSerial() const { return m_timers.momentSerial(); }
     const QString& resultTitle() const { return m_resultTitle; }
     std::int64_t impactSerial() const { return m_impactSerial; }
     QColor impactColor() const { return m_impactColor; }
@@ -123,7 +125,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class RunView;
     struct Advance {
         int roomIndex = 0;  // the cleared room
         int turn = 1;
@@ -134,19 +135,15 @@ private:
     void resolveTurn(const quest::Rolls& rolls);
     void finish(bool won);
     void advanceRoom(int run);
-    void setBattleMoment(const QString& moment, std::optional<int> settleAfterMs = {});
-    void scheduleBattleSequence(std::vector<QString> moments);
-    void showRollToast(const QString& text, bool fromPlayer);
+    // The run serial while a run is on.
+    std::optional<int> liveRun() const;
     void fireImpactBurst(QColor color);
-    void cancelBattleTimer();
     void onStageReady(bool ready);
 
     // Layout.
     QString wantedViewKey() const;
     void syncPhaseView();
     void focusNaturalAction();
-    QWidget* buildSetup(bool compact);
-    QWidget* buildComplete();
     void refresh();
 
     GameServices m_services;
@@ -162,10 +159,6 @@ private:
     bool m_stageReady = false;
     bool m_won = false;
     int m_dieSides = 6;
-    std::optional<QString> m_toastText;
-    bool m_toastFromPlayer = true;
-    QString m_battleMoment = QStringLiteral("idle");
-    int m_battleMomentSerial = 0;
     QString m_resultTitle;
     std::optional<std::int64_t> m_startedAtMs;
     std::int64_t m_impactSerial = 0;
@@ -173,13 +166,18 @@ private:
     int m_runSerial = 0;
     LifetimeGuard m_panels;  // the dice panel whose stage reports count
     std::optional<Advance> m_advance;
-    Scheduler::TimerId m_battleTimer = 0;
-    Scheduler::TimerId m_toastTimer = 0;
+    quest::BattleTimers m_timers{
+        m_services.scheduler,
+        this,
+        {.toastMs = kToastMs,
+         .sequenceStepMs = kSequenceStepMs,
+         .sequenceSettleMs = kSequenceSettleMs},
+        {.liveRun = [this] { return liveRun(); }, .changed = [this] { refresh(); }}};
 
     QWidget* m_host;
     QPointer<QWidget> m_view;
     QString m_viewKey;
-    RunView* m_run = nullptr;
+    quest::RunView* m_run = nullptr;
     std::vector<quest::HeroChoiceCard*> m_heroCards;
     QToolButton* m_barButton;
     ConfettiEmitter* m_confetti;
