@@ -1,7 +1,9 @@
 // The bracket tool: settles a choice among 4, 8 or 16 options by a single-elimination
 // tournament. Setup (the choices, the size, the presets), the battles match by match (a tap on a
 // card, or a fate pick after a short battle) with the bracket map, and the champion with
-// confetti, a fanfare and sharing.
+// confetti, a fanfare and sharing. The screen switches between the three views as the model
+// moves on and records the decision; the views are built by BracketSetupForm (which keeps the
+// choices), buildBracketBattleView and buildBracketChampionView.
 //
 // Keyboard: a new match, a new round or the champion view rebuilds the view, and the focus stays
 // where the user's next action is: on the same card or the fate button of the next match, on
@@ -20,6 +22,7 @@
 #include "app/screens/bracket/bracket_map_view.h"
 #include "app/screens/bracket/bracket_model.h"
 #include "app/screens/bracket/bracket_presets.h"
+#include "app/screens/bracket/bracket_setup_form.h"
 #include "app/widgets/tool_screen_services.h"
 
 #include <QDateTime>
@@ -30,7 +33,6 @@
 #include "toolkit/core/seeded_random.h"
 
 #include <optional>
-#include <vector>
 
 class QPlainTextEdit;
 class QToolButton;
@@ -42,9 +44,6 @@ class ConfettiEmitter;
 class BracketScreen : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kNothingToPasteMessage =
-        QStringLiteral("Nothing to paste from clipboard");
-
     // `seed` null: a fresh random seed for the screen's generator.
     explicit BracketScreen(ToolScreenServices services,
                            std::optional<std::uint64_t> seed = std::nullopt,
@@ -52,9 +51,9 @@ public:
     ~BracketScreen() override;
 
     const BracketModel& model() const { return m_model; }
-    QPlainTextEdit* choicesField() const { return m_field; }
-    int targetSize() const { return m_targetSize; }
-    std::optional<BracketPreset> activePreset() const { return m_activePreset; }
+    QPlainTextEdit* choicesField() const { return m_setup->field(); }
+    int targetSize() const { return m_setup->targetSize(); }
+    std::optional<BracketPreset> activePreset() const { return m_setup->activePreset(); }
     std::optional<QDateTime> startedAt() const { return m_startedAt; }
     QWidget* phaseView() const { return m_view; }
     BracketMapView* mapView() const { return m_map; }
@@ -96,7 +95,6 @@ private:
     enum class FocusRole { elsewhere, leftCard, rightCard, fateButton, otherInView };
     FocusRole focusRole() const;
     void restoreFocus(FocusRole role);
-    void setFieldText(const QString& text);
     void onModelChanged();
     void onModelEvent(BracketEvent event);
     void recordChampion();
@@ -111,17 +109,14 @@ private:
     ToolScreenServices m_services;
     SeededRandom m_random;
     BracketModel m_model;
-    int m_targetSize = 8;
-    std::optional<BracketPreset> m_activePreset;
     std::optional<QDateTime> m_startedAt;
-    bool m_settingText = false;
     std::optional<ViewKey> m_shownKey;
     LifetimeGuard::Token m_shownBracket;  // the bracket the shown view belongs to
     // The fate button had the focus when a battle disabled it: the view holds it meanwhile, and
     // the next match's fate button gets it back.
     bool m_fateFocusParked = false;
 
-    QPlainTextEdit* m_field;
+    BracketSetupForm* m_setup;
     QWidget* m_bar;
     QToolButton* m_newBracket;
     QPointer<QWidget> m_view;
@@ -132,7 +127,6 @@ private:
     QPointer<QWidget> m_vs;
     QPointer<QWidget> m_start;
     QPointer<QWidget> m_again;
-    std::vector<QPointer<QPushButton>> m_sizeChips;
     ConfettiEmitter* m_confetti;
 };
 

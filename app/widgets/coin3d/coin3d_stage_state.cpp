@@ -1,18 +1,11 @@
 #include "app/widgets/coin3d/coin3d_stage_state.h"
 
-#include "app/physics/equations/contact_equation.h"
-#include "app/physics/objects/body.h"
-#include "app/physics/utils/event.h"
-#include "app/physics/utils/event_target.h"
-#include "app/physics/world/world.h"
-#include "app/tactile/plans/coin_flip_planner.h"
 #include "app/tactile/plans/coin_world.h"
-#include "app/tactile/plans/planning_worker.h"
 #include "app/tactile/tactile_errors.h"
 #include "app/widgets/coin3d/coin3d_controller.h"
 #include "app/widgets/coin3d/coin3d_math.h"
+#include "app/widgets/coin3d/coin3d_room.h"
 #include "scene3d/gltf_loader.h"
-#include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/ui/easing.h"
@@ -57,24 +50,6 @@ namespace {
 constexpr double kWindupPeak = 0.68;
 // Reduced motion: the longest the replay of a flight takes, in steps of 1/60 s.
 constexpr int kReducedFlightSteps = 36;
-// The longest first step of a camera move from rest (room units; the camera stands about 5 away).
-constexpr double kCameraFirstStep = 0.002;
-
-// `to`, or the point that far from `from` only as far as twice the last step allows;
-// `lastStep` becomes the step taken.
-Vec3 limitedStep(const Vec3& from, const Vec3& to, double& lastStep) {
-    Vec3 d = to - from;
-    const double length = d.length();
-    const double allowed = std::max(2.0 * lastStep, kCameraFirstStep);
-    if (length > allowed) {
-        d = d * (allowed / length);
-        lastStep = allowed;
-    } else {
-        lastStep = length;
-    }
-    return from + d;
-}
-const std::string kCoinCollideListener = "coinStageImpact";
 
 std::shared_ptr<Node> sharedOf(Node* node) {
     if (!node || !node->parent())
@@ -93,52 +68,16 @@ Quat toQuat(const physics::Quat& q) {
     return {q.x, q.y, q.z, q.w};
 }
 
-void turnAboutZ(Node& node, const scene3d::Euler& rest, double angle) {
-    scene3d::Euler e = rest;
-    e.z = angle;
-    node.setRotation(e);
-}
-
 }  // namespace
-
-std::string toString(CoinPhase phase) {
-    switch (phase) {
-        case CoinPhase::idle:
-            return "_CoinPhase.idle";
-        case CoinPhase::windup:
-            return "_CoinPhase.windup";
-        case CoinPhase::airborne:
-            return "_CoinPhase.airborne";
-        case CoinPhase::stabilizing:
-            return "_CoinPhase.stabilizing";
-        case CoinPhase::revealed:
-            return "_CoinPhase.revealed";
-    }
-    return {};
-}
 
 Coin3dStageState::Coin3dStageState(QObject* parent, Scheduler* scheduler)
     : QObject(parent),
       m_scheduler(scheduler ? *scheduler : Scheduler::system()),
-      m_random(QRandomGenerator::global()->generate64()) {
-    Scheduler* sched = &m_scheduler;
-    m_planRunner = [sched](
-                       CoinPlanRequest request,
-                       std::shared_ptr<PlanCancelToken> token) -> QCoro::Task<CoinFlipTrajectory> {
-        std::function<CoinFlipTrajectory(const PlanCancelToken&)> job =
-            [request = std::move(request)](const PlanCancelToken& cancel) {
-                return planCoinFlip(request.gesture, request.releaseOrientation,
-                                    request.releasePosition, request.ticket, &cancel);
-            };
-        auto planning =
-            runPlanOnWorker<CoinFlipTrajectory>(*sched, kCoinPlanDeadlineMs, std::move(job), token);
-        co_return co_await planning;
-    };
-    m_planFunction = [](const CoinPlanRequest& request) {
-        return planCoinFlip(request.gesture, request.releaseOrientation, request.releasePosition,
-                            request.ticket);
-    };
-}
+      m_plans(m_scheduler),
+      m_playground(QRandomGenerator::global()->generate64(), [this] {
+          if (onImpact)
+              onImpact(coinScreenAlignment());
+      }) {}
 
 Coin3dStageState::~Coin3dStageState() {
     dispose();
@@ -158,31 +97,9 @@ QCoro::Task<> Coin3dStageState::setup(double aspect, QString modelPath,
                                       std::function<bool()> stillWanted) {
     QPointer<Coin3dStageState> self(this);
     m_scene = std::make_shared<scene3d::Scene>();
-    updateCameraFrameForAspect(aspect);
-    m_camera = std::make_shared<scene3d::PerspectiveCamera>(kCoinCameraFov, m_aspect, 0.1, 80);
-    placeCamera();
-
-    auto ambient = std::make_shared<scene3d::AmbientLight>(scene3d::Color::fromHex(0xFFFFFF), 0.3);
-    auto hemi = std::make_shared<scene3d::HemisphereLight>(scene3d::Color::fromHex(0x9DB4E6),
-                                                           scene3d::Color::fromHex(0x241A14), 0.55);
-    auto key = std::make_shared<scene3d::DirectionalLight>(scene3d::Color::fromHex(0xFFF4DF), 1.18);
-    key->position = {-3.5, 7.5, 5.5};
-    key->castShadow = true;
-    key->shadow.mapWidth = key->shadow.mapHeight = 1024;
-    key->shadow.setCameraBounds(-6, 6, 9, -2, 1, 24);
-    auto fill =
-        std::make_shared<scene3d::DirectionalLight>(scene3d::Color::fromHex(0x76DCCA), 0.58);
-    fill->position = {5.2, 3, 1};
-    auto rim = std::make_shared<scene3d::DirectionalLight>(scene3d::Color::fromHex(0xD97CFF), 0.46);
-    rim->position = {-4, 2, -4.5};
-    m_glow = std::make_shared<scene3d::PointLight>(scene3d::Color::fromHex(0xFFC857), 0.78, 6.5);
-    m_glow->position = {0.35, 2.9, 1.1};
-    for (const std::shared_ptr<Node>& light :
-         {std::shared_ptr<Node>(ambient), std::shared_ptr<Node>(hemi), std::shared_ptr<Node>(key),
-          std::shared_ptr<Node>(fill), std::shared_ptr<Node>(rim), std::shared_ptr<Node>(m_glow)})
-        m_scene->add(light);
-
-    m_world = buildCoinWorld();
+    m_cameraRig.create(aspect);
+    m_glow = addCoinRoomLights(*m_scene);
+    m_playground.buildWorld();
 
     // The file is parsed on a worker; the result shares nothing with other loads.
     QFuture<scene3d::GltfLoadResult> loading =
@@ -194,32 +111,17 @@ QCoro::Task<> Coin3dStageState::setup(double aspect, QString modelPath,
         debugPrint("[Coin3d] model load failed: " + loaded.error);
         throw TactileStateError("Could not load assets/" + kCoinRoomModel.toStdString());
     }
+    addCoinRoomModel(*m_scene, loaded.root);
 
-    loaded.root->traverse([](Node& node) {
-        node.matrixAutoUpdate = true;
-        const bool backdrop = node.name.find("SpaceBackdrop") != std::string::npos;
-        node.castShadow = !backdrop;
-        node.receiveShadow = !backdrop;
-    });
-    // Backdrop meshes inside a named backdrop node inherit its exemption.
-    if (Node* backdrop = loaded.root->findByName("SpaceBackdrop")) {
-        backdrop->traverse([](Node& node) {
-            node.castShadow = false;
-            node.receiveShadow = false;
-        });
-    }
-    m_scene->add(loaded.root);
-
-    m_hand = m_scene->findByName("Hand");
-    m_thumb = m_scene->findByName("ThumbPivot");
+    Node* hand = m_scene->findByName("Hand");
+    Node* thumb = m_scene->findByName("ThumbPivot");
     m_socket = m_scene->findByName("CoinSocket");
     m_coinRoot = m_scene->findByName("CoinRoot");
-    m_springs = m_scene->findByName("SpringCoils");
-    if (!m_hand || !m_thumb || !m_socket || !m_coinRoot)
+    Node* springs = m_scene->findByName("SpringCoils");
+    if (!hand || !thumb || !m_socket || !m_coinRoot)
         throw TactileStateError("Coin room is missing one or more required controls");
 
-    m_thumbRestEuler = m_thumb->rotation();
-    m_thumbRest = m_thumbRestEuler.z;
+    m_hand.bind(hand, thumb, springs);
     m_coinRoot->position = {0, 0.08, 0};
     m_scene->updateMatrixWorld();
 }
@@ -243,57 +145,11 @@ void Coin3dStageState::markSetupFailed() {
 }
 
 void Coin3dStageState::handleResize(double width, double height) {
-    updateCameraFrameForAspect(width / std::max(height, 1.0));
-}
-
-void Coin3dStageState::updateCameraFrameForAspect(double aspect) {
-    m_aspect = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;
-    const CoinCameraHome home = coinCameraHomeForAspect(m_aspect);
-    m_homeX = home.x;
-    m_homeZ = home.z;
-    if (m_camera) {
-        m_camera->aspect = m_aspect;
-        m_camera->updateProjectionMatrix();
-    }
-}
-
-void Coin3dStageState::placeCamera() {
-    m_camera->position = {m_homeX, 2.25, m_homeZ};
-    m_lookTarget = {0, 1.35, 0};
-    m_cameraStep = 0;
-    m_lookStep = 0;
-    m_camera->lookAt(m_lookTarget);
-    m_camera->updateMatrixWorld();
-}
-
-CoinViewBand Coin3dStageState::viewBand() const {
-    const double top = std::clamp(coveredTop, 0.0, 1.0);
-    const double bottom = std::clamp(coveredBottom, 0.0, 1.0);
-    if (top + bottom >= 0.9)
-        return {};
-    return {-1.0 + 2.0 * bottom, 1.0 - 2.0 * top};
-}
-
-double Coin3dStageState::thumbAngle() const {
-    return m_thumb ? m_thumb->rotation().z : 0.0;
-}
-
-void Coin3dStageState::setThumbAngle(double angle) {
-    turnAboutZ(*m_thumb, m_thumbRestEuler, angle);
-}
-
-void Coin3dStageState::setHandPose(double x, double y, double roll) {
-    m_hand->position.x = x;
-    m_hand->position.y = y;
-    m_hand->setRotation({0, 0, roll});
+    m_cameraRig.setAspect(width / std::max(height, 1.0));
 }
 
 bool Coin3dStageState::canToss() const {
-    return m_phase == CoinPhase::revealed && m_body != nullptr;
-}
-
-bool Coin3dStageState::liveBodyAwake() const {
-    return m_body && m_body->sleepState != physics::BodySleepStates::sleeping;
+    return m_phase == CoinPhase::revealed && m_playground.hasCoin();
 }
 
 // ----------------------------------------------------------------------------------- the flip
@@ -332,8 +188,7 @@ std::shared_ptr<CoinPendingFlip> Coin3dStageState::beginFlip(const GestureStreng
     const double lift = std::clamp(heldPull * 0.5 / amplitude, 0.0, 1.0);
     m_phaseTimer = std::asin(lift) * (2.0 / scene3d::kPi) * peak * duration;
 
-    m_bendTarget = 0;
-    m_bend = 0;
+    m_hand.clearBend();
     m_aim = 0;
     m_airborneTime = 0;
     m_strikeTimer = -1;
@@ -351,7 +206,11 @@ std::shared_ptr<CoinPendingFlip> Coin3dStageState::beginFlip(const GestureStreng
     request.gesture = gesture;
     request.ticket = ticket;
     releasePose(request.releaseOrientation, request.releasePosition);
-    startPresim(m_runId, std::move(request));
+    const std::int64_t runId = m_runId;
+    m_plans.start(std::move(request), QPointer<QObject>(this),
+                  [this, runId](CoinFlipTrajectory trajectory) {
+                      acceptTrajectory(runId, std::move(trajectory));
+                  });
     emit changed();
     if (m_controller)
         m_controller->notifyListeners();
@@ -360,64 +219,19 @@ std::shared_ptr<CoinPendingFlip> Coin3dStageState::beginFlip(const GestureStreng
 
 void Coin3dStageState::releasePose(physics::Quat& orientation, physics::Vec3& position) {
     // The coin starts from where it sits at the moment of release.
-    setThumbAngle(m_thumbRest - 0.1);
+    m_hand.setThumbAngle(m_hand.thumbRest() - 0.1);
     m_scene->updateMatrixWorld();
     const Vec3 p = m_coinRoot->worldPosition();
     const Quat q = m_coinRoot->worldQuaternion();
-    setThumbAngle(m_thumbRest);
+    m_hand.setThumbAngle(m_hand.thumbRest());
     m_scene->updateMatrixWorld();
     orientation = physics::Quat(q.x, q.y, q.z, q.w);
     position = physics::Vec3(p.x, p.y, p.z);
 }
 
-void Coin3dStageState::startPresim(std::int64_t runId, CoinPlanRequest request) {
-    if (m_planToken)
-        m_planToken->cancel();
-    m_planToken = std::make_shared<PlanCancelToken>();
-    m_planningInFlight = true;
-    fireAndForget(presim(QPointer<Coin3dStageState>(this), runId, std::move(request), m_planRunner,
-                         m_planFunction, m_planToken),
-                  "Coin3dPlanning");
-}
-
-QCoro::Task<> Coin3dStageState::presim(QPointer<Coin3dStageState> self, std::int64_t runId,
-                                       CoinPlanRequest request, PlanRunner runner,
-                                       PlanFunction fallback,
-                                       std::shared_ptr<PlanCancelToken> token) {
-    std::optional<CoinFlipTrajectory> trajectory;
-    std::string failure;
-    try {
-        auto planning = runner(request, token);
-        trajectory = co_await planning;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    } catch (...) {
-        failure = "unknown error";
-    }
-    if (!self || self->m_disposed || token->cancelled())
-        co_return;  // a late result of a stage that closed or a newer flip: dropped
-    if (!trajectory) {
-        debugPrint("[Coin3d] trajectory worker failed: " + failure);
-        try {
-            trajectory = fallback(request);
-        } catch (const std::exception& error) {
-            debugPrint(std::string("[Coin3d] trajectory fallback failed: ") + error.what());
-        }
-    }
-    if (!trajectory) {
-        // Both planners failed: straight from the release pose to the easing.
-        CoinFlipTrajectory still;
-        still.plan = CoinLaunchPlan::fromGesture(request.gesture, request.ticket.presentationSeed);
-        still.frames.push_back({request.releasePosition, request.releaseOrientation});
-        trajectory = std::move(still);
-    }
-    self->acceptTrajectory(runId, std::move(*trajectory));
-}
-
 void Coin3dStageState::acceptTrajectory(std::int64_t runId, CoinFlipTrajectory trajectory) {
     if (runId != m_runId || m_disposed)
         return;
-    m_planningInFlight = false;
     if (trajectory.frames.empty()) {
         physics::Quat q;
         physics::Vec3 p;
@@ -453,18 +267,21 @@ void Coin3dStageState::animate(double dt) {
     }
     if (m_disposed)
         return;
-    syncSpringToPlank();
-    animateCamera();
+    m_hand.syncSprings();
+    followWithCamera();
 }
 
 void Coin3dStageState::animateIdle() {
     if (m_glow)
         m_glow->intensity = 0.72 + 0.08 * std::sin(2.1 * m_clock);
-    applyHeldBend();
+    if (!m_hand.isBound())
+        return;
+    m_hand.applyHeldBend();
+    m_scene->updateMatrixWorld();
 }
 
 void Coin3dStageState::animateWindup(double dt) {
-    if (!m_plan || !m_thumb)
+    if (!m_plan || !m_hand.isBound())
         return;
     if (m_strikeTimer >= 0) {
         animateStrike(dt);
@@ -476,9 +293,7 @@ void Coin3dStageState::animateWindup(double dt) {
     const double t = std::clamp(m_phaseTimer / duration, 0.0, 1.0);
     const double u = std::min(t / peak, 1.0);
     const double lift = std::sin(u * scene3d::kPi / 2);
-    setThumbAngle(m_thumbRest + coinWindupAmplitudeFor(m_plan->strength) * lift);
-    if (!reducedMotion)
-        setHandPose(m_hand->position.x, -0.035 * lift, -0.035 * lift);
+    m_hand.windUp(lift, coinWindupAmplitudeFor(m_plan->strength), reducedMotion);
     m_scene->updateMatrixWorld();
     // Until the plan arrives the thumb holds at full wind-up.
     if (!m_released && t >= peak && m_trajectory)
@@ -488,20 +303,10 @@ void Coin3dStageState::animateWindup(double dt) {
 void Coin3dStageState::animateStrike(double dt) {
     m_strikeTimer += dt;
     const double v = std::clamp(m_strikeTimer / (reducedMotion ? 0.034 : 0.067), 0.0, 1.0);
-    const double r = m_thumbRest;
-    const double s = m_plan->strength;
-    const double a = coinWindupAmplitudeFor(s);
-    double angle;
-    if (v < 0.6) {
-        const double h = v / 0.6;
-        angle = (r + a) + ((r - 0.1) - (r + a)) * h * h;
-    } else {
-        if (!m_released)
-            releaseCoin();
-        angle = (r - 0.1) + ((r - 0.28 - 0.18 * s) - (r - 0.1)) *
-                                transformCurve(Curve::easeOutCubic, (v - 0.6) / 0.4);
-    }
-    setThumbAngle(angle);
+    // The coin leaves at 0.6 of the strike.
+    if (v >= 0.6 && !m_released)
+        releaseCoin();
+    m_hand.setThumbAngle(m_hand.strikeAngle(v, m_plan->strength));
     m_scene->updateMatrixWorld();
     if (v >= 1.0) {
         m_strikeTimer = -1;
@@ -516,8 +321,7 @@ void Coin3dStageState::releaseCoin() {
     if (!m_coinRoot || !m_trajectory || !m_ticket)
         return;
     m_released = true;
-    if (m_springs)
-        m_springs->visible = false;
+    m_hand.hideSprings();
     if (auto coin = sharedOf(m_coinRoot))
         m_scene->add(coin);
     m_frameIndex = 0;
@@ -543,10 +347,12 @@ void Coin3dStageState::animateAirborne(double dt) {
     if (!m_trajectory || !m_plan)
         return;
     m_airborneTime += dt;
-    if (m_airborneTime > 0.25 && !m_coinOnLauncher)
-        animateHandExit(dt);
-    else
-        animateHandRecoil();
+    if (m_airborneTime > 0.25 && !m_coinOnLauncher) {
+        m_hand.leave(dt, reducedMotion);
+    } else {
+        m_hand.recoil(reducedMotion, m_airborneTime, m_plan->strength);
+        m_scene->updateMatrixWorld();
+    }
 
     const int last = static_cast<int>(m_trajectory->frames.size()) - 1;
     // Reduced motion shows the same planned flight, through in at most kReducedFlightSteps
@@ -585,25 +391,6 @@ void Coin3dStageState::syncCoinVisual(const Vec3& position, const Quat& orientat
         m_glow->position = position + Vec3{0, 0.45, 0.45};
 }
 
-void Coin3dStageState::animateHandRecoil() {
-    const CoinLauncherRecoil recoil =
-        coinLauncherRecoil(reducedMotion, m_airborneTime, m_plan->strength);
-    setThumbAngle(m_thumbRest + recoil.thumbOffset);
-    setHandPose(m_hand->position.x, recoil.bob, recoil.handRoll);
-    m_scene->updateMatrixWorld();
-}
-
-void Coin3dStageState::animateHandExit(double dt) {
-    if (!m_hand || m_handExit >= 1.0 || m_coinOnLauncher)
-        return;
-    m_handExit = std::clamp(m_handExit + dt / (reducedMotion ? 0.01 : 0.35), 0.0, 1.0);
-    const double e = transformCurve(Curve::easeOutCubic, m_handExit);
-    setHandPose(3.6 * e, -1.6 * e, -0.35 * e);
-    m_hand->updateWorldMatrix(true, true);
-    if (m_handExit >= 1.0)
-        m_hand->visible = false;
-}
-
 void Coin3dStageState::beginStabilizing() {
     if (!m_trajectory || !m_ticket)
         return;
@@ -617,7 +404,8 @@ void Coin3dStageState::beginStabilizing() {
 }
 
 void Coin3dStageState::animateStabilizing(double dt) {
-    animateHandExit(dt);
+    if (!m_coinOnLauncher)
+        m_hand.leave(dt, reducedMotion);
     m_phaseTimer += dt;
     const double v = std::clamp(m_phaseTimer / (reducedMotion ? 0.12 : 0.32), 0.0, 1.0);
     const double e = transformCurve(Curve::easeOutCubic, v);
@@ -643,7 +431,7 @@ void Coin3dStageState::finishFlip() {
     m_revealedValue = *value;
     m_phase = CoinPhase::revealed;
     m_coinRoot->scale = {1, 1, 1};
-    animateCamera(true);
+    followWithCamera(true);
     if (m_glow) {
         const QColor c = *value ? headsColor : tailsColor;
         m_glow->color = scene3d::Color::fromHex(c.rgb() & 0xFFFFFF);
@@ -660,73 +448,34 @@ void Coin3dStageState::finishFlip() {
 }
 
 void Coin3dStageState::enterPlayground() {
-    if (!m_coinRoot || !m_plan || !m_world)
+    if (!m_coinRoot || !m_plan || !m_playground.hasWorld())
         return;
-    removeCoinBody();
-    for (const auto& body : m_launcherBodies)
-        m_world->removeBody(body.get());
-    m_launcherBodies.clear();
-    if (m_coinOnLauncher)
-        m_launcherBodies = addCoinLauncherColliders(*m_world);
     const Vec3 p = m_coinRoot->worldPosition();
     const Quat q = m_coinRoot->worldQuaternion();
-    m_body = buildCoinBody(physics::Quat(q.x, q.y, q.z, q.w), physics::Vec3(p.x, p.y, p.z),
-                           m_plan->strength);
-    m_body->addEventListener(
-        "collide", physics::EventListener(this, kCoinCollideListener,
-                                          [this](physics::Event& e) { onCoinCollision(e); }));
-    m_world->addBody(m_body);
-    m_body->sleep();
-    m_bodyInWorld = true;
-    m_quietFrames = 0;
-    m_driver.reset();
+    m_playground.enter(physics::Quat(q.x, q.y, q.z, q.w), physics::Vec3(p.x, p.y, p.z),
+                       m_plan->strength, m_coinOnLauncher);
 }
 
 void Coin3dStageState::animateRevealed(double dt) {
-    animateHandExit(dt);
+    if (!m_coinOnLauncher)
+        m_hand.leave(dt, reducedMotion);
     if (m_glow)
         m_glow->intensity = 1.35 + 0.14 * std::sin(2.1 * m_clock);
-    if (!m_body || !liveBodyAwake() || !m_coinRoot)
+    if (!m_playground.coinAwake() || !m_coinRoot)
         return;
-    m_driver.advance([this](double step) { m_world->step(step); }, dt);
-    if (m_disposed || !m_body)
+    m_playground.advance(dt, m_clock);
+    if (m_disposed || !m_playground.hasCoin())
         return;
-    syncCoinVisual(
-        {m_body->position.x, m_body->position.y, m_body->position.z},
-        {m_body->quaternion.x, m_body->quaternion.y, m_body->quaternion.z, m_body->quaternion.w});
-    const bool quiet = m_body->velocity.length() < 0.48 && m_body->angularVelocity.length() < 0.72;
-    m_quietFrames = quiet ? m_quietFrames + 1 : 0;
-    if (m_quietFrames >= 14) {
-        m_quietFrames = 0;
-        m_body->sleep();
-    }
-}
-
-void Coin3dStageState::onCoinCollision(physics::Event& event) {
-    if (event.type != "collide")
-        return;
-    const auto& collide = static_cast<const physics::CollideEvent&>(event);
-    const double speed =
-        collide.contact ? std::abs(collide.contact->getImpactVelocityAlongNormal()) : 0.0;
-    if (speed >= 0.9 && m_clock - m_lastImpactTime >= 0.18) {
-        m_lastImpactTime = m_clock;
-        if (onImpact)
-            onImpact(coinScreenAlignment());
-    }
+    syncCoinVisual(toVec(m_playground.coinPosition()), toQuat(m_playground.coinOrientation()));
+    m_playground.sleepWhenQuiet();
 }
 
 void Coin3dStageState::toss(const GestureStrength& gesture) {
-    if (m_phase != CoinPhase::revealed || !m_body || !m_coinRoot)
+    if (m_phase != CoinPhase::revealed || !m_playground.hasCoin() || !m_coinRoot)
         return;
-    m_quietFrames = 0;
     const Vec3 p = m_coinRoot->position;
     const Quat q = m_coinRoot->quaternion;
-    m_body->position.set(p.x, p.y, p.z);
-    m_body->quaternion.set(q.x, q.y, q.z, q.w);
-    const CoinTossImpulse impulse = sandboxCoinToss(gesture, m_random);
-    m_body->wakeUp();
-    m_body->velocity.set(impulse.linear.x, impulse.linear.y, impulse.linear.z);
-    m_body->angularVelocity.set(impulse.angular.x, impulse.angular.y, impulse.angular.z);
+    m_playground.toss(gesture, physics::Vec3(p.x, p.y, p.z), physics::Quat(q.x, q.y, q.z, q.w));
 }
 
 void Coin3dStageState::holdAim(double angle) {
@@ -736,26 +485,7 @@ void Coin3dStageState::holdAim(double angle) {
 void Coin3dStageState::holdBend(double amount) {
     if (m_phase != CoinPhase::idle || !m_ready)
         return;
-    m_bendTarget = std::isnan(amount) ? 0.0 : std::clamp(amount, 0.0, 1.0);
-}
-
-void Coin3dStageState::applyHeldBend() {
-    if (!m_thumb)
-        return;
-    m_bend += (m_bendTarget - m_bend) * 0.45;
-    if (std::abs(m_bendTarget - m_bend) < 0.002)
-        m_bend = m_bendTarget;
-    setThumbAngle(m_thumbRest + 0.5 * m_bend);
-    m_scene->updateMatrixWorld();
-}
-
-void Coin3dStageState::syncSpringToPlank() {
-    if (!m_springs || !m_thumb)
-        return;
-    const double d = (thumbAngle() - m_thumbRest) / 0.5;
-    m_springs->scale = {
-        1, d >= 0 ? 1 - 0.47 * std::clamp(d, 0.0, 1.0) : 1 + 0.25 * std::clamp(-d, 0.0, 0.4), 1};
-    m_springs->updateWorldMatrix(true, true);
+    m_hand.holdBend(amount);
 }
 
 void Coin3dStageState::resetToReady() {
@@ -774,7 +504,7 @@ void Coin3dStageState::resetToReady() {
 }
 
 void Coin3dStageState::resetCoinToHand() {
-    removeCoinBody();
+    m_playground.removeCoin();
     m_trajectory.reset();
     m_replay.reset();
     if (m_coinRoot && m_socket) {
@@ -783,16 +513,8 @@ void Coin3dStageState::resetCoinToHand() {
         m_coinRoot->position = {0, 0.08, 0};
         m_coinRoot->quaternion = {};
         m_coinRoot->scale = {1, 1, 1};
-        m_handExit = 0;
         m_coinOnLauncher = false;
-        if (m_springs) {
-            m_springs->visible = true;
-            m_springs->scale = {1, 1, 1};
-        }
-        m_hand->visible = true;
-        m_hand->position = {0, 0, 0};
-        m_hand->quaternion = {};
-        setThumbAngle(m_thumbRest);
+        m_hand.resetToRest();
         if (m_glow) {
             m_glow->color = scene3d::Color::fromHex(0xFFC857);
             m_glow->intensity = 0.78;
@@ -802,102 +524,24 @@ void Coin3dStageState::resetCoinToHand() {
     }
 }
 
-void Coin3dStageState::removeCoinBody() {
-    if (!m_body)
-        return;
-    m_body->removeEventListener(
-        "collide", physics::EventListener(this, kCoinCollideListener, [](physics::Event&) {}));
-    if (m_bodyInWorld && m_world)
-        m_world->removeBody(m_body.get());
-    m_bodyInWorld = false;
-    m_body.reset();
-}
-
 // --------------------------------------------------------------------------------- the camera
 
-void Coin3dStageState::animateCamera(bool immediate) {
-    if (!m_camera)
-        return;
-    const bool revealed = m_phase == CoinPhase::revealed;
-    // Under reduced motion the camera does not chase a flip: it stays home until the reveal.
-    const bool inFlight = m_phase == CoinPhase::airborne || m_phase == CoinPhase::stabilizing;
-    Vec3 goal;
-    Vec3 look;
-    double factor;
-    if (m_coinRoot && ((inFlight && !reducedMotion) || (revealed && m_body && liveBodyAwake()))) {
-        const Vec3 coin = m_coinRoot->worldPosition();
-        const CoinCameraFrame frame = coinFrameInRoom(
-            {coinTrackingCameraPositionForAspect(
-                 coin,
-                 revealed ? std::optional<double>(coinRevealedDistanceForAspect(m_aspect))
-                          : std::nullopt,
-                 m_aspect),
-             coin},
-            kCoinCameraFov, m_aspect);
-        goal = frame.position;
-        look = frame.target;
-        // Placed where it follows the coin, within its step limit.
-        factor = 1.0;
-    } else {
-        const Vec3 coin = m_coinRoot ? m_coinRoot->worldPosition() : Vec3{0, 1.35, 0};
-        if (revealed) {
-            const Vec3 v = Vec3{m_homeX, 2.25, m_homeZ} - coin;
-            const double n = v.length();
-            const double f = n > 0.001 ? coinRevealedDistanceForAspect(m_aspect) / n : 0.0;
-            goal = {std::clamp(coin.x + v.x * f, -2.6, 2.6),
-                    std::clamp(std::max(coin.y + v.y * f, coin.y + 1.05), 0.8, 4.3),
-                    coin.z + v.z * f};
-        } else {
-            const double e = m_phase == CoinPhase::windup && m_plan ? m_plan->energy : 0.0;
-            const double k = e * (reducedMotion ? 0.12 : 1.0);
-            const double t = m_clock;
-            // Reduced motion keeps the wind-up's push toward the launcher as small as its shake.
-            goal = {m_homeX + 0.08 * k * std::sin(29 * t),
-                    2.25 + 0.055 * k * std::sin(37 * t + 1.2), m_homeZ - 0.28 * k};
-            if (m_phase == CoinPhase::idle) {
-                const double a = m_aim;
-                goal = {goal.x * std::cos(a) + goal.z * std::sin(a), goal.y,
-                        -goal.x * std::sin(a) + goal.z * std::cos(a)};
-            }
-        }
-        factor = immediate ? 1.0 : reducedMotion ? 0.32 : revealed ? 0.1 : 0.18;
-        if (revealed && !immediate) {
-            const double far = std::clamp(0.1 + 0.09 * (coin - m_lookTarget).length(), 0.1, 0.42);
-            factor = std::max(factor, far);
-        }
-        look = revealed ? coin : Vec3{0, 1.35, 0};
-        if (revealed) {
-            // The coin whole and clear of the screen's result panel and bar.
-            const CoinCameraFrame frame =
-                coinRevealFrame(goal, coin, kCoinCameraFov, m_aspect, viewBand());
-            goal = frame.position;
-            look = frame.target;
-        }
-    }
-    if (immediate) {
-        m_camera->position = goal;
-        m_lookTarget = look;
-        m_cameraStep = 0;
-        m_lookStep = 0;
-    } else {
-        // Eased out by the blend, eased in by the step limit: no frame moves the camera or its
-        // look target more than twice as far as the one before (a move from rest starts with a
-        // step of kCameraFirstStep at most).
-        m_camera->position = limitedStep(
-            m_camera->position, Vec3::lerp(m_camera->position, goal, factor), m_cameraStep);
-        m_lookTarget =
-            limitedStep(m_lookTarget, Vec3::lerp(m_lookTarget, look, factor), m_lookStep);
-    }
-    m_camera->lookAt(m_lookTarget);
-    m_camera->updateMatrixWorld();
+void Coin3dStageState::followWithCamera(bool immediate) {
+    CoinCameraCue cue;
+    cue.phase = m_phase;
+    if (m_coinRoot)
+        cue.coin = m_coinRoot->worldPosition();
+    cue.coinAwake = m_playground.coinAwake();
+    cue.windupEnergy = m_phase == CoinPhase::windup && m_plan ? m_plan->energy : 0.0;
+    cue.aim = m_aim;
+    cue.clock = m_clock;
+    cue.reducedMotion = reducedMotion;
+    cue.band = coinViewBandFor(coveredTop, coveredBottom);
+    m_cameraRig.follow(cue, immediate);
 }
 
 QPointF Coin3dStageState::coinScreenAlignment() {
-    if (!m_coinRoot || !m_camera)
-        return {0, 0};
-    const Vec3 ndc = m_camera->project(m_coinRoot->worldPosition());
-    const auto clamp1 = [](double v) { return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : 0.0; };
-    return {clamp1(ndc.x), clamp1(-ndc.y)};
+    return m_cameraRig.screenAlignment(m_coinRoot);
 }
 
 // -------------------------------------------------------------------------------- disposal
@@ -920,10 +564,8 @@ void Coin3dStageState::dispose() {
     }
     m_run.cancel();
     ++m_runId;
-    if (m_planToken)
-        m_planToken->cancel();
-    m_planningInFlight = false;
-    removeCoinBody();
+    m_plans.cancel();
+    m_playground.removeCoin();
     failPending("3D coin disposed during flip");
 }
 

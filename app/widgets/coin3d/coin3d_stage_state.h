@@ -1,7 +1,9 @@
-// The coin room's logic, without GL: the scene graph with the loaded room model, the camera that
-// frames and follows the coin, the flip sequence (wind-up while the run is planned on a worker,
-// strike, replay of the planned frames at 1/60 s, easing onto the ticket's face, reveal) and the
-// playground afterwards, where the coin is a live body the user can flick around.
+// The coin room's logic, without GL: the scene graph with the loaded room model and the flip
+// sequence (wind-up while the run is planned on a worker, strike, replay of the planned frames at
+// 1/60 s, easing onto the ticket's face, reveal), then the playground, where the coin is a live
+// body the user can flick around. This class is the phase machine; the launcher hand
+// (Coin3dHand), the camera (Coin3dCameraRig), the playground (Coin3dPlayground) and the planning
+// (Coin3dPlanDispatch) each keep their own state beside it.
 //
 // The value a flip returns is always the ticket's, never what the physics showed. Coin3dStage
 // hosts this in a 3D view; tests drive it directly with animate().
@@ -18,12 +20,15 @@
 #include "app/tactile/plans/plan_cancel_token.h"
 #include "app/tactile/poses/coin_replay.h"
 #include "app/tactile/tactile_run_controller.h"
+#include "app/widgets/coin3d/coin3d_camera_rig.h"
+#include "app/widgets/coin3d/coin3d_hand.h"
 #include "app/widgets/coin3d/coin3d_math.h"
+#include "app/widgets/coin3d/coin3d_phase.h"
+#include "app/widgets/coin3d/coin3d_plan_dispatch.h"
+#include "app/widgets/coin3d/coin3d_playground.h"
 #include "scene3d/camera.h"
 #include "scene3d/light.h"
 #include "scene3d/scene.h"
-
-#include "toolkit/core/seeded_random.h"
 
 #include <QColor>
 #include <QObject>
@@ -42,37 +47,16 @@
 
 namespace vaylo {
 
-namespace physics {
-class Body;
-class World;
-class Event;
-}  // namespace physics
-
 class Coin3dController;
 class Scheduler;
 
-enum class CoinPhase { idle, windup, airborne, stabilizing, revealed };
-std::string toString(CoinPhase phase);  // "_CoinPhase.idle"
-
 inline const QString kCoinRoomModel = QStringLiteral("coin3d/vaylo_coin_room_v14.glb");
-
-// What planning gets: copies of the gesture, release pose and ticket.
-struct CoinPlanRequest {
-    GestureStrength gesture;
-    physics::Quat releaseOrientation;
-    physics::Vec3 releasePosition;
-    OutcomeTicket<bool> ticket;
-};
 
 class Coin3dStageState : public QObject {
     Q_OBJECT
 public:
-    // Plans one flip; throws on failure or cancellation. The default runs planCoinFlip on the
-    // worker pool under the 4 s deadline.
-    using PlanRunner = std::function<QCoro::Task<CoinFlipTrajectory>(
-        CoinPlanRequest, std::shared_ptr<PlanCancelToken>)>;
-    // The fallback on the UI thread (planCoinFlip by default).
-    using PlanFunction = std::function<CoinFlipTrajectory(const CoinPlanRequest&)>;
+    using PlanRunner = Coin3dPlanDispatch::PlanRunner;
+    using PlanFunction = Coin3dPlanDispatch::PlanFunction;
 
     explicit Coin3dStageState(QObject* parent = nullptr, Scheduler* scheduler = nullptr);
     ~Coin3dStageState() override;
@@ -87,8 +71,8 @@ public:
     double coveredTop = 0;
     double coveredBottom = 0;
 
-    void setPlanRunner(PlanRunner runner) { m_planRunner = std::move(runner); }
-    void setPlanFunction(PlanFunction fn) { m_planFunction = std::move(fn); }
+    void setPlanRunner(PlanRunner runner) { m_plans.setRunner(std::move(runner)); }
+    void setPlanFunction(PlanFunction fn) { m_plans.setFunction(std::move(fn)); }
 
     void attach(Coin3dController* controller);
     Coin3dController* controller() const { return m_controller; }
@@ -107,7 +91,9 @@ public:
     bool setupFailed() const { return m_setupFailed; }
 
     const std::shared_ptr<scene3d::Scene>& scene() const { return m_scene; }
-    const std::shared_ptr<scene3d::PerspectiveCamera>& camera() const { return m_camera; }
+    const std::shared_ptr<scene3d::PerspectiveCamera>& camera() const {
+        return m_cameraRig.camera();
+    }
     void handleResize(double width, double height);
 
     // One frame of the stage, dt in seconds.
@@ -142,17 +128,17 @@ public:
     ReplayPosition replayPosition() const { return m_replayPosition; }
     const std::optional<CoinLaunchPlan>& plan() const { return m_plan; }
     scene3d::Node* coinNode() const { return m_coinRoot; }
-    scene3d::Node* handNode() const { return m_hand; }
-    scene3d::Node* thumbNode() const { return m_thumb; }
-    double thumbRestAngle() const { return m_thumbRest; }
+    scene3d::Node* handNode() const { return m_hand.node(); }
+    scene3d::Node* thumbNode() const { return m_hand.thumb(); }
+    double thumbRestAngle() const { return m_hand.thumbRest(); }
     double phaseTimer() const { return m_phaseTimer; }
     double aimAngle() const { return m_aim; }
-    double bendTarget() const { return m_bendTarget; }
+    double bendTarget() const { return m_hand.bendTarget(); }
     bool coinOnLauncher() const { return m_coinOnLauncher; }
-    bool hasLiveBody() const { return m_body != nullptr; }
-    bool liveBodyAwake() const;
-    std::size_t launcherBodyCount() const { return m_launcherBodies.size(); }
-    double thumbAngle() const;
+    bool hasLiveBody() const { return m_playground.hasCoin(); }
+    bool liveBodyAwake() const { return m_playground.coinAwake(); }
+    std::size_t launcherBodyCount() const { return m_playground.launcherBodyCount(); }
+    double thumbAngle() const { return m_hand.thumbAngle(); }
 
 signals:
     // Phase changes, set-up, reveal: what the controller's listeners follow.
@@ -161,10 +147,6 @@ signals:
 private:
     std::shared_ptr<struct CoinPendingFlip> beginFlip(const GestureStrength& gesture,
                                                       OutcomeTicket<bool> ticket, double pull);
-    void startPresim(std::int64_t runId, CoinPlanRequest request);
-    static QCoro::Task<> presim(QPointer<Coin3dStageState> self, std::int64_t runId,
-                                CoinPlanRequest request, PlanRunner runner, PlanFunction fallback,
-                                std::shared_ptr<PlanCancelToken> token);
     void acceptTrajectory(std::int64_t runId, CoinFlipTrajectory trajectory);
     void releasePose(physics::Quat& orientation, physics::Vec3& position);
 
@@ -178,46 +160,22 @@ private:
     void finishFlip();
     void enterPlayground();
     void animateRevealed(double dt);
-    void animateHandRecoil();
-    void animateHandExit(double dt);
-    void applyHeldBend();
-    void syncSpringToPlank();
     void syncCoinVisual(const scene3d::Vec3& position, const scene3d::Quat& orientation);
     void resetCoinToHand();
-    void removeCoinBody();
-    void onCoinCollision(physics::Event& event);
-    void animateCamera(bool immediate = false);
-    void placeCamera();
-    CoinViewBand viewBand() const;
-    void updateCameraFrameForAspect(double aspect);
-    void setThumbAngle(double angle);
-    void setHandPose(double x, double y, double roll);
+    void followWithCamera(bool immediate = false);
     void failPending(const std::string& message);
 
     Scheduler& m_scheduler;
     QPointer<Coin3dController> m_controller;
-    PlanRunner m_planRunner;
-    PlanFunction m_planFunction;
+    Coin3dPlanDispatch m_plans;
 
     std::shared_ptr<scene3d::Scene> m_scene;
-    std::shared_ptr<scene3d::PerspectiveCamera> m_camera;
+    Coin3dCameraRig m_cameraRig;
     std::shared_ptr<scene3d::PointLight> m_glow;
-    std::unique_ptr<physics::World> m_world;
-    scene3d::Node* m_hand = nullptr;
-    scene3d::Node* m_thumb = nullptr;
+    Coin3dHand m_hand;
+    Coin3dPlayground m_playground;
     scene3d::Node* m_socket = nullptr;
     scene3d::Node* m_coinRoot = nullptr;
-    scene3d::Node* m_springs = nullptr;
-    scene3d::Euler m_thumbRestEuler;
-    double m_thumbRest = 0;
-    double m_aspect = 1;
-    double m_homeX = 3.6;
-    double m_homeZ = 9;
-    scene3d::Vec3 m_lookTarget{0, 1.35, 0};
-    // How far the camera and its look target moved in the last frame: the next frame moves
-    // each at most twice as far, so every move starts gently.
-    double m_cameraStep = 0;
-    double m_lookStep = 0;
     double m_clock = 0;
     bool m_ready = false;
     bool m_setupFailed = false;
@@ -229,6 +187,7 @@ private:
     std::optional<OutcomeTicket<bool>> m_ticket;
     std::int64_t m_runId = 0;
     TactileRunController<bool> m_run;
+    // Steps the replay of the planned frames.
     FixedStepDriver m_driver;
     double m_phaseTimer = 0;
     double m_strikeTimer = -1;
@@ -238,22 +197,11 @@ private:
     int m_lastSeenIndex = -1;
     std::optional<int> m_impactCueStep;
     bool m_coinOnLauncher = false;
-    double m_handExit = 0;
     std::optional<CoinReplay> m_replay;
     ReplayPosition m_replayPosition;
     bool m_revealedValue = true;
-    std::shared_ptr<physics::Body> m_body;
-    bool m_bodyInWorld = false;
-    std::vector<std::shared_ptr<physics::Body>> m_launcherBodies;
-    int m_quietFrames = 0;
-    double m_lastImpactTime = -10;
-    double m_bendTarget = 0;
-    double m_bend = 0;
     double m_aim = 0;
-    SeededRandom m_random;
     std::shared_ptr<CoinPendingFlip> m_pending;
-    std::shared_ptr<PlanCancelToken> m_planToken;
-    bool m_planningInFlight = false;
 };
 
 }  // namespace vaylo

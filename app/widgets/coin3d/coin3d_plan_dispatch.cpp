@@ -1,0 +1,85 @@
+#include "app/widgets/coin3d/coin3d_plan_dispatch.h"
+
+#include "app/tactile/plans/coin_flip_planner.h"
+#include "app/tactile/plans/planning_worker.h"
+#include "toolkit/base/fire_and_forget.h"
+#include "toolkit/base/scheduler.h"
+
+#include "toolkit/core/debug_log.h"
+
+#include <optional>
+#include <string>
+
+namespace vaylo {
+
+Coin3dPlanDispatch::Coin3dPlanDispatch(Scheduler& scheduler) {
+    Scheduler* sched = &scheduler;
+    m_runner = [sched](CoinPlanRequest request,
+                       std::shared_ptr<PlanCancelToken> token) -> QCoro::Task<CoinFlipTrajectory> {
+        std::function<CoinFlipTrajectory(const PlanCancelToken&)> job =
+            [request = std::move(request)](const PlanCancelToken& cancel) {
+                return planCoinFlip(request.gesture, request.releaseOrientation,
+                                    request.releasePosition, request.ticket, &cancel);
+            };
+        auto planning =
+            runPlanOnWorker<CoinFlipTrajectory>(*sched, kCoinPlanDeadlineMs, std::move(job), token);
+        co_return co_await planning;
+    };
+    m_function = [](const CoinPlanRequest& request) {
+        return planCoinFlip(request.gesture, request.releaseOrientation, request.releasePosition,
+                            request.ticket);
+    };
+}
+
+Coin3dPlanDispatch::~Coin3dPlanDispatch() {
+    cancel();
+}
+
+void Coin3dPlanDispatch::cancel() {
+    if (m_token)
+        m_token->cancel();
+}
+
+void Coin3dPlanDispatch::start(CoinPlanRequest request, QPointer<QObject> owner, Delivery deliver) {
+    if (m_token)
+        m_token->cancel();
+    m_token = std::make_shared<PlanCancelToken>();
+    fireAndForget(plan(std::move(owner), std::move(request), m_runner, m_function, m_token,
+                       std::move(deliver)),
+                  "Coin3dPlanning");
+}
+
+QCoro::Task<> Coin3dPlanDispatch::plan(QPointer<QObject> owner, CoinPlanRequest request,
+                                       PlanRunner runner, PlanFunction fallback,
+                                       std::shared_ptr<PlanCancelToken> token, Delivery deliver) {
+    std::optional<CoinFlipTrajectory> trajectory;
+    std::string failure;
+    try {
+        auto planning = runner(request, token);
+        trajectory = co_await planning;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (!owner || token->cancelled())
+        co_return;  // a late result of a stage that closed or a newer flip: dropped
+    if (!trajectory) {
+        debugPrint("[Coin3d] trajectory worker failed: " + failure);
+        try {
+            trajectory = fallback(request);
+        } catch (const std::exception& error) {
+            debugPrint(std::string("[Coin3d] trajectory fallback failed: ") + error.what());
+        }
+    }
+    if (!trajectory) {
+        // Both planners failed: straight from the release pose to the easing.
+        CoinFlipTrajectory still;
+        still.plan = CoinLaunchPlan::fromGesture(request.gesture, request.ticket.presentationSeed);
+        still.frames.push_back({request.releasePosition, request.releaseOrientation});
+        trajectory = std::move(still);
+    }
+    deliver(std::move(*trajectory));
+}
+
+}  // namespace vaylo
