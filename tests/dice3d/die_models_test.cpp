@@ -119,10 +119,20 @@ TEST(DieModels, NumeralsAreAsTallAsTheirKindsAndStayOnTheirFaces) {
                 corner[k] = {g.positions[i * 3], g.positions[i * 3 + 1], g.positions[i * 3 + 2]};
                 uv[k] = {g.uvs[i * 2], g.uvs[i * 2 + 1]};
             }
-            // The square maps its tile linearly: corner 1 at the tile's (u0, v0), corner 0 one
-            // tile along u, corner 2 one tile along v.
-            const V alongU = sub(corner[0], corner[1]), alongV = sub(corner[2], corner[1]);
-            const double du = uv[0][0] - uv[1][0], dv = uv[2][1] - uv[1][1];
+            // The square maps its tile linearly: one corner at the tile's (u0, v0), one a tile
+            // along u from it and one a tile along v.
+            std::size_t origin = 0, endU = 0, endV = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (uv[k][0] + uv[k][1] < uv[origin][0] + uv[origin][1])
+                    origin = k;
+                if (uv[k][0] - uv[k][1] > uv[endU][0] - uv[endU][1])
+                    endU = k;
+                if (uv[k][1] - uv[k][0] > uv[endV][1] - uv[endV][0])
+                    endV = k;
+            }
+            const V alongU = sub(corner[endU], corner[origin]);
+            const V alongV = sub(corner[endV], corner[origin]);
+            const double du = uv[endU][0] - uv[origin][0], dv = uv[endV][1] - uv[origin][1];
             const V up = alongV;
             const double upLength = std::sqrt(dotOf(up, up));
             // The face under the square.
@@ -145,13 +155,11 @@ TEST(DieModels, NumeralsAreAsTallAsTheirKindsAndStayOnTheirFaces) {
             int value = 0;
             double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
             double closest = std::numeric_limits<double>::infinity();
-            const int x0 =
-                static_cast<int>(std::lround(std::min(uv[0][0], uv[1][0]) * atlas.width()));
-            const int y0 =
-                static_cast<int>(std::lround(std::min(uv[1][1], uv[2][1]) * atlas.height()));
+            const int x0 = static_cast<int>(std::lround(uv[origin][0] * atlas.width()));
+            const int y0 = static_cast<int>(std::lround(uv[origin][1] * atlas.height()));
             const int side = static_cast<int>(std::lround(std::abs(du) * atlas.width()));
-            value = static_cast<int>(std::floor(uv[1][1] * 4 + 0.5 * dv * 4)) * 8 +
-                    static_cast<int>(std::floor(uv[1][0] * 8 + 0.5 * du * 8)) + 1;
+            value = static_cast<int>(std::floor(uv[origin][1] * 4 + 0.5 * dv * 4)) * 8 +
+                    static_cast<int>(std::floor(uv[origin][0] * 8 + 0.5 * du * 8)) + 1;
             for (int y = y0; y < y0 + side; ++y)
                 for (int x = x0; x < x0 + side; ++x) {
                     const auto alpha = atlas.pixels()[(static_cast<std::size_t>(y) * atlas.width() +
@@ -160,11 +168,11 @@ TEST(DieModels, NumeralsAreAsTallAsTheirKindsAndStayOnTheirFaces) {
                                                       3];
                     if (alpha < 128)
                         continue;
-                    const double su = ((x + 0.5) / atlas.width() - uv[1][0]) / du;
-                    const double sv = ((y + 0.5) / atlas.height() - uv[1][1]) / dv;
-                    const V p{corner[1][0] + su * alongU[0] + sv * alongV[0],
-                              corner[1][1] + su * alongU[1] + sv * alongV[1],
-                              corner[1][2] + su * alongU[2] + sv * alongV[2]};
+                    const double su = ((x + 0.5) / atlas.width() - uv[origin][0]) / du;
+                    const double sv = ((y + 0.5) / atlas.height() - uv[origin][1]) / dv;
+                    const V p{corner[origin][0] + su * alongU[0] + sv * alongV[0],
+                              corner[origin][1] + su * alongU[1] + sv * alongV[1],
+                              corner[origin][2] + su * alongU[2] + sv * alongV[2]};
                     const double h = dotOf(p, up) / upLength;
                     lowest = std::min(lowest, h), highest = std::max(highest, h);
                     for (std::size_t k = 0; k < face->size(); ++k) {

@@ -274,10 +274,10 @@ QByteArray buildModel(DieKind kind, const QByteArray& atlasPng) {
         const auto base2 = static_cast<std::uint16_t>(numbers.positions.size() / 3);
         // Corners paired with the tile so that, seen from outside, the glyph reads upright and
         // the right way round with its top towards `up`.
-        numbers.vertex(centre - right * half - up * half, f.normal, u0 + du, v0);
-        numbers.vertex(centre + right * half - up * half, f.normal, u0, v0);
-        numbers.vertex(centre + right * half + up * half, f.normal, u0, v0 + dv);
-        numbers.vertex(centre - right * half + up * half, f.normal, u0 + du, v0 + dv);
+        numbers.vertex(centre - right * half - up * half, f.normal, u0, v0 + dv);
+        numbers.vertex(centre + right * half - up * half, f.normal, u0 + du, v0 + dv);
+        numbers.vertex(centre + right * half + up * half, f.normal, u0 + du, v0);
+        numbers.vertex(centre - right * half + up * half, f.normal, u0, v0);
         numbers.indices.insert(numbers.indices.end(),
                                {base2, std::uint16_t(base2 + 1), std::uint16_t(base2 + 2), base2,
                                 std::uint16_t(base2 + 2), std::uint16_t(base2 + 3)});
