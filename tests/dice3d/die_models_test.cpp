@@ -2,6 +2,7 @@
 // makes of them.
 #include "app/tactile/die_kind.h"
 #include "app/tactile/plans/die_shape_data.h"
+#include "app/tactile/poses/die_numerals.h"
 #include "app/widgets/dice3d/dice3d_models.h"
 #include "scene3d/gltf_loader.h"
 #include "scene3d/material.h"
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <QImage>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <set>
 
 using namespace vaylo;
@@ -83,6 +87,112 @@ TEST(DieModels, EveryFaceCarriesTheValueOfThePlannersFaceTable) {
             EXPECT_NEAR(len, planeDistance, planeDistance * 0.03);
         }
         EXPECT_EQ(seen.size(), table.size());  // every value once
+    }
+}
+
+// The numerals drawn on a d8, d12 and d20 as the stage frames them: each as tall as the kind's
+// numeral height, and every inked texel of it inside its face, clear of the edges.
+TEST(DieModels, NumeralsAreAsTallAsTheirKindsAndStayOnTheirFaces) {
+    using V = std::array<double, 3>;
+    const auto sub = [](V a, V b) { return V{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    const auto dotOf = [](V a, V b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const auto crossOf = [](V a, V b) {
+        return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    for (DieKind kind : {DieKind::d8, DieKind::d12, DieKind::d20}) {
+        SCOPED_TRACE(dieName(kind));
+        const auto loaded = loadGlbFile(modelPath(kind));
+        ASSERT_TRUE(loaded) << loaded.error;
+        auto* numbers = loaded.root->findByName<Mesh>(dieName(kind) + "_numbers");
+        ASSERT_TRUE(numbers && numbers->material() && numbers->material()->map);
+        const Texture& atlas = *numbers->material()->map;
+        const auto& g = *numbers->geometry;
+        const DieShapeData shape = dieShapeData(kind, 1.0);
+        const double inradius = dieFaceInradius(kind);
+        const double expected = dieNumeralHeight(kind);
+        ASSERT_GT(expected, 0.0);
+        for (std::size_t quad = 0; quad < g.vertexCount() / 4; ++quad) {
+            std::array<V, 4> corner;
+            std::array<std::array<double, 2>, 4> uv;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const std::size_t i = quad * 4 + k;
+                corner[k] = {g.positions[i * 3], g.positions[i * 3 + 1], g.positions[i * 3 + 2]};
+                uv[k] = {g.uvs[i * 2], g.uvs[i * 2 + 1]};
+            }
+            // The square maps its tile linearly: one corner at the tile's (u0, v0), one a tile
+            // along u from it and one a tile along v.
+            std::size_t origin = 0, endU = 0, endV = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (uv[k][0] + uv[k][1] < uv[origin][0] + uv[origin][1])
+                    origin = k;
+                if (uv[k][0] - uv[k][1] > uv[endU][0] - uv[endU][1])
+                    endU = k;
+                if (uv[k][1] - uv[k][0] > uv[endV][1] - uv[endV][0])
+                    endV = k;
+            }
+            const V alongU = sub(corner[endU], corner[origin]);
+            const V alongV = sub(corner[endV], corner[origin]);
+            const double du = uv[endU][0] - uv[origin][0], dv = uv[endV][1] - uv[origin][1];
+            const V up = alongV;
+            const double upLength = std::sqrt(dotOf(up, up));
+            // The face under the square.
+            const V centre{(corner[0][0] + corner[2][0]) / 2, (corner[0][1] + corner[2][1]) / 2,
+                           (corner[0][2] + corner[2][2]) / 2};
+            const std::vector<int>* face = nullptr;
+            V normal{};
+            for (const auto& indices : shape.faces) {
+                const auto vertex = [&](int k) {
+                    const auto& v = shape.vertices[static_cast<std::size_t>(indices[k])];
+                    return V{v.x, v.y, v.z};
+                };
+                V n = crossOf(sub(vertex(1), vertex(0)), sub(vertex(2), vertex(0)));
+                const double len = std::sqrt(dotOf(n, n));
+                n = {n[0] / len, n[1] / len, n[2] / len};
+                if (dotOf(n, centre) / std::sqrt(dotOf(centre, centre)) > 0.999)
+                    face = &indices, normal = n;
+            }
+            ASSERT_TRUE(face) << "square " << quad;
+            int value = 0;
+            double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+            double closest = std::numeric_limits<double>::infinity();
+            const int x0 = static_cast<int>(std::lround(uv[origin][0] * atlas.width()));
+            const int y0 = static_cast<int>(std::lround(uv[origin][1] * atlas.height()));
+            const int side = static_cast<int>(std::lround(std::abs(du) * atlas.width()));
+            value = static_cast<int>(std::floor(uv[origin][1] * 4 + 0.5 * dv * 4)) * 8 +
+                    static_cast<int>(std::floor(uv[origin][0] * 8 + 0.5 * du * 8)) + 1;
+            for (int y = y0; y < y0 + side; ++y)
+                for (int x = x0; x < x0 + side; ++x) {
+                    const auto alpha = atlas.pixels()[(static_cast<std::size_t>(y) * atlas.width() +
+                                                       static_cast<std::size_t>(x)) *
+                                                          4 +
+                                                      3];
+                    if (alpha < 128)
+                        continue;
+                    const double su = ((x + 0.5) / atlas.width() - uv[origin][0]) / du;
+                    const double sv = ((y + 0.5) / atlas.height() - uv[origin][1]) / dv;
+                    const V p{corner[origin][0] + su * alongU[0] + sv * alongV[0],
+                              corner[origin][1] + su * alongU[1] + sv * alongV[1],
+                              corner[origin][2] + su * alongU[2] + sv * alongV[2]};
+                    const double h = dotOf(p, up) / upLength;
+                    lowest = std::min(lowest, h), highest = std::max(highest, h);
+                    for (std::size_t k = 0; k < face->size(); ++k) {
+                        const auto& a = shape.vertices[static_cast<std::size_t>((*face)[k])];
+                        const auto& b = shape.vertices[static_cast<std::size_t>(
+                            (*face)[(k + 1) % face->size()])];
+                        const V edge{b.x - a.x, b.y - a.y, b.z - a.z};
+                        const V e = crossOf(edge, sub(p, V{a.x, a.y, a.z}));
+                        closest =
+                            std::min(closest, dotOf(e, normal) / std::sqrt(dotOf(edge, edge)));
+                    }
+                }
+            ASSERT_TRUE(std::isfinite(lowest)) << "square " << quad << " has no numeral";
+            // 6 and 9 carry a mark beneath them.
+            if (value != 6 && value != 9) {
+                EXPECT_NEAR(highest - lowest, expected, 2.0 * upLength / side)
+                    << "numeral " << value;
+            }
+            EXPECT_GT(closest, 0.08 * inradius) << "numeral " << value << " reaches its edge";
+        }
     }
 }
 

@@ -5,7 +5,9 @@
 // set jumps to its resting layout only when a die really left the table. A plan too long for the
 // replay cap is played to its end without a jump (the half-second cap of reduced motion too), and
 // a die the plan leaves on another one comes to rest on the table beside it, so no die rests on
-// another.
+// another. Each throw is shown in the stage of
+// the smallest window (400x560) and of the runner's 1280x720 window; in the latter every resting
+// d8, d12 and d20's top numeral reads upright, at least 14 pixels tall.
 #include "stage_support.h"
 
 #include "app/tactile/die_kind.h"
@@ -56,6 +58,17 @@ constexpr double kMaxReplayAdvance = 2.0;
 constexpr double kOnAnotherDie = 0.1;
 // A resting d8-d20's top numeral points away from the camera within this (degrees).
 constexpr double kMaxNumeralTurn = 2.0;
+// ... and is drawn at least this tall in the 1280x720 window's stage (logical pixels).
+constexpr double kMinNumeralPixels = 14.0;
+
+// The stage of a window: its size and what the roll screen's overlays cover of it.
+struct StageView {
+    double width, height, top, right, bottom;
+};
+// The smallest window (400x560), where resting dice are framed closer.
+constexpr StageView kSmallestStage{368, 192, 0, 0, 0};
+// The runner's 1280x720 window: the badge and reset button, the share button and the hint.
+constexpr StageView kRunnerStage{846, 614, 50, 76, 36};
 
 struct Shown {
     PoseAuditFigures figures;
@@ -70,10 +83,15 @@ struct Shown {
     bool endsStacked = false;    // the plan's last frame has a die held up by another
     bool restsStacked = false;   // at rest a die lies on another
     double numeralTurn = 0.0;    // largest turn of a d8-d20's top numeral from upright, degrees
+    // In the 1280x720 window's stage: the shortest top numeral of a resting d8-d20 (pixels;
+    // infinite without one) and the most one leans on screen (degrees).
+    double numeralPixels = std::numeric_limits<double>::infinity();
+    double numeralLean = 0.0;
 };
 
 // fullMotionPlan: the plan is made as for full motion (a long one) whatever the stage shows it as.
-Shown showThrow(const DiceSpec& spec, int seed, bool reducedMotion, bool fullMotionPlan) {
+Shown showThrow(const DiceSpec& spec, int seed, const StageView& view, bool reducedMotion,
+                bool fullMotionPlan) {
     SeededRandom random(static_cast<std::uint64_t>(seed) * 7919u + 17u);
     std::vector<int> faces;
     for (DieKind kind : spec.dice())
@@ -106,9 +124,11 @@ Shown showThrow(const DiceSpec& spec, int seed, bool reducedMotion, bool fullMot
         return planHere(std::move(payload));
     };
     Dice3dStageCore core(settings, std::move(options));
-    // The stage of the smallest window (400x560), where resting dice are framed closer.
-    core.camera().aspect = 368.0 / 192.0;
-    core.camera().viewportHeight = 192.0;
+    core.camera().aspect = view.width / view.height;
+    core.camera().viewportHeight = view.height;
+    core.camera().insetTop = view.top;
+    core.camera().insetRight = view.right;
+    core.camera().insetBottom = view.bottom;
     core.setSceneReady(true);
     if (pickup) {
         core.beginPickup(QPointF(0, 0));
@@ -187,7 +207,9 @@ Shown showThrow(const DiceSpec& spec, int seed, bool reducedMotion, bool fullMot
         audit.frame(core.diePoses(), planned);
     }
     shown.finished = result->done && result->value && result->value->faces() == faces;
-    for (int frame = 0; frame < 40; ++frame) {
+    // Until the camera's move over the resting dice has ended.
+    const int easeFrames = static_cast<int>(std::ceil(diceRestTiltSeconds() * 60.0)) + 1;
+    for (int frame = 0; frame < easeFrames; ++frame) {
         clock.advance(16);
         core.tick(1.0 / 60.0);
     }
@@ -208,9 +230,7 @@ Shown showThrow(const DiceSpec& spec, int seed, bool reducedMotion, bool fullMot
         !spec.outcomesEquivalent(DiceRollOutcome(restFaces), DiceRollOutcome(faces));
     audit.rest(rest, up);
     // The default camera stands on the table's +z side: an upright numeral's top points to -z.
-    // (A die lying close to another keeps its heading; a die alone always has room.)
-    for (int i = 0; spec.dieCount() == 1 && i < static_cast<int>(rest.size()) && !shown.leftTable;
-         ++i) {
+    for (int i = 0; i < static_cast<int>(rest.size()) && !shown.leftTable; ++i) {
         const DieKind kind = spec.dice()[static_cast<std::size_t>(i)];
         const poses::Vec3d numeral = dieNumeralUp(kind, restFaces[static_cast<std::size_t>(i)]);
         if (numeral.dot(numeral) < 0.5)
@@ -219,6 +239,9 @@ Shown showThrow(const DiceSpec& spec, int seed, bool reducedMotion, bool fullMot
             poses::toD(rest[static_cast<std::size_t>(i)].orientation).rotate(numeral);
         shown.numeralTurn = std::max(
             shown.numeralTurn, std::abs(std::atan2(top.x, -top.z)) * 180.0 / std::numbers::pi);
+        const NumeralOnScreen drawn = numeralOnScreen(core, i);
+        shown.numeralPixels = std::min(shown.numeralPixels, drawn.pixels);
+        shown.numeralLean = std::max(shown.numeralLean, drawn.leanDegrees);
     }
     for (int i = 0; i < spec.dieCount() && i < static_cast<int>(rest.size()); ++i) {
         const auto& pose = rest[static_cast<std::size_t>(i)];
@@ -243,12 +266,28 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
         seeds.resize(static_cast<std::size_t>(throws));
         std::iota(seeds.begin(), seeds.end(), 1);
     }
-    const QList<Shown> results = QtConcurrent::blockingMapped<QList<Shown>>(seeds, [row](int seed) {
-        // Plans under reduced motion are short: the chosen long ones are made as for full
-        // motion, so the shortened replay has more than its half second to show.
-        return showThrow(row.spec, seed, row.reducedMotion,
-                         row.reducedMotion && row.chosen == Chosen::pastCap);
+    // Plans under reduced motion are short: the chosen long ones are made as for full motion, so
+    // the shortened replay has more than its half second to show.
+    const bool fullMotionPlan = row.reducedMotion && row.chosen == Chosen::pastCap;
+    const QList<Shown> results = QtConcurrent::blockingMapped<QList<Shown>>(seeds, [&](int seed) {
+        return showThrow(row.spec, seed, kSmallestStage, row.reducedMotion, fullMotionPlan);
     });
+    const QList<Shown> runner = QtConcurrent::blockingMapped<QList<Shown>>(seeds, [&](int seed) {
+        return showThrow(row.spec, seed, kRunnerStage, row.reducedMotion, fullMotionPlan);
+    });
+    int small = 0, runnerAskew = 0, runnerOut = 0;
+    double numeralPixels = std::numeric_limits<double>::infinity(), numeralLean = 0.0;
+    std::vector<double> shortest;  // each throw's shortest numeral, pixels
+    for (const Shown& s : runner) {
+        small += s.numeralPixels < kMinNumeralPixels;
+        runnerAskew += s.numeralTurn > kMaxNumeralTurn;
+        runnerOut += s.atRest.reach > 1.0 - diceRestFrameMargin() + 1e-6;
+        numeralPixels = std::min(numeralPixels, s.numeralPixels);
+        numeralLean = std::max(numeralLean, s.numeralLean);
+        if (std::isfinite(s.numeralPixels))
+            shortest.push_back(s.numeralPixels);
+    }
+    std::sort(shortest.begin(), shortest.end());
     int unfinished = 0, wrongFace = 0, turned = 0, moved = 0, sank = 0, cut = 0, floated = 0,
         tilted = 0, walled = 0, jumped = 0, outOfView = 0, unreadable = 0, skipped = 0, pastCap = 0,
         endsStacked = 0, restsStacked = 0, askew = 0, overCap = 0;
@@ -297,6 +336,12 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
             << "), replays reaching the cap " << overCap << ", ended stacked " << endsStacked
             << ", rest stacked " << restsStacked << "; top numeral off upright " << numeralTurn
             << " deg";
+    if (!shortest.empty()) {
+        figures << "; at 1280x720 the shortest top numeral " << numeralPixels << " px (median "
+                << shortest[shortest.size() / 2] << "), leaning at most " << numeralLean
+                << " deg on screen; below " << kMinNumeralPixels << " px " << small
+                << ", off upright " << runnerAskew << ", out of view " << runnerOut;
+    }
     RecordProperty("figures", figures.str());
     std::cout << figures.str() << "\n";
     EXPECT_EQ(unfinished, 0) << "throws not revealed on their ticket";
@@ -312,7 +357,12 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     EXPECT_EQ(skipped, 0) << "throws whose replay skipped plan frames in one shown frame";
     EXPECT_EQ(overCap, 0) << "throws whose replay ran into its cap";
     EXPECT_EQ(restsStacked, 0) << "throws with a die resting on another";
-    EXPECT_EQ(askew, 0) << "throws of one d8-d20 whose numeral at rest is not upright";
+    EXPECT_EQ(askew, 0) << "throws with a d8-d20 whose numeral at rest is not upright";
+    EXPECT_EQ(small, 0) << "throws with a d8-d20 whose numeral at rest is below "
+                        << kMinNumeralPixels << " px at 1280x720";
+    EXPECT_EQ(runnerAskew, 0) << "throws with a d8-d20 whose numeral at rest is not upright at "
+                                 "1280x720";
+    EXPECT_EQ(runnerOut, 0) << "throws with a resting die outside the view's margin at 1280x720";
     // The chosen cases still are what they were chosen for.
     if (row.chosen == Chosen::pastCap) {
         EXPECT_EQ(pastCap, static_cast<int>(results.size())) << "cases not running past the cap";

@@ -14,6 +14,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
 
 using namespace vaylo;
 
@@ -353,6 +356,57 @@ TEST(StageFrames, ADieBoxBetweenThrowsDrawsNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
     EXPECT_TRUE(stage.view()->ambientFrameInterval()) << "the drift is in view";
     stage.dispose();
+}
+
+// The real stage in the 1280x720 window's size, its overlays' edges told, after a throw of each
+// set: every resting d8-d20's top numeral is drawn at least 14 px tall (the pictures are kept for
+// a person to look at).
+TEST(StageNumerals, RestingNumeralsReadInTheRunnersWindow) {
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    using K = DieKind;
+    const std::vector<std::pair<std::string, DiceSpec>> sets = {
+        {"1d20", DiceSpec::d20()},
+        {"3d20", DiceSpec::multi(K::d20, 3)},
+        {"6d20", DiceSpec::multi(K::d20, 6)},
+        {"mixed", DiceSpec::mixed({K::d6, K::d8, K::d12, K::d20, K::d6, K::d20})},
+    };
+    for (const auto& [name, spec] : sets) {
+        SCOPED_TRACE(name);
+        Dice3dController controller;
+        auto settings = Dice3dStageSettings::forRollScreen();
+        settings.controller = &controller;
+        settings.spec = spec;
+        settings.dieColors = {
+            {K::d6, 0xFFE53935}, {K::d8, 0xFF1565C0}, {K::d12, 0xFF2E7D32}, {K::d20, 0xFF1565C0}};
+        bool ready = false;
+        settings.onReadyChanged = [&](bool r) { ready = r; };
+        Dice3dStage stage(settings, glStageOptions());
+        stage.resize(846, 614);
+        stage.setOverlayInsets(QMargins(0, 50, 76, 36));
+        stage.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+        auto result = std::make_shared<Capture>();
+        captureRoll(
+            controller.roll(
+                spec,
+                GestureStrength{GestureKind::flick, GestureTier::medium, 0.6, 2.0, {0.2, -1.0}}),
+            result);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 15000));
+        ASSERT_TRUE(result->value) << result->error;
+        QTest::qWait(static_cast<int>(diceRestTiltSeconds() * 1000) + 500);
+        const QImage shot = stage.screen()->grabWindow(stage.winId()).toImage();
+        const QString dir = qEnvironmentVariable("DICE3D_DUMP_DIR", QDir::tempPath());
+        shot.save(dir + "/dice3d_numerals_" + QString::fromStdString(name) + ".png");
+        const Dice3dStageCore& core = stage.core();
+        for (int i = 0; i < spec.dieCount(); ++i) {
+            if (spec.dice()[static_cast<std::size_t>(i)] == K::d6)
+                continue;
+            const auto drawn = test::numeralOnScreen(core, i);
+            std::cout << name << " die " << i << ": top numeral " << drawn.pixels << " px\n";
+            EXPECT_GE(drawn.pixels, 14.0) << "die " << i;
+        }
+        stage.dispose();
+    }
 }
 
 }  // namespace

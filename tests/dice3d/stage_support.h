@@ -5,6 +5,8 @@
 #include "app/tactile/plans/dice_roll_trajectory.h"
 #include "app/tactile/plans/dice_sizing.h"
 #include "app/tactile/poses/convex_hull.h"
+#include "app/tactile/poses/dice_settle.h"
+#include "app/tactile/poses/die_numerals.h"
 #include "app/widgets/dice3d/dice3d_stage_core.h"
 #include "toolkit/base/one_shot_event.h"
 
@@ -93,10 +95,54 @@ inline DiceRollTrajectory fallingTrajectory(int dice, int frames, std::vector<in
     return t;
 }
 
+// How long a resting die's top numeral is drawn (pixels) and how far it leans from the screen's
+// up (degrees), as the camera sees it.
+struct NumeralOnScreen {
+    double pixels = 0.0;
+    double leanDegrees = 0.0;
+};
+
+inline NumeralOnScreen numeralOnScreen(const Dice3dStageCore& core, int index) {
+    const DiceSpec spec = core.currentSpec();
+    const DieKind kind = spec.dice()[static_cast<std::size_t>(index)];
+    const DiePose& pose = core.diePoses()[static_cast<std::size_t>(index)];
+    const poses::Quatd q = poses::toD(pose.orientation);
+    const int face = dieFaceUp(kind, pose.orientation);
+    const double scale = diceScaleForSpecAt(spec, index);
+    poses::Vec3d normal;
+    for (const auto& entry : dieTopology(kind))
+        if (entry.value == face)
+            normal = q.rotate(poses::toD(entry.normal)).normalized();
+    // The top face's middle: as far out along its normal as the die reaches.
+    const poses::ConvexHull hull = poses::dieHull(kind, scale).posed(poses::toD(pose.position), q);
+    double reach = -std::numeric_limits<double>::infinity();
+    for (const auto& v : hull.vertices)
+        reach = std::max(reach, (v - poses::toD(pose.position)).dot(normal));
+    const poses::Vec3d middle = poses::toD(pose.position) + normal * reach;
+    const poses::Vec3d half =
+        q.rotate(dieNumeralUp(kind, face)) * (0.5 * scale * dieNumeralHeight(kind));
+    const auto& c = core.camera();
+    const poses::Vec3d eye = poses::toD(c.position);
+    const poses::Vec3d back = (eye - poses::toD(c.target)).normalized();
+    const poses::Vec3d right = poses::Vec3d{0, 1, 0}.cross(back).normalized();
+    const poses::Vec3d up = back.cross(right);
+    const double f = c.viewportHeight / (2.0 * std::tan(c.fovDegrees * std::numbers::pi / 360.0));
+    const auto project = [&](const poses::Vec3d& p) {
+        const poses::Vec3d v = p - eye;
+        const double depth = -v.dot(back);
+        return std::pair{f * v.dot(right) / depth, f * v.dot(up) / depth};
+    };
+    const auto [x0, y0] = project(middle - half);
+    const auto [x1, y1] = project(middle + half);
+    return {std::hypot(x1 - x0, y1 - y0),
+            std::abs(std::atan2(x1 - x0, y1 - y0)) * 180.0 / std::numbers::pi};
+}
+
 // How the stage's camera draws its dice in a view of the rig's aspect and height: the farthest
 // any corner of a die lies from the view's centre (1 is the view's edge), and each die's size
-// across its circumscribed sphere in pixels, the smallest absolutely and over the size at which
-// its kind reads (below 1: too small).
+// across its circumscribed sphere in pixels, the smallest absolutely, and the smallest share of its
+// readable size a die is drawn at (below 1: too small): a d8-d20's top numeral over the length
+// it reads from, a d6 across over the size its pips read from.
 struct DiceOnScreen {
     double reach = 0.0;
     double smallestAcross = std::numeric_limits<double>::infinity();
@@ -127,8 +173,10 @@ inline DiceOnScreen diceOnScreen(const Dice3dStageCore& core) {
         const double depth = -(poses::toD(pose.position) - eye).dot(back);
         const double across = hull.radius * c.viewportHeight / (depth * tanV);
         out.smallestAcross = std::min(out.smallestAcross, across);
-        out.smallestReadableShare =
-            std::min(out.smallestReadableShare, across / diceReadableAcross(kind));
+        out.smallestReadableShare = std::min(
+            out.smallestReadableShare,
+            kind == DieKind::d6 ? across / diceReadableAcross(kind)
+                                : numeralOnScreen(core, i).pixels / diceReadableNumeralPixels());
     }
     return out;
 }

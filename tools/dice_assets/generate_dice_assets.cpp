@@ -7,6 +7,7 @@
 #include "app/game/dice_environment.h"
 #include "app/tactile/die_kind.h"
 #include "app/tactile/plans/die_shape_data.h"
+#include "app/tactile/poses/die_numerals.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -72,19 +75,28 @@ QImage glyphAtlas() {
     p.setBrush(Qt::white);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
+    font.setPixelSize(100);
+    // Every numeral as tall as the others; one too wide for its height is drawn narrower.
+    const double height = kDieNumeralGlyphShare * kTile;
     for (int value = 1; value <= 20; ++value) {
         const int tile = value - 1;
         const QRectF cell((tile % kColumns) * kTile, (tile / kColumns) * kTile, kTile, kTile);
-        font.setPixelSize(value >= 10 ? 62 : 74);
         QPainterPath path;
-        const QString text = QString::number(value);
-        path.addText(0, 0, font, text);
-        const QRectF box = path.boundingRect();
-        path.translate(cell.center() - box.center());
+        path.addText(0, 0, font, QString::number(value));
+        const QRectF ink = path.boundingRect();
+        const double scale = height / ink.height();
+        const double squeeze =
+            std::min(1.0, kDieNumeralWidestAspect * height / (ink.width() * scale));
+        QTransform fit;
+        fit.translate(cell.center().x(), cell.center().y());
+        fit.scale(scale * squeeze, scale);
+        fit.translate(-ink.center().x(), -ink.center().y());
+        path = fit.map(path);
         p.drawPath(path);
         if (value == 6 || value == 9) {  // tells 6 from 9 whichever way the die lies
             const QRectF glyph = path.boundingRect();
-            p.drawRect(QRectF(glyph.left(), glyph.bottom() + 6, glyph.width(), 7));
+            p.drawRect(
+                QRectF(glyph.left(), glyph.bottom() + 0.09 * height, glyph.width(), 0.11 * height));
         }
     }
     static const std::array<std::vector<std::pair<int, int>>, 6> pips{{
@@ -249,9 +261,7 @@ QByteArray buildModel(DieKind kind, const QByteArray& atlasPng) {
             const V3 d = (c - a) - e * dot(c - a, e);
             inradius = std::min(inradius, std::sqrt(dot(d, d)));
         }
-        const double half = inradius * (kind == DieKind::d6    ? 0.9
-                                        : kind == DieKind::d20 ? 0.78
-                                                               : 0.8);
+        const double half = inradius * dieNumeralSquareShare(kind);
         V3 up = f.vertices[0] - c;
         if (kind == DieKind::d6)
             up = (f.vertices[0] + f.vertices[1]) * 0.5 - c;
@@ -264,10 +274,10 @@ QByteArray buildModel(DieKind kind, const QByteArray& atlasPng) {
         const auto base2 = static_cast<std::uint16_t>(numbers.positions.size() / 3);
         // Corners paired with the tile so that, seen from outside, the glyph reads upright and
         // the right way round with its top towards `up`.
-        numbers.vertex(centre - right * half - up * half, f.normal, u0 + du, v0);
-        numbers.vertex(centre + right * half - up * half, f.normal, u0, v0);
-        numbers.vertex(centre + right * half + up * half, f.normal, u0, v0 + dv);
-        numbers.vertex(centre - right * half + up * half, f.normal, u0 + du, v0 + dv);
+        numbers.vertex(centre - right * half - up * half, f.normal, u0, v0 + dv);
+        numbers.vertex(centre + right * half - up * half, f.normal, u0 + du, v0 + dv);
+        numbers.vertex(centre + right * half + up * half, f.normal, u0 + du, v0);
+        numbers.vertex(centre - right * half + up * half, f.normal, u0, v0);
         numbers.indices.insert(numbers.indices.end(),
                                {base2, std::uint16_t(base2 + 1), std::uint16_t(base2 + 2), base2,
                                 std::uint16_t(base2 + 2), std::uint16_t(base2 + 3)});

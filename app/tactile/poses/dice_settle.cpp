@@ -233,6 +233,22 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
         at[ui] = {rest.x, -hulls[ui].lowestY(flat[ui]) + kDiceRestGap, rest.z};
         placed.push_back(i);
     }
+    // Each d8, d12 and d20 is turned about the vertical so its top numeral's top points away from
+    // the camera. It turns last, once it lies flat where it rests, and the dice make way for each
+    // other far enough that a turning die swings no corner through a neighbour.
+    settle.level.resize(static_cast<std::size_t>(n));
+    std::vector<char> turning(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        settle.level[ui] = poses::toF(flat[ui]);
+        const Vec3d numeral = dieNumeralUp(spec.dice()[ui], faceUp[ui]);
+        if (!cameraAzimuth || numeral.dot(numeral) < 0.5)
+            continue;
+        const Vec3d away{-std::sin(*cameraAzimuth), 0.0, -std::cos(*cameraAzimuth)};
+        const Quatd turn = yawOnto(flat[ui].rotate(numeral), away);
+        flat[ui] = (turn * flat[ui]).normalized();
+        turning[ui] = poses::angleBetween(Quatd{}, turn) > 1e-3;
+    }
     // Dice laid flat take more room than leaning ones: neighbours make way for each other, half
     // each, across the table only, and keep off the hidden walls.
     const auto posedAt = [&](int i) {
@@ -265,6 +281,20 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j) {
                 const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+                if (turning[ui] || turning[uj]) {
+                    // Apart by their spheres' radii across the table: free to turn.
+                    Vec3d across{at[uj].x - at[ui].x, 0.0, at[uj].z - at[ui].z};
+                    const double apart = hulls[ui].radius + hulls[uj].radius + kDiceRestGap;
+                    const double d = across.length();
+                    if (d < apart) {
+                        across = d > 1e-9 ? across * (1.0 / d) : Vec3d{1, 0, 0};
+                        const double need = (apart - d) * 0.5 + 1e-3;
+                        move(i, across * -need);
+                        move(j, across * need);
+                        moved = true;
+                    }
+                    continue;
+                }
                 const ConvexHull a = posedAt(i), b = posedAt(j);
                 const double gap = poses::signedGap(a, b);
                 if (gap >= kDiceRestGap)
@@ -281,29 +311,6 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
             }
         if (!moved)
             break;
-    }
-    // A d8, d12 or d20 with room around it is turned about the vertical so its top numeral's
-    // top points away from the camera; one that lies close to another keeps its heading, as a
-    // turn could swing its corners through its neighbour on the way.
-    for (int i = 0; cameraAzimuth && i < n; ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        const Vec3d numeral = dieNumeralUp(spec.dice()[ui], faceUp[ui]);
-        if (numeral.dot(numeral) < 0.5)
-            continue;
-        bool room = true;
-        for (int j = 0; j < n; ++j) {
-            const auto uj = static_cast<std::size_t>(j);
-            const Vec3d from = poses::toD(shown[uj].position);
-            if (j != i && (std::hypot(at[ui].x - at[uj].x, at[ui].z - at[uj].z) <
-                               hulls[ui].radius + hulls[uj].radius + kDiceRestGap ||
-                           std::hypot(at[ui].x - from.x, at[ui].z - from.z) <
-                               hulls[ui].radius + hulls[uj].radius + kDiceRestGap))
-                room = false;
-        }
-        if (!room)
-            continue;
-        const Vec3d away{-std::sin(*cameraAzimuth), 0.0, -std::cos(*cameraAzimuth)};
-        flat[ui] = (yawOnto(flat[ui].rotate(numeral), away) * flat[ui]).normalized();
     }
     double frames = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -368,8 +375,15 @@ DiePose settlePose(const DiceSettle& settle, int index, double t) {
         return settle.to[i];
     t = std::clamp(t, 0.0, 1.0);
     const double e = t * t * (3.0 - 2.0 * t);
-    const Quatd q = poses::nlerp(poses::toD(settle.from[i].orientation),
-                                 poses::toD(settle.to[i].orientation), e);
+    // Laid flat first, then turned about the vertical once across (by 0.6 of the window).
+    const Quatd level = i < settle.level.size() ? poses::toD(settle.level[i])
+                                                : poses::toD(settle.to[i].orientation);
+    Quatd q = poses::nlerp(poses::toD(settle.from[i].orientation), level, e);
+    const double late = std::clamp((t - 0.6) / 0.4, 0.0, 1.0);
+    if (late > 0.0) {
+        const Quatd turn = (poses::toD(settle.to[i].orientation) * level.conjugate()).normalized();
+        q = (poses::nlerp(Quatd{}, turn, late * late * (3.0 - 2.0 * late)) * q).normalized();
+    }
     // Across the table first, down after: a die that drops from where it leant comes down once
     // its neighbours have made room.
     const Vec3d from = poses::toD(settle.from[i].position);

@@ -31,15 +31,18 @@ struct DiceSettle {
     std::vector<poses::ConvexHull> hulls;
     std::vector<char> besides;  // per die: it ended on another die and comes down beside it
     std::vector<double> lift;   // per die: how high it rises first to pass over the others
+    // Per die: laid flat on its shown face before it turns about the vertical to its end pose.
+    std::vector<physics::Quat> level;
     // Shortest settle that keeps every move within a fifth of a die's width per 1/60 s frame.
     double minimumSeconds = 0.0;
 };
 
 // faces: the face each die must show (none or too short: the face that is up).
 // restHeights: per die of the set (dieRestHeight).
-// cameraAzimuth: where the camera looks from (DiceTableView's azimuth): each d8, d12 and d20 with
-// room around it is turned about the vertical as it lies down so its top numeral reads upright
-// from there (the face shown is the same); none: they keep the heading they land with.
+// cameraAzimuth: where the camera looks from (DiceTableView's azimuth): each d8, d12 and d20 is
+// turned about the vertical as it lies down so its top numeral reads upright from there (the
+// face shown is the same), and its neighbours make way for it; none: they keep the heading they
+// land with.
 DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& shown,
                           const std::vector<int>* faces, const std::vector<double>& restHeights,
                           std::optional<double> cameraAzimuth = std::nullopt);

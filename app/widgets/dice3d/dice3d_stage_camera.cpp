@@ -2,6 +2,9 @@
 
 #include "app/tactile/plans/dice_sizing.h"
 #include "app/tactile/poses/convex_hull.h"
+#include "app/tactile/poses/dice_settle.h"
+#include "app/tactile/poses/die_numerals.h"
+#include "app/tactile/poses/pose_math.h"
 
 #include <algorithm>
 #include <array>
@@ -31,11 +34,13 @@ double kindRadiusFactor(DieKind kind) {
 
 // At rest the camera looks this steeply down on the dice: from the throwing angle the top faces
 // of a d8, d12 or d20 are narrow and foreshortened, and their numerals do not read.
-constexpr double kRestElevation = 60.0 * std::numbers::pi / 180.0;
+constexpr double kRestElevation = 65.0 * std::numbers::pi / 180.0;
 // The camera's springs at rest stop within this time (and at most one frame after it): a spring
 // that only approached its goal would keep a software-rendered screen drawing sub-pixel moves
 // long after every throw.
 constexpr double kRestTiltSeconds = 2.5;
+// The goal over resting dice takes this long to come in from the settle's goal.
+constexpr double kRestGoalSeconds = 0.3;
 // Stiffness of the camera's springs (per second) while the dice roll, settle and rest.
 constexpr double kRollingStiffness = 8.4;
 constexpr double kSettlingStiffness = 7.0;
@@ -46,7 +51,11 @@ constexpr double kCameraArrived = 5e-5;
 constexpr double kCameraStill = 1e-3;
 // Resting dice framed closer keep this share of each half of the view clear, for the arena's
 // badge, buttons and hint over the stage's edges.
-constexpr double kRestFrameMargin = 0.12;
+constexpr double kRestFrameMargin = 0.08;
+// A resting die's top numeral reads from this height on screen (logical pixels); a close-up
+// brings the dice no nearer than where each reads this many times its readable size.
+constexpr double kReadableNumeralPixels = 14.5;
+constexpr double kComfortableReadableShare = 1.25;
 
 struct D3 {
     double x, y, z;
@@ -102,6 +111,33 @@ DiceVec3 withElevation(const DiceVec3& unit, double elevation) {
         hx /= h, hz /= h;
     const double c = std::cos(elevation);
     return DiceVec3(hx * c, std::sin(elevation), hz * c);
+}
+
+// Distance from a die's centre to its faces at scale 1 (every face of a regular solid is alike).
+double dieInsphereRadius(DieKind kind) {
+    static const std::array<double, 4> radii = [] {
+        std::array<double, 4> out{};
+        for (DieKind k : kDieKinds)
+            out[static_cast<std::size_t>(k)] =
+                -poses::dieHull(k, 1.0).lowestY(poses::toD(orientationForFace(k, 1, 0.0)));
+        return out;
+    }();
+    return radii[static_cast<std::size_t>(kind)];
+}
+
+// Die-space direction of each face's numeral top, per kind and face (zero for the d6).
+const poses::Vec3d& numeralUpOf(DieKind kind, int face) {
+    static const std::array<std::array<poses::Vec3d, 21>, 4> ups = [] {
+        std::array<std::array<poses::Vec3d, 21>, 4> out{};
+        for (DieKind k : kDieKinds)
+            for (int f = 1; f <= dieSides(k); ++f)
+                out[static_cast<std::size_t>(k)][static_cast<std::size_t>(f)] = dieNumeralUp(k, f);
+        return out;
+    }();
+    static const poses::Vec3d none;
+    if (face < 1 || face > 20)
+        return none;
+    return ups[static_cast<std::size_t>(kind)][static_cast<std::size_t>(face)];
 }
 
 }  // namespace
@@ -209,6 +245,75 @@ DiceCameraFrame Dice3dStageCore::baseCameraFrame() const {
     return {DiceVec3(cx, cy, cz), distance};
 }
 
+std::vector<Dice3dStageCore::RestingLook> Dice3dStageCore::restingLooks() const {
+    std::vector<RestingLook> looks;
+    for (int i = 0; i < poseCount(); ++i) {
+        const auto& pose = m_dice[static_cast<std::size_t>(i)];
+        const auto& p = pose.position;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        const DieKind kind = m_currentSpec.dice()[static_cast<std::size_t>(i)];
+        const double scale = diceScaleForSpecAt(m_currentSpec, i);
+        RestingLook look;
+        look.kind = kind;
+        look.centre = {p.x, p.y, p.z};
+        look.radius = scale * dieCircumradius(kind);
+        const poses::Vec3d up = numeralUpOf(kind, dieFaceUp(kind, pose.orientation));
+        if (up.dot(up) > 0.5) {
+            // The top numeral, from its foot to its top, on the face that is up.
+            const poses::Quatd q = poses::toD(pose.orientation);
+            const poses::Vec3d top = q.rotate(up) * (0.5 * scale * dieNumeralHeight(kind));
+            const double face = scale * dieInsphereRadius(kind);
+            const poses::Vec3d n = poses::toD(dieUpFaceNormal(kind, pose.orientation));
+            const poses::Vec3d mid = poses::Vec3d{p.x, p.y, p.z} + n.normalized() * face;
+            look.numeralFoot = mid - top;
+            look.numeralTop = mid + top;
+            look.numeral = true;
+        }
+        looks.push_back(look);
+    }
+    return looks;
+}
+
+double Dice3dStageCore::restingReadableShare(const std::vector<RestingLook>& looks,
+                                             const DiceVec3& center, const DiceVec3& direction,
+                                             double distance) const {
+    if (!(m_camera.viewportHeight > 0.0))
+        return std::numeric_limits<double>::infinity();
+    const double tanV = std::tan(verticalFov(m_camera) / 2.0);
+    const ViewBasis basis = viewBasis(direction);
+    const double f = m_camera.viewportHeight / (2.0 * tanV);
+    const D3 eye{double(center.x) + direction.x * distance,
+                 double(center.y) + direction.y * distance,
+                 double(center.z) + direction.z * distance};
+    // Where a point is drawn, in pixels from the view's centre; none behind the eye.
+    const auto project = [&](const poses::Vec3d& v, double& x, double& y) {
+        const D3 q{v.x - eye.x, v.y - eye.y, v.z - eye.z};
+        const double depth = -dot(q, basis.back);
+        if (!(depth > 1e-6))
+            return false;
+        x = f * dot(q, basis.right) / depth, y = f * dot(q, basis.up) / depth;
+        return true;
+    };
+    double share = std::numeric_limits<double>::infinity();
+    for (const RestingLook& look : looks) {
+        if (look.numeral) {
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            if (!project(look.numeralFoot, x0, y0) || !project(look.numeralTop, x1, y1))
+                return 0.0;
+            share = std::min(share, std::hypot(x1 - x0, y1 - y0) / diceReadableNumeralPixels());
+        } else {
+            double x = 0, y = 0;
+            if (!project(look.centre, x, y))
+                return 0.0;
+            const D3 q{look.centre.x - eye.x, look.centre.y - eye.y, look.centre.z - eye.z};
+            const double across = 2.0 * look.radius * f / -dot(q, basis.back);
+            share = std::min(share, across / diceReadableAcross(look.kind));
+        }
+    }
+    return share;
+}
+
 // The close-up keeps the frame's target and direction and only shortens its distance: the nearer
 // camera sees a part of what the farther one saw, so no floor edge comes into view.
 double Dice3dStageCore::closeUpDistance(const DiceCameraFrame& frame,
@@ -231,54 +336,46 @@ double Dice3dStageCore::closeUpDistance(const DiceCameraFrame& frame,
     const double tanLeft = tanH * keep(m_camera.insetLeft, halfWidth);
     const auto sec = [](double t) { return std::sqrt(1.0 + t * t); };
     const D3 c{frame.center.x, frame.center.y, frame.center.z};
-    double fit = 0.0, nearest = 0.0;
-    for (int i = 0; i < poseCount(); ++i) {
-        const auto& p = m_dice[static_cast<std::size_t>(i)].position;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            continue;
-        const D3 q{p.x - c.x, p.y - c.y, p.z - c.z};
+    const std::vector<RestingLook> looks = restingLooks();
+    double fit = 0.0;
+    for (const RestingLook& look : looks) {
+        const D3 q{look.centre.x - c.x, look.centre.y - c.y, look.centre.z - c.z};
         const double along = dot(q, basis.back);
         const double x = dot(q, basis.right), y = dot(q, basis.up);
-        const DieKind kind = m_currentSpec.dice()[static_cast<std::size_t>(i)];
-        const double scale = diceScaleForSpecAt(m_currentSpec, i);
-        const double r = scale * dieCircumradius(kind);
+        const double r = look.radius;
         fit = std::max({fit, along + (y + r * sec(tanTop)) / tanTop,
                         along + (-y + r * sec(tanBottom)) / tanBottom,
                         along + (x + r * sec(tanRight)) / tanRight,
                         along + (-x + r * sec(tanLeft)) / tanLeft});
-        // The depth at which this die would be drawn at its comfortable size.
-        const double comfortable = dieCircumradius(kind) * scale * m_camera.viewportHeight /
-                                   (tanV * diceComfortableAcross(kind));
-        nearest = std::max(nearest, along + comfortable);
     }
     if (!(fit > 0.0) || !std::isfinite(fit))
         return frame.distance;
     if (!m_restCloseUp)
         return std::max(frame.distance, fit);
-    return std::max(fit, std::min(frame.distance, nearest));
+    // The farthest distance, up to the frame's, at which every die reads comfortably: every top
+    // numeral (a d6: the die) drawn at least that large. Nearer is larger, so halve the range.
+    const auto comfortable = [&](double d) {
+        return restingReadableShare(looks, frame.center, direction, d) >= kComfortableReadableShare;
+    };
+    double nearest = frame.distance;
+    if (!comfortable(nearest)) {
+        double lo = fit, hi = frame.distance;
+        if (!comfortable(lo)) {
+            nearest = lo;
+        } else {
+            for (int k = 0; k < 40; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                (comfortable(mid) ? lo : hi) = mid;
+            }
+            nearest = lo;
+        }
+    }
+    return std::max(fit, nearest);
 }
 
 bool Dice3dStageCore::restingDiceTooSmall(const DiceCameraFrame& frame,
                                           const DiceVec3& direction) const {
-    if (!(m_camera.viewportHeight > 0.0))
-        return false;
-    const double tanV = std::tan(verticalFov(m_camera) / 2.0);
-    const ViewBasis basis = viewBasis(direction);
-    for (int i = 0; i < poseCount(); ++i) {
-        const auto& p = m_dice[static_cast<std::size_t>(i)].position;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            continue;
-        const D3 q{p.x - frame.center.x, p.y - frame.center.y, p.z - frame.center.z};
-        const double depth = frame.distance - dot(q, basis.back);
-        if (!(depth > 0.0))
-            continue;
-        const DieKind kind = m_currentSpec.dice()[static_cast<std::size_t>(i)];
-        const double across = dieCircumradius(kind) * diceScaleForSpecAt(m_currentSpec, i) *
-                              m_camera.viewportHeight / (depth * tanV);
-        if (across < diceReadableAcross(kind))
-            return true;
-    }
-    return false;
+    return restingReadableShare(restingLooks(), frame.center, direction, frame.distance) < 1.0;
 }
 
 void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrbit) {
@@ -298,11 +395,31 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
     const double elevation = elevationOf(direction);
     // Up over resting dice, back down to the throwing angle for the next throw, and otherwise
     // the elevation the user orbited to.
-    const double goalElevation = overRestingDice ? *m_restElevation
-                                 : backDown      ? *m_throwElevation
-                                                 : elevation;
+    double goalElevation = overRestingDice ? *m_restElevation
+                           : backDown      ? *m_throwElevation
+                                           : elevation;
+    // The goal over resting dice comes in eased from the one the camera was headed for.
+    double share = 1.0;
+    if (overRestingDice && m_restGoalShare < 1.0) {
+        m_restGoalShare =
+            immediate
+                ? 1.0
+                : std::min(1.0, m_restGoalShare +
+                                    std::clamp(std::isfinite(delta) ? delta : 0.0, 0.0, 0.05) /
+                                        kRestGoalSeconds);
+        share = m_restGoalShare * m_restGoalShare * (3.0 - 2.0 * m_restGoalShare);
+        goalElevation = m_restFromElevation + (goalElevation - m_restFromElevation) * share;
+    }
     const DiceVec3 goalDirection = withElevation(direction, goalElevation);
-    const DiceCameraFrame frame = cameraFrameAlong(goalDirection);
+    DiceCameraFrame frame = cameraFrameAlong(goalDirection);
+    if (share < 1.0) {
+        const DiceCameraFrame before = baseCameraFrame();
+        frame.distance = before.distance + (frame.distance - before.distance) * share;
+        frame.center =
+            DiceVec3(double(before.center.x) + (double(frame.center.x) - before.center.x) * share,
+                     double(before.center.y) + (double(frame.center.y) - before.center.y) * share,
+                     double(before.center.z) + (double(frame.center.z) - before.center.z) * share);
+    }
     if (immediate || !m_cameraFramed) {
         placeCamera(frame, goalDirection);
         return;
@@ -344,7 +461,7 @@ void Dice3dStageCore::frameCamera(double delta, bool immediate, bool preserveOrb
         m_cameraSpeed.elevation = 0.0;
         m_throwElevation.reset();
     }
-    bool arrived = tilted && std::abs(distance - frame.distance) < kCameraArrived &&
+    bool arrived = tilted && share >= 1.0 && std::abs(distance - frame.distance) < kCameraArrived &&
                    std::abs(m_cameraSpeed.distance) < kCameraStill;
     for (int k = 0; k < 3; ++k)
         arrived = arrived && std::abs(target[k] - goal[k]) < kCameraArrived &&
@@ -388,6 +505,8 @@ void Dice3dStageCore::tiltOverRestingDice(bool eased) {
         m_throwElevation = elevation;
     if (eased) {
         m_restElevation = toElevation;
+        m_restGoalShare = 0.0;
+        m_restFromElevation = elevation;
         return;
     }
     placeCamera(cameraFrameAlong(finalDirection), finalDirection);
@@ -395,6 +514,7 @@ void Dice3dStageCore::tiltOverRestingDice(bool eased) {
 
 void Dice3dStageCore::endRestFraming() {
     m_restElevation.reset();
+    m_restGoalShare = 1.0;
     m_restCloseUp = false;
 }
 
@@ -412,7 +532,11 @@ double diceReadableAcross(DieKind kind) {
 }
 
 double diceComfortableAcross(DieKind kind) {
-    return 1.4 * diceReadableAcross(kind);
+    return kComfortableReadableShare * diceReadableAcross(kind);
+}
+
+double diceReadableNumeralPixels() {
+    return kReadableNumeralPixels;
 }
 
 double diceRestFrameMargin() {

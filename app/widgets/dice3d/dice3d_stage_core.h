@@ -245,6 +245,20 @@ private:
     double closeUpDistance(const DiceCameraFrame& frame, const DiceVec3& direction) const;
     // Whether some die, seen from `frame` along `direction`, is drawn smaller than it reads.
     bool restingDiceTooSmall(const DiceCameraFrame& frame, const DiceVec3& direction) const;
+    // What the framing needs of a resting die: its sphere, and the top numeral of a d8-d20.
+    struct RestingLook {
+        DieKind kind = DieKind::d6;
+        poses::Vec3d centre;
+        double radius = 0.0;
+        bool numeral = false;
+        poses::Vec3d numeralFoot, numeralTop;
+    };
+    std::vector<RestingLook> restingLooks() const;
+    // The smallest share, over the dice, of its readable size that a die is drawn at with the
+    // camera `distance` from `center` along `direction`: the length of its top numeral over
+    // diceReadableNumeralPixels(), or for a d6 its size across over diceReadableAcross().
+    double restingReadableShare(const std::vector<RestingLook>& looks, const DiceVec3& center,
+                                const DiceVec3& direction, double distance) const;
     // Drops the close-up and any ease over resting dice.
     void endRestFraming();
     void animateCameraShake(double dt);
@@ -323,6 +337,11 @@ private:
     std::optional<double> m_restElevation;
     bool m_restCloseUp = false;
     std::optional<double> m_throwElevation;  // the elevation before the rest tilt, radians
+    // How far (0..1) the move over resting dice has brought its goal from where the camera was
+    // headed before it, and the elevation it started from: the goal moves in eased so the camera,
+    // still moving from the settle, picks the new move up gently.
+    double m_restGoalShare = 1.0;
+    double m_restFromElevation = 0.0;
 
     bool m_pickupHolding = false;
     bool m_pickupReleased = false;
@@ -343,6 +362,8 @@ double diceRestTiltSeconds();
 // face does not read, and past which a close-up brings it no nearer.
 double diceReadableAcross(DieKind kind);
 double diceComfortableAcross(DieKind kind);
+// Length on screen (logical pixels) from which a resting d8, d12 or d20's top numeral reads.
+double diceReadableNumeralPixels();
 // Share of each half of the view kept clear around resting dice framed closer.
 double diceRestFrameMargin();
 // Radius of the sphere through a die's corners at scale 1 (its model is as large).
