@@ -145,6 +145,8 @@ private:
     QString wantedViewKey() const;
     void syncPhaseView();
     void focusNaturalAction();
+    // The control of the current view's next natural action (start, roll, go again).
+    QWidget* naturalAction() const;
     QWidget* buildSetup(bool compact);
     QWidget* buildComplete();
     void refresh();
