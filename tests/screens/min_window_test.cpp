@@ -10,16 +10,20 @@
 #include "app/screens/account/account_screen_controller.h"
 #include "app/screens/adventure/adventure_guestbook_service.h"
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
+#include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/bracket/bracket_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/dice/dice_setup_screen.h"
+#include "app/screens/duel/duel_screen.h"
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
+#include "app/screens/history/history_screen.h"
 #include "app/screens/home/home_screen.h"
 #include "app/screens/snap/edit_items_view.h"
+#include "app/screens/wheel/wheel_screen.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
@@ -29,11 +33,13 @@
 #include "app/widgets/clamped_text.h"
 #include "runner/linux/window_placement.h"
 #include "tests/services/no_share_sheet.h"
+#include "tests/shell/screen_states.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/scheduler.h"
+#include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -113,6 +119,18 @@ struct ScreenFixture {
         return {history, analytics,       AudioService::instance(), cosmetics,
                 &shares, Clock::system(), Scheduler::system()};
     }
+    // Games played to their end at once: their own clock, moved on by the state's set-up.
+    VirtualClock clock;
+    GameServices playedGames() {
+        return {history, analytics, AudioService::instance(), cosmetics, &shares, clock, clock};
+    }
+    test::PassTime virtualTime() {
+        return [this](qint64 ms) {
+            clock.advance(ms);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+        };
+    }
 };
 
 // The page of type T that the current route is or holds.
@@ -143,6 +161,8 @@ struct ScreenRow {
     // The state only lives at the window's current size (an open menu closes when the window
     // changes size): it is reached after the resize.
     bool reachAfterResize = false;
+    // False for a state that shows text only (a rules sheet, a game in play driven by taps).
+    bool showsControls = true;
 };
 
 enum class Arrival {
@@ -258,6 +278,44 @@ bool mixedDiceSet(Reach& r) {
     return true;
 }
 
+test::PassTime realTime() {
+    return [](qint64 ms) { QTest::qWait(int(ms)); };
+}
+
+// The row's page, typed, driven by `fn`.
+template <typename T>
+std::function<bool(Reach&)> on(std::function<bool(Reach&, T&)> fn) {
+    return [fn](Reach& r) {
+        T* page = shown<T>(r.app);
+        return page && fn(r, *page);
+    };
+}
+
+// A sheet or dialog the page opens; reached when it is up.
+template <typename T>
+std::function<bool(Reach&)> opening(QCoro::Task<> (T::*open)()) {
+    return on<T>([open](Reach& r, T& page) {
+        fireAndForget((page.*open)(), "MinWindowTest");
+        return waitForDepth(r.app, 3);
+    });
+}
+
+bool addHistory(ScreenFixture& f) {
+    for (const char* result : {"Heads", "Tacos", "A rather long winner that needs two lines"})
+        test::runTask(
+            f.history.addEntry(QStringLiteral("wheel"), QString::fromUtf8(result),
+                               QStringList{QStringLiteral("Tacos"), QString::fromUtf8(result)}));
+    return test::runTask(f.history.getEntries()).size() == 3;
+}
+
+QWidget* diceRoller(ScreenFixture& f) {
+    DiceRollRequest request;
+    request.spec = DiceSpec::twoD6();
+    request.environment = &diceEnvironmentById("table");
+    return new DiceRollScreen(
+        request, {f.cosmetics, f.history, f.analytics, nullptr, &f.shares, nullptr, {}});
+}
+
 const std::vector<ScreenRow>& screenRows() {
     static const std::vector<ScreenRow> rows = {
         {"home", "first", nullptr},
@@ -278,14 +336,7 @@ const std::vector<ScreenRow>& screenRows() {
         {"dice setup", "first", [](ScreenFixture& f) { return tool(f, HomeTool::dice); }},
         {"dice setup", "mixed set", [](ScreenFixture& f) { return tool(f, HomeTool::dice); },
          mixedDiceSet},
-        {"dice roll", "first",
-         [](ScreenFixture& f) -> QWidget* {
-             DiceRollRequest request;
-             request.spec = DiceSpec::twoD6();
-             request.environment = &diceEnvironmentById("table");
-             return new DiceRollScreen(
-                 request, {f.cosmetics, f.history, f.analytics, nullptr, &f.shares, nullptr, {}});
-         }},
+        {"dice roll", "first", &diceRoller},
         {"duel", "first", [](ScreenFixture& f) { return tool(f, HomeTool::duel); }},
         {"bracket", "first", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); }},
         {"bracket", "battle", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
@@ -301,6 +352,82 @@ const std::vector<ScreenRow>& screenRows() {
          [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.games()); }},
         {"rozar izide", "first",
          [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.games()); }},
+        {"duel", "game", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
+         on<DuelScreen>([](Reach&, DuelScreen& s) { return test::duelToGame(s); }), "", false,
+         /*showsControls=*/false},
+        {"duel", "winner", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
+         on<DuelScreen>([](Reach&, DuelScreen& s) { return test::duelToWinner(s); })},
+        {"bracket", "final", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
+         on<BracketScreen>(
+             [](Reach&, BracketScreen& s) { return test::bracketToFinal(s, realTime()); })},
+        {"bracket", "champion", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
+         on<BracketScreen>(
+             [](Reach&, BracketScreen& s) { return test::bracketToChampion(s, realTime()); })},
+        {"gridlet", "solved",
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.playedGames()); },
+         on<GridletScreen>([](Reach& r, GridletScreen& s) {
+             return test::solveGridlet(s, r.fixture.virtualTime());
+         })},
+        {"gridlet", "rules sheet",
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); },
+         opening(&GridletScreen::showRules), "", false, /*showsControls=*/false},
+        {"dazod avuzod", "won",
+         [](ScreenFixture& f) -> QWidget* { return test::scriptedRace(f.playedGames(), true); },
+         on<LuckyLadderRaceScreen>([](Reach& r, LuckyLadderRaceScreen& s) {
+             return test::finishRace(s, r.fixture.virtualTime()) && s.race().winner() &&
+                    *s.race().winner() == "You";
+         })},
+        {"dazod avuzod", "lost",
+         [](ScreenFixture& f) -> QWidget* { return test::scriptedRace(f.playedGames(), false); },
+         on<LuckyLadderRaceScreen>([](Reach& r, LuckyLadderRaceScreen& s) {
+             return test::finishRace(s, r.fixture.virtualTime()) && s.race().winner() &&
+                    *s.race().winner() == "Fate";
+         })},
+        {"dazod avuzod", "rules sheet",
+         [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.games()); },
+         opening(&LuckyLadderRaceScreen::showRules)},
+        {"rozar izide", "all matched",
+         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.playedGames(), 3); },
+         on<MatchCacheScreen>([](Reach& r, MatchCacheScreen& s) {
+             return test::clearMatchCache(s, r.fixture.virtualTime());
+         })},
+        {"rozar izide", "rules sheet",
+         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.games()); },
+         opening(&MatchCacheScreen::showRules), "", false, /*showsControls=*/false},
+        {"adventure", "saved places sheet",
+         [](ScreenFixture& f) { return tool(f, HomeTool::adventure); },
+         opening(&AdventureScreen::showSavedPlaces), "", false, /*showsControls=*/false},
+        {"wheel", "option workshop", [](ScreenFixture& f) { return tool(f, HomeTool::wheel); },
+         opening(&WheelScreen::openOptionWorkshop),
+         "its chips overlap and its heading is cut below 420 wide"},
+        {"dice roll", "rooms sheet", &diceRoller, opening(&DiceRollScreen::showRooms)},
+        {"dice roll", "themes sheet", &diceRoller, opening(&DiceRollScreen::showThemes)},
+        {"dice roll", "cee-lo rules sheet", &diceRoller, opening(&DiceRollScreen::showCeeLoRules)},
+        {"history", "entries",
+         [](ScreenFixture& f) {
+             addHistory(f);
+             return f.actions.makeHistoryScreen();
+         }},
+        {"history", "options sheet",
+         [](ScreenFixture& f) {
+             addHistory(f);
+             return f.actions.makeHistoryScreen();
+         },
+         on<HistoryScreen>([](Reach& r, HistoryScreen& s) {
+             fireAndForget(s.showOptions(0, 0), "MinWindowTest");
+             return waitForDepth(r.app, 3);
+         })},
+        {"history", "clear dialog",
+         [](ScreenFixture& f) {
+             addHistory(f);
+             return f.actions.makeHistoryScreen();
+         },
+         opening(&HistoryScreen::confirmClear)},
+        {"home", "card info", nullptr,
+         [](Reach& r) {
+             fireAndForget(r.app.home()->showCardInfo(0), "MinWindowTest");
+             return waitForDepth(r.app, 2);
+         }},
     };
     return rows;
 }
@@ -441,7 +568,9 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
             << "x" << menu->height() << " leaves the window at " << inside.x() << "," << inside.y()
             << " " << inside.width() << "x" << inside.height();
     }
-    EXPECT_FALSE(controls.empty()) << where << " shows no control at all";
+    if (row.showsControls) {
+        EXPECT_FALSE(controls.empty()) << where << " shows no control at all";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScreens, MinimumWindow,

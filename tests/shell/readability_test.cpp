@@ -4,6 +4,7 @@
 #include "app/live_home_actions.h"
 #include "app/screens/adventure/adventure_guestbook_service.h"
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
+#include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/duel/duel_winner_view.h"
 #include "app/screens/games/common/game_services.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
@@ -23,10 +24,16 @@
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/share_result_button.h"
 #include "tests/services/no_share_sheet.h"
+#include "tests/shell/label_reading.h"
+#include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
 #include "toolkit/base/clock.h"
+#include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/scheduler.h"
+#include "toolkit/base/virtual_clock.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/reduced_motion.h"
 
 #include <QApplication>
 #include <QImage>
@@ -475,109 +482,158 @@ TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
     }
 }
 
-// The median colour of the pixels of `image` in `box`, channel by channel: in a line of text most
-// of the box is what lies under the glyphs, so this is the backdrop.
-QColor medianColor(const QImage& image, const QRect& box) {
-    std::vector<int> r, g, b;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            r.push_back(qRed(p));
-            g.push_back(qGreen(p));
-            b.push_back(qBlue(p));
-        }
-    auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    return QColor(median(r), median(g), median(b));
-}
+// What a state row of the label sweep works with: the tool services, a virtual clock for the
+// games (so a whole race or quest plays out at once) and the navigator the screen is pushed on.
+struct ReadContext {
+    test::ToolServices services;
+    VirtualClock clock;
+    Navigator* nav = nullptr;
 
-// Every label a screen shows reads on what lies under it, in every theme: 4.5:1, or 3:1 for large
-// text and icon glyphs. The label's colour is its own (its palette once its style sheet applies);
-// what lies under it is read from the screen as drawn, across the box its text takes.
-void expectLabelsRead(QWidget* page, QWidget* screen, const std::string& where, int* checked) {
-    page->ensurePolished();
-    QApplication::processEvents();
-    const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QFont icons = iconFont(20);
-    for (QLabel* label : screen->findChildren<QLabel*>()) {
-        const QString text = label->text();
-        if (!label->isVisibleTo(page) || text.trimmed().isEmpty() || !label->pixmap().isNull())
-            continue;
-        label->ensurePolished();
-        const QFontMetrics metrics(label->font());
-        const QSize textSize = metrics
-                                   .boundingRect(label->contentsRect(),
-                                                 int(label->alignment()) | Qt::TextWordWrap, text)
-                                   .size();
-        QRect box = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                        textSize.boundedTo(label->contentsRect().size()),
-                                        label->contentsRect());
-        const bool glyph = label->font().family() == icons.family();
-        // A glyph fills most of its text box: what lies under it is read across its label.
-        if (glyph)
-            box = label->contentsRect();
-        box = QRect(label->mapTo(page, box.topLeft()), box.size()) & page->rect();
-        if (box.width() < 4 || box.height() < 4)
-            continue;
-        const QColor ink = label->palette().color(QPalette::Active, label->foregroundRole());
-        const double pixels = label->font().pixelSize() > 0 ? label->font().pixelSize()
-                                                            : label->font().pointSizeF() * 4 / 3;
-        const double needed =
-            glyph ? 3.0 : minimumContrast(labelSizeOf(pixels, label->font().weight()));
-        // Each half of the box on its own: a gradient under a long line reads at both ends.
-        const int half = box.width() / 2;
-        for (const QRect& part :
-             {QRect(box.left(), box.top(), half, box.height()),
-              QRect(box.left() + half, box.top(), box.width() - half, box.height())}) {
-            const QColor under = medianColor(shot, part);
-            EXPECT_GE(contrastRatio(composite(ink, under), under), needed)
-                << where << " '" << text.left(40).toStdString() << "' "
-                << ink.name(QColor::HexArgb).toStdString() << " on " << under.name().toStdString()
-                << " (" << pixels << " px)";
-        }
-        ++*checked;
+    GameServices games() {
+        return {services.history,
+                services.analytics,
+                AudioService::instance(),
+                services.cosmetics,
+                &services.shares,
+                clock,
+                clock};
     }
+    test::PassTime virtualTime() {
+        return [this](qint64 ms) {
+            clock.advance(ms);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+        };
+    }
+    static test::PassTime realTime() {
+        return [](qint64 ms) { QTest::qWait(int(ms)); };
+    }
+};
+
+struct ReadRow {
+    const char* name;
+    std::function<QWidget*(ReadContext&)> make;
+    // Drives the pushed screen into the row's state; null: the state it opens in.
+    std::function<bool(ReadContext&, QWidget*)> reach = nullptr;
+};
+
+template <typename T>
+std::function<bool(ReadContext&, QWidget*)> reachOn(std::function<bool(ReadContext&, T&)> fn) {
+    return [fn](ReadContext& c, QWidget* screen) {
+        T* typed = qobject_cast<T*>(screen);
+        if (!typed)
+            typed = screen->findChild<T*>();
+        return typed && fn(c, *typed);
+    };
 }
 
-TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
-    // The tools drawn with widgets (the 3D stages of the coin, dice and wheel draw through GL).
-    const std::vector<std::pair<HomeTool, const char*>> tools = {
-        {HomeTool::snapDecide, "snap"},   {HomeTool::adventure, "adventure"},
-        {HomeTool::duel, "duel"},         {HomeTool::bracket, "bracket"},
-        {HomeTool::timeWasters, "games"},
+QWidget* toolIn(ReadContext& c, HomeTool tool) {
+    return c.services.actions.makeToolScreen(tool);
+}
+
+// Every screen the sweep reads, in every state a user reaches on it. The coin, dice and wheel
+// draw their rooms through GL, which the offscreen platform does not, and are not read here.
+const std::vector<ReadRow>& readRows() {
+    static const std::vector<ReadRow> rows = {
+        {"snap", [](ReadContext& c) { return toolIn(c, HomeTool::snapDecide); }},
+        {"adventure tuned", [](ReadContext& c) { return toolIn(c, HomeTool::adventure); },
+         reachOn<AdventureScreen>([](ReadContext&, AdventureScreen& s) {
+             for (auto* b : s.findChildren<QPushButton*>())
+                 if (b->accessibleName() == QStringLiteral("TUNE THE ADVENTURE") && b->isVisible())
+                     b->click();
+             return true;
+         })},
+        {"adventure guestbook sheet", [](ReadContext& c) { return toolIn(c, HomeTool::adventure); },
+         reachOn<AdventureScreen>([](ReadContext& c, AdventureScreen& s) {
+             s.destinationField()->setText(QStringLiteral("Lisbon"));
+             fireAndForget(s.showGuestbook(), "ReadabilityTest");
+             return QTest::qWaitFor([&] { return c.nav->depth() == 3; }, 3000);
+         })},
+        {"duel setup", [](ReadContext& c) { return toolIn(c, HomeTool::duel); }},
+        {"duel game", [](ReadContext& c) { return toolIn(c, HomeTool::duel); },
+         reachOn<DuelScreen>([](ReadContext&, DuelScreen& s) { return test::duelToGame(s); })},
+        {"duel winner", [](ReadContext& c) { return toolIn(c, HomeTool::duel); },
+         reachOn<DuelScreen>([](ReadContext&, DuelScreen& s) { return test::duelToWinner(s); })},
+        {"bracket setup", [](ReadContext& c) { return toolIn(c, HomeTool::bracket); }},
+        {"bracket battle", [](ReadContext& c) { return toolIn(c, HomeTool::bracket); },
+         reachOn<BracketScreen>(
+             [](ReadContext&, BracketScreen& s) { return test::bracketToBattle(s); })},
+        {"bracket final", [](ReadContext& c) { return toolIn(c, HomeTool::bracket); },
+         reachOn<BracketScreen>([](ReadContext&, BracketScreen& s) {
+             return test::bracketToFinal(s, ReadContext::realTime());
+         })},
+        {"bracket champion", [](ReadContext& c) { return toolIn(c, HomeTool::bracket); },
+         reachOn<BracketScreen>([](ReadContext&, BracketScreen& s) {
+             return test::bracketToChampion(s, ReadContext::realTime());
+         })},
+        {"games hub", [](ReadContext& c) { return toolIn(c, HomeTool::timeWasters); }},
+        {"gridlet", [](ReadContext& c) -> QWidget* { return new GridletScreen(c.games()); }},
+        {"gridlet solved", [](ReadContext& c) -> QWidget* { return new GridletScreen(c.games()); },
+         reachOn<GridletScreen>([](ReadContext& c, GridletScreen& s) {
+             return test::solveGridlet(s, c.virtualTime());
+         })},
+        {"rozar izide",
+         [](ReadContext& c) -> QWidget* { return new MatchCacheScreen(c.games(), 3); }},
+        {"rozar izide matched",
+         [](ReadContext& c) -> QWidget* { return new MatchCacheScreen(c.games(), 3); },
+         reachOn<MatchCacheScreen>([](ReadContext& c, MatchCacheScreen& s) {
+             return test::clearMatchCache(s, c.virtualTime());
+         })},
+        {"dazod avuzod",
+         [](ReadContext& c) -> QWidget* { return new LuckyLadderRaceScreen(c.games()); }},
+        {"dazod avuzod won",
+         [](ReadContext& c) -> QWidget* { return test::scriptedRace(c.games(), true); },
+         reachOn<LuckyLadderRaceScreen>([](ReadContext& c, LuckyLadderRaceScreen& s) {
+             return test::finishRace(s, c.virtualTime()) && s.race().winner() &&
+                    *s.race().winner() == "You";
+         })},
+        {"dazod avuzod lost",
+         [](ReadContext& c) -> QWidget* { return test::scriptedRace(c.games(), false); },
+         reachOn<LuckyLadderRaceScreen>([](ReadContext& c, LuckyLadderRaceScreen& s) {
+             return test::finishRace(s, c.virtualTime()) && s.race().winner() &&
+                    *s.race().winner() == "Fate";
+         })},
+        {"rizoz azaz",
+         [](ReadContext& c) -> QWidget* {
+             return new QuestRollScreen(c.games(), test::scriptedQuestOptions());
+         }},
+        {"history", [](ReadContext& c) { return c.services.actions.makeHistoryScreen(); }},
     };
+    return rows;
+}
+
+// Every label a screen shows reads on what lies under it, in every theme and every state of the
+// table above, with the screen pushed on a navigator in a page themed as the app themes it.
+TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
+    setReducedMotionOverride(true);
     for (const CosmeticTheme& theme : CosmeticService::themes()) {
         const std::string id = theme.id.toStdString();
-        test::ToolServices services;
-        auto selected = services.cosmetics.selectTheme(theme.id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
         int checked = 0;
-        auto check = [&](QWidget* screen, const std::string& name) {
+        for (const ReadRow& row : readRows()) {
+            ReadContext context;
+            auto selected = context.services.cosmetics.selectTheme(theme.id);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
             ThemedPage page(theme);
             page.resize(400, 700);
-            screen->setParent(&page);
-            screen->setGeometry(0, 0, 400, 700);
+            context.nav = new Navigator(&page);
+            context.nav->setGeometry(0, 0, 400, 700);
+            context.nav->setRoot(new QWidget());
             page.show();
+            QWidget* screen = row.make(context);
+            (void)context.nav->push(screen);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return context.nav->depth() == 2; }, 3000));
             QApplication::processEvents();
-            // Panels that open on a tap are opened, so their labels count too.
-            for (auto* b : screen->findChildren<QPushButton*>())
-                if (b->accessibleName() == QStringLiteral("TUNE THE ADVENTURE") && b->isVisible())
-                    b->click();
-            expectLabelsRead(&page, screen, id + " " + name, &checked);
-        };
-        for (const auto& [tool, name] : tools)
-            check(services.actions.makeToolScreen(tool), name);
-        check(new GridletScreen(services.games()), "gridlet");
-        check(new MatchCacheScreen(services.games(), 3), "rozar izide");
-        DuelResult result{
-            QStringLiteral("Ada"), QStringLiteral("Ada"), QStringLiteral("Bo"), true, 7, 12.5};
-        check(new DuelWinnerView(
-                  result, theme.name, services.shares, Clock::system(), [] {}, [] {}, false),
-              "duel winner");
-        EXPECT_GE(checked, 20) << id;
+            const std::string where = id + " " + row.name;
+            if (row.reach) {
+                ASSERT_TRUE(row.reach(context, screen)) << where << " not reached";
+            }
+            QTest::qWait(50);
+            test::expectLabelsRead(&page, context.nav->currentRoute(), where, &checked);
+            context.nav = nullptr;
+        }
+        EXPECT_GE(checked, 40) << id;
     }
+    setReducedMotionOverride(std::nullopt);
 }
 
 // A home card's title and subtitle take one colour: never a white title over a dark subtitle.

@@ -4,6 +4,7 @@
 #include "app/services/history_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
 #include "app/widgets/bar_icon_button.h"
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/plain_label.h"
@@ -117,7 +118,12 @@ HistoryScreen::HistoryScreen(HistoryService& history, CosmeticService& cosmetics
     emptyLayout->addStretch(1);
     auto* emptyIcon = plainLabel(iconText(MaterialIcon::history), m_empty);
     emptyIcon->setFont(iconFont(80));
-    setTextColor(emptyIcon, withOpacity(Qt::white, 0.24));
+    // A large glyph on the page's gradient: as faint as still reads (3:1) at either end of it.
+    const CosmeticTheme& look = m_cosmetics.activeTheme();
+    setTextColor(emptyIcon, readableTextColor(withOpacity(Qt::white, 0.24),
+                                              {QColor::fromRgba(look.background),
+                                               QColor::fromRgba(look.deepBackground)},
+                                              darkLabelColor(look), LabelSize::large));
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyTitle = plainLabel(QStringLiteral("No history yet"), m_empty);
     QFont emptyTitleFont = font();

@@ -7,6 +7,7 @@
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -120,6 +121,21 @@ void GamePage::setBackground(QColor top, QColor tint) {
 
 void GamePage::addBarAction(QWidget* action) {
     m_actions->addWidget(action, 0, Qt::AlignVCenter);
+}
+
+void GamePage::setMainAction(QWidget* action) {
+    if (action == m_mainAction)
+        return;
+    m_mainAction = action;
+    setFocusProxy(action);
+    if (!action)
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    const bool handOver =
+        !focused || focused == this ||
+        (isAncestorOf(focused) && (!focused->isVisible() || !focused->isEnabled()));
+    if (handOver && isVisible() && action->isVisible())
+        action->setFocus(Qt::OtherFocusReason);
 }
 
 void GamePage::keyPressEvent(QKeyEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/widgets/bar_icon_button.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -35,6 +36,13 @@ public:
     // The gradient behind the page: page colour at the top into `tint` at the bottom.
     void setBackground(QColor top, QColor tint);
 
+    // The control of the page's main action in its current state: the focus the page takes
+    // when it opens or a click lands on no control of its own goes there, so the next Enter or
+    // Space does that action. When the focus sits on the page or on a control that went away
+    // (hidden or disabled), it moves over at once; a control the user focused keeps it.
+    void setMainAction(QWidget* action);
+    QWidget* mainAction() const { return m_mainAction; }
+
 protected:
     // Bar actions, added right to left of the bar's end (the first added stands leftmost).
     void addBarAction(QWidget* action);
@@ -50,6 +58,7 @@ private:
     QVBoxLayout* m_body;
     QColor m_top;
     QColor m_tint;
+    QPointer<QWidget> m_mainAction;
 };
 
 // A label that shows its text as plain text in `color`.

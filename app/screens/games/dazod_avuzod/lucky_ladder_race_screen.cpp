@@ -593,6 +593,7 @@ void LuckyLadderRaceScreen::refresh() {
                         m_dieHolding, m_diePower);
     m_pulse->setActive(m_race.rolling() && m_race.turn() == RaceActor::player);
     m_dieBox->setAccessibleName(dieAreaLabel());
+    setMainAction(m_dieBox);  // a throw, or a new race once one is over
     const auto& toast = m_race.toastText();
     m_toast->setAccentColor(raceActorColor(m_race.toastActor()));
     m_toast->setText(toast ? std::optional<QString>(qs(*toast)) : std::nullopt);

@@ -183,6 +183,7 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
     m_completionChoice = gameLabel(QString(), QColor(kLightAmber), 24, QFont::Black, this);
     m_completionChoice->setFont(emojiFont(24, m_completionChoice->font()));
     m_completionLine = gameLabel(QString(), QColor(255, 255, 255, 190), 13, QFont::DemiBold, this);
+    m_completionLine->setWordWrap(true);  // the size and pack's name wrap beside SHARE UNLOCK
     texts->addWidget(m_completionChoice);
     texts->addWidget(m_completionLine);
     panel->addLayout(texts, 1);
@@ -376,6 +377,9 @@ void GridletScreen::refresh() {
         m_completionChoice->setText(qs(m_board.hiddenChoice().label));
         m_completionLine->setText(qs(m_spec.label) + QStringLiteral(" - ") + qs(m_pack.name));
     }
+    // Playing, the board takes the keys; solved (or unbuilt), a new puzzle is next.
+    setMainAction(done || m_failed ? static_cast<QWidget*>(m_newButton)
+                                   : static_cast<QWidget*>(m_boardView));
 }
 
 void GridletScreen::applyCompactness() {

@@ -423,6 +423,7 @@ void QuestRollScreen::syncPhaseView() {
             m_view->setGeometry(m_host->rect());
         if (hadFocus)
             focusNaturalAction();
+        setMainAction(naturalAction());
     }
     if (m_view->geometry() != m_host->rect())
         m_view->setGeometry(m_host->rect());
@@ -430,6 +431,11 @@ void QuestRollScreen::syncPhaseView() {
 }
 
 void QuestRollScreen::focusNaturalAction() {
+    if (QWidget* target = naturalAction())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* QuestRollScreen::naturalAction() const {
     QWidget* target = nullptr;
     switch (m_phase) {
         case Phase::setup:
@@ -442,8 +448,7 @@ void QuestRollScreen::focusNaturalAction() {
             target = m_view->findChild<QWidget*>(QStringLiteral("again"));
             break;
     }
-    if (target)
-        target->setFocus(Qt::OtherFocusReason);
+    return target;
 }
 
 void QuestRollScreen::keyPressEvent(QKeyEvent* event) {

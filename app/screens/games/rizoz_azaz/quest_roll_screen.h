@@ -144,6 +144,8 @@ private:
     QString wantedViewKey() const;
     void syncPhaseView();
     void focusNaturalAction();
+    // The control of the current view's next natural action (start, roll, go again).
+    QWidget* naturalAction() const;
     void refresh();
 
     GameServices m_services;

@@ -354,6 +354,15 @@ void MatchCacheScreen::refresh() {
         m_share->setRequest(std::move(request));
     }
     m_share->setVisible(m_board->cleared());
+    // The next card to turn (the first face down), or a new cache once all are matched.
+    QWidget* next = m_newCache;
+    for (std::size_t i = 0; i < cards.size() && !m_board->cleared(); ++i) {
+        if (!m_board->isFaceUp(static_cast<int>(i))) {
+            next = cards[i];
+            break;
+        }
+    }
+    setMainAction(next);
 }
 
 QCoro::Task<> MatchCacheScreen::showRules() {

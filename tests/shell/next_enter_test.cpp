@@ -1,0 +1,273 @@
+// After a tap on a screen, the keyboard's next Enter does the screen's main action: the focus is
+// on that action's control (where the ring shows it once a key is pressed), and Enter presses it.
+// One row per screen and state a user reaches; the tap lands on a blank spot of the screen (a
+// label, which takes no focus), as a user clicks into a page before reaching for the keyboard.
+#include "app/live_home_actions.h"
+#include "app/screens/bracket/bracket_battle_card.h"
+#include "app/screens/bracket/bracket_screen.h"
+#include "app/screens/dice/dice_setup_screen.h"
+#include "app/screens/duel/duel_screen.h"
+#include "app/screens/duel/duel_winner_view.h"
+#include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
+#include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/screens/games/rozar_izide/match_cache_screen.h"
+#include "app/services/audio_service.h"
+#include "app/shell/app_theme.h"
+#include "tests/shell/screen_states.h"
+#include "tests/shell/tool_services.h"
+#include "toolkit/base/virtual_clock.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/reduced_motion.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace vaylo {
+namespace {
+
+struct EnterContext {
+    test::ToolServices services;
+    VirtualClock clock;
+    Navigator* nav = nullptr;
+
+    GameServices playedGames() {
+        return {services.history,
+                services.analytics,
+                AudioService::instance(),
+                services.cosmetics,
+                &services.shares,
+                clock,
+                clock};
+    }
+    test::PassTime virtualTime() {
+        return [this](qint64 ms) {
+            clock.advance(ms);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+        };
+    }
+    static test::PassTime realTime() {
+        return [](qint64 ms) { QTest::qWait(int(ms)); };
+    }
+};
+
+struct EnterRow {
+    const char* screen;
+    const char* state;
+    std::function<QWidget*(EnterContext&)> make;
+    // Drives the pushed page into the row's state; null: the state it opens in.
+    std::function<bool(EnterContext&, QWidget*)> reach;
+    // The control of the main action in that state.
+    std::function<QWidget*(QWidget*)> main;
+    // Whether the main action was done (after Enter).
+    std::function<bool(EnterContext&, QWidget*)> done;
+    // Non-empty: the screen is known not to do so yet; the row is skipped with this reason.
+    const char* knownFailure = "";
+};
+
+void PrintTo(const EnterRow& row, std::ostream* os) {
+    *os << row.screen << " (" << row.state << ")";
+}
+
+template <typename T>
+T* as(QWidget* page) {
+    if (auto* typed = qobject_cast<T*>(page))
+        return typed;
+    return page->findChild<T*>();
+}
+
+QWidget* buttonCalled(QWidget* root, const QString& prefix) {
+    for (auto* b : root->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible())
+            continue;
+        if (b->accessibleName().startsWith(prefix) || b->text().startsWith(prefix))
+            return b;
+    }
+    return nullptr;
+}
+
+QWidget* toolPage(EnterContext& c, HomeTool tool) {
+    return c.services.actions.makeToolScreen(tool);
+}
+
+const std::vector<EnterRow>& enterRows() {
+    static const std::vector<EnterRow> rows = {
+        {"dice setup", "first", [](EnterContext& c) { return toolPage(c, HomeTool::dice); },
+         nullptr, [](QWidget* p) { return buttonCalled(p, QStringLiteral("THROW")); },
+         [](EnterContext& c, QWidget*) { return c.nav->depth() == 3; }},
+        {"duel", "setup", [](EnterContext& c) { return toolPage(c, HomeTool::duel); },
+         [](EnterContext&, QWidget* p) {
+             as<DuelScreen>(p)->firstField()->setText(QStringLiteral("Tea"));
+             as<DuelScreen>(p)->secondField()->setText(QStringLiteral("Coffee"));
+             return true;
+         },
+         // Enter in a name field starts the duel, as DUEL does.
+         [](QWidget* p) -> QWidget* { return as<DuelScreen>(p)->firstField(); },
+         [](EnterContext&, QWidget* p) {
+             return as<DuelScreen>(p)->phase() == DuelScreen::Phase::game;
+         }},
+        {"duel", "winner", [](EnterContext& c) { return toolPage(c, HomeTool::duel); },
+         [](EnterContext&, QWidget* p) {
+             const bool reached = test::duelToWinner(*as<DuelScreen>(p));
+             QTest::qWait(800);  // past the winner's press guard
+             return reached;
+         },
+         [](QWidget* p) { return buttonCalled(p, QStringLiteral("PLAY AGAIN")); },
+         [](EnterContext&, QWidget* p) {
+             return as<DuelScreen>(p)->phase() != DuelScreen::Phase::winner;
+         }},
+        {"bracket", "setup", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
+         [](EnterContext&, QWidget* p) {
+             as<BracketScreen>(p)->choicesField()->setPlainText(
+                 QStringLiteral("Tacos\nRamen\nPizza\nSushi"));
+             return true;
+         },
+         [](QWidget* p) { return buttonCalled(p, QStringLiteral("START BRACKET")); },
+         [](EnterContext&, QWidget* p) {
+             return as<BracketScreen>(p)->model().phase() == BracketPhase::battle;
+         },
+         "a click on the page gives it the focus, where Enter does nothing"},
+        {"bracket", "battle", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
+         [](EnterContext&, QWidget* p) { return test::bracketToBattle(*as<BracketScreen>(p)); },
+         [](QWidget* p) -> QWidget* { return as<BracketScreen>(p)->card(false); },
+         [](EnterContext&, QWidget* p) { return as<BracketScreen>(p)->model().matchIndex() > 0; },
+         "a click on the page gives it the focus, where Enter does nothing"},
+        {"bracket", "champion", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
+         [](EnterContext&, QWidget* p) {
+             return test::bracketToChampion(*as<BracketScreen>(p), EnterContext::realTime());
+         },
+         [](QWidget* p) { return buttonCalled(p, QStringLiteral("Again")); },
+         [](EnterContext&, QWidget* p) {
+             return as<BracketScreen>(p)->model().phase() == BracketPhase::setup;
+         },
+         "a click on the page gives it the focus, where Enter does nothing"},
+        {"gridlet", "solved",
+         [](EnterContext& c) -> QWidget* { return new GridletScreen(c.playedGames()); },
+         [](EnterContext& c, QWidget* p) {
+             return test::solveGridlet(*as<GridletScreen>(p), c.virtualTime());
+         },
+         [](QWidget* p) -> QWidget* { return as<GridletScreen>(p)->newPuzzleButton(); },
+         [](EnterContext&, QWidget* p) { return !as<GridletScreen>(p)->board().completed(); }},
+        {"rozar izide", "first",
+         [](EnterContext& c) -> QWidget* { return new MatchCacheScreen(c.playedGames(), 3); },
+         nullptr, [](QWidget* p) { return buttonCalled(p, QStringLiteral("Hidden match card")); },
+         [](EnterContext&, QWidget* p) {
+             return as<MatchCacheScreen>(p)->board().faceUp().size() == 1;
+         }},
+        {"rozar izide", "all matched",
+         [](EnterContext& c) -> QWidget* { return new MatchCacheScreen(c.playedGames(), 3); },
+         [](EnterContext& c, QWidget* p) {
+             return test::clearMatchCache(*as<MatchCacheScreen>(p), c.virtualTime());
+         },
+         [](QWidget* p) { return buttonCalled(p, QStringLiteral("NEW CACHE")); },
+         [](EnterContext&, QWidget* p) { return !as<MatchCacheScreen>(p)->board().cleared(); }},
+        {"dazod avuzod", "won",
+         [](EnterContext& c) -> QWidget* { return test::scriptedRace(c.playedGames(), true); },
+         [](EnterContext& c, QWidget* p) {
+             return test::finishRace(*as<LuckyLadderRaceScreen>(p), c.virtualTime());
+         },
+         [](QWidget* p) -> QWidget* { return as<LuckyLadderRaceScreen>(p)->dieArea(); },
+         [](EnterContext&, QWidget* p) {
+             return !as<LuckyLadderRaceScreen>(p)->race().finished();
+         }},
+        {"rizoz azaz", "first",
+         [](EnterContext& c) -> QWidget* {
+             return new QuestRollScreen(c.playedGames(), test::scriptedQuestOptions());
+         },
+         nullptr, [](QWidget* p) { return p->findChild<QWidget*>(QStringLiteral("startQuest")); },
+         [](EnterContext&, QWidget* p) {
+             return as<QuestRollScreen>(p)->phase() == QuestRollScreen::Phase::running;
+         }},
+    };
+    return rows;
+}
+
+// A blank spot of the page: the middle of its first shown label that lies in no control.
+QWidget* blankSpot(QWidget* page) {
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->width() < 8 || label->height() < 8)
+            continue;
+        bool inControl = false;
+        for (QWidget* p = label->parentWidget(); p && p != page; p = p->parentWidget())
+            inControl =
+                inControl || qobject_cast<QAbstractButton*>(p) || (p->focusPolicy() & Qt::TabFocus);
+        if (!inControl)
+            return label;
+    }
+    return page;
+}
+
+class NextEnter : public ::testing::TestWithParam<EnterRow> {
+protected:
+    NextEnter() { setReducedMotionOverride(true); }
+    ~NextEnter() override {
+        window.reset();
+        QApplication::processEvents();
+        setReducedMotionOverride(std::nullopt);
+    }
+    EnterContext context;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_P(NextEnter, AfterATapEnterDoesTheMainActionWhereTheRingShows) {
+    const EnterRow& row = GetParam();
+    const std::string where = std::string(row.screen) + " (" + row.state + ")";
+    if (*row.knownFailure)
+        GTEST_SKIP() << where << ": " << row.knownFailure;
+    window = std::make_unique<QWidget>();
+    const AppTheme look = AppTheme::fromCosmetic(context.services.cosmetics.activeTheme());
+    window->setPalette(look.palette());
+    window->setStyleSheet(look.styleSheet());
+    window->resize(480, 800);
+    context.nav = new Navigator(window.get());
+    context.nav->setGeometry(0, 0, 480, 800);
+    context.nav->setRoot(new QWidget());
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget* page = row.make(context);
+    (void)context.nav->push(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context.nav->depth() == 2; }, 3000)) << where;
+    QApplication::processEvents();
+    if (row.reach) {
+        ASSERT_TRUE(row.reach(context, page)) << where << " not reached";
+    }
+    QApplication::processEvents();
+
+    QWidget* spot = blankSpot(page);
+    QTest::mouseClick(spot, Qt::LeftButton, Qt::NoModifier, spot->rect().center());
+    QApplication::processEvents();
+    QWidget* main = row.main(page);
+    ASSERT_NE(main, nullptr) << where << ": no main action shown";
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, main) << where << ": the focus is on "
+                             << (focused ? focused->metaObject()->className() : "nothing") << " '"
+                             << (focused ? focused->accessibleName().toStdString() : "") << "'";
+    QTest::keyClick(focused ? focused : window.get(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.done(context, page); }, 2000))
+        << where << ": Enter did not do the main action";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, NextEnter, ::testing::ValuesIn(enterRows()),
+                         [](const ::testing::TestParamInfo<EnterRow>& info) {
+                             std::string name =
+                                 std::string(info.param.screen) + "_" + info.param.state;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace vaylo

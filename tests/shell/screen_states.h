@@ -1,0 +1,192 @@
+// Drives the real screens into the states a user reaches by playing them: a duel won, a bracket
+// to its champion, a Gridlet solved, a Rozar Izide cache cleared, a Dazod Avuzod race won or
+// lost, and the Rizoz Azaz quest with scripted dice. Time passes through `pass` (a virtual
+// clock's advance, or a real wait), so the same steps serve tests on either. Each returns
+// whether the state was reached.
+#pragma once
+
+#include "app/screens/bracket/bracket_screen.h"
+#include "app/screens/duel/duel_screen.h"
+#include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
+#include "app/screens/games/dazod_avuzod/race_die.h"
+#include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
+#include "app/screens/games/rizoz_azaz/quest_views.h"
+#include "app/screens/games/rozar_izide/match_cache_board.h"
+#include "app/screens/games/rozar_izide/match_cache_screen.h"
+#include "app/widgets/quest3d/quest_roll3d_stage.h"
+#include "tests/dice_screens/fake_dice_stage.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace vaylo::test {
+
+using PassTime = std::function<void(qint64 ms)>;
+
+// Waits up to `limitMs` in steps of 50 for `done`.
+inline bool passUntil(const PassTime& pass, const std::function<bool()>& done, int limitMs = 8000) {
+    for (int waited = 0; !done(); waited += 50) {
+        if (waited >= limitMs)
+            return false;
+        pass(50);
+    }
+    return true;
+}
+
+inline bool duelToGame(DuelScreen& screen) {
+    screen.firstField()->setText(QStringLiteral("Tea"));
+    screen.secondField()->setText(QStringLiteral("Coffee"));
+    screen.startDuel();
+    QApplication::processEvents();
+    return screen.phase() == DuelScreen::Phase::game;
+}
+
+// The game's end as the rally reports it: the first option scored.
+inline bool duelToWinner(DuelScreen& screen) {
+    if (!duelToGame(screen))
+        return false;
+    screen.onGameOver(true, 7, 12.5);
+    QApplication::processEvents();
+    return screen.phase() == DuelScreen::Phase::winner;
+}
+
+inline bool bracketToBattle(BracketScreen& screen, int size = 4) {
+    QStringList names = {QStringLiteral("Lucky seat"), QStringLiteral("Heads up"),
+                         QStringLiteral("Seafood"),    QStringLiteral("Royal Velvet"),
+                         QStringLiteral("Tacos"),      QStringLiteral("Ramen"),
+                         QStringLiteral("Pizza"),      QStringLiteral("Sushi")};
+    screen.choicesField()->setPlainText(names.mid(0, size).join(QLatin1Char('\n')));
+    screen.setTargetSize(size);
+    screen.startBracket();
+    QApplication::processEvents();
+    return screen.model().phase() == BracketPhase::battle;
+}
+
+// Through the later rounds: the left card wins every match until the final.
+inline bool bracketToFinal(BracketScreen& screen, const PassTime& pass) {
+    if (!bracketToBattle(screen))
+        return false;
+    for (int match = 0; match < 2; ++match) {
+        if (!passUntil(pass, [&] { return !screen.model().isBattling(); }))
+            return false;
+        screen.advance(false);
+    }
+    return passUntil(pass, [&] { return !screen.model().isBattling(); }) &&
+           screen.model().round() == 2;
+}
+
+inline bool bracketToChampion(BracketScreen& screen, const PassTime& pass) {
+    if (!bracketToFinal(screen, pass))
+        return false;
+    screen.advance(true);
+    return passUntil(pass, [&] { return screen.model().phase() == BracketPhase::complete; });
+}
+
+// Every empty cell filled by hints.
+inline bool solveGridlet(GridletScreen& screen, const PassTime& pass) {
+    // The first puzzle is dealt once the page shows.
+    if (!QTest::qWaitFor([&] { return screen.board().hasPuzzle(); }, 5000))
+        return false;
+    // Each empty cell selected and hinted, as a player asks for the answer cell by cell.
+    for (int i = 0; i < screen.board().cellCount() && !screen.board().completed(); ++i) {
+        if (screen.board().entries()[std::size_t(i)] != 0 || screen.board().isLocked(i))
+            continue;
+        screen.selectCell(i);
+        screen.hint();
+    }
+    pass(300);
+    return screen.board().completed();
+}
+
+// Every pair turned, one pair a move.
+inline bool clearMatchCache(MatchCacheScreen& screen, const PassTime& pass) {
+    const std::vector<MatchToken>& deck = screen.board().deck();
+    std::map<QString, std::vector<int>> pairs;
+    for (int i = 0; i < int(deck.size()); ++i)
+        pairs[deck[std::size_t(i)].id].push_back(i);
+    for (const auto& pair : pairs) {
+        const std::vector<int>& cards = pair.second;
+        if (cards.size() != 2)
+            return false;
+        screen.tapCard(cards[0]);
+        screen.tapCard(cards[1]);
+        if (!passUntil(pass, [&] { return screen.board().matched().count(cards[1]) == 1; }))
+            return false;
+    }
+    pass(300);
+    return screen.board().cleared();
+}
+
+// A race die without 3D whose every throw shows what `face` gives.
+class ScriptedRaceDie final : public QWidget, public RaceDie {
+public:
+    ScriptedRaceDie(std::function<int()> face, QWidget* parent)
+        : QWidget(parent), m_face(std::move(face)) {}
+    QWidget* view() override { return this; }
+    bool isReady() const override { return true; }
+    QCoro::Task<int> roll(GestureStrength, bool) override { co_return m_face(); }
+    void beginPickup(QPointF) override {}
+    void movePickup(QPointF) override {}
+    void releasePickupForRoll() override {}
+    void cancelPickup() override {}
+    void resetView() override {}
+
+private:
+    std::function<int()> m_face;
+};
+
+// A race screen whose player throws fives (and wins) or ones (and loses), Fate the other.
+inline LuckyLadderRaceScreen* scriptedRace(GameServices services, bool playerWins) {
+    auto screen = std::make_shared<LuckyLadderRaceScreen*>(nullptr);
+    auto face = [screen, playerWins] {
+        const bool player = (*screen)->race().turn() == RaceActor::player;
+        return player == playerWins ? 5 : 1;
+    };
+    *screen = new LuckyLadderRaceScreen(
+        std::move(services),
+        [face](QWidget* parent) -> std::unique_ptr<RaceDie> {
+            return std::make_unique<ScriptedRaceDie>(face, parent);
+        },
+        21);
+    return *screen;
+}
+
+// Taps the die round after round until the race ends.
+inline bool finishRace(LuckyLadderRaceScreen& screen, const PassTime& pass) {
+    for (int round = 0; round < 40 && !screen.race().finished(); ++round) {
+        if (!passUntil(pass, [&] { return screen.dieAvailable(); }))
+            return false;
+        screen.handleDieTap();
+        pass(100);
+        if (!passUntil(
+                pass, [&] { return !screen.race().rolling(); }, 30000))
+            return false;
+    }
+    pass(300);
+    return screen.race().finished();
+}
+
+// Quest options whose dice are scripted (faces chosen by the caller); the battle stage is the
+// real one, drawn flat (its place and size are those of the 3D one).
+inline QuestRollScreen::Options scriptedQuestOptions() {
+    QuestRollScreen::Options options;
+    options.diceStage = FakeDiceStage::make;
+    options.battleStage = [](QWidget* parent) {
+        QuestRoll3dStage::Options stage;
+        stage.wantRenderer = false;
+        stage.overrideFolders = QStringList{};
+        return new QuestRoll3dStage(stage, parent);
+    };
+    options.seed = 11;
+    return options;
+}
+
+}  // namespace vaylo::test

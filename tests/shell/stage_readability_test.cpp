@@ -1,0 +1,161 @@
+// The labels of the screens that draw a 3D room (the coin, the dice set-up and roller, the wheel)
+// read on what the room shows behind them, in every theme. The rooms are the real stages drawn
+// through GL under a display, and what lies under each label is read from the picture as shown.
+#include "app/game/dice_environment.h"
+#include "app/live_home_actions.h"
+#include "app/screens/coin/coin_flip_screen.h"
+#include "app/screens/dice/dice_roll_screen.h"
+#include "app/screens/wheel/wheel_screen.h"
+#include "app/services/cosmetic_service.h"
+#include "app/shell/app_theme.h"
+#include "app/widgets/wheel3d/wheel3d_stage.h"
+#include "scene3d/view_host.h"
+#include "tests/shell/label_reading.h"
+#include "tests/shell/tool_services.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/reduced_motion.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace vaylo {
+namespace {
+
+// Every 3D view of the page has set up its room and drawn it.
+bool roomsDrawn(QWidget* page) {
+    const auto hosts = page->findChildren<scene3d::ViewHost*>();
+    for (scene3d::ViewHost* host : hosts)
+        if (host->isVisible() && (!host->isReady() || host->framesDrawn() < 2))
+            return false;
+    return true;
+}
+
+struct StageRow {
+    const char* name;
+    std::function<QWidget*(test::ToolServices&)> make;
+    // Drives the shown screen into the row's state; null: the state it opens in.
+    std::function<bool(QWidget*)> reach = nullptr;
+    // Non-empty: labels of the screen are known not to read yet; the row is skipped with this.
+    const char* knownFailure = "";
+};
+
+void PrintTo(const StageRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+QWidget* diceRoller(test::ToolServices& s) {
+    DiceRollRequest request;
+    request.spec = DiceSpec::twoD6();
+    request.environment = &diceEnvironmentById("table");
+    return new DiceRollScreen(
+        request, {s.cosmetics, s.history, s.analytics, nullptr, &s.shares, nullptr, {}});
+}
+
+// Space on the screen's throw area (its stage where it has one, else where the focus is), as a
+// user starts a throw or a spin from the keyboard, then the result.
+std::function<bool(QWidget*)> spaceUntil(std::function<bool(QWidget*)> done) {
+    return [done](QWidget* screen) {
+        QWidget* target = screen->findChild<Wheel3dStage*>();
+        if (!target)
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : screen;
+        target->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(target, Qt::Key_Space);
+        if (!QTest::qWaitFor([&] { return done(screen); }, 30000))
+            return false;
+        QTest::qWait(1500);  // the result's entrance and the room's settle
+        return true;
+    };
+}
+
+const std::vector<StageRow>& stageRows() {
+    static const std::vector<StageRow> rows = {
+        {"coin", [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::coinFlip); },
+         nullptr, "its hint in 72 % white lies on the room's grey without a backdrop"},
+        {"coin flipped",
+         [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::coinFlip); },
+         spaceUntil([](QWidget* w) {
+             auto* coin = qobject_cast<CoinFlipScreen*>(w);
+             return coin && coin->hasResult();
+         }),
+         "its hint in 72 % white lies on the room's wood without a backdrop"},
+        {"dice setup",
+         [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::dice); }, nullptr,
+         "STREET GAMES takes the theme's secondary as it is on the dark page"},
+        {"dice roll", diceRoller, nullptr,
+         "the gesture hint and a glyph lie on the lit table without a backdrop"},
+        {"wheel", [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::wheel); }},
+        {"wheel winner",
+         [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::wheel); },
+         spaceUntil([](QWidget* w) {
+             auto* wheel = w->findChild<WheelScreen*>();
+             if (!wheel)
+                 wheel = qobject_cast<WheelScreen*>(w);
+             return wheel && wheel->winner().has_value();
+         })},
+    };
+    return rows;
+}
+
+class StageReadability : public ::testing::TestWithParam<StageRow> {};
+
+TEST_P(StageReadability, EveryLabelOverARoomReadsInEveryTheme) {
+    const StageRow& row = GetParam();
+    if (*row.knownFailure)
+        GTEST_SKIP() << row.name << ": " << row.knownFailure;
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    setReducedMotionOverride(true);
+    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+        const std::string id = theme.id.toStdString();
+        {
+            const std::string where = id + " " + row.name;
+            test::ToolServices services;
+            auto selected = services.cosmetics.selectTheme(theme.id);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
+            const AppTheme look = AppTheme::fromCosmetic(theme);
+            QWidget window;
+            window.setPalette(look.palette());
+            window.setStyleSheet(look.styleSheet());
+            window.setAutoFillBackground(true);
+            window.resize(400, 700);
+            auto* nav = new Navigator(&window);
+            nav->setGeometry(0, 0, 400, 700);
+            nav->setRoot(new QWidget());
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << where;
+            QWidget* screen = row.make(services);
+            (void)nav->push(screen);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 2; }, 3000)) << where;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return roomsDrawn(screen); }, 30000))
+                << where << ": the room was not drawn";
+            if (row.reach) {
+                ASSERT_TRUE(row.reach(screen)) << where << " not reached";
+            }
+            QTest::qWait(300);
+            int checked = 0;
+            test::expectLabelsRead(&window, nav->currentRoute(), where, &checked);
+            EXPECT_GE(checked, 1) << where;
+        }
+    }
+    setReducedMotionOverride(std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomScreens, StageReadability, ::testing::ValuesIn(stageRows()),
+                         [](const ::testing::TestParamInfo<StageRow>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace vaylo
