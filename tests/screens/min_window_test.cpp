@@ -13,7 +13,6 @@
 #include "app/screens/bracket/bracket_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/dice/dice_setup_screen.h"
-#include "app/screens/games/common/game_services.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
@@ -28,7 +27,7 @@
 #include "app/vaylo_app.h"
 #include "app/widgets/clamped_text.h"
 #include "runner/linux/window_placement.h"
-#include "tests/services/no_share_sheet.h"
+#include "tests/shell/tool_services.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -66,12 +65,6 @@
 namespace vaylo {
 namespace {
 
-QImage smallLogo() {
-    QImage logo(64, 64, QImage::Format_ARGB32);
-    logo.fill(Qt::white);
-    return logo;
-}
-
 bool isControl(const QWidget* w) {
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
            qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
@@ -99,20 +92,9 @@ std::string describe(const QWidget* w) {
     return (QString::fromLatin1(w->metaObject()->className()) + " '" + text + "'").toStdString();
 }
 
-struct ScreenFixture {
-    MemoryPreferencesStore store;
-    HistoryService history{&store};
-    CosmeticService cosmetics{&store};
-    AnalyticsService analytics;
-    test::NoShareSheet sheet;
-    ShareCardService shares{&sheet, &analytics, &smallLogo, QStringLiteral("https://example.test")};
-    HomeActions actions = makeHomeActions({history, cosmetics, analytics, shares});
+// The shared services' doubles on the system clock, the hub's actions over them, and a guestbook.
+struct ScreenFixture : test::ToolServices {
     AdventureGuestbookService guestbook{&store};
-
-    GameServices games() {
-        return {history, analytics,       AudioService::instance(), cosmetics,
-                &shares, Clock::system(), Scheduler::system()};
-    }
 };
 
 // The page of type T that the current route is or holds.
@@ -208,7 +190,7 @@ bool openGuestbook(Reach& r) {
     BottomSheetOptions options;
     options.fullHeight = true;
     auto* sheet = new AdventureGuestbookSheet(service, {}, QStringLiteral("Lisbon"),
-                                              r.fixture.cosmetics.activeTheme(), &r.fixture.shares);
+                                              r.fixture.cosmetics.activeTheme(), r.fixture.shares);
     fireAndForget(showModalBottomSheet(r.app.navigator()->currentRoute(), sheet, options),
                   "MinWindowTest");
     return waitForDepth(r.app, 3) &&
@@ -283,24 +265,22 @@ const std::vector<ScreenRow>& screenRows() {
              DiceRollRequest request;
              request.spec = DiceSpec::twoD6();
              request.environment = &diceEnvironmentById("table");
-             return new DiceRollScreen(
-                 request, {f.cosmetics, f.history, f.analytics, nullptr, &f.shares, nullptr, {}});
+             return new DiceRollScreen(f.app, request);
          }},
         {"duel", "first", [](ScreenFixture& f) { return tool(f, HomeTool::duel); }},
         {"bracket", "first", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); }},
         {"bracket", "battle", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
          startBracket},
         {"games hub", "first", [](ScreenFixture& f) { return tool(f, HomeTool::timeWasters); }},
-        {"gridlet", "first",
-         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); }},
+        {"gridlet", "first", [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); }},
         {"gridlet", "full 9x9",
-         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); }, fullGridlet},
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); }, fullGridlet},
         {"dazod avuzod", "first",
-         [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.games()); }},
+         [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.app); }},
         {"rizoz azaz", "first",
-         [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.games()); }},
+         [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.app); }},
         {"rozar izide", "first",
-         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.games()); }},
+         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.app); }},
     };
     return rows;
 }

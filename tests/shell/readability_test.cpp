@@ -5,7 +5,6 @@
 #include "app/screens/adventure/adventure_guestbook_service.h"
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
 #include "app/screens/duel/duel_winner_view.h"
-#include "app/screens/games/common/game_services.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/home/home_card.h"
@@ -354,12 +353,13 @@ TEST(Readability, IconButtonsAndHomeCardsLightUpUnderThePointer) {
 
 // The home share button carries the theme's accent and tertiary: its label reads on both ends.
 TEST(Readability, ShareButtonLabelsReadOnTheirFillInEveryTheme) {
+    test::TestAppServices services;
     for (const CosmeticTheme& theme : CosmeticService::themes()) {
         ThemedPage page(theme);
         ShareRequest request;
         request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
         auto* share = page.add(new ShareResultButton(request, QStringLiteral("Share Vaylo"),
-                                                     /*compact=*/false, nullptr, nullptr));
+                                                     /*compact=*/false, nullptr, services.shares));
         const QColor pageColor = QColor::fromRgba(theme.background);
         const QColor start = composite(withOpacity(request.colors[0], 0.86), pageColor);
         const QColor end = composite(withOpacity(request.colors[1], 0.62), pageColor);
@@ -437,7 +437,7 @@ TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
         page.resize(420, 900);
         QWidget* bracket = page.add(services.actions.makeToolScreen(HomeTool::bracket));
         bracket->setFixedSize(400, 700);
-        QWidget* gridlet = page.add(new GridletScreen(services.games()));
+        QWidget* gridlet = page.add(new GridletScreen(services.app));
         gridlet->setFixedSize(400, 700);
         page.show();
         QApplication::processEvents();
@@ -569,8 +569,8 @@ TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
         };
         for (const auto& [tool, name] : tools)
             check(services.actions.makeToolScreen(tool), name);
-        check(new GridletScreen(services.games()), "gridlet");
-        check(new MatchCacheScreen(services.games(), 3), "rozar izide");
+        check(new GridletScreen(services.app), "gridlet");
+        check(new MatchCacheScreen(services.app, 3), "rozar izide");
         DuelResult result{
             QStringLiteral("Ada"), QStringLiteral("Ada"), QStringLiteral("Bo"), true, 7, 12.5};
         check(new DuelWinnerView(

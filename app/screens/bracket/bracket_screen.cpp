@@ -209,7 +209,7 @@ const QRegularExpression& choiceSeparators() {
 
 }  // namespace
 
-BracketScreen::BracketScreen(ToolScreenServices services, std::optional<std::uint64_t> seed,
+BracketScreen::BracketScreen(AppServices services, std::optional<std::uint64_t> seed,
                              QWidget* parent)
     : QWidget(parent),
       m_services(services),
@@ -701,7 +701,7 @@ QWidget* BracketScreen::buildChampion() {
     request.label = theme.name;
     request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
     auto* share = new ShareResultButton(std::move(request), QStringLiteral("SHARE"),
-                                        /*compact=*/false, column, &m_services.shares);
+                                        /*compact=*/false, column, m_services.shares);
     share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(share, 1);
     new PressGuard(m_services.clock, {again, share}, view);

@@ -20,7 +20,7 @@
 #include "app/screens/bracket/bracket_map_view.h"
 #include "app/screens/bracket/bracket_model.h"
 #include "app/screens/bracket/bracket_presets.h"
-#include "app/widgets/tool_screen_services.h"
+#include "app/services/app_services.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -46,8 +46,7 @@ public:
         QStringLiteral("Nothing to paste from clipboard");
 
     // `seed` null: a fresh random seed for the screen's generator.
-    explicit BracketScreen(ToolScreenServices services,
-                           std::optional<std::uint64_t> seed = std::nullopt,
+    explicit BracketScreen(AppServices services, std::optional<std::uint64_t> seed = std::nullopt,
                            QWidget* parent = nullptr);
     ~BracketScreen() override;
 
@@ -108,7 +107,7 @@ private:
     void layoutChildren();
     void showMessage(const QString& message);
 
-    ToolScreenServices m_services;
+    AppServices m_services;
     SeededRandom m_random;
     BracketModel m_model;
     int m_targetSize = 8;

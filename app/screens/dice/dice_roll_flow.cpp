@@ -154,8 +154,7 @@ QCoro::Task<> DiceRollScreen::requestRoll(GestureStrength gesture) {
     fireAndForget(m_services.analytics.logDecisionStarted(m_session.decisionType(),
                                                           m_session.spec().dieCount()),
                   "DiceRoll");
-    if (m_services.audio)
-        fireAndForget(m_services.audio->playDiceRoll(), "DiceRoll");
+    fireAndForget(m_services.audio.playDiceRoll(), "DiceRoll");
     refresh();
 
     QPointer<DiceRollScreen> self(this);

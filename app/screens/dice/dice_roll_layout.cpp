@@ -98,7 +98,7 @@ QWidget* DiceRollScreen::buildArena(QWidget* parent) {
     m_sceneBox = new SceneBox(this, m_arena);
     layout->addWidget(m_sceneBox);
 
-    Dice3dStageFactory factory = m_services.makeStage ? m_services.makeStage : createDice3dStage;
+    Dice3dStageFactory factory = m_settings.makeStage ? m_settings.makeStage : createDice3dStage;
     m_stage = factory(stageSettings(), m_sceneBox);
     m_appliedSettings = stageSettings();
     m_settingsApplied = true;

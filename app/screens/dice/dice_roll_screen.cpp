@@ -56,11 +56,12 @@ namespace vaylo {
 using dice_ui::argb;
 using dice_ui::qs;
 
-DiceRollScreen::DiceRollScreen(const DiceRollRequest& request, DiceRollServices services,
-                               QWidget* parent)
+DiceRollScreen::DiceRollScreen(AppServices services, const DiceRollRequest& request,
+                               DiceRollScreenSettings settings, QWidget* parent)
     : QWidget(parent),
-      m_services(std::move(services)),
-      m_clock(m_services.clock ? *m_services.clock : Clock::system()),
+      m_services(services),
+      m_settings(std::move(settings)),
+      m_clock(m_services.clock),
       m_session(request.mode, request.spec, request.environment, request.finish),
       m_controller(std::make_unique<Dice3dController>()) {
     setAccessibleName(m_session.modeTitle());
@@ -109,8 +110,7 @@ DiceRollScreen::DiceRollScreen(const DiceRollRequest& request, DiceRollServices 
 
     m_cosmeticsListener = m_services.cosmetics.addListener([this] { refresh(); });
 
-    if (m_services.audio)
-        fireAndForget(m_services.audio->prepareDiceRoll(), "DiceRoll");
+    fireAndForget(m_services.audio.prepareDiceRoll(), "DiceRoll");
     refresh();
 }
 

@@ -15,6 +15,7 @@
 #include "app/screens/dice/dice_roll_session.h"
 #include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/dice/dice_toss_input.h"
+#include "app/services/app_services.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
 
 #include <QPointer>
@@ -52,14 +53,9 @@ class MatrixVortex;
 class ShareCardService;
 class ShareFab;
 
-struct DiceRollServices {
-    CosmeticService& cosmetics;
-    HistoryService& history;
-    AnalyticsService& analytics;
-    AudioService* audio = nullptr;       // null: no sounds
-    ShareCardService* shares = nullptr;  // null: the process-wide share-card service
-    const Clock* clock = nullptr;        // null: the system clock
-    Dice3dStageFactory makeStage;        // empty: the real stage
+// What the screen is built with beyond the shared services; tests stand doubles in.
+struct DiceRollScreenSettings {
+    Dice3dStageFactory makeStage;  // empty: the real stage
 };
 
 class DiceRollScreen : public QWidget {
@@ -72,8 +68,8 @@ public:
     // A bottom deck in a body lower than this leaves out its detail line.
     static constexpr int kShortBodyHeight = 540;
 
-    DiceRollScreen(const DiceRollRequest& request, DiceRollServices services,
-                   QWidget* parent = nullptr);
+    DiceRollScreen(AppServices services, const DiceRollRequest& request,
+                   DiceRollScreenSettings settings = {}, QWidget* parent = nullptr);
     ~DiceRollScreen() override;
 
     const DiceRollSession& session() const { return m_session; }
@@ -136,7 +132,8 @@ private:
     bool motionReduced() const;
     const CosmeticTheme& activeTheme() const;
 
-    DiceRollServices m_services;
+    AppServices m_services;
+    DiceRollScreenSettings m_settings;
     const Clock& m_clock;
     DiceRollSession m_session;
     DiceTossInput m_toss;

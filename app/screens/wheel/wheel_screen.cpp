@@ -29,11 +29,6 @@
 
 namespace vaylo {
 
-WheelScreenServices WheelScreenServices::app() {
-    return {HistoryService::instance(), AnalyticsService::instance(), AudioService::instance(),
-            ShareCardService::instance(), CosmeticService::instance()};
-}
-
 bool WheelScreen::shouldTriggerMatrix(double angularVelocity) {
     return std::abs(angularVelocity) >= kMatrixTriggerSpeed;
 }
@@ -47,14 +42,14 @@ bool WheelScreen::isWideLayout(double width, double height) {
     return width >= 720 && width > 1.12 * height;
 }
 
-WheelScreen::WheelScreen(QStringList options, QString decisionType, WheelScreenServices services,
+WheelScreen::WheelScreen(AppServices services, QStringList options, QString decisionType,
                          WheelScreenSettings settings, QWidget* parent)
     : QWidget(parent),
       m_decisionType(std::move(decisionType)),
       m_services(services),
       m_settings(std::move(settings)),
-      m_clock(m_settings.clock ? *m_settings.clock : Clock::system()),
-      m_scheduler(m_settings.scheduler ? *m_settings.scheduler : Scheduler::system()),
+      m_clock(m_services.clock),
+      m_scheduler(m_services.scheduler),
       m_random(m_settings.seed ? *m_settings.seed : QRandomGenerator::system()->generate64()) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::StrongFocus);

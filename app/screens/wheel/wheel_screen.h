@@ -22,6 +22,7 @@
 #include "toolkit/core/seeded_random.h"
 
 #include "app/game/wheel3d_records.h"
+#include "app/services/app_services.h"
 #include "app/widgets/wheel3d/wheel3d_controller.h"
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/material.h"
@@ -56,16 +57,6 @@ class TactileGestureCueController;
 class WheelWinnerBanner;
 struct CosmeticTheme;
 
-struct WheelScreenServices {
-    HistoryService& history;
-    AnalyticsService& analytics;
-    AudioService& audio;
-    ShareCardService& shares;
-    CosmeticService& cosmetics;
-    // The single instances of the run.
-    static WheelScreenServices app();
-};
-
 class WheelScreen;
 
 struct WheelScreenSettings {
@@ -79,9 +70,6 @@ struct WheelScreenSettings {
     // Shows the option workshop over the screen and adds what the user chose; runs while the
     // 3D stage is replaced by its backdrop. Null: the "Add Option" button is not offered.
     std::function<QCoro::Task<>(WheelScreen&)> optionWorkshop;
-    // Null: the system clock and scheduler.
-    const Clock* clock = nullptr;
-    Scheduler* scheduler = nullptr;
     // Seed of the screen's generator (none: from the system).
     std::optional<std::uint64_t> seed;
 };
@@ -98,7 +86,7 @@ public:
     static inline const QString kRemoveWinnerText = QStringLiteral("Remove winner after spin");
 
     // An empty `options` list starts with 4 to 6 random catalogue names.
-    WheelScreen(QStringList options, QString decisionType, WheelScreenServices services,
+    WheelScreen(AppServices services, QStringList options, QString decisionType,
                 WheelScreenSettings settings = {}, QWidget* parent = nullptr);
     ~WheelScreen() override;
 
@@ -200,7 +188,7 @@ private:
 
     QStringList m_options;
     QString m_decisionType;
-    WheelScreenServices m_services;
+    AppServices m_services;
     WheelScreenSettings m_settings;
     const Clock& m_clock;
     Scheduler& m_scheduler;

@@ -170,7 +170,7 @@ private:
     QWidget* m_content;
 };
 
-QuestRollScreen::QuestRollScreen(GameServices services, Options options, QWidget* parent)
+QuestRollScreen::QuestRollScreen(AppServices services, Options options, QWidget* parent)
     : GamePage(QStringLiteral("Rizoz Azaz"),
                QColor::fromRgba(services.cosmetics.activeTheme().accent), parent),
       m_services(services),
@@ -204,8 +204,8 @@ QuestRollScreen::QuestRollScreen(GameServices services, Options options, QWidget
 
 QuestRollScreen::~QuestRollScreen() {
     if (m_phase == Phase::running && m_startedAtMs)
-        m_services.logAbandoned(kDecisionType, kOptionCount,
-                                QStringLiteral("room_%1").arg(m_rules.roomIndex() + 1));
+        logGameAbandoned(m_services, kDecisionType, kOptionCount,
+                         QStringLiteral("room_%1").arg(m_rules.roomIndex() + 1));
     cancelBattleTimer();
     if (m_toastTimer != 0)
         m_services.scheduler.cancel(m_toastTimer);
@@ -239,8 +239,8 @@ void QuestRollScreen::start() {
     m_battleMomentSerial = 0;
     m_won = false;
     m_resultTitle.clear();
-    m_startedAtMs = m_services.nowMs();
-    m_services.logStarted(kDecisionType, kOptionCount);
+    m_startedAtMs = gameNowMs(m_services);
+    logGameStarted(m_services, kDecisionType, kOptionCount);
     syncPhaseView();
 }
 
@@ -446,9 +446,9 @@ void QuestRollScreen::finish(bool won) {
     } else {
         fireAndForget(m_services.audio.playDuelHit(), "QuestSound");
     }
-    m_services.logCompleted(kDecisionType, kOptionCount, startedAt);
-    m_services.addHistory(kDecisionType, historyResult(title, m_rules.renown()),
-                          historyOptions(m_rules.hero(), m_rules.counters()));
+    logGameCompleted(m_services, kDecisionType, kOptionCount, startedAt);
+    addGameHistory(m_services, kDecisionType, historyResult(title, m_rules.renown()),
+                   historyOptions(m_rules.hero(), m_rules.counters()));
 }
 
 // ---- battle moments, toast and bursts

@@ -70,8 +70,7 @@ public:
         std::optional<std::uint64_t> seed;
     };
 
-    explicit QuestRollScreen(GameServices services, Options options = {},
-                             QWidget* parent = nullptr);
+    explicit QuestRollScreen(AppServices services, Options options = {}, QWidget* parent = nullptr);
     ~QuestRollScreen() override;
 
     // The flow.
@@ -149,7 +148,7 @@ private:
     QWidget* buildComplete();
     void refresh();
 
-    GameServices m_services;
+    AppServices m_services;
     Options m_options;
     RizozAzazRules m_rules;
     SeededRandom m_random;
