@@ -27,7 +27,6 @@
 #include "app/widgets/share_request.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
-#include "app/widgets/tool_screen_services.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/scheduler.h"
@@ -47,104 +46,82 @@ ShareRequest homeShareRequest(const HomeShareContent& content) {
 
 // The decision wheel as the wheel card, the snap entry and the scout open it, with the option
 // workshop behind its "Add Option".
-WheelScreen* makeWheelScreen(const HomeServices& services, QStringList options,
-                             QString decisionType, WheelScreenSettings settings = {}) {
+WheelScreen* makeWheelScreen(const AppServices& services, QStringList options, QString decisionType,
+                             WheelScreenSettings settings = {}) {
     CosmeticService& cosmetics = services.cosmetics;
     settings.optionWorkshop = [&cosmetics](WheelScreen& screen) {
         const CosmeticTheme& theme = cosmetics.activeTheme();
         return runOptionWorkshop(screen, QColor::fromRgba(theme.tertiary), darkLabelColor(theme));
     };
-    return new WheelScreen(
-        std::move(options), std::move(decisionType),
-        WheelScreenServices{services.history, services.analytics, AudioService::instance(),
-                            services.shares, cosmetics},
-        std::move(settings));
+    return new WheelScreen(services, std::move(options), std::move(decisionType),
+                           std::move(settings));
 }
 
 }  // namespace
 
-HomeActions makeHomeActions(const HomeServices& services) {
-    HistoryService& history = services.history;
+HomeActions makeHomeActions(const AppServices& services) {
     CosmeticService& cosmetics = services.cosmetics;
     AnalyticsService& analytics = services.analytics;
     ShareCardService& shares = services.shares;
 
     HomeActions actions;
-    actions.makeToolScreen = [services, &history, &cosmetics, &analytics,
-                              &shares](HomeTool tool) -> QWidget* {
-        const GameServices games{history, analytics,       AudioService::instance(), cosmetics,
-                                 &shares, Clock::system(), Scheduler::system()};
+    actions.makeToolScreen = [services](HomeTool tool) -> QWidget* {
         switch (tool) {
-            case HomeTool::coinFlip: {
-                CoinFlipScreenServices coin;
-                coin.history = &history;
-                coin.cosmetics = &cosmetics;
-                coin.analytics = &analytics;
-                coin.shares = &shares;
-                return new CoinFlipScreen(std::move(coin));
-            }
+            case HomeTool::coinFlip:
+                return new CoinFlipScreen(services);
             case HomeTool::timeWasters: {
                 GameFactories factories;
-                factories.gridlet = [games]() -> QWidget* { return new GridletScreen(games); };
-                factories.dazodAvuzod = [games]() -> QWidget* {
-                    return new LuckyLadderRaceScreen(games);
+                factories.gridlet = [services]() -> QWidget* {
+                    return new GridletScreen(services);
                 };
-                factories.rozarIzide = [games]() -> QWidget* {
-                    return new MatchCacheScreen(games);
+                factories.dazodAvuzod = [services]() -> QWidget* {
+                    return new LuckyLadderRaceScreen(services);
                 };
-                factories.rizozAzaz = [games]() -> QWidget* { return new QuestRollScreen(games); };
-                return new TimeWastersScreen(cosmetics, std::move(factories));
+                factories.rozarIzide = [services]() -> QWidget* {
+                    return new MatchCacheScreen(services);
+                };
+                factories.rizozAzaz = [services]() -> QWidget* {
+                    return new QuestRollScreen(services);
+                };
+                return new TimeWastersScreen(services, std::move(factories));
             }
             case HomeTool::dice: {
-                auto makeRoller = [&history, &cosmetics, &analytics,
-                                   &shares](const DiceRollRequest& request) -> QWidget* {
-                    return new DiceRollScreen(request, {cosmetics,
-                                                        history,
-                                                        analytics,
-                                                        &AudioService::instance(),
-                                                        &shares,
-                                                        nullptr,
-                                                        {}});
+                auto makeRoller = [services](const DiceRollRequest& request) -> QWidget* {
+                    return new DiceRollScreen(services, request);
                 };
-                return new DiceSetupScreen(cosmetics, makeRoller, {});
+                return new DiceSetupScreen(services, makeRoller, {});
             }
             case HomeTool::duel:
-                return new DuelScreen({history, analytics, AudioService::instance(), cosmetics,
-                                       shares, Clock::system(), Scheduler::system()});
+                return new DuelScreen(services);
             case HomeTool::bracket:
-                return new BracketScreen({history, analytics, AudioService::instance(), cosmetics,
-                                          shares, Clock::system(), Scheduler::system()});
+                return new BracketScreen(services);
             case HomeTool::wheel:
                 // An empty list: the wheel starts with random options of its own.
                 return makeWheelScreen(services, {}, QStringLiteral("wheel"));
             case HomeTool::snapDecide:
                 return new SnapDecideScreen(
-                    [services](const QStringList& options) -> QWidget* {
+                    services, [services](const QStringList& options) -> QWidget* {
                         return makeWheelScreen(services, options, QStringLiteral("snap"));
-                    },
-                    cosmetics);
+                    });
             case HomeTool::adventure: {
-                AdventureScreen::Services scout{
-                    cosmetics, [services](const AdventureWheelRequest& request) -> QWidget* {
-                        WheelScreenSettings settings;
-                        settings.onAcceptWinner = request.onAcceptWinner;
-                        settings.title = request.title;
-                        settings.shareSubtitle = request.shareSubtitle;
-                        return makeWheelScreen(services, request.options, request.decisionType,
-                                               std::move(settings));
-                    }};
-                scout.audio = &AudioService::instance();
-                scout.shares = &services.shares;
-                return new AdventureScreen(std::move(scout));
+                AdventureScreenSettings scout;
+                scout.makeWheel = [services](const AdventureWheelRequest& request) -> QWidget* {
+                    WheelScreenSettings settings;
+                    settings.onAcceptWinner = request.onAcceptWinner;
+                    settings.title = request.title;
+                    settings.shareSubtitle = request.shareSubtitle;
+                    return makeWheelScreen(services, request.options, request.decisionType,
+                                           std::move(settings));
+                };
+                return new AdventureScreen(services, std::move(scout));
             }
             default:
                 return nullptr;
         }
     };
-    actions.makeHistoryScreen = [&history, &cosmetics, &shares]() -> QWidget* {
+    actions.makeHistoryScreen = [services, &shares]() -> QWidget* {
         return new HistoryScreen(
-            history, cosmetics,
-            [&shares](const HistoryShareContent& content, QWidget* parent) -> QWidget* {
+            services, [&shares](const HistoryShareContent& content, QWidget* parent) -> QWidget* {
                 ShareRequest request;
                 request.title = content.title;
                 request.result = content.result;
@@ -153,14 +130,14 @@ HomeActions makeHomeActions(const HomeServices& services) {
                 request.colors = content.colors;
                 request.stats = content.stats;
                 return new ShareResultButton(std::move(request), content.buttonText,
-                                             /*compact=*/true, parent, &shares);
+                                             /*compact=*/true, parent, shares);
             });
     };
     actions.makeCosmeticSheet = [&cosmetics, &analytics]() -> QWidget* {
         return new CosmeticSheet(cosmetics, analytics);
     };
-    actions.showAbout = [](QWidget* context) {
-        fireAndForget(showAboutVayloSheet(context), "AboutSheet");
+    actions.showAbout = [&links = services.links](QWidget* context) {
+        fireAndForget(showAboutVayloSheet(context, links), "AboutSheet");
     };
     // The menu entry shares directly; the wide bar's button runs the same share itself.
     actions.share = [&shares](QWidget* context, const HomeShareContent& content) {
@@ -172,18 +149,17 @@ HomeActions makeHomeActions(const HomeServices& services) {
     actions.makeShareButton = [&shares](const HomeShareContent& content,
                                         QWidget* parent) -> QWidget* {
         return new ShareResultButton(homeShareRequest(content), QStringLiteral("Share Vaylo"),
-                                     /*compact=*/true, parent, &shares);
+                                     /*compact=*/true, parent, shares);
     };
-    actions.makeAccountScreen = []() -> QWidget* {
+    actions.makeAccountScreen = [services]() -> QWidget* {
         static const LiveAccountScreenController controller;
-        return new AccountScreen(controller);
+        return new AccountScreen(services, controller);
     };
     return actions;
 }
 
 HomeActions appHomeActions() {
-    return makeHomeActions({HistoryService::instance(), CosmeticService::instance(),
-                            AnalyticsService::instance(), ShareCardService::instance()});
+    return makeHomeActions(AppServices::app());
 }
 
 QCoro::Task<> AnalyticsServiceHooks::initialize() {

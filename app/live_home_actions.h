@@ -7,25 +7,16 @@
 
 #include "app/screens/history/history_screen.h"
 #include "app/screens/home/home_screen.h"
+#include "app/services/app_services.h"
 #include "app/services/shell_service_hooks.h"
 
 namespace vaylo {
 
 class AdService;
 class AnalyticsService;
-class CosmeticService;
-class HistoryService;
-class ShareCardService;
 
-// The services behind the hub's entries; all must outlive the hub.
-struct HomeServices {
-    HistoryService& history;
-    CosmeticService& cosmetics;
-    AnalyticsService& analytics;
-    ShareCardService& shares;
-};
-
-HomeActions makeHomeActions(const HomeServices& services);
+// The hub's entries over `services`, which must outlive the hub.
+HomeActions makeHomeActions(const AppServices& services);
 
 // makeHomeActions over the services' single instances.
 HomeActions appHomeActions();

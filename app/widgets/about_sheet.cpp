@@ -69,8 +69,8 @@ void AboutSheet::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(handle, 2, 2);
 }
 
-QCoro::Task<> showAboutVayloSheet(QWidget* context) {
-    co_await showModalBottomSheet(context, new AboutSheet(new LegalLinks()));
+QCoro::Task<> showAboutVayloSheet(QWidget* context, ChannelClient& links) {
+    co_await showModalBottomSheet(context, new AboutSheet(new LegalLinks(links)));
 }
 
 }  // namespace vaylo

@@ -10,6 +10,8 @@
 
 namespace vaylo {
 
+class ChannelClient;
+
 class AboutSheet : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +23,6 @@ protected:
 };
 
 // Opens the about sheet over the navigator that holds `context`; completes when it closes.
-QCoro::Task<> showAboutVayloSheet(QWidget* context);
+QCoro::Task<> showAboutVayloSheet(QWidget* context, ChannelClient& links);
 
 }  // namespace vaylo

@@ -23,14 +23,13 @@ bool stillShown(const QWidget* widget) {
 
 }  // namespace
 
-QCoro::Task<> openExternalLink(QWidget* context, QString address, ChannelClient* client,
+QCoro::Task<> openExternalLink(QWidget* context, QString address, ChannelClient& channel,
                                QString failureMessage) {
     QPointer<QWidget> view(context);
     bool opened = false;
     const QUrl url(address, QUrl::StrictMode);
     if (url.isValid() && !url.isRelative()) {
         try {
-            ChannelClient& channel = client ? *client : ChannelClient::instance();
             nlohmann::json args = nlohmann::json::object();
             args["url"] = url.toString(QUrl::FullyEncoded).toStdString();
             const nlohmann::json reply = co_await channel.invoke(

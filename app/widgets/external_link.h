@@ -19,8 +19,8 @@ namespace vaylo {
 inline const QString kUnableToOpenLinkMessage = QStringLiteral("Unable to open this link.");
 inline constexpr const char* kUrlLauncherChannel = "vaylo/url_launcher";
 
-// `client` null: the process-wide channel client.
-QCoro::Task<> openExternalLink(QWidget* context, QString address, ChannelClient* client = nullptr,
+// `client` must outlive the call.
+QCoro::Task<> openExternalLink(QWidget* context, QString address, ChannelClient& client,
                                QString failureMessage = kUnableToOpenLinkMessage);
 
 }  // namespace vaylo

@@ -7,7 +7,7 @@
 
 namespace vaylo {
 
-LegalLinks::LegalLinks(QWidget* parent, ChannelClient* client)
+LegalLinks::LegalLinks(ChannelClient& client, QWidget* parent)
     : QWidget(parent), m_client(client), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
     (void)ConsentService::instance();
     m_layout->setContentsMargins(0, 0, 0, 0);

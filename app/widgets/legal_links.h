@@ -16,8 +16,8 @@ namespace vaylo {
 class LegalLinks : public QWidget {
     Q_OBJECT
 public:
-    // `client` null: the process-wide channel client.
-    explicit LegalLinks(QWidget* parent = nullptr, ChannelClient* client = nullptr);
+    // `client` must outlive the row.
+    explicit LegalLinks(ChannelClient& client, QWidget* parent = nullptr);
 
     QPushButton* privacyButton() const { return m_privacy; }
     QPushButton* termsButton() const { return m_terms; }
@@ -28,7 +28,7 @@ protected:
 private:
     QPushButton* addLink(const QString& label, const QString& address);
 
-    ChannelClient* m_client;
+    ChannelClient& m_client;
     QBoxLayout* m_layout;
     QPushButton* m_privacy;
     QPushButton* m_terms;

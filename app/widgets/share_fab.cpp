@@ -7,7 +7,7 @@
 
 namespace vaylo {
 
-ShareFab::ShareFab(bool visible, ShareRequest request, QWidget* parent, ShareCardService* service)
+ShareFab::ShareFab(bool visible, ShareRequest request, QWidget* parent, ShareCardService& service)
     : QAbstractButton(parent),
       m_request(std::move(request)),
       m_service(service),
@@ -54,7 +54,7 @@ void ShareFab::share() {
     fireAndForget(run(QPointer<ShareFab>(this), m_service, m_request), "ShareFab");
 }
 
-QCoro::Task<> ShareFab::run(QPointer<ShareFab> self, ShareCardService* service,
+QCoro::Task<> ShareFab::run(QPointer<ShareFab> self, ShareCardService& service,
                             ShareRequest request) {
     co_await runShare(self, service, std::move(request));
     if (self)

@@ -21,9 +21,8 @@ public:
     static constexpr int kDiameter = 40;
     static inline const QString kShareResultTooltip = QStringLiteral("Share result");
 
-    // `service` null: the process-wide share-card service.
-    ShareFab(bool visible, ShareRequest request, QWidget* parent = nullptr,
-             ShareCardService* service = nullptr);
+    // `service` must outlive the button.
+    ShareFab(bool visible, ShareRequest request, QWidget* parent, ShareCardService& service);
     ~ShareFab() override;
 
     void setShown(bool visible);
@@ -44,12 +43,12 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    static QCoro::Task<> run(QPointer<ShareFab> self, ShareCardService* service,
+    static QCoro::Task<> run(QPointer<ShareFab> self, ShareCardService& service,
                              ShareRequest request);
     void setBusy(bool busy);
 
     ShareRequest m_request;
-    ShareCardService* m_service;
+    ShareCardService& m_service;
     bool m_visible;
     bool m_busy = false;
     AnimatedValue* m_scale;

@@ -41,9 +41,8 @@ ShareContext shareContextFor(QWidget* button) {
     return context;
 }
 
-QCoro::Task<> runShare(QWidget* button, ShareCardService* service, ShareRequest request) {
+QCoro::Task<> runShare(QWidget* button, ShareCardService& cards, ShareRequest request) {
     haptics::selectionClick();
-    ShareCardService& cards = service ? *service : ShareCardService::instance();
     ShareOptions options;
     options.fallbackText =
         shareFallbackText(request.title, request.result, request.detail, cards.siteAddress());

@@ -44,6 +44,6 @@ ShareContext shareContextFor(QWidget* button);
 
 // Gives the selection haptic and shares `request` through `service`. Never throws; the service
 // reports its own failures to the user.
-QCoro::Task<> runShare(QWidget* button, ShareCardService* service, ShareRequest request);
+QCoro::Task<> runShare(QWidget* button, ShareCardService& service, ShareRequest request);
 
 }  // namespace vaylo

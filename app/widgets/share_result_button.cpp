@@ -30,7 +30,7 @@ QColor withAlpha(QColor c, double opacity) {
 }  // namespace
 
 ShareResultButton::ShareResultButton(ShareRequest request, QString buttonText, bool compact,
-                                     QWidget* parent, ShareCardService* service)
+                                     QWidget* parent, ShareCardService& service)
     : QAbstractButton(parent),
       m_request(std::move(request)),
       m_buttonText(std::move(buttonText)),
@@ -106,7 +106,7 @@ void ShareResultButton::share() {
                   "ShareResultButton");
 }
 
-QCoro::Task<> ShareResultButton::run(QPointer<ShareResultButton> self, ShareCardService* service,
+QCoro::Task<> ShareResultButton::run(QPointer<ShareResultButton> self, ShareCardService& service,
                                      ShareRequest request) {
     co_await runShare(self, service, std::move(request));
     if (self)

@@ -21,9 +21,9 @@ public:
     static constexpr int kHeight = 44;
 
     // `request` carries no feature picture or capture for this button; any given are ignored.
-    // `service` null: the process-wide share-card service.
-    ShareResultButton(ShareRequest request, QString buttonText, bool compact,
-                      QWidget* parent = nullptr, ShareCardService* service = nullptr);
+    // `service` must outlive the button.
+    ShareResultButton(ShareRequest request, QString buttonText, bool compact, QWidget* parent,
+                      ShareCardService& service);
     ~ShareResultButton() override;
 
     void setRequest(ShareRequest request);
@@ -50,7 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QCoro::Task<> run(QPointer<ShareResultButton> self, ShareCardService* service,
+    static QCoro::Task<> run(QPointer<ShareResultButton> self, ShareCardService& service,
                              ShareRequest request);
     void setBusy(bool busy);
     void updateTexts();
@@ -58,7 +58,7 @@ private:
     ShareRequest m_request;
     QString m_buttonText;
     bool m_compact;
-    ShareCardService* m_service;
+    ShareCardService& m_service;
     bool m_busy = false;
     AnimatedValue* m_fade;       // content cross-fade: 0 idle content, 1 spinner
     AnimatedValue* m_highlight;  // tap highlight

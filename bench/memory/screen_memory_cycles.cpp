@@ -20,6 +20,7 @@
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/services/analytics_service.h"
+#include "app/services/app_services.h"
 #include "app/services/audio_player.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
@@ -27,7 +28,10 @@
 #include "app/services/share_card_service.h"
 #include "scene3d/heap_release.h"
 #include "scene3d/view_host.h"
+#include "toolkit/base/channel_client.h"
+#include "toolkit/base/clock.h"
 #include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/base/scheduler.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -203,6 +207,9 @@ struct Services {
     SilentAudio silent;
     AudioService audio{&silent};
     ShareCardService shares;
+    ChannelClient links;
+    AppServices app{history,         analytics,           audio, cosmetics, shares,
+                    Clock::system(), Scheduler::system(), links};
 };
 
 int glObjects(QWidget* screen) {
@@ -266,13 +273,7 @@ int main(int argc, char** argv) {
         QPointer<QWidget> page;
         std::function<bool()> shown;
         if (kind == "coin") {
-            CoinFlipScreenServices coin;
-            coin.history = &services.history;
-            coin.cosmetics = &services.cosmetics;
-            coin.analytics = &services.analytics;
-            coin.audio = &services.audio;
-            coin.shares = &services.shares;
-            auto* screen = new CoinFlipScreen(std::move(coin), &window);
+            auto* screen = new CoinFlipScreen(services.app, {}, &window);
             page = screen;
             shown = [screen, flip] {
                 if (!stagesReady(screen))
@@ -289,15 +290,7 @@ int main(int argc, char** argv) {
             DiceRollRequest request;
             request.spec = DiceSpec::multi(DieKind::d6, 2);
             request.environment = &diceEnvironments().front();
-            auto* screen = new DiceRollScreen(request,
-                                              {services.cosmetics,
-                                               services.history,
-                                               services.analytics,
-                                               &services.audio,
-                                               &services.shares,
-                                               nullptr,
-                                               {}},
-                                              &window);
+            auto* screen = new DiceRollScreen(services.app, request, {}, &window);
             page = screen;
             auto rolled = std::make_shared<bool>(!flip);
             auto started = std::make_shared<bool>(false);
@@ -312,10 +305,7 @@ int main(int argc, char** argv) {
                 return *rolled;
             };
         } else if (kind == "wheel") {
-            auto* screen = new WheelScreen({}, QStringLiteral("wheel"),
-                                           {services.history, services.analytics, services.audio,
-                                            services.shares, services.cosmetics},
-                                           {}, &window);
+            auto* screen = new WheelScreen(services.app, {}, QStringLiteral("wheel"), {}, &window);
             page = screen;
             shown = [screen] { return stagesReady(screen); };
         } else if (kind == "bare-gl") {

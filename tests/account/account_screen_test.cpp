@@ -7,6 +7,7 @@
 #include "app/screens/account/account_deletion_sheet.h"
 #include "tests/account/account_runtime_fixture.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -97,7 +98,7 @@ protected:
         ASSERT_EQ(test::run(signInAppPlatformAccount(*runtime)), Action::signedIn);
     }
     AccountScreen* openPage() {
-        auto* page = new AccountScreen(*controller, *runtime);
+        auto* page = new AccountScreen(doubles.services, *controller, *runtime);
         pushed.emplace_back(nav.navigator->push(page));
         EXPECT_TRUE(nav.waitForDepth(2));
         settle();
@@ -185,6 +186,7 @@ protected:
         controller->onPageOpened = [this](const QUrl& url) { visitDeletionPage(url); };
     }
 
+    test::TestAppServices doubles;
     test::NavigatorWindow nav;
     std::unique_ptr<ScriptedController> controller;
     std::vector<test::Started<QVariant>> pushed;

@@ -1,5 +1,4 @@
 // The coin screen over its real 3D room, flipped from the keyboard as a user does.
-#include "../services/fake_audio_player.h"
 #include "app/screens/coin/coin_flip_screen.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
@@ -8,7 +7,7 @@
 #include "app/widgets/coin3d/coin3d_stage.h"
 #include "app/widgets/juice_button.h"
 #include "tests/screens/screen_fixture.h"
-#include "toolkit/base/memory_preferences_store.h"
+#include "tests/support/test_app_services.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -23,12 +22,7 @@ namespace {
 TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     if (!scene3d::ViewHost::glAvailable())
         GTEST_SKIP() << "no OpenGL here";
-    MemoryPreferencesStore store;
-    HistoryService history(&store);
-    CosmeticService cosmetics(&store);
-    test::FakeAudio fakeAudio;
-    AudioService audio(&fakeAudio);
-    AnalyticsService analytics;
+    test::TestAppServices doubles;
 
     test::NavigatorWindow nav;
     nav.window->resize(480, 640);
@@ -40,18 +34,14 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
     card->setFocus(Qt::TabFocusReason);
 
-    CoinFlipScreenServices services;
-    services.history = &history;
-    services.analytics = &analytics;
-    services.audio = &audio;
-    services.cosmetics = &cosmetics;
-    services.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
+    CoinFlipScreenSettings settings;
+    settings.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
         return new Coin3dStage(
             &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, false, parent,
             {.wantRenderer = true,
              .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
     };
-    QPointer<CoinFlipScreen> screen = new CoinFlipScreen(std::move(services));
+    QPointer<CoinFlipScreen> screen = new CoinFlipScreen(doubles.services, std::move(settings));
     auto route = nav.navigator->push(screen);
     auto* stage = screen->findChild<Coin3dStage*>();
     ASSERT_NE(stage, nullptr);
@@ -72,7 +62,7 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     std::vector<HistoryService::Entry> stored;
     bool read = false;
     auto reading = [&]() -> QCoro::Task<> {
-        stored = co_await history.getEntries();
+        stored = co_await doubles.history.getEntries();
         read = true;
     };
     auto task = reading();

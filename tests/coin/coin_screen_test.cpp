@@ -1,4 +1,3 @@
-#include "../services/fake_audio_player.h"
 #include "app/screens/coin/coin_flip_screen.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
@@ -9,7 +8,7 @@
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/share_fab.h"
-#include "toolkit/base/memory_preferences_store.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -73,9 +72,9 @@ public:
     }
 };
 
-class CoinScreen : public ::testing::Test {
+class CoinScreen : public ::testing::Test, public test::TestAppServices {
 protected:
-    CoinScreen() : history(&store), cosmetics(&store), audio(&fakeAudio) {
+    CoinScreen() {
         setReducedMotionOverride(true);
         open();
     }
@@ -88,15 +87,11 @@ protected:
     void open() {
         auto controller = std::make_unique<FakeCoin>();
         coin = controller.get();
-        CoinFlipScreenServices services;
-        services.history = &history;
-        services.analytics = &analytics;
-        services.audio = &audio;
-        services.cosmetics = &cosmetics;
-        services.controller = std::move(controller);
-        services.makeStage = [](Coin3dController&, QWidget* parent) { return new QWidget(parent); };
-        services.micros = [this] { return now; };
-        screen = new CoinFlipScreen(std::move(services));
+        CoinFlipScreenSettings settings;
+        settings.controller = std::move(controller);
+        settings.makeStage = [](Coin3dController&, QWidget* parent) { return new QWidget(parent); };
+        settings.micros = [this] { return now; };
+        screen = new CoinFlipScreen(services, std::move(settings));
         screen->resize(400, 700);
         screen->show();
         QApplication::processEvents();
@@ -116,12 +111,6 @@ protected:
         return QCoro::waitFor(reading);
     }
 
-    MemoryPreferencesStore store;
-    HistoryService history;
-    CosmeticService cosmetics;
-    AnalyticsService analytics;
-    test::FakeAudio fakeAudio;
-    AudioService audio;
     FakeCoin* coin = nullptr;
     QPointer<CoinFlipScreen> screen;
     std::int64_t now = 1'000'000;
@@ -191,22 +180,13 @@ TEST_F(CoinScreen, ARoomThatFailsToSetUpSaysSo) {
 }
 
 TEST(CoinScreenRealStage, AMissingRoomModelIsToldOnScreen) {
-    MemoryPreferencesStore store;
-    HistoryService history(&store);
-    CosmeticService cosmetics(&store);
-    test::FakeAudio fakeAudio;
-    AudioService audio(&fakeAudio);
-    AnalyticsService analytics;
-    CoinFlipScreenServices services;
-    services.history = &history;
-    services.analytics = &analytics;
-    services.audio = &audio;
-    services.cosmetics = &cosmetics;
-    services.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
+    test::TestAppServices doubles;
+    CoinFlipScreenSettings settings;
+    settings.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
         return new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, true, parent,
                                {.wantRenderer = false, .modelPath = "/nonexistent/room.glb"});
     };
-    auto screen = std::make_unique<CoinFlipScreen>(std::move(services));
+    auto screen = std::make_unique<CoinFlipScreen>(doubles.services, std::move(settings));
     screen->resize(400, 700);
     screen->show();
     ASSERT_TRUE(

@@ -10,8 +10,7 @@
 #include "app/widgets/themes_sheet.h"
 #include "tests/dice_screens/fake_dice_stage.h"
 #include "tests/screens/screen_fixture.h"
-#include "tests/services/recording_analytics_sink.h"
-#include "toolkit/base/memory_preferences_store.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/ui/reduced_motion.h"
 
 #include <QAbstractButton>
@@ -31,11 +30,8 @@ namespace {
 using test::FakeDiceStage;
 using namespace std::chrono_literals;
 
-using test::RecordingSink;
-
-class DiceRollScreenTest : public ::testing::Test {
+class DiceRollScreenTest : public ::testing::Test, public test::TestAppServices {
 protected:
-    DiceRollScreenTest() : analytics(&sink), cosmetics(&store), history(&store) {}
     ~DiceRollScreenTest() override {
         while (nav.navigator->pop()) {
         }
@@ -45,8 +41,8 @@ protected:
     DiceRollScreen* open(DiceRollRequest request, QSize size = {800, 700}) {
         nav.window->resize(size);
         nav.navigator->setGeometry(QRect(QPoint(), size));
-        auto* screen = new DiceRollScreen(request, {cosmetics, history, analytics, nullptr, nullptr,
-                                                    nullptr, &FakeDiceStage::make});
+        auto* screen =
+            new DiceRollScreen(onSystemTime(), request, {.makeStage = &FakeDiceStage::make});
         (void)nav.navigator->push(screen);
         EXPECT_TRUE(nav.waitForDepth(2));
         stage = static_cast<FakeDiceStage*>(screen->stage());
@@ -83,11 +79,6 @@ protected:
         return out;
     }
 
-    RecordingSink sink;
-    AnalyticsService analytics;
-    MemoryPreferencesStore store;
-    CosmeticService cosmetics;
-    HistoryService history;
     test::NavigatorWindow nav;
     FakeDiceStage* stage = nullptr;
 };
@@ -586,8 +577,7 @@ TEST_F(DiceRollScreenTest, RealStageRevealsTheTicketItDrew) {
     nav.window->resize(900, 700);
     nav.navigator->setGeometry(0, 0, 900, 700);
     const DiceSpec spec = DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d20});
-    auto* screen = new DiceRollScreen(
-        customRequest(spec), {cosmetics, history, analytics, nullptr, nullptr, nullptr, {}});
+    auto* screen = new DiceRollScreen(onSystemTime(), customRequest(spec));
     (void)nav.navigator->push(screen);
     ASSERT_TRUE(nav.waitForDepth(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().stageReady(); }, 5000));

@@ -3,6 +3,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/widgets/juice_button.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/snack_bar_host.h"
 
@@ -81,9 +82,8 @@ TEST(DiceSetupModel, LimitsOfKindsAndTotal) {
     EXPECT_EQ(m.spec(), DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d20}));
 }
 
-class DiceSetupScreenTest : public ::testing::Test {
+class DiceSetupScreenTest : public ::testing::Test, public test::TestAppServices {
 protected:
-    DiceSetupScreenTest() : cosmetics(&store) {}
     ~DiceSetupScreenTest() override {
         // Close every route and let the waiting coroutines finish before the fixture goes.
         while (nav.navigator->pop()) {
@@ -95,7 +95,7 @@ protected:
         nav.window->resize(width, 700);
         nav.navigator->setGeometry(0, 0, width, 700);
         auto* screen = new DiceSetupScreen(
-            cosmetics,
+            services,
             [this](const DiceRollRequest& request) -> QWidget* {
                 requests.push_back(request);
                 return new QWidget();
@@ -116,8 +116,6 @@ protected:
         return nullptr;
     }
 
-    MemoryPreferencesStore store;
-    CosmeticService cosmetics;
     test::NavigatorWindow nav;
     std::vector<DiceRollRequest> requests;
     QCoro::Task<> watch(QCoro::Task<QVariant> route) {

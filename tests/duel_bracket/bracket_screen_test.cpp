@@ -24,7 +24,7 @@ using test::ToolFixture;
 class BracketScreenTest : public ToolFixture {
 protected:
     BracketScreen* open(std::uint64_t seed = 1) {
-        auto* screen = new BracketScreen(services(), seed);
+        auto* screen = new BracketScreen(services, seed);
         push(screen);
         return screen;
     }
@@ -128,7 +128,7 @@ TEST_F(BracketScreenTest, FourEntrantsToTheChampionByTaps) {
     EXPECT_EQ(screen->mapView()->slotState(0, 2), BracketSlotState::current);
     QTest::mouseClick(screen->card(true), Qt::LeftButton);
     EXPECT_EQ(screen->heading(), "Round 2 - Match 1 of 1");
-    EXPECT_EQ(played("sfx/generated/bracket_advance.mp3"), 1);
+    EXPECT_EQ(playedCount("sfx/generated/bracket_advance.mp3"), 1);
     clock.advance(1000);
     QTest::mouseClick(screen->card(true), Qt::LeftButton);
 
@@ -136,8 +136,8 @@ TEST_F(BracketScreenTest, FourEntrantsToTheChampionByTaps) {
     EXPECT_EQ(screen->model().champion(), seeded[3]);
     EXPECT_TRUE(screen->newBracketButton()->isVisible());
     EXPECT_TRUE(screen->confetti()->isRunning() || reducedMotion());
-    EXPECT_EQ(played("sfx/generated/bracket_card_clash.mp3"), 3);
-    EXPECT_EQ(played("sfx/generated/bracket_champion_fanfare.mp3"), 1);
+    EXPECT_EQ(playedCount("sfx/generated/bracket_card_clash.mp3"), 3);
+    EXPECT_EQ(playedCount("sfx/generated/bracket_champion_fanfare.mp3"), 1);
     const auto completed = sink.named("decision_completed");
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].params[1].second, AnalyticsEvent::Value(4LL));

@@ -23,7 +23,7 @@ using test::ToolFixture;
 class DuelScreenTest : public ToolFixture {
 protected:
     DuelScreen* open(std::uint64_t seed = 1) {
-        auto* screen = new DuelScreen(services(), seed);
+        auto* screen = new DuelScreen(services, seed);
         push(screen);
         return screen;
     }
@@ -59,7 +59,7 @@ TEST_F(DuelScreenTest, BlankNamesAreRefusedAndDefaultsStart) {
     }
     EXPECT_TRUE(sink.named("decision_started").empty());
 
-    auto* fresh = new DuelScreen(services(), 2);
+    auto* fresh = new DuelScreen(services, 2);
     push(fresh);
     EXPECT_EQ(fresh->firstField()->text(), "Option A");
     EXPECT_EQ(fresh->secondField()->text(), "Option B");
@@ -101,8 +101,8 @@ TEST_F(DuelScreenTest, WholeDuelInVirtualTimeIsRecordedWithTrimmedNames) {
     EXPECT_EQ(entries[0]["type"], "duel");
     EXPECT_EQ(entries[0]["result"], coffee.toStdString());
     EXPECT_EQ(entries[0]["options"], nlohmann::ordered_json::array({"Tea", coffee.toStdString()}));
-    EXPECT_EQ(played("sfx/duel-hit.mp3"), screen->hits());
-    EXPECT_EQ(played("sfx/duel-score.mp3"), 1);
+    EXPECT_EQ(playedCount("sfx/duel-hit.mp3"), screen->hits());
+    EXPECT_EQ(playedCount("sfx/duel-score.mp3"), 1);
 
     const ShareRequest share = screen->winnerView()->shareButton()->request();
     EXPECT_EQ(share.title, "Decision Duel");

@@ -109,8 +109,8 @@ TEST_F(RaceTest, TheRacerWithTheBetterDiceWinsAWholeRace) {
     // ones only ever slip back to the start.
     for (const Case& c : {Case{5, 1, "You"}, Case{1, 5, "Fate"}}) {
         SCOPED_TRACE(c.winner);
-        events.events.clear();
-        sounds.played.clear();
+        sink.events.clear();
+        sounds.log.clear();
         std::unique_ptr<LuckyLadderRaceScreen> screen;
         script.faceFor = [&] {
             return screen->race().turn() == RaceActor::player ? c.playerFace : c.fateFace;
@@ -121,10 +121,10 @@ TEST_F(RaceTest, TheRacerWithTheBetterDiceWinsAWholeRace) {
         EXPECT_EQ(*screen->race().winner(), c.winner);
         EXPECT_FALSE(screen->race().rolling());
         EXPECT_TRUE(screen->shareButton()->isVisible());
-        EXPECT_EQ(events.count("decision_completed"), 1);
+        EXPECT_EQ(sink.count("decision_completed"), 1);
         const bool youWon = std::string(c.winner) == "You";
-        EXPECT_EQ(sounds.count("gridlet_complete_bloom"), youWon ? 1 : 0);
-        EXPECT_EQ(sounds.count("duel-hit"), youWon ? 0 : 1);
+        EXPECT_EQ(playedCount("gridlet_complete_bloom"), youWon ? 1 : 0);
+        EXPECT_EQ(playedCount("duel-hit"), youWon ? 0 : 1);
         EXPECT_EQ(screen->dieAreaLabel(), QStringLiteral("Start a new Dazod Avuzod race"));
         EXPECT_TRUE(screen->statusPanel()->shownLines()[0].startsWith(QString(c.winner)));
         EXPECT_EQ(screen->statusPanel()->panelColor(),
@@ -145,7 +145,7 @@ TEST_F(RaceTest, TheRacerWithTheBetterDiceWinsAWholeRace) {
         EXPECT_FALSE(screen->race().finished());
         EXPECT_FALSE(screen->shareButton()->isVisible());
         screen.reset();
-        EXPECT_EQ(events.count("decision_abandoned"), 1);
+        EXPECT_EQ(sink.count("decision_abandoned"), 1);
         script.faceFor = {};
     }
 }
@@ -264,7 +264,7 @@ TEST_F(RaceTest, ClosingThePageDuringTheRetryWaitRollsNothingMore) {
     screen.reset();
     advance(1000);
     EXPECT_EQ(script.attempts, 1);
-    EXPECT_EQ(events.count("decision_abandoned"), 1);
+    EXPECT_EQ(sink.count("decision_abandoned"), 1);
 }
 
 TEST_F(RaceTest, LayoutFollowsThePageShape) {

@@ -114,14 +114,14 @@ protected:
 
 TEST_F(GridletScreenTest, SolvingAWholePuzzleUnlocksRecordsAndSharesOnce) {
     auto screen = makeScreen();
-    EXPECT_EQ(events.count("decision_started"), 1);
+    EXPECT_EQ(sink.count("decision_started"), 1);
     EXPECT_EQ(screen->statusText(), QStringLiteral("Quick 4x4 - Snack Quest"));
     EXPECT_EQ(screen->mistakesText(), QStringLiteral("0 mistakes"));
 
     screen->enterValue(2);  // nothing selected: no sound
     screen->selectCell(0);
     screen->enterValue(2);  // a given: no sound
-    EXPECT_EQ(sounds.count("gridlet_place_tile"), 0);
+    EXPECT_EQ(playedCount("gridlet_place_tile"), 0);
 
     screen->selectCell(1);
     screen->enterValue(4);  // wrong
@@ -139,10 +139,10 @@ TEST_F(GridletScreenTest, SolvingAWholePuzzleUnlocksRecordsAndSharesOnce) {
     EXPECT_TRUE(screen->board().completed());
     EXPECT_EQ(screen->statusText(), QStringLiteral("Unlocked Pizza"));
     EXPECT_TRUE(screen->completionPanel()->isVisible());
-    EXPECT_EQ(sounds.count("gridlet_place_tile"), 4);
-    EXPECT_EQ(sounds.count("gridlet_correct_chime"), 1);
-    EXPECT_EQ(sounds.count("gridlet_complete_bloom"), 1);
-    EXPECT_EQ(events.count("decision_completed"), 1);
+    EXPECT_EQ(playedCount("gridlet_place_tile"), 4);
+    EXPECT_EQ(playedCount("gridlet_correct_chime"), 1);
+    EXPECT_EQ(playedCount("gridlet_complete_bloom"), 1);
+    EXPECT_EQ(sink.count("decision_completed"), 1);
 
     const auto entries = historyEntries();
     ASSERT_EQ(entries.size(), 1u);
@@ -156,10 +156,10 @@ TEST_F(GridletScreenTest, SolvingAWholePuzzleUnlocksRecordsAndSharesOnce) {
     screen->selectCell(1);
     screen->enterValue(3);
     screen->hint();
-    EXPECT_EQ(sounds.count("gridlet_complete_bloom"), 1);
+    EXPECT_EQ(playedCount("gridlet_complete_bloom"), 1);
     EXPECT_EQ(historyEntries().size(), 1u);
     screen.reset();
-    EXPECT_EQ(events.count("decision_abandoned"), 0);
+    EXPECT_EQ(sink.count("decision_abandoned"), 0);
 }
 
 TEST_F(GridletScreenTest, NewPuzzlesAndLeavingMidGame) {
@@ -174,12 +174,12 @@ TEST_F(GridletScreenTest, NewPuzzlesAndLeavingMidGame) {
     EXPECT_EQ(generated, 3);
     EXPECT_EQ(screen->pack().id, "moods");
     EXPECT_EQ(screen->spec().size, 4);
-    EXPECT_EQ(events.count("decision_started"), 3);
-    EXPECT_EQ(events.count("decision_abandoned"), 0);
+    EXPECT_EQ(sink.count("decision_started"), 3);
+    EXPECT_EQ(sink.count("decision_abandoned"), 0);
     screen.reset();
-    EXPECT_EQ(events.count("decision_abandoned"), 1);
-    EXPECT_EQ(events.last("decision_abandoned", "at_stage"), AnalyticsEvent::Value("board"));
-    EXPECT_EQ(events.last("decision_abandoned", "option_count"), AnalyticsEvent::Value(qint64(16)));
+    EXPECT_EQ(sink.count("decision_abandoned"), 1);
+    EXPECT_EQ(sink.last("decision_abandoned", "at_stage"), AnalyticsEvent::Value("board"));
+    EXPECT_EQ(sink.last("decision_abandoned", "option_count"), AnalyticsEvent::Value(qint64(16)));
 }
 
 TEST_F(GridletScreenTest, AGeneratorFailureShowsAMessageInsteadOfAnEmptyBoard) {
@@ -197,14 +197,14 @@ TEST_F(GridletScreenTest, AGeneratorFailureShowsAMessageInsteadOfAnEmptyBoard) {
     screen->enterValue(1);
     screen->hint();
     screen->clearSelected();
-    EXPECT_EQ(events.count("decision_started"), 0);
+    EXPECT_EQ(sink.count("decision_started"), 0);
 
     fail = false;
     screen->newPuzzleButton()->click();
     EXPECT_FALSE(screen->generationFailed());
     EXPECT_TRUE(screen->boardView()->isVisible());
     EXPECT_EQ(screen->board().cellCount(), 16);
-    EXPECT_EQ(events.count("decision_started"), 1);
+    EXPECT_EQ(sink.count("decision_started"), 1);
 }
 
 TEST_F(GridletScreenTest, AFailingHistoryWriteNeverReachesTheScreen) {
@@ -274,7 +274,7 @@ TEST_F(GridletKeyboardTest, AWholePuzzleIsSolvedByKeysAlone) {
         QTest::keyClick(board, static_cast<Qt::Key>(Qt::Key_0 + value));
     }
     EXPECT_TRUE(state.completed());
-    EXPECT_EQ(events.count("decision_completed"), 1);
+    EXPECT_EQ(sink.count("decision_completed"), 1);
     EXPECT_EQ(historyEntries().size(), 1u);
     EXPECT_EQ(screen.focusWidget(), board);
 }

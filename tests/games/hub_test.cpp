@@ -1,6 +1,5 @@
 #include "app/live_home_actions.h"
 #include "app/screens/games/time_wasters_screen.h"
-#include "app/services/share_card_service.h"
 #include "games_fixture.h"
 #include "toolkit/ui/navigator.h"
 
@@ -45,7 +44,7 @@ struct HubWindow {
             page->setObjectName(QStringLiteral("game"));
             return page;
         };
-        hub = new TimeWastersScreen(fixture.cosmetics, std::move(factories));
+        hub = new TimeWastersScreen(fixture.services, std::move(factories));
         navigator->setRoot(hub);
         window->show();
         test::GameFixture::settle();
@@ -139,9 +138,7 @@ namespace {
 // The app's own wiring: the Time Wasters card builds the hub, whose tiles open the four games.
 TEST(TimeWastersHub, TheAppOpensTheHubAndItsGames) {
     test::GameFixture fixture;
-    ShareCardService shares;
-    HomeActions actions =
-        makeHomeActions({fixture.history, fixture.cosmetics, fixture.analytics, shares});
+    HomeActions actions = makeHomeActions(fixture.onSystemTime());
     ASSERT_TRUE(actions.makeToolScreen);
 
     auto window = std::make_unique<QWidget>();

@@ -71,10 +71,10 @@ TEST_F(MatchCacheTest, APerfectGameClearsInSixMovesAndIsRecorded) {
     EXPECT_TRUE(screen->board().cleared());
     EXPECT_EQ(screen->statusText(), QString::fromUtf8("\u2728 CLEARED IN 6 MOVES"));
     EXPECT_TRUE(screen->shareButton()->isVisible());
-    EXPECT_EQ(sounds.count("gridlet_place_tile"), 12);
-    EXPECT_EQ(sounds.count("gridlet_correct_chime"), 6);
-    EXPECT_EQ(sounds.count("gridlet_complete_bloom"), 1);
-    EXPECT_EQ(events.count("decision_completed"), 1);
+    EXPECT_EQ(playedCount("gridlet_place_tile"), 12);
+    EXPECT_EQ(playedCount("gridlet_correct_chime"), 6);
+    EXPECT_EQ(playedCount("gridlet_complete_bloom"), 1);
+    EXPECT_EQ(sink.count("decision_completed"), 1);
     const auto entries = historyEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["type"], "match_cache");
@@ -84,12 +84,12 @@ TEST_F(MatchCacheTest, APerfectGameClearsInSixMovesAndIsRecorded) {
 
     // Cleared: taps are ignored until a new deal, which restores the in-play pill.
     screen->tapCard(0);
-    EXPECT_EQ(sounds.count("gridlet_place_tile"), 12);
+    EXPECT_EQ(playedCount("gridlet_place_tile"), 12);
     screen->start();
     EXPECT_EQ(screen->statusText(), QString::fromUtf8("MOVES  0  \u00B7  PAIRS  0/6"));
     EXPECT_FALSE(screen->shareButton()->isVisible());
     screen.reset();
-    EXPECT_EQ(events.count("decision_abandoned"), 1);  // the fresh deal was left unplayed
+    EXPECT_EQ(sink.count("decision_abandoned"), 1);  // the fresh deal was left unplayed
 }
 
 TEST_F(MatchCacheTest, MismatchesTurnBackAndNoThirdCardTurnsWhileTwoWait) {
@@ -99,10 +99,10 @@ TEST_F(MatchCacheTest, MismatchesTurnBackAndNoThirdCardTurnsWhileTwoWait) {
     EXPECT_EQ(screen->board().faceUp().size(), 1u);
     screen->tapCard(1);  // tea and book: no match
     EXPECT_EQ(screen->board().moves(), 1);
-    const int placed = sounds.count("gridlet_place_tile");
+    const int placed = playedCount("gridlet_place_tile");
     screen->tapCard(2);  // a third card while two wait: nothing, no sound
     EXPECT_EQ(screen->board().faceUp(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(sounds.count("gridlet_place_tile"), placed);
+    EXPECT_EQ(playedCount("gridlet_place_tile"), placed);
     advance(MatchCacheBoard::kFlipBackMs - 1);
     EXPECT_EQ(screen->board().faceUp().size(), 2u);
     advance(1);
@@ -110,8 +110,8 @@ TEST_F(MatchCacheTest, MismatchesTurnBackAndNoThirdCardTurnsWhileTwoWait) {
     EXPECT_TRUE(screen->board().matched().empty());
     EXPECT_FALSE(screen->board().isFaceUp(0));
     screen.reset();
-    EXPECT_EQ(events.count("decision_abandoned"), 1);
-    EXPECT_EQ(events.last("decision_abandoned", "at_stage"), AnalyticsEvent::Value("grid"));
+    EXPECT_EQ(sink.count("decision_abandoned"), 1);
+    EXPECT_EQ(sink.last("decision_abandoned", "at_stage"), AnalyticsEvent::Value("grid"));
 }
 
 TEST_F(MatchCacheTest, AWaitOfTheOldBoardNeverTouchesANewDeal) {

@@ -121,8 +121,8 @@ TEST_F(QuestScreenTest, AWholeQuestIsWonOrLostAndRecordedOnce) {
     for (const Case& c : {Case{"dare", 20, 1, true, "Mythic Clear", 29},
                           Case{"wonder", 4, 6, false, "Forced Retreat", 0}}) {
         SCOPED_TRACE(c.approach);
-        events.events.clear();
-        sounds.played.clear();
+        sink.events.clear();
+        sounds.log.clear();
         auto screen = makeScreen();
         begin(*screen, c.approach);
         clock.advance(5000);
@@ -137,13 +137,13 @@ TEST_F(QuestScreenTest, AWholeQuestIsWonOrLostAndRecordedOnce) {
         EXPECT_EQ(screen->lastRolls().size(), 5u);
         EXPECT_EQ(screen->battleMoment(), c.won ? "hero_victory" : "hero_defeat");
 
-        EXPECT_EQ(events.count("decision_started"), 1);
-        EXPECT_EQ(events.count("decision_completed"), 1);
-        EXPECT_EQ(events.count("decision_abandoned"), 0);
-        EXPECT_EQ(events.last("decision_completed", "decision_type"),
+        EXPECT_EQ(sink.count("decision_started"), 1);
+        EXPECT_EQ(sink.count("decision_completed"), 1);
+        EXPECT_EQ(sink.count("decision_abandoned"), 0);
+        EXPECT_EQ(sink.last("decision_completed", "decision_type"),
                   AnalyticsEvent::Value(QStringLiteral("quest_roll")));
-        EXPECT_GE(std::get<qint64>(events.last("decision_completed", "time_ms")), 5000);
-        EXPECT_EQ(sounds.count(c.won ? "gridlet_complete_bloom" : "duel-hit") > 0, true);
+        EXPECT_GE(std::get<qint64>(sink.last("decision_completed", "time_ms")), 5000);
+        EXPECT_EQ(playedCount(c.won ? "gridlet_complete_bloom" : "duel-hit") > 0, true);
 
         const auto entries = historyEntries();
         ASSERT_EQ(entries.size(), c.won ? 1u : 2u);  // one entry per finished run, newest first
@@ -160,7 +160,7 @@ TEST_F(QuestScreenTest, AWholeQuestIsWonOrLostAndRecordedOnce) {
         // Closing a finished run records no abandonment.
         screen.reset();
         settle();
-        EXPECT_EQ(events.count("decision_abandoned"), 0);
+        EXPECT_EQ(sink.count("decision_abandoned"), 0);
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(QuestScreenTest, ARollOfAnEndedRunIsDropped) {
     enum class When { heroRollPending, threatPause, threatRollPending };
     for (When when : {When::heroRollPending, When::threatPause, When::threatRollPending}) {
         SCOPED_TRACE(int(when));
-        events.events.clear();
+        sink.events.clear();
         auto screen = makeScreen();
         begin(*screen, "scout");
         screen->dicePanel()->tap();
@@ -429,7 +429,7 @@ TEST_F(QuestScreenTest, ARollOfAnEndedRunIsDropped) {
         EXPECT_EQ(screen->rules().log().size(), 1u);
         EXPECT_EQ(screen->status(), "Tap the die to face the Key Imp.");
         EXPECT_EQ(screen->battleMoment(), "idle");
-        EXPECT_EQ(events.count("decision_abandoned"), 0);
+        EXPECT_EQ(sink.count("decision_abandoned"), 0);
         EXPECT_TRUE(historyEntries().empty());
         // The new run rolls as usual.
         ready(*screen);
@@ -485,8 +485,8 @@ TEST_F(QuestScreenTest, HeroesAndApproachesStayAcrossRuns) {
     EXPECT_EQ(screen->rules().hero().id, "spark");
     EXPECT_TRUE(screen->heroCards()[2]->isSelectedHero());
     EXPECT_FALSE(screen->heroCards()[0]->isSelectedHero());
-    EXPECT_EQ(events.count("cosmetic_selected"), 2);
-    EXPECT_EQ(events.last("cosmetic_selected", "cosmetic_id"),
+    EXPECT_EQ(sink.count("cosmetic_selected"), 2);
+    EXPECT_EQ(sink.last("cosmetic_selected", "cosmetic_id"),
               AnalyticsEvent::Value(QStringLiteral("spark")));
 
     begin(*screen, "wonder");
@@ -527,7 +527,7 @@ TEST_F(QuestScreenTest, ClosingMidRunRecordsTheRoomReached) {
     for (const Case& c : {Case{2, false, "room_3"}, Case{0, false, "room_1"}, Case{-1, false, ""},
                           Case{1, true, ""}}) {
         SCOPED_TRACE(c.stage.toStdString());
-        events.events.clear();
+        sink.events.clear();
         auto screen = makeScreen();
         if (c.clearedRooms >= 0) {
             begin(*screen, "dare");
@@ -543,11 +543,10 @@ TEST_F(QuestScreenTest, ClosingMidRunRecordsTheRoomReached) {
         screen.reset();
         settle();
         if (c.stage.isEmpty()) {
-            EXPECT_EQ(events.count("decision_abandoned"), 0);
+            EXPECT_EQ(sink.count("decision_abandoned"), 0);
         } else {
-            EXPECT_EQ(events.count("decision_abandoned"), 1);
-            EXPECT_EQ(events.last("decision_abandoned", "at_stage"),
-                      AnalyticsEvent::Value(c.stage));
+            EXPECT_EQ(sink.count("decision_abandoned"), 1);
+            EXPECT_EQ(sink.last("decision_abandoned", "at_stage"), AnalyticsEvent::Value(c.stage));
         }
     }
 }

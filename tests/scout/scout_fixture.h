@@ -1,10 +1,10 @@
-// A memory preferences store with helpers to seed and read raw stored values, and a virtual clock.
+// The shared services' test doubles (their memory preferences store and virtual clock), with
+// helpers to seed and read raw stored values, and the scout stores' serial queue.
 #pragma once
 
+#include "tests/support/test_app_services.h"
 #include "tests/toolkit_base/coro_harness.h"
-#include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/serial_queue.h"
-#include "toolkit/base/virtual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 
 namespace vaylo::test {
 
-class ScoutStoreFixture : public ::testing::Test {
+class ScoutStoreFixture : public ::testing::Test, public TestAppServices {
 protected:
+    ScoutStoreFixture() : TestAppServices(QDateTime(QDate(2026, 5, 1), QTime(18, 30), Qt::UTC)) {}
+
     using Json = nlohmann::ordered_json;
 
     void seed(const char* key, Json value) {
@@ -33,8 +35,6 @@ protected:
         return value && value->is_string() ? value->get<std::string>() : std::string();
     }
 
-    MemoryPreferencesStore store;
-    VirtualClock clock{QDateTime(QDate(2026, 5, 1), QTime(18, 30), Qt::UTC)};
     SerialQueue queue;
 };
 

@@ -120,23 +120,20 @@ TEST(ScoutViews, FirstShowPicksTheLayoutOfTheWindowSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(
             QStringLiteral("%1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
-        MemoryPreferencesStore store;
-        CosmeticService cosmetics{&store};
-        VirtualClock clock{QDateTime(QDate(2026, 5, 1), QTime(18, 30), Qt::UTC)};
+        test::TestAppServices doubles(QDateTime(QDate(2026, 5, 1), QTime(18, 30), Qt::UTC));
         SerialQueue queue;
-        AdventureLibraryService library{&store, &clock, &queue};
-        AdventureGuestbookService guestbook{&store, &clock, &queue};
-        AdventurePreferenceService preferences{&store};
+        AdventureLibraryService library{&doubles.store, &doubles.clock, &queue};
+        AdventureGuestbookService guestbook{&doubles.store, &doubles.clock, &queue};
+        AdventurePreferenceService preferences{&doubles.store};
         test::NavigatorWindow nav;
         nav.window->resize(c.window);
         nav.navigator->setGeometry(QRect(QPoint(0, 0), c.window));
-        AdventureScreen::Services services{
-            cosmetics, [](const AdventureWheelRequest&) { return new QWidget(); }};
-        services.library = &library;
-        services.guestbook = &guestbook;
-        services.preferences = &preferences;
-        services.scheduler = &clock;
-        auto* screen = new AdventureScreen(std::move(services));
+        AdventureScreenSettings settings;
+        settings.makeWheel = [](const AdventureWheelRequest&) { return new QWidget(); };
+        settings.library = &library;
+        settings.guestbook = &guestbook;
+        settings.preferences = &preferences;
+        auto* screen = new AdventureScreen(doubles.services, std::move(settings));
         auto push = nav.navigator->push(screen);
         test::processEvents();
 
@@ -160,22 +157,21 @@ TEST(ScoutViews, FirstShowPicksTheLayoutOfTheWindowSize) {
 class ScoutScreenTest : public test::ScoutStoreFixture {
 protected:
     AdventureScreen* open() {
-        AdventureScreen::Services services{cosmetics, [this](const AdventureWheelRequest& r) {
-                                               requests.push_back(r);
-                                               return new QWidget();
-                                           }};
-        services.library = &library;
-        services.guestbook = &guestbook;
-        services.preferences = &preferences;
-        services.scheduler = &clock;
-        auto* screen = new AdventureScreen(std::move(services));
+        AdventureScreenSettings settings;
+        settings.makeWheel = [this](const AdventureWheelRequest& r) {
+            requests.push_back(r);
+            return new QWidget();
+        };
+        settings.library = &library;
+        settings.guestbook = &guestbook;
+        settings.preferences = &preferences;
+        auto* screen = new AdventureScreen(services, std::move(settings));
         auto push = nav.navigator->push(screen);
         test::processEvents();
         return screen;
     }
 
     test::NavigatorWindow nav;
-    CosmeticService cosmetics{&store};
     AdventureLibraryService library{&store, &clock, &queue};
     AdventureGuestbookService guestbook{&store, &clock, &queue};
     AdventurePreferenceService preferences{&store};
@@ -277,7 +273,8 @@ TEST_F(ScoutScreenTest, GuestbookNotesThatCannotBeWrittenAreKeptToldAndWrittenLa
     });
     watchUnsavedSavedData(nav.root, disk);
     AdventureGuestbookService service(&disk, &clock, &queue);
-    auto* sheet = new AdventureGuestbookSheet(service, "", "Lisbon", cosmetics.activeTheme());
+    auto* sheet =
+        new AdventureGuestbookSheet(service, "", "Lisbon", cosmetics.activeTheme(), shares);
     auto shown = nav.navigator->push(sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
     for (const char* note : {"Pastel de nata", "Tram 28"}) {

@@ -3,6 +3,7 @@
 #include "app/screens/snap/snap_decide_screen.h"
 #include "app/services/cosmetic_service.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/test_app_services.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -23,14 +24,13 @@ using test::runTask;
 class SnapEntryTest : public ::testing::Test {
 protected:
     SnapDecideScreen* open() {
-        auto* screen = new SnapDecideScreen(
-            [this](const QStringList& options) -> QWidget* {
+        auto* screen =
+            new SnapDecideScreen(doubles.services, [this](const QStringList& options) -> QWidget* {
                 wheels.push_back(options);
                 auto* page = new QWidget();
                 page->setObjectName("wheel");
                 return page;
-            },
-            cosmetics);
+            });
         test::runTask([&]() -> QCoro::Task<> {
             nav.navigator->push(screen);
             co_return;
@@ -43,8 +43,7 @@ protected:
     }
 
     test::NavigatorWindow nav;
-    MemoryPreferencesStore store;
-    CosmeticService cosmetics{&store};
+    test::TestAppServices doubles;
     std::vector<QStringList> wheels;
 };
 

@@ -4,6 +4,7 @@
 #include "app/services/history_service.h"
 #include "app/widgets/clamped_text.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -149,13 +150,11 @@ TEST(HistoryGrouping, OptionsOnlyFromAnArray) {
 }
 
 // The page over a history in memory, with "today" fixed by a virtual clock.
-class HistoryScreenTest : public ::testing::Test {
+class HistoryScreenTest : public ::testing::Test, public test::TestAppServices {
 protected:
     HistoryScreenTest()
-        : now(QDateTime(QDate::currentDate(), QTime(18, 0)).toUTC()),
-          clock(now),
-          history(&store, &clock),
-          cosmetics(&themeStore) {}
+        : TestAppServices(QDateTime(QDate::currentDate(), QTime(18, 0)).toUTC()),
+          now(clock.nowUtc()) {}
 
     void seed(const std::vector<Json>& entries) {
         Json list = Json::array();
@@ -170,12 +169,10 @@ protected:
 
     HistoryScreen* open() {
         auto* screen = new HistoryScreen(
-            history, cosmetics,
-            [this](const HistoryShareContent& content, QWidget* parent) {
+            services, [this](const HistoryShareContent& content, QWidget* parent) {
                 shared.push_back(content);
                 return new QWidget(parent);
-            },
-            &clock);
+            });
         (void)nav.navigator->push(screen);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return screen->state() != HistoryScreen::State::loading; }, 3000));
@@ -205,11 +202,6 @@ protected:
     }
 
     QDateTime now;
-    VirtualClock clock;
-    MemoryPreferencesStore store;
-    MemoryPreferencesStore themeStore;
-    HistoryService history;
-    CosmeticService cosmetics;
     test::NavigatorWindow nav;
     std::vector<HistoryShareContent> shared;
 };
@@ -362,15 +354,12 @@ TEST_F(HistoryScreenTest, AVeryLongResultWrapsAndNothingScrollsSideways) {
                 Json::array({word.toStdString(), "B"})),
           entry("duel", words.trimmed().toUtf8().constData(), localToday(11, 0)),
           entry("coin", "Heads", localToday(10, 0))});
-    auto* screen = new HistoryScreen(
-        history, cosmetics,
-        [](const HistoryShareContent&, QWidget* parent) {
-            auto* button = new QWidget(parent);
-            button->setObjectName("share");
-            button->setFixedSize(44, 44);
-            return button;
-        },
-        &clock);
+    auto* screen = new HistoryScreen(services, [](const HistoryShareContent&, QWidget* parent) {
+        auto* button = new QWidget(parent);
+        button->setObjectName("share");
+        button->setFixedSize(44, 44);
+        return button;
+    });
     (void)nav.navigator->push(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state() == HistoryScreen::State::list; }));
     for (const int width : {800, 420}) {

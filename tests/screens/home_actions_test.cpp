@@ -10,6 +10,7 @@
 #include "app/widgets/legal_links.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
@@ -28,37 +29,9 @@
 namespace vaylo {
 namespace {
 
-class RecordingShareSheet : public ShareSheet {
-public:
-    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString subject, QString,
-                                         QRectF) override {
-        for (const ShareFile& f : files)
-            shared.push_back(QImage::fromData(f.bytes, "PNG"));
-        subjects.push_back(subject);
-        co_return ShareStatus::success;
-    }
-    QCoro::Task<ShareReceipt> shareText(QString, QString subject, QRectF) override {
-        subjects.push_back(subject);
-        co_return ShareStatus::success;
-    }
-    std::vector<QImage> shared;
-    QStringList subjects;
-};
-
-QImage smallLogo() {
-    QImage logo(64, 64, QImage::Format_ARGB32);
-    logo.fill(Qt::white);
-    return logo;
-}
-
-class HomeActionsTest : public ::testing::Test {
+class HomeActionsTest : public ::testing::Test, public test::TestAppServices {
 protected:
-    HomeActionsTest()
-        : history(&store),
-          cosmetics(&store),
-          shares(&sheet, &analytics, &smallLogo, QStringLiteral("https://example.test")) {
-        setReducedMotionOverride(true);
-    }
+    HomeActionsTest() { setReducedMotionOverride(true); }
     ~HomeActionsTest() override {
         app.reset();
         QApplication::processEvents();
@@ -66,8 +39,7 @@ protected:
     }
 
     void start(QSize size) {
-        app = std::make_unique<VayloApp>(cosmetics,
-                                         makeHomeActions({history, cosmetics, analytics, shares}));
+        app = std::make_unique<VayloApp>(cosmetics, makeHomeActions(onSystemTime()));
         app->resize(size);
         app->show();
         QApplication::processEvents();
@@ -105,12 +77,6 @@ protected:
         return QTest::qWaitFor([&] { return app->navigator()->depth() == depth; }, 3000);
     }
 
-    MemoryPreferencesStore store;
-    HistoryService history;
-    CosmeticService cosmetics;
-    AnalyticsService analytics;
-    RecordingShareSheet sheet;
-    ShareCardService shares;
     std::unique_ptr<VayloApp> app;
 };
 
@@ -187,16 +153,16 @@ TEST_F(HomeActionsTest, ShareMakesACardFromTheBarAndTheMenu) {
     ASSERT_TRUE(share);
     EXPECT_TRUE(qobject_cast<ShareResultButton*>(share));
     share->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shared.size() == 1; }, 5000));
-    EXPECT_EQ(sheet.shared[0].size(), QSize(1080, 1350));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.cards.size() == 1; }, 5000));
+    EXPECT_EQ(sheet.cards[0].size(), QSize(1080, 1350));
 
     app->resize(400, 700);
     QApplication::processEvents();
     QAction* entry = menuEntry("share");
     ASSERT_TRUE(entry);
     entry->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shared.size() == 2; }, 5000));
-    EXPECT_EQ(sheet.shared[1].size(), QSize(1080, 1350));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.cards.size() == 2; }, 5000));
+    EXPECT_EQ(sheet.cards[1].size(), QSize(1080, 1350));
 }
 
 }  // namespace

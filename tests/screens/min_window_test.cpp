@@ -15,7 +15,6 @@
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/duel/duel_screen.h"
-#include "app/screens/games/common/game_services.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
@@ -32,8 +31,8 @@
 #include "app/vaylo_app.h"
 #include "app/widgets/clamped_text.h"
 #include "runner/linux/window_placement.h"
-#include "tests/services/no_share_sheet.h"
 #include "tests/shell/screen_states.h"
+#include "tests/shell/tool_services.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -72,12 +71,6 @@
 namespace vaylo {
 namespace {
 
-QImage smallLogo() {
-    QImage logo(64, 64, QImage::Format_ARGB32);
-    logo.fill(Qt::white);
-    return logo;
-}
-
 bool isControl(const QWidget* w) {
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
            qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
@@ -105,25 +98,11 @@ std::string describe(const QWidget* w) {
     return (QString::fromLatin1(w->metaObject()->className()) + " '" + text + "'").toStdString();
 }
 
-struct ScreenFixture {
-    MemoryPreferencesStore store;
-    HistoryService history{&store};
-    CosmeticService cosmetics{&store};
-    AnalyticsService analytics;
-    test::NoShareSheet sheet;
-    ShareCardService shares{&sheet, &analytics, &smallLogo, QStringLiteral("https://example.test")};
-    HomeActions actions = makeHomeActions({history, cosmetics, analytics, shares});
+// The shared services' doubles on the system clock, the hub's actions over them, and a guestbook.
+struct ScreenFixture : test::ToolServices {
     AdventureGuestbookService guestbook{&store};
 
-    GameServices games() {
-        return {history, analytics,       AudioService::instance(), cosmetics,
-                &shares, Clock::system(), Scheduler::system()};
-    }
-    // Games played to their end at once: their own clock, moved on by the state's set-up.
-    VirtualClock clock;
-    GameServices playedGames() {
-        return {history, analytics, AudioService::instance(), cosmetics, &shares, clock, clock};
-    }
+    // Games played to their end at once: on the virtual clock, moved on by the state's set-up.
     test::PassTime virtualTime() {
         return [this](qint64 ms) {
             clock.advance(ms);
@@ -228,7 +207,7 @@ bool openGuestbook(Reach& r) {
     BottomSheetOptions options;
     options.fullHeight = true;
     auto* sheet = new AdventureGuestbookSheet(service, {}, QStringLiteral("Lisbon"),
-                                              r.fixture.cosmetics.activeTheme(), &r.fixture.shares);
+                                              r.fixture.cosmetics.activeTheme(), r.fixture.shares);
     fireAndForget(showModalBottomSheet(r.app.navigator()->currentRoute(), sheet, options),
                   "MinWindowTest");
     return waitForDepth(r.app, 3) &&
@@ -312,8 +291,7 @@ QWidget* diceRoller(ScreenFixture& f) {
     DiceRollRequest request;
     request.spec = DiceSpec::twoD6();
     request.environment = &diceEnvironmentById("table");
-    return new DiceRollScreen(
-        request, {f.cosmetics, f.history, f.analytics, nullptr, &f.shares, nullptr, {}});
+    return new DiceRollScreen(f.app, request);
 }
 
 const std::vector<ScreenRow>& screenRows() {
@@ -342,16 +320,15 @@ const std::vector<ScreenRow>& screenRows() {
         {"bracket", "battle", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
          startBracket},
         {"games hub", "first", [](ScreenFixture& f) { return tool(f, HomeTool::timeWasters); }},
-        {"gridlet", "first",
-         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); }},
+        {"gridlet", "first", [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); }},
         {"gridlet", "full 9x9",
-         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); }, fullGridlet},
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); }, fullGridlet},
         {"dazod avuzod", "first",
-         [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.games()); }},
+         [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.app); }},
         {"rizoz azaz", "first",
-         [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.games()); }},
+         [](ScreenFixture& f) -> QWidget* { return new QuestRollScreen(f.app); }},
         {"rozar izide", "first",
-         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.games()); }},
+         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.app); }},
         {"duel", "game", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
          on<DuelScreen>([](Reach&, DuelScreen& s) { return test::duelToGame(s); }), "", false,
          /*showsControls=*/false},
@@ -364,35 +341,35 @@ const std::vector<ScreenRow>& screenRows() {
          on<BracketScreen>(
              [](Reach&, BracketScreen& s) { return test::bracketToChampion(s, realTime()); })},
         {"gridlet", "solved",
-         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.playedGames()); },
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.services); },
          on<GridletScreen>([](Reach& r, GridletScreen& s) {
              return test::solveGridlet(s, r.fixture.virtualTime());
          })},
         {"gridlet", "rules sheet",
-         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.games()); },
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); },
          opening(&GridletScreen::showRules), "", false, /*showsControls=*/false},
         {"dazod avuzod", "won",
-         [](ScreenFixture& f) -> QWidget* { return test::scriptedRace(f.playedGames(), true); },
+         [](ScreenFixture& f) -> QWidget* { return test::scriptedRace(f.services, true); },
          on<LuckyLadderRaceScreen>([](Reach& r, LuckyLadderRaceScreen& s) {
              return test::finishRace(s, r.fixture.virtualTime()) && s.race().winner() &&
                     *s.race().winner() == "You";
          })},
         {"dazod avuzod", "lost",
-         [](ScreenFixture& f) -> QWidget* { return test::scriptedRace(f.playedGames(), false); },
+         [](ScreenFixture& f) -> QWidget* { return test::scriptedRace(f.services, false); },
          on<LuckyLadderRaceScreen>([](Reach& r, LuckyLadderRaceScreen& s) {
              return test::finishRace(s, r.fixture.virtualTime()) && s.race().winner() &&
                     *s.race().winner() == "Fate";
          })},
         {"dazod avuzod", "rules sheet",
-         [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.games()); },
+         [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.app); },
          opening(&LuckyLadderRaceScreen::showRules)},
         {"rozar izide", "all matched",
-         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.playedGames(), 3); },
+         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.services, 3); },
          on<MatchCacheScreen>([](Reach& r, MatchCacheScreen& s) {
              return test::clearMatchCache(s, r.fixture.virtualTime());
          })},
         {"rozar izide", "rules sheet",
-         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.games()); },
+         [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.app); },
          opening(&MatchCacheScreen::showRules), "", false, /*showsControls=*/false},
         {"adventure", "saved places sheet",
          [](ScreenFixture& f) { return tool(f, HomeTool::adventure); },

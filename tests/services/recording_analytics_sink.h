@@ -17,6 +17,18 @@ public:
                 out.push_back(e);
         return out;
     }
+    int count(const QString& name) const { return static_cast<int>(named(name).size()); }
+    // The value of `param` in the last event called `name` (an empty text when there is none).
+    AnalyticsEvent::Value last(const QString& name, const QString& param) const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (it->name != name)
+                continue;
+            for (const auto& [key, value] : it->params)
+                if (key == param)
+                    return value;
+        }
+        return QString();
+    }
     std::vector<AnalyticsEvent> events;
 };
 

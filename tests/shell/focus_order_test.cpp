@@ -6,7 +6,6 @@
 #include "app/screens/adventure/adventure_guestbook_service.h"
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
 #include "app/screens/duel/duel_winner_view.h"
-#include "app/screens/games/common/game_services.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/home/home_card.h"
 #include "app/screens/home/home_screen.h"
@@ -17,7 +16,6 @@
 #include "app/services/share_card_service.h"
 #include "app/shell/app_theme.h"
 #include "app/vaylo_app.h"
-#include "tests/services/no_share_sheet.h"
 #include "tests/shell/tool_services.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/memory_preferences_store.h"
@@ -139,7 +137,7 @@ TEST_F(FocusOrder, TheGuestbookGoesNameNoteStarsThenSave) {
     AdventureGuestbookService guestbook(&services.store);
     auto* sheet = open(new AdventureGuestbookSheet(
         guestbook, QStringLiteral("p1"), QStringLiteral("Corner Bakery"),
-        services.cosmetics.activeTheme(), &services.shares));
+        services.cosmetics.activeTheme(), services.shares));
     sheet->resize(400, 700);
     QApplication::processEvents();
     QWidget* name =
@@ -156,7 +154,7 @@ TEST_F(FocusOrder, TheGuestbookGoesNameNoteStarsThenSave) {
 }
 
 TEST_F(FocusOrder, RozarIzideGoesThroughTheCardsThenNewCacheAndSpaceKeepsTheFocus) {
-    auto* screen = new MatchCacheScreen(services.games(), 7);
+    auto* screen = new MatchCacheScreen(services.app, 7);
     open(screen);
     // The cards, in deck order: face down, each a button named so.
     std::vector<QWidget*> cards;
@@ -213,9 +211,7 @@ TEST_F(FocusOrder, TheDuelWinnerHasNoStopWithoutAFocusAndEnterPlaysAgain) {
 }
 
 TEST_F(FocusOrder, TheBracketSetupReadsInOrder) {
-    HomeActions actions = makeHomeActions(
-        {services.history, services.cosmetics, services.analytics, services.shares});
-    QWidget* bracket = open(actions.makeToolScreen(HomeTool::bracket));
+    QWidget* bracket = open(services.actions.makeToolScreen(HomeTool::bracket));
     QWidget* first = nullptr;
     for (auto* b : bracket->findChildren<QAbstractButton*>())
         if (b->isVisible() && (b->focusPolicy() & Qt::TabFocus) && !first)
@@ -237,8 +233,7 @@ protected:
     void SetUp() override {
         setReducedMotionOverride(true);
         AppPlatformRuntime::setInstance(&runtime);
-        actions = makeHomeActions(
-            {services.history, services.cosmetics, services.analytics, services.shares});
+        actions = makeHomeActions(services.app);
         app = std::make_unique<VayloApp>(services.cosmetics, actions);
         app->resize(900, 700);
         app->show();

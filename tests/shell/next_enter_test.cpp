@@ -37,21 +37,13 @@ namespace {
 
 struct EnterContext {
     test::ToolServices services;
-    VirtualClock clock;
     Navigator* nav = nullptr;
 
-    GameServices playedGames() {
-        return {services.history,
-                services.analytics,
-                AudioService::instance(),
-                services.cosmetics,
-                &services.shares,
-                clock,
-                clock};
-    }
+    // The games on the virtual clock, so a whole race or quest plays out at once.
+    AppServices playedGames() { return services.services; }
     test::PassTime virtualTime() {
         return [this](qint64 ms) {
-            clock.advance(ms);
+            services.clock.advance(ms);
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
         };

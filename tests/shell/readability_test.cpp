@@ -6,7 +6,6 @@
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
 #include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/duel/duel_winner_view.h"
-#include "app/screens/games/common/game_services.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/home/home_card.h"
@@ -23,7 +22,6 @@
 #include "app/widgets/bar_icon_button.h"
 #include "app/widgets/label_glyph.h"
 #include "app/widgets/share_result_button.h"
-#include "tests/services/no_share_sheet.h"
 #include "tests/shell/label_reading.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
@@ -361,12 +359,13 @@ TEST(Readability, IconButtonsAndHomeCardsLightUpUnderThePointer) {
 
 // The home share button carries the theme's accent and tertiary: its label reads on both ends.
 TEST(Readability, ShareButtonLabelsReadOnTheirFillInEveryTheme) {
+    test::TestAppServices services;
     for (const CosmeticTheme& theme : CosmeticService::themes()) {
         ThemedPage page(theme);
         ShareRequest request;
         request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
         auto* share = page.add(new ShareResultButton(request, QStringLiteral("Share Vaylo"),
-                                                     /*compact=*/false, nullptr, nullptr));
+                                                     /*compact=*/false, nullptr, services.shares));
         const QColor pageColor = QColor::fromRgba(theme.background);
         const QColor start = composite(withOpacity(request.colors[0], 0.86), pageColor);
         const QColor end = composite(withOpacity(request.colors[1], 0.62), pageColor);
@@ -444,7 +443,7 @@ TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
         page.resize(420, 900);
         QWidget* bracket = page.add(services.actions.makeToolScreen(HomeTool::bracket));
         bracket->setFixedSize(400, 700);
-        QWidget* gridlet = page.add(new GridletScreen(services.games()));
+        QWidget* gridlet = page.add(new GridletScreen(services.app));
         gridlet->setFixedSize(400, 700);
         page.show();
         QApplication::processEvents();
@@ -486,21 +485,13 @@ TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
 // games (so a whole race or quest plays out at once) and the navigator the screen is pushed on.
 struct ReadContext {
     test::ToolServices services;
-    VirtualClock clock;
     Navigator* nav = nullptr;
 
-    GameServices games() {
-        return {services.history,
-                services.analytics,
-                AudioService::instance(),
-                services.cosmetics,
-                &services.shares,
-                clock,
-                clock};
-    }
+    // The games on the virtual clock, so a whole race or quest plays out at once.
+    AppServices games() { return services.services; }
     test::PassTime virtualTime() {
         return [this](qint64 ms) {
-            clock.advance(ms);
+            services.clock.advance(ms);
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
         };

@@ -144,7 +144,7 @@ private:
 };
 
 // A race screen whose player throws fives (and wins) or ones (and loses), Fate the other.
-inline LuckyLadderRaceScreen* scriptedRace(GameServices services, bool playerWins) {
+inline LuckyLadderRaceScreen* scriptedRace(AppServices services, bool playerWins) {
     auto screen = std::make_shared<LuckyLadderRaceScreen*>(nullptr);
     auto face = [screen, playerWins] {
         const bool player = (*screen)->race().turn() == RaceActor::player;

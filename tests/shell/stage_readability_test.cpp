@@ -55,8 +55,7 @@ QWidget* diceRoller(test::ToolServices& s) {
     DiceRollRequest request;
     request.spec = DiceSpec::twoD6();
     request.environment = &diceEnvironmentById("table");
-    return new DiceRollScreen(
-        request, {s.cosmetics, s.history, s.analytics, nullptr, &s.shares, nullptr, {}});
+    return new DiceRollScreen(s.app, request);
 }
 
 // Space on the screen's throw area (its stage where it has one, else where the focus is), as a

@@ -5,27 +5,14 @@
 #include <QTest>
 
 #include "app/screens/wheel/wheel_screen.h"
-#include "app/services/analytics_service.h"
-#include "app/services/audio_service.h"
-#include "app/services/cosmetic_service.h"
-#include "app/services/history_service.h"
-#include "app/services/share_card_service.h"
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
-#include "tests/services/fake_audio_player.h"
-#include "tests/services/no_share_sheet.h"
-#include "toolkit/base/memory_preferences_store.h"
-#include "toolkit/base/virtual_clock.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/ui/reduced_motion.h"
 
 using namespace vaylo;
 
 namespace {
-
-class NullSink : public AnalyticsSink {
-public:
-    void logEvent(const AnalyticsEvent&) override {}
-};
 
 // Counts the paints a widget gets.
 class PaintCounter : public QObject {
@@ -45,25 +32,13 @@ protected:
 TEST(WheelScreenRest, ASettledWheelWithItsWinnerDrawsNothing) {
     ASSERT_TRUE(scene3d::ViewHost::glAvailable());
     setReducedMotionOverride(true);  // a short spin
-    VirtualClock clock;
-    MemoryPreferencesStore store;
-    HistoryService history(&store, &clock);
-    NullSink sink;
-    AnalyticsService analytics(&sink);
-    test::FakeAudio fakeAudio;
-    AudioService audio(&fakeAudio, &clock);
-    test::NoShareSheet sheet;
-    ShareCardService shares(&sheet, &analytics, [] { return QImage(); });
-    CosmeticService cosmetics;
+    test::TestAppServices doubles;
     WheelScreenSettings settings;
-    settings.clock = &clock;
-    settings.scheduler = &clock;
     settings.seed = 7;
     for (const QSize size : {QSize(1280, 664), QSize(400, 504)}) {
         SCOPED_TRACE(size.width());
-        WheelScreen screen({"Sushi bar downtown", "Tacos", "Ramen"}, QStringLiteral("wheel"),
-                           WheelScreenServices{history, analytics, audio, shares, cosmetics},
-                           settings);
+        WheelScreen screen(doubles.services, {"Sushi bar downtown", "Tacos", "Ramen"},
+                           QStringLiteral("wheel"), settings);
         screen.resize(size);
         screen.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));

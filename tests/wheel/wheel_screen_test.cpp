@@ -27,7 +27,7 @@
 #include "app/widgets/swap_transition.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "tests/screens/screen_fixture.h"
-#include "tests/services/fake_audio_player.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/focus_ring.h"
@@ -94,57 +94,28 @@ public:
     static inline int created = 0;
 };
 
-class RecordingSink : public AnalyticsSink {
-public:
-    void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : events)
-            out.push_back(e.name.toStdString());
-        return out;
-    }
-    QString param(std::size_t i, const QString& key) const {
-        for (const auto& [k, v] : events.at(i).params)
-            if (k == key)
-                return std::holds_alternative<QString>(v) ? std::get<QString>(v)
-                                                          : QString::number(std::get<qint64>(v));
-        return {};
-    }
-    std::vector<AnalyticsEvent> events;
-};
+std::vector<std::string> eventNames(const test::RecordingSink& sink) {
+    std::vector<std::string> out;
+    for (const auto& e : sink.events)
+        out.push_back(e.name.toStdString());
+    return out;
+}
 
-class RecordingSheet : public ShareSheet {
-public:
-    struct Call {
-        std::vector<ShareFile> files;
-        QString text;
-    };
-    QCoro::Task<ShareReceipt> shareFiles(std::vector<ShareFile> files, QString, QString text,
-                                         QRectF) override {
-        calls.push_back({std::move(files), text});
-        co_return ShareStatus::success;
-    }
-    QCoro::Task<ShareReceipt> shareText(QString text, QString, QRectF) override {
-        calls.push_back({{}, text});
-        co_return ShareStatus::success;
-    }
-    std::vector<Call> calls;
-};
+// The value of `key` in the sink's event number `i`, as text.
+QString eventParam(const test::RecordingSink& sink, std::size_t i, const QString& key) {
+    for (const auto& [k, v] : sink.events.at(i).params)
+        if (k == key)
+            return std::holds_alternative<QString>(v) ? std::get<QString>(v)
+                                                      : QString::number(std::get<qint64>(v));
+    return {};
+}
 
-struct Fixture {
-    Fixture()
-        : history(&store, &clock),
-          analytics(&sink),
-          audio(&fakeAudio, &clock),
-          shares(&sheet, &analytics, [] { return QImage(); }) {}
-
+struct Fixture : test::TestAppServices {
     std::unique_ptr<WheelScreen> open(QStringList options, QString type = QStringLiteral("wheel"),
                                       std::function<void(const QString&)> accept = {},
                                       bool realStage = false) {
         WheelScreenSettings settings;
         settings.onAcceptWinner = std::move(accept);
-        settings.clock = &clock;
-        settings.scheduler = &clock;
         settings.seed = 7;
         if (!realStage) {
             settings.makeStage = [this](Wheel3dController& c, Wheel3dStageParams p,
@@ -154,9 +125,8 @@ struct Fixture {
                 return s;
             };
         }
-        auto screen = std::make_unique<WheelScreen>(
-            std::move(options), type,
-            WheelScreenServices{history, analytics, audio, shares, cosmetics}, std::move(settings));
+        auto screen =
+            std::make_unique<WheelScreen>(services, std::move(options), type, std::move(settings));
         screen->resize(1000, 800);
         return screen;
     }
@@ -169,22 +139,12 @@ struct Fixture {
 
     int ticks() const {
         int n = 0;
-        for (const auto& line : fakeAudio.log)
+        for (const auto& line : sounds.log)
             n += line.find("wheel_tick") != std::string::npos ||
                  (line.find("play") != std::string::npos && line.find("tick") != std::string::npos);
         return n;
     }
 
-    VirtualClock clock;
-    MemoryPreferencesStore store;
-    HistoryService history;
-    RecordingSink sink;
-    AnalyticsService analytics;
-    test::FakeAudio fakeAudio;
-    AudioService audio;
-    RecordingSheet sheet;
-    ShareCardService shares;
-    CosmeticService cosmetics;
     QPointer<FakeStage> stage;
 };
 
@@ -220,9 +180,10 @@ TEST(WheelScreen, SpinShowsTheDrawnWinnerAndRecordsOneDecision) {
     EXPECT_EQ(screen->winnerIndex(), drawn.sliceIndex);
     EXPECT_EQ(screen->confettiTrigger(), 1);
     EXPECT_FALSE(f.stage->params.outcome);  // no target while the winner shows
-    EXPECT_EQ(f.sink.names(), (std::vector<std::string>{"decision_started", "decision_completed"}));
-    EXPECT_EQ(f.sink.param(0, "decision_type"), "wheel");
-    EXPECT_EQ(f.sink.param(0, "option_count"), "5");
+    EXPECT_EQ(eventNames(f.sink),
+              (std::vector<std::string>{"decision_started", "decision_completed"}));
+    EXPECT_EQ(eventParam(f.sink, 0, "decision_type"), "wheel");
+    EXPECT_EQ(eventParam(f.sink, 0, "option_count"), "5");
     auto entries = f.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["type"], "wheel");
@@ -326,7 +287,7 @@ TEST(WheelScreen, SnapDecisionsAreSnapForAnalyticsAndWheelInHistory) {
     Fixture f;
     auto screen = f.open({"Yes", "No", "Maybe", "Later", "Never"}, QStringLiteral("snap"));
     f.stage->tapAndSettle();
-    EXPECT_EQ(f.sink.param(1, "decision_type"), "snap");
+    EXPECT_EQ(eventParam(f.sink, 1, "decision_type"), "snap");
     EXPECT_EQ(f.entries().at(0)["type"], "wheel");
     EXPECT_EQ(screen->shareTitle(), "Wheel Spin");
     EXPECT_EQ(screen->shareDetail(), "5 options");
@@ -357,8 +318,8 @@ TEST(WheelScreen, ClosingMidDecisionLogsTheStageItWasIn) {
             continue;
         }
         ASSERT_FALSE(f.sink.events.empty()) << c.name;
-        EXPECT_EQ(f.sink.names().back(), "decision_abandoned") << c.name;
-        EXPECT_EQ(f.sink.param(f.sink.events.size() - 1, "at_stage"), c.stage) << c.name;
+        EXPECT_EQ(eventNames(f.sink).back(), "decision_abandoned") << c.name;
+        EXPECT_EQ(eventParam(f.sink, f.sink.events.size() - 1, "at_stage"), c.stage) << c.name;
     }
 }
 
@@ -377,7 +338,7 @@ TEST(WheelScreen, DetentTicksAndClicksHaveTheirOwnGates) {
 
     Fixture f;
     auto screen = f.open({"A", "B", "C", "D"});
-    const auto before = f.fakeAudio.log.size();
+    const auto before = f.sounds.log.size();
     f.stage->params.onDetent({1, 0.05});
     f.clock.advance(55);
     f.stage->params.onDetent({2, 0.05});
@@ -386,8 +347,8 @@ TEST(WheelScreen, DetentTicksAndClicksHaveTheirOwnGates) {
     f.stage->params.onDetent({9, 0.5});   // outside the options: no pointer change
     QCoreApplication::processEvents();
     int ticks = 0;
-    for (std::size_t i = before; i < f.fakeAudio.log.size(); ++i)
-        ticks += f.fakeAudio.log[i].find("play sfx/") != std::string::npos;
+    for (std::size_t i = before; i < f.sounds.log.size(); ++i)
+        ticks += f.sounds.log[i].find("play sfx/") != std::string::npos;
     EXPECT_EQ(ticks, 2);
     EXPECT_EQ(screen->pointerIndex(), 3);
 }
@@ -555,17 +516,17 @@ TEST(WheelScreen, ShareSendsTheCardWithTheWinnerAndTheWheelPicture) {
     screen->show();
     screen->shareWinner();  // nothing to share yet
     QTest::qWait(20);
-    EXPECT_TRUE(f.sheet.calls.empty());
+    EXPECT_TRUE(f.sheet.texts.empty());
     f.stage->tapAndSettle();
     const QString winner = *screen->winner();
     const QImage capture = QCoro::waitFor(screen->captureWheel());
     EXPECT_FALSE(capture.isNull());
     screen->shareWinner();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.sheet.calls.empty(); }, 5000));
-    EXPECT_EQ(f.sheet.calls[0].text, QStringLiteral("Wheel Spin: ") + winner +
-                                         QStringLiteral("! \u2014 Vaylo\n") +
-                                         QStringLiteral("https://vaylo.app"));
-    EXPECT_EQ(f.sheet.calls[0].files.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.sheet.texts.empty(); }, 5000));
+    EXPECT_EQ(f.sheet.texts[0], QStringLiteral("Wheel Spin: ") + winner +
+                                    QStringLiteral("! \u2014 Vaylo\n") +
+                                    QStringLiteral("https://vaylo.app"));
+    EXPECT_EQ(f.sheet.cards.size(), 1u);
 }
 
 TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) {

@@ -322,7 +322,7 @@ TEST(ShareConfirmation, SaysWhatWasDoneAndKeepsOffTheButton) {
     request.title = QStringLiteral("Bracket Champion");
     request.result = QStringLiteral("Pizza");
     // A wide button at the bottom centre, where a snack bar stands by default.
-    auto* button = new ShareResultButton(request, QStringLiteral("SHARE"), false, w.root, &service);
+    auto* button = new ShareResultButton(request, QStringLiteral("SHARE"), false, w.root, service);
     button->setGeometry(150, 530, 500, 44);
     button->show();
     QTest::mouseClick(button, Qt::LeftButton);

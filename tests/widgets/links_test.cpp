@@ -49,7 +49,7 @@ protected:
     // Pushes a page holding the links and returns them.
     LegalLinks* pushLinks() {
         auto* page = new QWidget;
-        auto* links = new LegalLinks(page, &client);
+        auto* links = new LegalLinks(client, page);
         links->resize(300, 40);
         pendingPush = std::make_unique<QCoro::Task<QVariant>>(nav.push(page));
         QCoreApplication::processEvents();
@@ -107,7 +107,7 @@ TEST_F(Links, NoMessageWhenTheAskingViewClosedBeforeTheAnswer) {
 
 TEST_F(Links, AnAddressThatDoesNotParseNeverReachesTheLauncher) {
     LegalLinks* links = pushLinks();
-    QCoro::waitFor(openExternalLink(links, QStringLiteral("http://exa mple.com/%zz"), &client));
+    QCoro::waitFor(openExternalLink(links, QStringLiteral("http://exa mple.com/%zz"), client));
     EXPECT_EQ(launcher.calls, 0);
     EXPECT_EQ(SnackBarHost::of(links)->currentMessage(),
               QStringLiteral("Unable to open this link."));

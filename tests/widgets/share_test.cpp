@@ -90,7 +90,7 @@ TEST(ShareText, DetailAbsentEmptyOrGiven) {
 }
 
 TEST_F(Share, ADoubleTapStartsOneShareAndTheButtonIsBusyUntilItEnds) {
-    ShareResultButton button(coinRequest(), QStringLiteral("SHARE"), false, nullptr, &service);
+    ShareResultButton button(coinRequest(), QStringLiteral("SHARE"), false, nullptr, service);
     button.show();
     EXPECT_EQ(button.toolTip(), QStringLiteral("SHARE"));
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -111,7 +111,7 @@ TEST_F(Share, ADoubleTapStartsOneShareAndTheButtonIsBusyUntilItEnds) {
 TEST_F(Share, ResultButtonColoursAndCompactLook) {
     ShareRequest request = coinRequest();
     request.colors.clear();
-    ShareResultButton compact(request, QStringLiteral("Share memory"), true, nullptr, &service);
+    ShareResultButton compact(request, QStringLiteral("Share memory"), true, nullptr, service);
     const QColor accent = CosmeticService::instance().activeTheme().accent;
     EXPECT_EQ(compact.firstColor(), accent);
     EXPECT_EQ(compact.secondColor(), accent);
@@ -119,7 +119,7 @@ TEST_F(Share, ResultButtonColoursAndCompactLook) {
     EXPECT_EQ(compact.toolTip(), QStringLiteral("Share memory"));
 
     request.colors = {Qt::red, Qt::green, Qt::blue};
-    ShareResultButton pill(request, QStringLiteral("SHARE"), false, nullptr, &service);
+    ShareResultButton pill(request, QStringLiteral("SHARE"), false, nullptr, service);
     EXPECT_EQ(pill.firstColor(), QColor(Qt::red));
     EXPECT_EQ(pill.secondColor(), QColor(Qt::blue));
     EXPECT_EQ(pill.sizeHint().height(), 44);
@@ -129,7 +129,7 @@ TEST_F(Share, ResultButtonColoursAndCompactLook) {
 }
 
 TEST_F(Share, HiddenFabIgnoresTapsAndGrowsWithAnOvershootWhenShown) {
-    ShareFab fab(false, coinRequest(), nullptr, &service);
+    ShareFab fab(false, coinRequest(), nullptr, service);
     fab.show();
     EXPECT_EQ(fab.currentScale(), 0.0);
     QTest::mouseClick(&fab, Qt::LeftButton);
@@ -159,7 +159,7 @@ TEST_F(Share, HiddenFabIgnoresTapsAndGrowsWithAnOvershootWhenShown) {
 }
 
 TEST_F(Share, AButtonRemovedDuringAShareIsLeftAlone) {
-    auto* fab = new ShareFab(true, coinRequest(), nullptr, &service);
+    auto* fab = new ShareFab(true, coinRequest(), nullptr, service);
     fab->show();
     fab->share();
     settle();
@@ -167,7 +167,7 @@ TEST_F(Share, AButtonRemovedDuringAShareIsLeftAlone) {
     delete fab;
     sheet.release();  // must not touch the deleted button
 
-    ShareFab again(true, coinRequest(), nullptr, &service);
+    ShareFab again(true, coinRequest(), nullptr, service);
     EXPECT_FALSE(again.isBusy());  // a new instance starts idle
 }
 

@@ -88,9 +88,9 @@ private:
 
 }  // namespace
 
-AccountScreen::AccountScreen(const AccountScreenController& controller,
+AccountScreen::AccountScreen(AppServices services, const AccountScreenController& controller,
                              NativeAppPlatformRuntime& runtime, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_runtime(runtime) {
+    : QWidget(parent), m_services(services), m_controller(controller), m_runtime(runtime) {
     setObjectName(QStringLiteral("account_screen"));
     setAccessibleName(QStringLiteral("Account"));
     auto* outer = new QVBoxLayout(this);
@@ -204,7 +204,7 @@ void AccountScreen::rebuild() {
         layout->addWidget(entry);
     }
     layout->addStretch(1);
-    layout->addWidget(new LegalLinks(body), 0, Qt::AlignHCenter);
+    layout->addWidget(new LegalLinks(m_services.links, body), 0, Qt::AlignHCenter);
     m_bodyHost->addWidget(body);
     body->show();  // in the same turn as the old body hides
     m_pendingFocusKey.clear();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/screens/account/account_screen_controller.h"
+#include "app/services/app_services.h"
 #include "toolkit/base/lifetime_guard.h"
 
 #include <QPointer>
@@ -20,9 +21,9 @@ namespace vaylo {
 
 class AccountScreen : public QWidget {
 public:
-    explicit AccountScreen(const AccountScreenController& controller,
-                           NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance(),
-                           QWidget* parent = nullptr);
+    AccountScreen(AppServices services, const AccountScreenController& controller,
+                  NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance(),
+                  QWidget* parent = nullptr);
 
     const std::optional<QString>& displayName() const { return m_displayName; }
 
@@ -42,6 +43,7 @@ private:
     QCoro::Task<> signOut();
     QCoro::Task<> openDeletion();
 
+    AppServices m_services;
     const AccountScreenController& m_controller;
     NativeAppPlatformRuntime& m_runtime;
     bool m_signingIn = false;

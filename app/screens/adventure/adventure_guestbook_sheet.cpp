@@ -50,7 +50,7 @@ QString stars(int rating) {
 AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& service,
                                                  QString placeId, QString placeName,
                                                  const CosmeticTheme& theme,
-                                                 ShareCardService* shares, QWidget* parent)
+                                                 ShareCardService& shares, QWidget* parent)
     : QWidget(parent),
       m_service(service),
       m_placeId(std::move(placeId)),

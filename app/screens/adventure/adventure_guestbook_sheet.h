@@ -35,7 +35,7 @@ public:
         QStringLiteral("Your memories could not be read. Try opening the guestbook again.");
 
     AdventureGuestbookSheet(AdventureGuestbookService& service, QString placeId, QString placeName,
-                            const CosmeticTheme& theme, ShareCardService* shares = nullptr,
+                            const CosmeticTheme& theme, ShareCardService& shares,
                             QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return m_name; }
@@ -69,7 +69,7 @@ private:
     QString m_placeId;
     QString m_placeName;
     CosmeticTheme m_theme;
-    ShareCardService* m_shares;
+    ShareCardService& m_shares;
     std::vector<AdventureGuestbookEntry> m_entries;
     bool m_loading = true;
     bool m_readFailed = false;

@@ -122,12 +122,14 @@ private:
 
 }  // namespace
 
-AdventureScreen::AdventureScreen(Services services, QWidget* parent)
+AdventureScreen::AdventureScreen(AppServices services, AdventureScreenSettings settings,
+                                 QWidget* parent)
     : QWidget(parent),
-      m_services(std::move(services)),
-      m_ownGuestbook(m_services.guestbook ? nullptr
+      m_services(services),
+      m_settings(std::move(settings)),
+      m_ownGuestbook(m_settings.guestbook ? nullptr
                                           : std::make_unique<AdventureGuestbookService>()),
-      m_guestbook(m_services.guestbook ? m_services.guestbook : m_ownGuestbook.get()) {
+      m_guestbook(m_settings.guestbook ? m_settings.guestbook : m_ownGuestbook.get()) {
     setAccessibleName(QStringLiteral("Adventure Mode"));
     setFocusPolicy(Qt::StrongFocus);
     m_colors = ScoutColors::fromTheme(m_services.cosmetics.activeTheme());
@@ -135,10 +137,10 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
     AdventureScoutHooks hooks;
     QPointer<AdventureScreen> self(this);
     hooks.openWheel = [self](AdventureWheelRequest request) {
-        if (!self || !self->m_services.makeWheel)
+        if (!self || !self->m_settings.makeWheel)
             return;
         Navigator* nav = Navigator::of(self);
-        QWidget* wheel = self->m_services.makeWheel(request);
+        QWidget* wheel = self->m_settings.makeWheel(request);
         if (nav && wheel)
             fireAndForget(nav->push(wheel), "AdventureWheel");
         else
@@ -160,13 +162,12 @@ AdventureScreen::AdventureScreen(Services services, QWidget* parent)
         if (SnackBarHost* bars = SnackBarHost::of(self))
             bars->showMessage(message);
     };
-    hooks.playReveal = [audio = m_services.audio](bool garden) {
-        if (audio)
-            fireAndForget(audio->playAdventureReveal(garden), "AdventureReveal");
+    hooks.playReveal = [&audio = m_services.audio](bool garden) {
+        fireAndForget(audio.playAdventureReveal(garden), "AdventureReveal");
     };
     m_controller =
-        new AdventureScoutController(std::move(hooks), m_services.places, m_services.library,
-                                     m_services.preferences, m_services.scheduler, this);
+        new AdventureScoutController(std::move(hooks), m_settings.places, m_settings.library,
+                                     m_settings.preferences, &m_services.scheduler, this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);

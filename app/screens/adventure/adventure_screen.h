@@ -6,11 +6,13 @@
 // The flow lives in AdventureScoutController; this page shows it and turns its hooks into
 // navigation, snack bars, sounds and browser links.
 //
-// Ownership: everything in Services must outlive the screen. Threading: UI thread only.
+// Ownership: the services and the stores in the settings must outlive the screen. Threading: UI
+// thread only.
 #pragma once
 
 #include "app/screens/adventure/adventure_scout_controller.h"
 #include "app/screens/adventure/adventure_views.h"
+#include "app/services/app_services.h"
 
 #include <QWidget>
 
@@ -34,24 +36,22 @@ class ChannelClient;
 class CosmeticService;
 class ShareCardService;
 
+// What the screen is built with beyond the shared services. Null stores: the scout's own, over
+// the app's preferences.
+struct AdventureScreenSettings {
+    // Builds the wheel page for a scout's options (pushed over the scout).
+    std::function<QWidget*(const AdventureWheelRequest&)> makeWheel;
+    AdventurePlaceService* places = nullptr;
+    AdventureLibraryService* library = nullptr;
+    AdventureGuestbookService* guestbook = nullptr;
+    const AdventurePreferenceService* preferences = nullptr;
+};
+
 class AdventureScreen : public QWidget {
     Q_OBJECT
 public:
-    struct Services {
-        CosmeticService& cosmetics;
-        // Builds the wheel page for a scout's options (pushed over the scout).
-        std::function<QWidget*(const AdventureWheelRequest&)> makeWheel;
-        AudioService* audio = nullptr;       // null: no sound
-        ShareCardService* shares = nullptr;  // null: the process-wide one
-        ChannelClient* links = nullptr;      // null: the process-wide channel client
-        AdventurePlaceService* places = nullptr;
-        AdventureLibraryService* library = nullptr;
-        AdventureGuestbookService* guestbook = nullptr;
-        const AdventurePreferenceService* preferences = nullptr;
-        Scheduler* scheduler = nullptr;
-    };
-
-    explicit AdventureScreen(Services services, QWidget* parent = nullptr);
+    explicit AdventureScreen(AppServices services, AdventureScreenSettings settings = {},
+                             QWidget* parent = nullptr);
     ~AdventureScreen() override;
 
     AdventureScoutController& controller() { return *m_controller; }
@@ -80,7 +80,8 @@ private:
     void applyTheme();
     void goBack();
 
-    Services m_services;
+    AppServices m_services;
+    AdventureScreenSettings m_settings;
     std::unique_ptr<AdventureGuestbookService> m_ownGuestbook;
     AdventureGuestbookService* m_guestbook;
     AdventureScoutController* m_controller;

@@ -81,7 +81,7 @@ BracketChampionView buildBracketChampionView(const BracketModel& model, int view
     request.label = theme.name;
     request.colors = {QColor::fromRgba(theme.accent), QColor::fromRgba(theme.tertiary)};
     auto* share = new ShareResultButton(std::move(request), QStringLiteral("SHARE"),
-                                        /*compact=*/false, column, &shares);
+                                        /*compact=*/false, column, shares);
     share->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(share, 1);
     new PressGuard(clock, {again, share}, view);

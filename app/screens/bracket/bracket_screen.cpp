@@ -40,7 +40,7 @@ constexpr int kBarHeight = 56;
 
 }  // namespace
 
-BracketScreen::BracketScreen(ToolScreenServices services, std::optional<std::uint64_t> seed,
+BracketScreen::BracketScreen(AppServices services, std::optional<std::uint64_t> seed,
                              QWidget* parent)
     : QWidget(parent),
       m_services(services),

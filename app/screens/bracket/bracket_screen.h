@@ -23,7 +23,7 @@
 #include "app/screens/bracket/bracket_model.h"
 #include "app/screens/bracket/bracket_presets.h"
 #include "app/screens/bracket/bracket_setup_form.h"
-#include "app/widgets/tool_screen_services.h"
+#include "app/services/app_services.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -45,8 +45,7 @@ class BracketScreen : public QWidget {
     Q_OBJECT
 public:
     // `seed` null: a fresh random seed for the screen's generator.
-    explicit BracketScreen(ToolScreenServices services,
-                           std::optional<std::uint64_t> seed = std::nullopt,
+    explicit BracketScreen(AppServices services, std::optional<std::uint64_t> seed = std::nullopt,
                            QWidget* parent = nullptr);
     ~BracketScreen() override;
 
@@ -106,7 +105,7 @@ private:
     void layoutChildren();
     void showMessage(const QString& message);
 
-    ToolScreenServices m_services;
+    AppServices m_services;
     SeededRandom m_random;
     BracketModel m_model;
     std::optional<QDateTime> m_startedAt;

@@ -153,18 +153,15 @@ protected:
 
 }  // namespace
 
-CoinFlipScreen::CoinFlipScreen(CoinFlipScreenServices services, QWidget* parent)
+CoinFlipScreen::CoinFlipScreen(AppServices services, CoinFlipScreenSettings settings,
+                               QWidget* parent)
     : QWidget(parent),
-      m_history(services.history ? *services.history : HistoryService::instance()),
-      m_analytics(services.analytics ? *services.analytics : AnalyticsService::instance()),
-      m_audio(services.audio ? *services.audio : AudioService::instance()),
-      m_cosmetics(services.cosmetics ? *services.cosmetics : CosmeticService::instance()),
-      m_shares(services.shares),
-      m_controller(services.controller ? std::move(services.controller)
+      m_services(services),
+      m_controller(settings.controller ? std::move(settings.controller)
                                        : std::make_unique<Coin3dController>()),
-      m_entropy(services.entropy ? std::move(services.entropy)
+      m_entropy(settings.entropy ? std::move(settings.entropy)
                                  : std::make_unique<RandomOutcomeEntropy>()),
-      m_micros(services.micros ? std::move(services.micros) : [] {
+      m_micros(settings.micros ? std::move(settings.micros) : [] {
           return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                                std::chrono::steady_clock::now().time_since_epoch())
                                                .count());
@@ -175,7 +172,7 @@ CoinFlipScreen::CoinFlipScreen(CoinFlipScreenServices services, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(0x07, 0x08, 0x0D));
     setPalette(pal);
 
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     const QColor heads = QColor::fromRgba(theme.accentHigh);
     const QColor tails = QColor::fromRgba(theme.muted);
 
@@ -185,8 +182,8 @@ CoinFlipScreen::CoinFlipScreen(CoinFlipScreenServices services, QWidget* parent)
         if (self)
             self->onCoinImpact(alignment);
     };
-    if (services.makeStage) {
-        m_stage = services.makeStage(*m_controller, m_area);
+    if (settings.makeStage) {
+        m_stage = settings.makeStage(*m_controller, m_area);
     } else {
         m_stage =
             new Coin3dStage(m_controller.get(), heads, tails, onImpact, reducedMotion(), m_area);
@@ -235,10 +232,10 @@ CoinFlipScreen::CoinFlipScreen(CoinFlipScreenServices services, QWidget* parent)
 
     ShareRequest request;
     request.title = QStringLiteral("Coin Flip");
-    m_share = new ShareFab(false, request, this, m_shares);
+    m_share = new ShareFab(false, request, this, m_services.shares);
     m_confetti = new JuiceConfetti(this, 0, {heads, tails}, m_effectAnchor);
 
-    connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { rebuild(); });
+    connect(&m_services.cosmetics, &ChangeNotifier::changed, this, [this] { rebuild(); });
     m_controller->addListener([self] {
         if (self)
             self->rebuild();
@@ -250,9 +247,9 @@ CoinFlipScreen::CoinFlipScreen(CoinFlipScreenServices services, QWidget* parent)
 CoinFlipScreen::~CoinFlipScreen() {
     m_closed = true;
     if (m_flipStart) {
-        fireAndForget(
-            m_analytics.logDecisionAbandoned(QStringLiteral("coin"), 2, QStringLiteral("flipping")),
-            "CoinFlipScreen");
+        fireAndForget(m_services.analytics.logDecisionAbandoned(QStringLiteral("coin"), 2,
+                                                                QStringLiteral("flipping")),
+                      "CoinFlipScreen");
     }
     // End the stage while the screen is whole: a flip in flight fails and its routine sees the
     // screen closed.
@@ -304,7 +301,7 @@ QString CoinFlipScreen::coinAreaLabel() const {
 void CoinFlipScreen::rebuild() {
     if (m_closed)
         return;
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     const QColor heads = QColor::fromRgba(theme.accentHigh);
     const QColor tails = QColor::fromRgba(theme.muted);
     const bool result = hasResult();
@@ -510,9 +507,9 @@ QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack
     if (m_flipping || !m_controller->isReady())
         co_return;
     QPointer<CoinFlipScreen> self(this);
-    HistoryService* history = &m_history;
-    AnalyticsService* analytics = &m_analytics;
-    AudioService* audio = &m_audio;
+    HistoryService* history = &m_services.history;
+    AnalyticsService* analytics = &m_services.analytics;
+    AudioService* audio = &m_services.audio;
 
     m_flipping = true;
     m_resultLabel.clear();

@@ -9,6 +9,7 @@
 // must outlive the screen. Threading: UI thread only.
 #pragma once
 
+#include "app/services/app_services.h"
 #include "app/tactile/gesture.h"
 #include "app/tactile/random_outcome_entropy.h"
 #include "app/widgets/coin3d/coin3d_controller.h"
@@ -46,12 +47,8 @@ class ShareCardService;
 class ShareFab;
 class TactileGestureCue;
 
-struct CoinFlipScreenServices {
-    HistoryService* history = nullptr;  // null: the single instance, as for the others
-    AnalyticsService* analytics = nullptr;
-    AudioService* audio = nullptr;
-    CosmeticService* cosmetics = nullptr;
-    ShareCardService* shares = nullptr;
+// What the screen is built with beyond the shared services; tests stand doubles in.
+struct CoinFlipScreenSettings {
     // Builds the coin room over the controller (null: the 3D coin stage). Tests stand a plain
     // widget in.
     std::function<QWidget*(Coin3dController& controller, QWidget* parent)> makeStage;
@@ -71,7 +68,8 @@ public:
     static inline const QString kRoomFailedHint =
         QStringLiteral("The coin room could not be loaded. Go back and open Coin Flip again.");
 
-    explicit CoinFlipScreen(CoinFlipScreenServices services = {}, QWidget* parent = nullptr);
+    explicit CoinFlipScreen(AppServices services, CoinFlipScreenSettings settings = {},
+                            QWidget* parent = nullptr);
     ~CoinFlipScreen() override;
 
     QString resultLabel() const { return m_resultLabel; }
@@ -116,11 +114,7 @@ private:
     void clearGesture();
     std::chrono::microseconds elapsed() const;
 
-    HistoryService& m_history;
-    AnalyticsService& m_analytics;
-    AudioService& m_audio;
-    CosmeticService& m_cosmetics;
-    ShareCardService* m_shares;
+    AppServices m_services;
     std::unique_ptr<Coin3dController> m_controller;
     std::unique_ptr<RandomOutcomeEntropy> m_entropy;
     std::function<std::int64_t()> m_micros;

@@ -10,19 +10,17 @@
 namespace vaylo {
 
 DiceRollReporter::DiceRollReporter(AnalyticsService& analytics, HistoryService& history,
-                                   AudioService* audio)
+                                   AudioService& audio)
     : m_analytics(analytics), m_history(history), m_audio(audio) {}
 
 void DiceRollReporter::prepareSounds() {
-    if (m_audio)
-        fireAndForget(m_audio->prepareDiceRoll(), "DiceRoll");
+    fireAndForget(m_audio.prepareDiceRoll(), "DiceRoll");
 }
 
 void DiceRollReporter::throwStarted(const DiceRollSession& session) {
     fireAndForget(m_analytics.logDecisionStarted(session.decisionType(), session.spec().dieCount()),
                   "DiceRoll");
-    if (m_audio)
-        fireAndForget(m_audio->playDiceRoll(), "DiceRoll");
+    fireAndForget(m_audio.playDiceRoll(), "DiceRoll");
 }
 
 void DiceRollReporter::resultCompleted(const DiceRollRecord& record) {

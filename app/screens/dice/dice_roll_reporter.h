@@ -15,8 +15,7 @@ class HistoryService;
 
 class DiceRollReporter {
 public:
-    // `audio` null: no sounds.
-    DiceRollReporter(AnalyticsService& analytics, HistoryService& history, AudioService* audio);
+    DiceRollReporter(AnalyticsService& analytics, HistoryService& history, AudioService& audio);
 
     void prepareSounds();
     // A throw is in flight: the decision started and the roll's sound.
@@ -31,7 +30,7 @@ public:
 private:
     AnalyticsService& m_analytics;
     HistoryService& m_history;
-    AudioService* m_audio;
+    AudioService& m_audio;
 };
 
 }  // namespace vaylo

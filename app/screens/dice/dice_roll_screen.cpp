@@ -22,10 +22,11 @@ namespace vaylo {
 
 using dice_ui::argb;
 
-DiceRollScreen::DiceRollScreen(const DiceRollRequest& request, DiceRollServices services,
-                               QWidget* parent)
+DiceRollScreen::DiceRollScreen(AppServices services, const DiceRollRequest& request,
+                               DiceRollScreenSettings settings, QWidget* parent)
     : QWidget(parent),
-      m_services(std::move(services)),
+      m_services(services),
+      m_settings(std::move(settings)),
       m_session(request.mode, request.spec, request.environment, request.finish),
       m_controller(std::make_unique<Dice3dController>()),
       m_reporter(m_services.analytics, m_services.history, m_services.audio) {
@@ -50,7 +51,7 @@ DiceRollScreen::DiceRollScreen(const DiceRollRequest& request, DiceRollServices 
 
     m_body = new DiceRollBody(m_session, this);
     root->addWidget(m_body, 1);
-    m_arena = new DiceRollArena(m_session, m_toss, m_services.makeStage, stageSettings(), m_body);
+    m_arena = new DiceRollArena(m_session, m_toss, m_settings.makeStage, stageSettings(), m_body);
     connect(m_arena, &DiceRollArena::tossEvent, this, &DiceRollScreen::handleTossEvent);
     connect(m_arena, &DiceRollArena::sceneResized, this, [this](QSize size) {
         m_toss.setArenaSize(size.isEmpty() ? std::nullopt
@@ -106,7 +107,7 @@ bool DiceRollScreen::motionReduced() const {
 }
 
 qint64 DiceRollScreen::nowMs() const {
-    return (m_services.clock ? *m_services.clock : Clock::system()).monotonicMs();
+    return m_services.clock.monotonicMs();
 }
 
 const CosmeticTheme& DiceRollScreen::activeTheme() const {

@@ -20,6 +20,7 @@
 #include "app/screens/dice/dice_roll_session.h"
 #include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/dice/dice_toss_input.h"
+#include "app/services/app_services.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
 
 #include <QTimer>
@@ -43,14 +44,9 @@ class DiceRollShare;
 class HistoryService;
 class ShareCardService;
 
-struct DiceRollServices {
-    CosmeticService& cosmetics;
-    HistoryService& history;
-    AnalyticsService& analytics;
-    AudioService* audio = nullptr;       // null: no sounds
-    ShareCardService* shares = nullptr;  // null: the process-wide share-card service
-    const Clock* clock = nullptr;        // null: the system clock
-    Dice3dStageFactory makeStage;        // empty: the real stage
+// What the screen is built with beyond the shared services; tests stand doubles in.
+struct DiceRollScreenSettings {
+    Dice3dStageFactory makeStage;  // empty: the real stage
 };
 
 class DiceRollScreen : public QWidget {
@@ -61,8 +57,8 @@ public:
     static constexpr int kArenaMinHeight = DiceRollBody::kArenaMinHeight;
     static constexpr int kShortBodyHeight = DiceRollBody::kShortBodyHeight;
 
-    DiceRollScreen(const DiceRollRequest& request, DiceRollServices services,
-                   QWidget* parent = nullptr);
+    DiceRollScreen(AppServices services, const DiceRollRequest& request,
+                   DiceRollScreenSettings settings = {}, QWidget* parent = nullptr);
     ~DiceRollScreen() override;
 
     const DiceRollSession& session() const { return m_session; }
@@ -107,7 +103,8 @@ private:
     bool motionReduced() const;
     const CosmeticTheme& activeTheme() const;
 
-    DiceRollServices m_services;
+    AppServices m_services;
+    DiceRollScreenSettings m_settings;
     DiceRollSession m_session;
     DiceTossInput m_toss;
     std::unique_ptr<Dice3dController> m_controller;

@@ -62,7 +62,7 @@ QCoro::Task<> DiceRollScreen::changeDiceSet() {
     options.initialEnvironment = &m_session.environment();
     options.returnSelection = true;
     QPointer<DiceRollScreen> self(this);
-    QCoro::Task<QVariant> route = nav->push(new DiceSetupScreen(m_services.cosmetics, {}, options));
+    QCoro::Task<QVariant> route = nav->push(new DiceSetupScreen(m_services, {}, options));
     const QVariant result = co_await route;
     if (!self || self->m_closing)
         co_return;

@@ -9,7 +9,7 @@ namespace vaylo {
 
 using dice_ui::argb;
 
-DiceRollShare::DiceRollShare(QWidget* body, ShareCardService* service) {
+DiceRollShare::DiceRollShare(QWidget* body, ShareCardService& service) {
     m_button = new ShareFab(false, ShareRequest(), body, service);
     m_button->setObjectName(QStringLiteral("dice_share"));
 }

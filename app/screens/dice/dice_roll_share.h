@@ -22,8 +22,7 @@ class ShareFab;
 
 class DiceRollShare {
 public:
-    // `service` null: the process-wide share-card service.
-    DiceRollShare(QWidget* body, ShareCardService* service);
+    DiceRollShare(QWidget* body, ShareCardService& service);
 
     ShareFab* button() const { return m_button; }
     // The button holds the focus and hides in this state of the session.

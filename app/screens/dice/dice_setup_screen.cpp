@@ -82,15 +82,15 @@ QScrollArea* scrollOf(QWidget* content, QWidget* parent) {
 
 }  // namespace
 
-DiceSetupScreen::DiceSetupScreen(CosmeticService& cosmetics, DiceRollScreenFactory makeRollScreen,
+DiceSetupScreen::DiceSetupScreen(AppServices services, DiceRollScreenFactory makeRollScreen,
                                  Options options, QWidget* parent)
     : QWidget(parent),
-      m_cosmetics(cosmetics),
+      m_services(services),
       m_makeRollScreen(std::move(makeRollScreen)),
       m_model(options.initialSpec, options.initialFinish, options.initialEnvironment),
       m_returnSelection(options.returnSelection) {
     setAccessibleName(QStringLiteral("Build Your Dice"));
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +151,7 @@ void DiceSetupScreen::resizeEvent(QResizeEvent* event) {
 
 void DiceSetupScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), argb(m_cosmetics.activeTheme().background));
+    p.fillRect(rect(), argb(m_services.cosmetics.activeTheme().background));
 }
 
 void DiceSetupScreen::buildBody() {
@@ -241,7 +241,7 @@ void DiceSetupScreen::buildBody() {
 }
 
 QWidget* DiceSetupScreen::buildActionButton(QWidget* parent) {
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     auto* button = new JuiceButton([this] { fireAndForget(openCustomRoller(), "DiceSetup"); },
                                    dice_ui::icon::casino, {},
                                    {argb(theme.accent), argb(theme.secondary)}, parent);
@@ -252,7 +252,7 @@ QWidget* DiceSetupScreen::buildActionButton(QWidget* parent) {
 }
 
 QWidget* DiceSetupScreen::buildComposer(bool compact) {
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     const QColor accent = argb(theme.accent);
     auto* composer = new QWidget();
     composer->setObjectName(QStringLiteral("dice_composer"));
@@ -414,7 +414,7 @@ QWidget* DiceSetupScreen::buildComposer(bool compact) {
 }
 
 QWidget* DiceSetupScreen::buildGames(bool compact) {
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     auto* games = new QWidget();
     games->setObjectName(QStringLiteral("dice_games_panel"));
     auto* layout = new QVBoxLayout(games);

@@ -12,6 +12,7 @@
 
 #include "app/game/dice_game_mode.h"
 #include "app/screens/dice/dice_setup_model.h"
+#include "app/services/app_services.h"
 
 #include <QMetaType>
 #include <QPointer>
@@ -59,8 +60,8 @@ public:
         bool returnSelection = false;
     };
 
-    DiceSetupScreen(CosmeticService& cosmetics, DiceRollScreenFactory makeRollScreen,
-                    Options options, QWidget* parent = nullptr);
+    DiceSetupScreen(AppServices services, DiceRollScreenFactory makeRollScreen, Options options,
+                    QWidget* parent = nullptr);
     ~DiceSetupScreen() override;
 
     const DiceSetupModel& model() const { return m_model; }
@@ -90,7 +91,7 @@ private:
     void refresh();
     void goBack();
 
-    CosmeticService& m_cosmetics;
+    AppServices m_services;
     DiceRollScreenFactory m_makeRollScreen;
     DiceSetupModel m_model;
     bool m_returnSelection;

@@ -28,8 +28,7 @@ constexpr qint64 kOptionCount = 2;
 
 }  // namespace
 
-DuelScreen::DuelScreen(ToolScreenServices services, std::optional<std::uint64_t> seed,
-                       QWidget* parent)
+DuelScreen::DuelScreen(AppServices services, std::optional<std::uint64_t> seed, QWidget* parent)
     : QWidget(parent),
       m_services(services),
       m_seed(seed),

@@ -16,7 +16,7 @@
 // Ownership: the services must outlive the screen. Threading: UI thread only.
 #pragma once
 
-#include "app/widgets/tool_screen_services.h"
+#include "app/services/app_services.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -40,8 +40,7 @@ public:
     static inline const QString kNeedNamesMessage = QStringLiteral("Both options need a name");
 
     // `seed` null: each game's serve comes from a fresh random seed.
-    explicit DuelScreen(ToolScreenServices services,
-                        std::optional<std::uint64_t> seed = std::nullopt,
+    explicit DuelScreen(AppServices services, std::optional<std::uint64_t> seed = std::nullopt,
                         QWidget* parent = nullptr);
     ~DuelScreen() override;
 
@@ -73,7 +72,7 @@ private:
     QString firstName() const;
     QString secondName() const;
 
-    ToolScreenServices m_services;
+    AppServices m_services;
     std::optional<std::uint64_t> m_seed;
     std::uint64_t m_games = 0;
     QLineEdit* m_first;

@@ -181,7 +181,7 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
     column->setMinimumWidth(280);
     scroll->setWidget(holder);
 
-    m_share = new ShareFab(true, shareRequest(m_result, themeName), this, &shares);
+    m_share = new ShareFab(true, shareRequest(m_result, themeName), this, shares);
     m_guard = new PressGuard(clock, {m_again, m_back, m_share}, this);
 
     ConfettiEmitterSettings settings;

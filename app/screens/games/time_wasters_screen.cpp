@@ -208,15 +208,14 @@ void WasteTile::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, m_cache);
 }
 
-TimeWastersScreen::TimeWastersScreen(CosmeticService& cosmetics, GameFactories factories,
-                                     QWidget* parent)
-    : GamePage(QStringLiteral("Time Wasters"), QColor::fromRgba(cosmetics.activeTheme().secondary),
-               parent),
+TimeWastersScreen::TimeWastersScreen(AppServices services, GameFactories factories, QWidget* parent)
+    : GamePage(QStringLiteral("Time Wasters"),
+               QColor::fromRgba(services.cosmetics.activeTheme().secondary), parent),
       m_factories(std::move(factories)),
       m_scroll(new QScrollArea(this)),
       m_content(new QWidget()),
       m_header(new QWidget(m_content)) {
-    const CosmeticTheme& theme = cosmetics.activeTheme();
+    const CosmeticTheme& theme = services.cosmetics.activeTheme();
     const QColor secondary = QColor::fromRgba(theme.secondary);
     setBackground(QColor::fromRgba(theme.background), withOpacity(secondary, 0.16));
 

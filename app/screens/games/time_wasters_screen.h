@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/screens/games/common/game_page.h"
+#include "app/services/app_services.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -82,8 +83,7 @@ private:
 class TimeWastersScreen : public GamePage {
     Q_OBJECT
 public:
-    TimeWastersScreen(CosmeticService& cosmetics, GameFactories factories,
-                      QWidget* parent = nullptr);
+    TimeWastersScreen(AppServices services, GameFactories factories, QWidget* parent = nullptr);
 
     const std::vector<WasteTile*>& tiles() const { return m_tiles; }
     int columns() const { return m_columns; }

@@ -75,14 +75,12 @@ private:
 
 }  // namespace
 
-HistoryScreen::HistoryScreen(HistoryService& history, CosmeticService& cosmetics,
-                             ShareButtonFactory makeShareButton, const Clock* clock,
+HistoryScreen::HistoryScreen(AppServices services, ShareButtonFactory makeShareButton,
                              QWidget* parent)
     : QWidget(parent),
-      m_history(history),
-      m_cosmetics(cosmetics),
+      m_services(services),
       m_makeShareButton(std::move(makeShareButton)),
-      m_clock(clock ? *clock : Clock::system()),
+      m_clock(m_services.clock),
       m_back(barIconButton(MaterialIcon::arrowBack, QStringLiteral("Back"), this)),
       m_clear(barIconButton(MaterialIcon::deleteSweep, QStringLiteral("Clear All"), this)),
       m_pages(new QStackedLayout()),
@@ -119,7 +117,7 @@ HistoryScreen::HistoryScreen(HistoryService& history, CosmeticService& cosmetics
     auto* emptyIcon = plainLabel(iconText(MaterialIcon::history), m_empty);
     emptyIcon->setFont(iconFont(80));
     // A large glyph on the page's gradient: as faint as still reads (3:1) at either end of it.
-    const CosmeticTheme& look = m_cosmetics.activeTheme();
+    const CosmeticTheme& look = m_services.cosmetics.activeTheme();
     setTextColor(emptyIcon, readableTextColor(withOpacity(Qt::white, 0.24),
                                               {QColor::fromRgba(look.background),
                                                QColor::fromRgba(look.deepBackground)},
@@ -170,7 +168,7 @@ QCoro::Task<> HistoryScreen::load() {
     m_state = State::loading;
     m_groups.clear();
     m_pages->setCurrentWidget(m_loading);
-    std::vector<HistoryService::Entry> entries = co_await m_history.getEntries();
+    std::vector<HistoryService::Entry> entries = co_await m_services.history.getEntries();
     if (!read)  // the screen closed, or a newer read began
         co_return;
     showGroups(groupHistoryEntries(entries, m_clock.nowUtc()));
@@ -215,7 +213,7 @@ void HistoryScreen::showGroups(std::vector<HistoryDayGroup> groups) {
 HistoryShareContent HistoryScreen::shareContentFor(const HistoryRow& row,
                                                    const QString& dayLabel) const {
     const HistoryTypeStyle& style = historyTypeStyle(row.type);
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     HistoryShareContent content;
     content.title = style.shareTitle;
     content.result = row.result;
@@ -303,7 +301,7 @@ QCoro::Task<> HistoryScreen::confirmClear() {
         co_return;
     QString failure;
     try {
-        co_await m_history.clear();
+        co_await m_services.history.clear();
     } catch (const PreferencesError& error) {
         debugPrint(std::string("HistoryScreen: clearing the history failed: ") + error.what());
         failure = error.isLasting() ? kClearImpossibleMessage : kClearFailedMessage;
@@ -324,7 +322,7 @@ QCoro::Task<> HistoryScreen::confirmClear() {
 
 void HistoryScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, QColor::fromRgba(theme.background));
     gradient.setColorAt(1, QColor::fromRgba(theme.deepBackground));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/screens/history/history_grouping.h"
+#include "app/services/app_services.h"
 #include "toolkit/base/lifetime_guard.h"
 
 #include <QColor>
@@ -57,9 +58,8 @@ public:
     static inline const QString kClearImpossibleMessage =
         QStringLiteral("History could not be cleared: the data file cannot be written.");
 
-    // `makeShareButton` null: rows have no share button. `clock` null: the system clock.
-    HistoryScreen(HistoryService& history, CosmeticService& cosmetics,
-                  ShareButtonFactory makeShareButton, const Clock* clock = nullptr,
+    // `makeShareButton` null: rows have no share button.
+    HistoryScreen(AppServices services, ShareButtonFactory makeShareButton,
                   QWidget* parent = nullptr);
     ~HistoryScreen() override;
 
@@ -86,8 +86,7 @@ private:
     void showGroups(std::vector<HistoryDayGroup> groups);
     QWidget* buildRow(const HistoryRow& row, const QString& dayLabel, int group, int index);
 
-    HistoryService& m_history;
-    CosmeticService& m_cosmetics;
+    AppServices m_services;
     ShareButtonFactory m_makeShareButton;
     const Clock& m_clock;
     State m_state = State::loading;

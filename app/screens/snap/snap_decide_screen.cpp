@@ -13,9 +13,8 @@
 
 namespace vaylo {
 
-SnapDecideScreen::SnapDecideScreen(WheelFactory makeWheel, CosmeticService& cosmetics,
-                                   QWidget* parent)
-    : QWidget(parent), m_makeWheel(std::move(makeWheel)), m_cosmetics(cosmetics) {
+SnapDecideScreen::SnapDecideScreen(AppServices services, WheelFactory makeWheel, QWidget* parent)
+    : QWidget(parent), m_makeWheel(std::move(makeWheel)), m_services(services) {
     setAccessibleName(QStringLiteral("Snap & Decide"));
     EditItemsView::Settings settings;
     settings.beforeStart = []() -> QCoro::Task<> { co_return; };
@@ -32,7 +31,7 @@ SnapDecideScreen::SnapDecideScreen(WheelFactory makeWheel, CosmeticService& cosm
     });
 
     // Whatever the flag says, the manual entry stays as it is; the readiness is only followed.
-    connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { update(); });
+    connect(&m_services.cosmetics, &ChangeNotifier::changed, this, [this] { update(); });
     m_readinessListener = SnapFeaturePolicy::readiness().addListener([this] { update(); });
     AppLifecycle::instance().addObserver(this);
     refreshPhotoReadiness();
@@ -67,7 +66,7 @@ void SnapDecideScreen::openWheel(const QStringList& items) {
 
 void SnapDecideScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const CosmeticTheme& theme = m_cosmetics.activeTheme();
+    const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     QLinearGradient fill(0, 0, 0, height());
     fill.setColorAt(0, QColor::fromRgba(theme.background));
     fill.setColorAt(1, QColor::fromRgba(theme.deepBackground));

@@ -5,6 +5,7 @@
 // Ownership: the wheel factory must outlive the screen. Threading: UI thread only.
 #pragma once
 
+#include "app/services/app_services.h"
 #include "toolkit/base/change_notifier.h"
 #include "toolkit/ui/app_lifecycle.h"
 
@@ -29,7 +30,7 @@ public:
     using WheelFactory = std::function<QWidget*(const QStringList& options)>;
 
     // The page is painted in the active colour theme's background.
-    SnapDecideScreen(WheelFactory makeWheel, CosmeticService& cosmetics, QWidget* parent = nullptr);
+    SnapDecideScreen(AppServices services, WheelFactory makeWheel, QWidget* parent = nullptr);
     ~SnapDecideScreen() override;
 
     EditItemsView* entry() const { return m_entry; }
@@ -43,7 +44,7 @@ private:
     void openWheel(const QStringList& items);
 
     WheelFactory m_makeWheel;
-    CosmeticService& m_cosmetics;
+    AppServices m_services;
     EditItemsView* m_entry;
     ChangeNotifier::ListenerId m_readinessListener = 0;
 };

@@ -33,28 +33,12 @@
 // actions, and the view rebuilt from the parts' state after each change.
 
 namespace vaylo {
-namespace {
-
-const Clock& wheelClock(const WheelScreenSettings& settings) {
-    return settings.clock ? *settings.clock : Clock::system();
-}
-
-Scheduler& wheelScheduler(const WheelScreenSettings& settings) {
-    return settings.scheduler ? *settings.scheduler : Scheduler::system();
-}
-
-}  // namespace
-
-WheelScreenServices WheelScreenServices::app() {
-    return {HistoryService::instance(), AnalyticsService::instance(), AudioService::instance(),
-            ShareCardService::instance(), CosmeticService::instance()};
-}
 
 bool WheelScreen::isWideLayout(double width, double height) {
     return WheelScreenLayout::isWide(width, height);
 }
 
-WheelScreen::WheelScreen(QStringList options, QString decisionType, WheelScreenServices services,
+WheelScreen::WheelScreen(AppServices services, QStringList options, QString decisionType,
                          WheelScreenSettings settings, QWidget* parent)
     : QWidget(parent),
       m_services(services),
@@ -62,14 +46,14 @@ WheelScreen::WheelScreen(QStringList options, QString decisionType, WheelScreenS
       m_options(std::move(options)),
       m_controller(std::make_unique<Wheel3dController>(
           std::max(m_options.count(), WheelOptions::kMinOptions))),
-      m_flow(m_options, wheelClock(m_settings),
+      m_flow(m_options, m_services.clock,
              m_settings.seed ? *m_settings.seed : QRandomGenerator::system()->generate64()),
       m_reports(std::move(decisionType), m_settings.title, m_settings.shareSubtitle,
                 {.analytics = m_services.analytics,
                  .history = m_services.history,
                  .shares = m_services.shares},
-                wheelClock(m_settings)),
-      m_feedback(m_services.audio, wheelClock(m_settings)),
+                m_services.clock),
+      m_feedback(m_services.audio, m_services.clock),
       m_face(
           m_services.cosmetics,
           [this](std::function<void()> release) {
@@ -83,7 +67,7 @@ WheelScreen::WheelScreen(QStringList options, QString decisionType, WheelScreenS
                   stage->refreshPicture();
               emit faceTextureApplied();
           }),
-      m_hint(this, wheelScheduler(m_settings)) {
+      m_hint(this, m_services.scheduler) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::StrongFocus);
     m_flow.start(m_controller->selectedIndex());
@@ -123,7 +107,7 @@ void WheelScreen::buildUi() {
         return m_options.removeWinnerAfterSpin();
     };
     m_panel =
-        new WheelOptionsPanel(std::move(actions), wheelScheduler(m_settings), this, m_content);
+        new WheelOptionsPanel(std::move(actions), m_services.scheduler, this, m_content);
     m_winnerSlots.build(m_panel, m_area, this, [this] { layoutContent(); });
     m_effects.build(m_area, this, colour);
     // The vortex follows every notification of the wheel, between the screen's own rebuilds.

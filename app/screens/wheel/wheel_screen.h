@@ -37,6 +37,7 @@
 #include "app/screens/wheel/wheel_spin_flow.h"
 #include "app/screens/wheel/wheel_spin_hint.h"
 #include "app/screens/wheel/wheel_winner_slots.h"
+#include "app/services/app_services.h"
 #include "app/widgets/wheel3d/wheel3d_controller.h"
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/material.h"
@@ -62,16 +63,6 @@ class TactileGestureCue;
 class TactileGestureCueController;
 struct CosmeticTheme;
 
-struct WheelScreenServices {
-    HistoryService& history;
-    AnalyticsService& analytics;
-    AudioService& audio;
-    ShareCardService& shares;
-    CosmeticService& cosmetics;
-    // The single instances of the run.
-    static WheelScreenServices app();
-};
-
 class WheelScreen;
 
 struct WheelScreenSettings {
@@ -85,9 +76,6 @@ struct WheelScreenSettings {
     // Shows the option workshop over the screen and adds what the user chose; runs while the
     // 3D stage is replaced by its backdrop. Null: the "Add Option" button is not offered.
     std::function<QCoro::Task<>(WheelScreen&)> optionWorkshop;
-    // Null: the system clock and scheduler.
-    const Clock* clock = nullptr;
-    Scheduler* scheduler = nullptr;
     // Seed of the screen's generator (none: from the system).
     std::optional<std::uint64_t> seed;
 };
@@ -104,7 +92,7 @@ public:
     static inline const QString& kRemoveWinnerText = WheelOptionsPanel::kRemoveWinnerText;
 
     // An empty `options` list starts with 4 to 6 random catalogue names.
-    WheelScreen(QStringList options, QString decisionType, WheelScreenServices services,
+    WheelScreen(AppServices services, QStringList options, QString decisionType,
                 WheelScreenSettings settings = {}, QWidget* parent = nullptr);
     ~WheelScreen() override;
 
@@ -201,7 +189,7 @@ private:
     void showWinner(int index);
     void dismissWinner();
 
-    WheelScreenServices m_services;
+    AppServices m_services;
     WheelScreenSettings m_settings;
     // State.
     WheelOptions m_options;

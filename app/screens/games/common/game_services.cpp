@@ -1,49 +1,39 @@
 #include "app/screens/games/common/game_services.h"
 
 #include "app/services/analytics_service.h"
-#include "app/services/audio_service.h"
-#include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
-#include "toolkit/base/scheduler.h"
 
 #include <algorithm>
 
 namespace vaylo {
 
-GameServices GameServices::app() {
-    return {HistoryService::instance(),
-            AnalyticsService::instance(),
-            AudioService::instance(),
-            CosmeticService::instance(),
-            nullptr,
-            Clock::system(),
-            Scheduler::system()};
+std::int64_t gameNowMs(const AppServices& services) {
+    return services.clock.monotonicMs();
 }
 
-std::int64_t GameServices::nowMs() const {
-    return clock.monotonicMs();
+void logGameStarted(const AppServices& services, const QString& type, int optionCount) {
+    fireAndForget(services.analytics.logDecisionStarted(type, optionCount), "GameAnalytics");
 }
 
-void GameServices::logStarted(const QString& type, int optionCount) const {
-    fireAndForget(analytics.logDecisionStarted(type, optionCount), "GameAnalytics");
-}
-
-void GameServices::logCompleted(const QString& type, int optionCount,
-                                std::optional<std::int64_t> startedAtMs) const {
+void logGameCompleted(const AppServices& services, const QString& type, int optionCount,
+                      std::optional<std::int64_t> startedAtMs) {
     const std::int64_t elapsed =
-        startedAtMs ? std::max<std::int64_t>(0, nowMs() - *startedAtMs) : 0;
-    fireAndForget(analytics.logDecisionCompleted(type, optionCount, elapsed), "GameAnalytics");
+        startedAtMs ? std::max<std::int64_t>(0, gameNowMs(services) - *startedAtMs) : 0;
+    fireAndForget(services.analytics.logDecisionCompleted(type, optionCount, elapsed),
+                  "GameAnalytics");
 }
 
-void GameServices::logAbandoned(const QString& type, int optionCount, const QString& stage) const {
-    fireAndForget(analytics.logDecisionAbandoned(type, optionCount, stage), "GameAnalytics");
+void logGameAbandoned(const AppServices& services, const QString& type, int optionCount,
+                      const QString& stage) {
+    fireAndForget(services.analytics.logDecisionAbandoned(type, optionCount, stage),
+                  "GameAnalytics");
 }
 
-void GameServices::addHistory(const QString& type, const QString& result,
-                              const QStringList& options) const {
-    fireAndForget(history.addEntry(type, result, options), "GameHistory");
+void addGameHistory(const AppServices& services, const QString& type, const QString& result,
+                    const QStringList& options) {
+    fireAndForget(services.history.addEntry(type, result, options), "GameHistory");
 }
 
 }  // namespace vaylo

@@ -1,11 +1,14 @@
-// The services a game screen reports to, passed in so that tests can hand in doubles and a
-// virtual clock: every wait of a game runs on `scheduler`, every time stamp comes from `clock`.
+// What a game screen records through its services: analytics of the decision and the history
+// entry. Every wait of a game runs on the services' `scheduler`, every time stamp comes from
+// their `clock`.
 //
 // The recording helpers start their work without waiting for it; a failure (a history write
 // that the store refuses, say) is caught and written to the debug log, never shown to the player.
 //
-// Ownership: the services must outlive the screens given them. Threading: UI thread only.
+// Threading: UI thread only.
 #pragma once
+
+#include "app/services/app_services.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,35 +18,16 @@
 
 namespace vaylo {
 
-class AnalyticsService;
-class AudioService;
-class Clock;
-class CosmeticService;
-class HistoryService;
-class Scheduler;
-class ShareCardService;
+// Milliseconds on the services' monotonic clock, for elapsed times.
+std::int64_t gameNowMs(const AppServices& services);
 
-struct GameServices {
-    HistoryService& history;
-    AnalyticsService& analytics;
-    AudioService& audio;
-    CosmeticService& cosmetics;
-    ShareCardService* shares;  // null: the process-wide share-card service
-    const Clock& clock;
-    Scheduler& scheduler;
-
-    // The single instances of the run, the system clock and the UI thread's scheduler.
-    static GameServices app();
-
-    // Milliseconds on the monotonic clock, for elapsed times.
-    std::int64_t nowMs() const;
-
-    void logStarted(const QString& type, int optionCount) const;
-    // Elapsed time from `startedAtMs` to now (0 without a start).
-    void logCompleted(const QString& type, int optionCount,
-                      std::optional<std::int64_t> startedAtMs) const;
-    void logAbandoned(const QString& type, int optionCount, const QString& stage) const;
-    void addHistory(const QString& type, const QString& result, const QStringList& options) const;
-};
+void logGameStarted(const AppServices& services, const QString& type, int optionCount);
+// Elapsed time from `startedAtMs` to now (0 without a start).
+void logGameCompleted(const AppServices& services, const QString& type, int optionCount,
+                      std::optional<std::int64_t> startedAtMs);
+void logGameAbandoned(const AppServices& services, const QString& type, int optionCount,
+                      const QString& stage);
+void addGameHistory(const AppServices& services, const QString& type, const QString& result,
+                    const QStringList& options);
 
 }  // namespace vaylo

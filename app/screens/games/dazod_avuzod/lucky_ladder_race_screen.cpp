@@ -86,7 +86,7 @@ private:
 
 }  // namespace
 
-LuckyLadderRaceScreen::LuckyLadderRaceScreen(GameServices services, DieFactory makeDie,
+LuckyLadderRaceScreen::LuckyLadderRaceScreen(AppServices services, DieFactory makeDie,
                                              std::optional<std::uint64_t> seed, QWidget* parent)
     : GamePage(QStringLiteral("Dazod Avuzod"), QColor(gc::kTealAccent), parent),
       m_services(services),
@@ -164,8 +164,8 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(GameServices services, DieFactory m
 
 LuckyLadderRaceScreen::~LuckyLadderRaceScreen() {
     if (!m_race.finished() && m_race.startedAtMs())
-        m_services.logAbandoned(kDecisionType, DazodAvuzodRules::kFinishRung,
-                                QStringLiteral("race"));
+        logGameAbandoned(m_services, kDecisionType, DazodAvuzodRules::kFinishRung,
+                         QStringLiteral("race"));
     if (m_toastTimer != 0)
         m_services.scheduler.cancel(m_toastTimer);
     m_die->onReadyChanged = {};
@@ -177,7 +177,7 @@ LuckyLadderRaceScreen::~LuckyLadderRaceScreen() {
 }
 
 void LuckyLadderRaceScreen::start() {
-    if (!m_race.start(m_services.nowMs()))
+    if (!m_race.start(gameNowMs(m_services)))
         return;
     m_toastSerial = m_race.toastSerial();
     if (m_toastTimer != 0) {
@@ -186,7 +186,7 @@ void LuckyLadderRaceScreen::start() {
     }
     m_share->hide();
     refresh();
-    m_services.logStarted(kDecisionType, DazodAvuzodRules::kFinishRung);
+    logGameStarted(m_services, kDecisionType, DazodAvuzodRules::kFinishRung);
 }
 
 bool LuckyLadderRaceScreen::dieAvailable() const {
@@ -286,11 +286,11 @@ void LuckyLadderRaceScreen::onFinished(const RaceFinish& finish) {
     } else {
         fireAndForget(m_services.audio.playDuelHit(), "LuckyLadderSound");
     }
-    m_services.logCompleted(kDecisionType, DazodAvuzodRules::kFinishRung, finish.startedAtMs);
+    logGameCompleted(m_services, kDecisionType, DazodAvuzodRules::kFinishRung, finish.startedAtMs);
     QStringList options;
     for (const std::string& option : finish.historyOptions)
         options << qs(option);
-    m_services.addHistory(kDecisionType, qs(finish.historyResult), options);
+    addGameHistory(m_services, kDecisionType, qs(finish.historyResult), options);
 
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     ShareRequest request;
@@ -438,7 +438,7 @@ QPointF LuckyLadderRaceScreen::normalizedDiePoint(QPointF position) const {
 void LuckyLadderRaceScreen::onDieImpact(double speed) {
     if (m_reducedMotion)
         return;
-    const std::int64_t now = m_services.nowMs();
+    const std::int64_t now = gameNowMs(m_services);
     if (m_impactHaptics >= 4 || (m_lastImpactHapticAt && now - *m_lastImpactHapticAt < 120))
         return;
     m_lastImpactHapticAt = now;

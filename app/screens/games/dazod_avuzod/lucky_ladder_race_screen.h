@@ -65,7 +65,7 @@ public:
 
     // `makeDie` empty: the die on the dice stage. `seed` null: mystery and prize draws from a
     // generator seeded from the secure random source.
-    LuckyLadderRaceScreen(GameServices services, DieFactory makeDie = {},
+    LuckyLadderRaceScreen(AppServices services, DieFactory makeDie = {},
                           std::optional<std::uint64_t> seed = {}, QWidget* parent = nullptr);
     ~LuckyLadderRaceScreen() override;
 
@@ -125,7 +125,7 @@ private:
     void layoutContent();
     void placeToast();
 
-    GameServices m_services;
+    AppServices m_services;
     DazodAvuzodRules m_race;
     std::unique_ptr<RaceDie> m_die;
     bool m_dieReady = false;

@@ -54,7 +54,7 @@ GridletScreen::PuzzleSource defaultSource() {
 
 }  // namespace
 
-GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget* parent)
+GridletScreen::GridletScreen(AppServices services, PuzzleSource source, QWidget* parent)
     : GamePage(QStringLiteral("Gridlet"),
                QColor::fromRgba(services.cosmetics.activeTheme().tertiary), parent),
       m_services(services),
@@ -202,7 +202,8 @@ GridletScreen::GridletScreen(GameServices services, PuzzleSource source, QWidget
 
 GridletScreen::~GridletScreen() {
     if (!m_board.completed() && m_startedAtMs)
-        m_services.logAbandoned(kDecisionType, m_spec.size * m_spec.size, QStringLiteral("board"));
+        logGameAbandoned(m_services, kDecisionType, m_spec.size * m_spec.size,
+                         QStringLiteral("board"));
 }
 
 QString GridletScreen::packShortLabel(const GridletPack& pack) {
@@ -233,13 +234,13 @@ void GridletScreen::newPuzzle(std::optional<GridletSpec> spec, std::optional<Gri
         refresh();
         return;
     }
-    m_startedAtMs = m_services.nowMs();
+    m_startedAtMs = gameNowMs(m_services);
     m_boardView->setSpec(m_spec);
     m_boardView->boardChanged(/*newBoard=*/true);
     m_keypad->setSymbols(m_board.puzzle().symbols, m_board.size(), m_compact);
     applyTabOrder();
     refresh();
-    m_services.logStarted(kDecisionType, m_spec.size * m_spec.size);
+    logGameStarted(m_services, kDecisionType, m_spec.size * m_spec.size);
 }
 
 void GridletScreen::selectCell(int index) {
@@ -280,14 +281,14 @@ void GridletScreen::finish() {
     m_confetti->play();
     fireAndForget(m_services.audio.playGridletComplete(), "GridletSound");
     const int options = m_spec.size * m_spec.size;
-    m_services.logCompleted(kDecisionType, options, startedAt);
+    logGameCompleted(m_services, kDecisionType, options, startedAt);
     QStringList entry = {qs(m_spec.label), qs(m_pack.name)};
     for (const GridletSymbol& s : m_board.puzzle().symbols) {
         if (entry.size() - 2 >= m_board.size())
             break;
         entry << qs(s.emoji) + QLatin1Char(' ') + qs(s.label);
     }
-    m_services.addHistory(kDecisionType, qs(m_board.hiddenChoice().label), entry);
+    addGameHistory(m_services, kDecisionType, qs(m_board.hiddenChoice().label), entry);
 
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     ShareRequest request;

@@ -43,7 +43,7 @@ public:
         QStringLiteral("Could not build this puzzle. Tap New puzzle to try again.");
 
     // `source` empty: a generator seeded from the secure random source.
-    explicit GridletScreen(GameServices services, PuzzleSource source = {},
+    explicit GridletScreen(AppServices services, PuzzleSource source = {},
                            QWidget* parent = nullptr);
     ~GridletScreen() override;
 
@@ -97,7 +97,7 @@ private:
     void refresh();
     void applyCompactness();
 
-    GameServices m_services;
+    AppServices m_services;
     PuzzleSource m_source;
     GridletSpec m_spec;
     GridletPack m_pack;

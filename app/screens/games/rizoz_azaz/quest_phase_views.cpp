@@ -54,7 +54,7 @@ SetupView buildSetupView(QWidget* host, const CosmeticTheme& theme, const QuestH
 
 QScrollArea* buildCompleteView(QWidget* host, const CosmeticTheme& theme,
                                const RizozAzazRules& rules, const QString& resultTitle, bool won,
-                               const Rolls& lastRolls, ShareCardService* shares,
+                               const Rolls& lastRolls, ShareCardService& shares,
                                CompleteActions actions) {
     const QuestCounters& c = rules.counters();
     QScrollArea* scroll = transparentScrollArea(host);

@@ -44,10 +44,9 @@ struct CompleteActions {
     std::function<void()> again;
     std::function<void()> hero;
 };
-// `shares` null: the process-wide share-card service.
 QScrollArea* buildCompleteView(QWidget* host, const CosmeticTheme& theme,
                                const RizozAzazRules& rules, const QString& resultTitle, bool won,
-                               const Rolls& lastRolls, ShareCardService* shares,
+                               const Rolls& lastRolls, ShareCardService& shares,
                                CompleteActions actions);
 
 }  // namespace quest

@@ -42,7 +42,7 @@ QString upper(const std::string& text) {
 
 }  // namespace
 
-QuestRollScreen::QuestRollScreen(GameServices services, Options options, QWidget* parent)
+QuestRollScreen::QuestRollScreen(AppServices services, Options options, QWidget* parent)
     : GamePage(QStringLiteral("Rizoz Azaz"),
                QColor::fromRgba(services.cosmetics.activeTheme().accent), parent),
       m_services(services),
@@ -76,8 +76,8 @@ QuestRollScreen::QuestRollScreen(GameServices services, Options options, QWidget
 
 QuestRollScreen::~QuestRollScreen() {
     if (m_phase == Phase::running && m_startedAtMs)
-        m_services.logAbandoned(kDecisionType, kOptionCount,
-                                QStringLiteral("room_%1").arg(m_rules.roomIndex() + 1));
+        logGameAbandoned(m_services, kDecisionType, kOptionCount,
+                         QStringLiteral("room_%1").arg(m_rules.roomIndex() + 1));
     m_timers.cancelAll();
     // The dice panel's stage goes before the controller it is attached to; what it reports on
     // its way out reaches no view.
@@ -107,8 +107,8 @@ void QuestRollScreen::start() {
     m_timers.toIdle(/*newRun=*/true);
     m_won = false;
     m_resultTitle.clear();
-    m_startedAtMs = m_services.nowMs();
-    m_services.logStarted(kDecisionType, kOptionCount);
+    m_startedAtMs = gameNowMs(m_services);
+    logGameStarted(m_services, kDecisionType, kOptionCount);
     syncPhaseView();
 }
 
@@ -312,9 +312,9 @@ void QuestRollScreen::finish(bool won) {
     } else {
         fireAndForget(m_services.audio.playDuelHit(), "QuestSound");
     }
-    m_services.logCompleted(kDecisionType, kOptionCount, startedAt);
-    m_services.addHistory(kDecisionType, historyResult(title, m_rules.renown()),
-                          historyOptions(m_rules.hero(), m_rules.counters()));
+    logGameCompleted(m_services, kDecisionType, kOptionCount, startedAt);
+    addGameHistory(m_services, kDecisionType, historyResult(title, m_rules.renown()),
+                   historyOptions(m_rules.hero(), m_rules.counters()));
 }
 
 // ---- bursts and the stage

@@ -72,8 +72,7 @@ public:
         std::optional<std::uint64_t> seed;
     };
 
-    explicit QuestRollScreen(GameServices services, Options options = {},
-                             QWidget* parent = nullptr);
+    explicit QuestRollScreen(AppServices services, Options options = {}, QWidget* parent = nullptr);
     ~QuestRollScreen() override;
 
     // The flow.
@@ -148,7 +147,7 @@ private:
     QWidget* naturalAction() const;
     void refresh();
 
-    GameServices m_services;
+    AppServices m_services;
     Options m_options;
     RizozAzazRules m_rules;
     SeededRandom m_random;

@@ -225,7 +225,7 @@ private:
     AnimatedValue* m_mix;
 };
 
-MatchCacheScreen::MatchCacheScreen(GameServices services, std::optional<std::uint64_t> seed,
+MatchCacheScreen::MatchCacheScreen(AppServices services, std::optional<std::uint64_t> seed,
                                    QWidget* parent)
     : GamePage(QStringLiteral("Rozar Izide"),
                QColor::fromRgba(services.cosmetics.activeTheme().tertiary), parent),
@@ -291,16 +291,16 @@ MatchCacheScreen::MatchCacheScreen(GameServices services, std::optional<std::uin
 
 MatchCacheScreen::~MatchCacheScreen() {
     if (!m_board->cleared() && m_startedAtMs)
-        m_services.logAbandoned(kDecisionType, 12, QStringLiteral("grid"));
+        logGameAbandoned(m_services, kDecisionType, 12, QStringLiteral("grid"));
     // The board goes first, taking its pending wait with it.
     m_board.reset();
 }
 
 void MatchCacheScreen::start() {
     m_board->deal();
-    m_startedAtMs = m_services.nowMs();
+    m_startedAtMs = gameNowMs(m_services);
     refresh();
-    m_services.logStarted(kDecisionType, static_cast<int>(m_board->deck().size()));
+    logGameStarted(m_services, kDecisionType, static_cast<int>(m_board->deck().size()));
 }
 
 void MatchCacheScreen::tapCard(int index) {
@@ -315,12 +315,13 @@ void MatchCacheScreen::finish() {
     m_startedAtMs.reset();
     m_confetti->play();
     fireAndForget(m_services.audio.playTimeWasterWin(), "RozarIzideSound");
-    m_services.logCompleted(kDecisionType, static_cast<int>(m_board->deck().size()), startedAt);
+    logGameCompleted(m_services, kDecisionType, static_cast<int>(m_board->deck().size()),
+                     startedAt);
     QStringList options;
     for (const MatchToken& token : matchTokens())
         options << token.emoji + QLatin1Char(' ') + token.label;
-    m_services.addHistory(kDecisionType,
-                          QStringLiteral("Matched in %1 moves").arg(m_board->moves()), options);
+    addGameHistory(m_services, kDecisionType,
+                   QStringLiteral("Matched in %1 moves").arg(m_board->moves()), options);
 }
 
 QString MatchCacheScreen::statusText() const {

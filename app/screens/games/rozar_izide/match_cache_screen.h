@@ -32,7 +32,7 @@ public:
     static inline const QString kDecisionType = QStringLiteral("match_cache");
 
     // `seed` null: the shuffles draw from a generator seeded from the secure random source.
-    explicit MatchCacheScreen(GameServices services, std::optional<std::uint64_t> seed = {},
+    explicit MatchCacheScreen(AppServices services, std::optional<std::uint64_t> seed = {},
                               QWidget* parent = nullptr);
     ~MatchCacheScreen() override;
 
@@ -53,7 +53,7 @@ private:
     void finish();
     void refresh();
 
-    GameServices m_services;
+    AppServices m_services;
     std::unique_ptr<MatchCacheBoard> m_board;
     std::optional<std::int64_t> m_startedAtMs;
     MatchStatusPill* m_pill;
