@@ -106,8 +106,7 @@ void WheelScreen::buildUi() {
         setRemoveWinnerAfterSpin(on);
         return m_options.removeWinnerAfterSpin();
     };
-    m_panel =
-        new WheelOptionsPanel(std::move(actions), m_services.scheduler, this, m_content);
+    m_panel = new WheelOptionsPanel(std::move(actions), m_services.scheduler, this, m_content);
     m_winnerSlots.build(m_panel, m_area, this, [this] { layoutContent(); });
     m_effects.build(m_area, this, colour);
     // The vortex follows every notification of the wheel, between the screen's own rebuilds.

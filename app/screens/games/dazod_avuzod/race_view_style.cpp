@@ -1,8 +1,8 @@
 #include "app/screens/games/dazod_avuzod/race_view_style.h"
 
 #include "app/screens/games/common/game_colors.h"
-#include "app/screens/games/dazod_avuzod/race_board.h"
 #include "app/screens/games/common/game_page.h"
+#include "app/screens/games/dazod_avuzod/race_board.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 
