@@ -4,6 +4,7 @@
 #include "app/widgets/roll_result_toast.h"
 #include "tests/dice_screens/fake_dice_stage.h"
 #include "tests/games/games_fixture.h"
+#include "tests/quest_screen/scripted_quest_options.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QApplication>
@@ -32,22 +33,8 @@ const QuestApproach& approachById(const std::string& id) {
 
 class QuestScreenTest : public ::testing::Test, public test::GameFixture {
 protected:
-    // A scripted die, a battle stage without GL and a fixed seed.
-    static QuestRollScreen::Options scriptedOptions() {
-        QuestRollScreen::Options options;
-        options.diceStage = FakeDiceStage::make;
-        options.battleStage = [](QWidget* parent) {
-            QuestRoll3dStage::Options stage;
-            stage.wantRenderer = false;
-            stage.overrideFolders = QStringList{};
-            return new QuestRoll3dStage(stage, parent);
-        };
-        options.seed = 11;
-        return options;
-    }
-
     std::unique_ptr<QuestRollScreen> makeScreen(QSize size = {430, 860}) {
-        auto screen = std::make_unique<QuestRollScreen>(services, scriptedOptions());
+        auto screen = std::make_unique<QuestRollScreen>(services, test::scriptedQuestOptions());
         screen->resize(size);
         screen->show();
         flush();
@@ -221,7 +208,7 @@ TEST_F(QuestScreenTest, KeyboardRoundOfTheRunViewAndEscapeLeaves) {
     nav.navigator->setGeometry(0, 0, 1280, 720);
     nav.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
-    QPointer<QuestRollScreen> screen = new QuestRollScreen(services, scriptedOptions());
+    QPointer<QuestRollScreen> screen = new QuestRollScreen(services, test::scriptedQuestOptions());
     auto route = nav.navigator->push(screen);
     flush();
     ASSERT_TRUE(screen->hasFocus());
@@ -259,7 +246,7 @@ TEST_F(QuestScreenTest, TabRoundsOfTheSetupAndTheFinishedRunSkipTheScrollArea) {
     nav.navigator->setGeometry(0, 0, 400, 560);
     nav.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
-    QPointer<QuestRollScreen> screen = new QuestRollScreen(services, scriptedOptions());
+    QPointer<QuestRollScreen> screen = new QuestRollScreen(services, test::scriptedQuestOptions());
     auto route = nav.navigator->push(screen);
     flush();
     const auto tabRound = [&] {

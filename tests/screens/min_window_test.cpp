@@ -555,14 +555,10 @@ INSTANTIATE_TEST_SUITE_P(AllScreens, MinimumWindow,
                                             ::testing::Values(Arrival::opened, Arrival::resized)),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                              const ScreenRow& row = std::get<0>(info.param);
-                             std::string name =
-                                 std::string(row.name) + "_" + row.state + "_" +
-                                 (std::get<1>(info.param) == Arrival::opened ? "opened"
-                                                                             : "resized");
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return test::testName(std::string(row.name) + "_" + row.state + "_" +
+                                                   (std::get<1>(info.param) == Arrival::opened
+                                                        ? "opened"
+                                                        : "resized"));
                          });
 
 }  // namespace

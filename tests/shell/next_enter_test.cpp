@@ -35,23 +35,7 @@
 namespace vaylo {
 namespace {
 
-struct EnterContext {
-    test::ToolServices services;
-    Navigator* nav = nullptr;
-
-    // The games on the virtual clock, so a whole race or quest plays out at once.
-    AppServices playedGames() { return services.services; }
-    test::PassTime virtualTime() {
-        return [this](qint64 ms) {
-            services.clock.advance(ms);
-            for (int i = 0; i < 5; ++i)
-                QApplication::processEvents();
-        };
-    }
-    static test::PassTime realTime() {
-        return [](qint64 ms) { QTest::qWait(int(ms)); };
-    }
-};
+using EnterContext = test::StateContext;
 
 struct EnterRow {
     const char* screen;
@@ -253,12 +237,8 @@ TEST_P(NextEnter, AfterATapEnterDoesTheMainActionWhereTheRingShows) {
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, NextEnter, ::testing::ValuesIn(enterRows()),
                          [](const ::testing::TestParamInfo<EnterRow>& info) {
-                             std::string name =
-                                 std::string(info.param.screen) + "_" + info.param.state;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return test::testName(std::string(info.param.screen) + "_" +
+                                                   info.param.state);
                          });
 
 }  // namespace

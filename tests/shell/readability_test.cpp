@@ -481,25 +481,7 @@ TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
     }
 }
 
-// What a state row of the label sweep works with: the tool services, a virtual clock for the
-// games (so a whole race or quest plays out at once) and the navigator the screen is pushed on.
-struct ReadContext {
-    test::ToolServices services;
-    Navigator* nav = nullptr;
-
-    // The games on the virtual clock, so a whole race or quest plays out at once.
-    AppServices games() { return services.services; }
-    test::PassTime virtualTime() {
-        return [this](qint64 ms) {
-            services.clock.advance(ms);
-            for (int i = 0; i < 5; ++i)
-                QApplication::processEvents();
-        };
-    }
-    static test::PassTime realTime() {
-        return [](qint64 ms) { QTest::qWait(int(ms)); };
-    }
-};
+using ReadContext = test::StateContext;
 
 struct ReadRow {
     const char* name;
@@ -558,35 +540,36 @@ const std::vector<ReadRow>& readRows() {
              return test::bracketToChampion(s, ReadContext::realTime());
          })},
         {"games hub", [](ReadContext& c) { return toolIn(c, HomeTool::timeWasters); }},
-        {"gridlet", [](ReadContext& c) -> QWidget* { return new GridletScreen(c.games()); }},
-        {"gridlet solved", [](ReadContext& c) -> QWidget* { return new GridletScreen(c.games()); },
+        {"gridlet", [](ReadContext& c) -> QWidget* { return new GridletScreen(c.playedGames()); }},
+        {"gridlet solved",
+         [](ReadContext& c) -> QWidget* { return new GridletScreen(c.playedGames()); },
          reachOn<GridletScreen>([](ReadContext& c, GridletScreen& s) {
              return test::solveGridlet(s, c.virtualTime());
          })},
         {"rozar izide",
-         [](ReadContext& c) -> QWidget* { return new MatchCacheScreen(c.games(), 3); }},
+         [](ReadContext& c) -> QWidget* { return new MatchCacheScreen(c.playedGames(), 3); }},
         {"rozar izide matched",
-         [](ReadContext& c) -> QWidget* { return new MatchCacheScreen(c.games(), 3); },
+         [](ReadContext& c) -> QWidget* { return new MatchCacheScreen(c.playedGames(), 3); },
          reachOn<MatchCacheScreen>([](ReadContext& c, MatchCacheScreen& s) {
              return test::clearMatchCache(s, c.virtualTime());
          })},
         {"dazod avuzod",
-         [](ReadContext& c) -> QWidget* { return new LuckyLadderRaceScreen(c.games()); }},
+         [](ReadContext& c) -> QWidget* { return new LuckyLadderRaceScreen(c.playedGames()); }},
         {"dazod avuzod won",
-         [](ReadContext& c) -> QWidget* { return test::scriptedRace(c.games(), true); },
+         [](ReadContext& c) -> QWidget* { return test::scriptedRace(c.playedGames(), true); },
          reachOn<LuckyLadderRaceScreen>([](ReadContext& c, LuckyLadderRaceScreen& s) {
              return test::finishRace(s, c.virtualTime()) && s.race().winner() &&
                     *s.race().winner() == "You";
          })},
         {"dazod avuzod lost",
-         [](ReadContext& c) -> QWidget* { return test::scriptedRace(c.games(), false); },
+         [](ReadContext& c) -> QWidget* { return test::scriptedRace(c.playedGames(), false); },
          reachOn<LuckyLadderRaceScreen>([](ReadContext& c, LuckyLadderRaceScreen& s) {
              return test::finishRace(s, c.virtualTime()) && s.race().winner() &&
                     *s.race().winner() == "Fate";
          })},
         {"rizoz azaz",
          [](ReadContext& c) -> QWidget* {
-             return new QuestRollScreen(c.games(), test::scriptedQuestOptions());
+             return new QuestRollScreen(c.playedGames(), test::scriptedQuestOptions());
          }},
         {"history", [](ReadContext& c) { return c.services.actions.makeHistoryScreen(); }},
     };

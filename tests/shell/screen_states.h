@@ -16,6 +16,8 @@
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
 #include "tests/dice_screens/fake_dice_stage.h"
+#include "tests/quest_screen/scripted_quest_options.h"
+#include "tests/shell/tool_services.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,9 +25,15 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+
+namespace vaylo {
+class Navigator;
+}
 
 namespace vaylo::test {
 
@@ -39,6 +47,33 @@ inline bool passUntil(const PassTime& pass, const std::function<bool()>& done, i
         pass(50);
     }
     return true;
+}
+
+// A state row's world: the tool services (the games on the virtual clock, so a whole race or
+// quest plays out at once) and the navigator the screen is pushed on.
+struct StateContext {
+    ToolServices services;
+    Navigator* nav = nullptr;
+
+    AppServices playedGames() { return services.services; }
+    PassTime virtualTime() {
+        return [this](qint64 ms) {
+            services.clock.advance(ms);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+        };
+    }
+    static PassTime realTime() {
+        return [](qint64 ms) { QTest::qWait(int(ms)); };
+    }
+};
+
+// A row's name as a test name: letters and digits kept, everything else '_'.
+inline std::string testName(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 inline bool duelToGame(DuelScreen& screen) {
@@ -172,21 +207,6 @@ inline bool finishRace(LuckyLadderRaceScreen& screen, const PassTime& pass) {
     }
     pass(300);
     return screen.race().finished();
-}
-
-// Quest options whose dice are scripted (faces chosen by the caller); the battle stage is the
-// real one, drawn flat (its place and size are those of the 3D one).
-inline QuestRollScreen::Options scriptedQuestOptions() {
-    QuestRollScreen::Options options;
-    options.diceStage = FakeDiceStage::make;
-    options.battleStage = [](QWidget* parent) {
-        QuestRoll3dStage::Options stage;
-        stage.wantRenderer = false;
-        stage.overrideFolders = QStringList{};
-        return new QuestRoll3dStage(stage, parent);
-    };
-    options.seed = 11;
-    return options;
 }
 
 }  // namespace vaylo::test

@@ -11,6 +11,7 @@
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
 #include "tests/shell/label_reading.h"
+#include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -149,11 +150,7 @@ TEST_P(StageReadability, EveryLabelOverARoomReadsInEveryTheme) {
 
 INSTANTIATE_TEST_SUITE_P(RoomScreens, StageReadability, ::testing::ValuesIn(stageRows()),
                          [](const ::testing::TestParamInfo<StageRow>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return test::testName(info.param.name);
                          });
 
 }  // namespace
