@@ -18,8 +18,6 @@ namespace vaylo {
 namespace {
 
 using Effect = RaceTileEffect;
-namespace gc = game_colors;
-namespace gi = game_icons;
 
 }  // namespace
 
