@@ -140,7 +140,10 @@ bool startApplication(VayloEngine& engine, int width, int height, std::string& d
     view->setObjectName(QStringLiteral("VayloEngineView"));
     view->resize(static_cast<int>(std::lround(width / ratio)),
                  static_cast<int>(std::lround(height / ratio)));
-    view->setFocusPolicy(Qt::StrongFocus);
+    // The view only holds the app's widgets; it is no keyboard control. A click on a part of
+    // the app that takes no focus (a 3D room, a backdrop) leaves the focus where the app put it,
+    // rather than moving it to this view outside the app's pages, where no key does anything.
+    view->setFocusPolicy(Qt::NoFocus);
     engine.view.widget = view;
     engine.frames = std::make_unique<vaylo::engine::FrameClock>(view);
 

@@ -90,5 +90,85 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     QTest::qWait(50);
 }
 
+// After a tap on the real room (the focus last on Back, as after a Tab), the result hands the
+// focus to Flip Again: Enter presses it, the room takes the focus back, and Escape leaves.
+TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
+    if (!scene3d::ViewHost::glAvailable())
+        GTEST_SKIP() << "no OpenGL here";
+    MemoryPreferencesStore store;
+    HistoryService history(&store);
+    CosmeticService cosmetics(&store);
+    test::FakeAudio fakeAudio;
+    AudioService audio(&fakeAudio);
+    AnalyticsService analytics;
+
+    test::NavigatorWindow nav;
+    nav.window->resize(480, 640);
+    nav.navigator->setGeometry(0, 0, 480, 640);
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+
+    CoinFlipScreenServices services;
+    services.history = &history;
+    services.analytics = &analytics;
+    services.audio = &audio;
+    services.cosmetics = &cosmetics;
+    services.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
+        return new Coin3dStage(
+            &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, false, parent,
+            {.wantRenderer = true,
+             .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
+    };
+    QPointer<CoinFlipScreen> screen = new CoinFlipScreen(std::move(services));
+    (void)nav.navigator->push(screen);
+    ASSERT_TRUE(nav.waitForDepth(2));
+    auto* stage = screen->findChild<Coin3dStage*>();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, 30000));
+    ASSERT_TRUE(stage->isReady());
+    ASSERT_TRUE(stage->host()->hasRenderer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 10000));
+    JuiceButton* flipAgain = nullptr;
+    for (auto* button : screen->findChildren<JuiceButton*>())
+        if (button->accessibleName() == "Flip Again")
+            flipAgain = button;
+    ASSERT_NE(flipAgain, nullptr);
+
+    // The deepest widget over the coin, as the window system delivers a click there.
+    const QPoint inWindow = screen->mapTo(nav.window.get(), screen->rect().center());
+    QWidget* target = nav.window->childAt(inWindow);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(screen->isAncestorOf(target)) << target->metaObject()->className();
+    const QPoint centre = target->mapFrom(nav.window.get(), inWindow);
+    const auto focusName = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? std::string(w->metaObject()->className()) + " '" +
+                       w->accessibleName().toStdString() + "'"
+                 : std::string("no focus");
+    };
+
+    // Tab first: the focus is on Back when the mouse comes.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isFlipping(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen->hasResult() && flipAgain->isEnabled(); }, 30000));
+    EXPECT_EQ(QApplication::focusWidget(), flipAgain) << focusName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(screen->hasResult()) << "Enter did not press Flip Again";
+    EXPECT_TRUE(screen->coinArea()->hasFocus()) << focusName();
+
+    // A tap once more, then Escape goes back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 10000));
+    QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen->hasResult() && flipAgain->isEnabled(); }, 30000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(nav.waitForDepth(1)) << "Escape did not go back; focus on " << focusName();
+    while (nav.navigator->pop()) {
+    }
+    QTest::qWait(50);
+}
+
 }  // namespace
 }  // namespace vaylo

@@ -1,7 +1,10 @@
 #include "engine_fixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -279,6 +282,30 @@ TEST(NextFrame, OnScreenRepaintsAreFrames) {
     drainEvents();
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(app.channels.on("fake/painted").back(), "shown");
+}
+
+// The view holds the app's widgets and is no keyboard control: a click on a part of the app that
+// takes no focus (a 3D room, a backdrop) leaves the focus on the app's control.
+TEST(EngineView, AClickOnContentThatTakesNoFocusLeavesTheAppsFocus) {
+    EngineSpec spec;
+    spec.arguments = {"--content"};
+    StartedApp app(spec);
+    ASSERT_NE(app.view(), nullptr);
+    QWidget window;
+    window.resize(320, 200);
+    app.view()->setParent(&window);
+    app.view()->setGeometry(window.rect());
+    auto* action = new QPushButton(QStringLiteral("Roll"), app.view());
+    action->setGeometry(10, 150, 100, 40);
+    auto* room = new QWidget(app.view());
+    room->setGeometry(0, 0, 320, 140);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    action->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(room, Qt::LeftButton, {}, QPoint(160, 70));
+    EXPECT_EQ(QApplication::focusWidget(), action);
+    EXPECT_EQ(app.view()->focusPolicy() & Qt::TabFocus, 0);
 }
 
 TEST(PluginRegistrar, OneRegistrarPerNameAndOneMessengerPerEngine) {
