@@ -95,12 +95,7 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
 TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
     if (!scene3d::ViewHost::glAvailable())
         GTEST_SKIP() << "no OpenGL here";
-    MemoryPreferencesStore store;
-    HistoryService history(&store);
-    CosmeticService cosmetics(&store);
-    test::FakeAudio fakeAudio;
-    AudioService audio(&fakeAudio);
-    AnalyticsService analytics;
+    test::TestAppServices doubles;
 
     test::NavigatorWindow nav;
     nav.window->resize(480, 640);
@@ -108,18 +103,15 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
     nav.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
 
-    CoinFlipScreenServices services;
-    services.history = &history;
-    services.analytics = &analytics;
-    services.audio = &audio;
-    services.cosmetics = &cosmetics;
-    services.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
+    CoinFlipScreenSettings settings;
+    settings.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
         return new Coin3dStage(
             &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, false, parent,
             {.wantRenderer = true,
              .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
     };
-    QPointer<CoinFlipScreen> screen = new CoinFlipScreen(std::move(services));
+    QPointer<CoinFlipScreen> screen =
+        new CoinFlipScreen(doubles.onSystemTime(), std::move(settings));
     (void)nav.navigator->push(screen);
     ASSERT_TRUE(nav.waitForDepth(2));
     auto* stage = screen->findChild<Coin3dStage*>();

@@ -8,6 +8,7 @@
 #include "app/widgets/juice_button.h"
 #include "scene3d/view_host.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/test_app_services.h"
 #include "toolkit/base/memory_preferences_store.h"
 
 #include <QApplication>
@@ -35,10 +36,7 @@ std::string describeFocus() {
 TEST(DiceRollKeyboardGl, AfterATapOrAFlickOnTheRealTableTheKeysDriveTheScreen) {
     if (!scene3d::ViewHost::glAvailable())
         GTEST_SKIP() << "no OpenGL here";
-    MemoryPreferencesStore store;
-    AnalyticsService analytics;
-    CosmeticService cosmetics(&store);
-    HistoryService history(&store);
+    test::TestAppServices doubles;
     test::NavigatorWindow nav;
     nav.window->resize(1280, 720);
     nav.navigator->setGeometry(0, 0, 1280, 720);
@@ -49,8 +47,7 @@ TEST(DiceRollKeyboardGl, AfterATapOrAFlickOnTheRealTableTheKeysDriveTheScreen) {
     request.mode = DiceGameMode::custom;
     request.spec = DiceSpec::twoD6();
     request.environment = &diceEnvironmentById("table");
-    QPointer<DiceRollScreen> screen =
-        new DiceRollScreen(request, {cosmetics, history, analytics, nullptr, nullptr, nullptr, {}});
+    QPointer<DiceRollScreen> screen = new DiceRollScreen(doubles.onSystemTime(), request);
     (void)nav.navigator->push(screen);
     ASSERT_TRUE(nav.waitForDepth(2));
     ASSERT_TRUE(QTest::qWaitFor(
