@@ -77,20 +77,17 @@ std::function<bool(QWidget*)> spaceUntil(std::function<bool(QWidget*)> done) {
 
 const std::vector<StageRow>& stageRows() {
     static const std::vector<StageRow> rows = {
-        {"coin", [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::coinFlip); },
-         nullptr, "its hint in 72 % white lies on the room's grey without a backdrop"},
+        {"coin",
+         [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::coinFlip); }},
         {"coin flipped",
          [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::coinFlip); },
          spaceUntil([](QWidget* w) {
              auto* coin = qobject_cast<CoinFlipScreen*>(w);
              return coin && coin->hasResult();
-         }),
-         "its hint in 72 % white lies on the room's wood without a backdrop"},
+         })},
         {"dice setup",
-         [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::dice); }, nullptr,
-         "STREET GAMES takes the theme's secondary as it is on the dark page"},
-        {"dice roll", diceRoller, nullptr,
-         "the gesture hint and a glyph lie on the lit table without a backdrop"},
+         [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::dice); }},
+        {"dice roll", diceRoller},
         {"wheel", [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::wheel); }},
         {"wheel winner",
          [](test::ToolServices& s) { return s.actions.makeToolScreen(HomeTool::wheel); },

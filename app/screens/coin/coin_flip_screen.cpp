@@ -16,6 +16,7 @@
 #include "app/widgets/juice_title.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/share_fab.h"
+#include "app/widgets/stage_hint.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
@@ -215,17 +216,12 @@ CoinFlipScreen::CoinFlipScreen(AppServices services, CoinFlipScreenSettings sett
 
     m_panel = new BottomPanel(this);
     m_resultText = new JuicyResultText(m_resultLabel, heads, 46, 2, m_panel);
-    m_hint = new QLabel(m_panel);
-    m_hint->setTextFormat(Qt::PlainText);
-    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint = new StageHint(m_panel);
     m_hint->setWordWrap(true);
     QFont hintFont = m_hint->font();
     hintFont.setPixelSize(16);
     hintFont.setWeight(QFont::DemiBold);
     m_hint->setFont(hintFont);
-    QPalette hintPalette = m_hint->palette();
-    hintPalette.setColor(QPalette::WindowText, QColor(255, 255, 255, 184));
-    m_hint->setPalette(hintPalette);
     m_flipAgain = new JuiceButton([this] { resetForNextFlip(); }, MaterialIcon::replay,
                                   QStringLiteral("Flip Again"), {heads, tails}, m_panel);
     m_flipAgain->setAccessibleName(QStringLiteral("Flip Again"));

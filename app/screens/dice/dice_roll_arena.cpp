@@ -11,6 +11,7 @@
 #include "app/widgets/dice3d/dice_room_atmosphere.h"
 #include "app/widgets/impact_burst.h"
 #include "app/widgets/matrix_vortex.h"
+#include "app/widgets/stage_hint.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -113,10 +114,14 @@ DiceRollArena::DiceRollArena(const DiceRollSession& session, const DiceTossInput
         QStringLiteral("#dice_arena_badge { background: rgba(0,0,0,150); border: 1px solid "
                        "rgba(255,255,255,40); border-radius: 13px; }"));
     auto* badgeLayout = new QHBoxLayout(m_badge);
-    badgeLayout->setContentsMargins(10, 4, 12, 4);
-    badgeLayout->setSpacing(6);
+    badgeLayout->setContentsMargins(5, 4, 12, 4);
+    badgeLayout->setSpacing(1);
     m_badgeIcon = plainLabel({}, m_badge);
     m_badgeIcon->setFont(iconFont(14));
+    // The glyph centred in a box wider than itself: its label spans the badge's dark fill around
+    // it, which is what the glyph is seen against.
+    m_badgeIcon->setFixedWidth(24);
+    m_badgeIcon->setAlignment(Qt::AlignCenter);
     m_badgeText = plainLabel({}, m_badge);
     m_badgeText->setObjectName(QStringLiteral("dice_arena_badge_text"));
     m_badgeText->setFont(dice_ui::font(font(), 11, 900, 1.2));
@@ -133,18 +138,14 @@ DiceRollArena::DiceRollArena(const DiceRollSession& session, const DiceTossInput
         "border-radius: 20px; }"));
     connect(m_resetButton, &QToolButton::clicked, this, &DiceRollArena::resetViewClicked);
 
-    m_hint = plainLabel(
-        QString::fromUtf8("GRAB + TOSS  \u2022  RIGHT-DRAG ORBITS  \u2022  SCROLL ZOOMS"),
-        m_sceneBox, QColor(255, 255, 255, 184));
+    m_hint = new StageHint(m_sceneBox);
+    m_hint->setText(
+        QString::fromUtf8("GRAB + TOSS  \u2022  RIGHT-DRAG ORBITS  \u2022  SCROLL ZOOMS"));
     m_hint->setObjectName(QStringLiteral("dice_hint"));
     m_hint->setFont(dice_ui::font(font(), 11, 900, 0.6));
-    m_hint->setAlignment(Qt::AlignCenter);
     DecorativeOverlay::markDecorative(m_hint);
-    m_hintOpacity =
-        new AnimatedValue(m_hint, 1.0, std::chrono::milliseconds(220), Curve::easeOut, [this] {
-            QColor c(255, 255, 255, static_cast<int>(184 * m_hintOpacity->value()));
-            dice_ui::setTextColor(m_hint, c);
-        });
+    m_hintOpacity = new AnimatedValue(m_hint, 1.0, std::chrono::milliseconds(220), Curve::easeOut,
+                                      [this] { m_hint->setOpacity(m_hintOpacity->value()); });
 }
 
 void DiceRollArena::applyStageSettings(Dice3dStageSettings settings) {
@@ -234,12 +235,12 @@ void DiceRollArena::layoutSceneOverlays() {
     m_resetButton->raise();
     // One line across the box: set smaller where a narrow box would cut it.
     QFont hintFont = dice_ui::font(font(), 11, 900, 0.6);
-    const int hintRoom = box.width() - 24;
+    const int hintRoom = box.width() - 24 - 2 * StageHint::kPadX;
     const int hintWidth = QFontMetrics(hintFont).horizontalAdvance(m_hint->text());
     if (hintRoom > 0 && hintWidth > hintRoom)
         hintFont.setPixelSize(std::max(8, 11 * hintRoom / hintWidth));
     m_hint->setFont(hintFont);
-    m_hint->setGeometry(0, box.height() - 12 - 18, box.width(), 18);
+    m_hint->setGeometry(0, box.height() - 10 - 22, box.width(), 22);
     m_hint->raise();
     // The badge and the reset button along the top, the hint along the bottom and the corner
     // widget on the right: resting dice are framed clear of them.

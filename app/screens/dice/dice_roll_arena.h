@@ -28,6 +28,7 @@ class DiceRollSession;
 class DiceRoomAtmosphere;
 class ImpactBurst;
 class MatrixVortex;
+class StageHint;
 
 class DiceRollArena : public QWidget {
     Q_OBJECT
@@ -92,7 +93,7 @@ private:
     QLabel* m_badgeIcon = nullptr;
     QLabel* m_badgeText = nullptr;
     QToolButton* m_resetButton = nullptr;
-    QLabel* m_hint = nullptr;
+    StageHint* m_hint = nullptr;
     AnimatedValue* m_hintOpacity = nullptr;
     QWidget* m_corner = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/label_contrast.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juice_title.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -420,7 +421,10 @@ QWidget* DiceSetupScreen::buildGames(bool compact) {
     auto* layout = new QVBoxLayout(games);
     layout->setContentsMargins(compact ? 14 : 16, compact ? 8 : 16, compact ? 14 : 24, 16);
     layout->setSpacing(compact ? 10 : 14);
-    layout->addWidget(sectionHeader(QStringLiteral("STREET GAMES"), argb(theme.secondary), games));
+    // The theme's secondary where it reads on the page, else moved until it does.
+    const QColor gamesInk =
+        readableTextColor(argb(theme.secondary), {argb(theme.background)}, darkLabelColor(theme));
+    layout->addWidget(sectionHeader(QStringLiteral("STREET GAMES"), gamesInk, games));
     QBoxLayout* cards = compact ? static_cast<QBoxLayout*>(new QHBoxLayout())
                                 : static_cast<QBoxLayout*>(new QVBoxLayout());
     cards->setSpacing(12);
