@@ -32,11 +32,17 @@ namespace {
 
 // Every 3D view of the page has set up its room and drawn it.
 bool roomsDrawn(QWidget* page) {
-    const auto hosts = page->findChildren<scene3d::ViewHost*>();
-    for (scene3d::ViewHost* host : hosts)
-        if (host->isVisible() && (!host->isReady() || host->framesDrawn() < 2))
-            return false;
-    return true;
+    bool drawn = true;
+    for (scene3d::ViewHost* host : page->findChildren<scene3d::ViewHost*>()) {
+        if (!host->isVisible() || (host->isReady() && host->framesDrawn() >= 2))
+            continue;
+        // A room at rest draws no frame by itself (reduced motion stills its particles): ask for
+        // the one after its set-up.
+        if (host->isReady())
+            host->requestFrame();
+        drawn = false;
+    }
+    return drawn;
 }
 
 struct StageRow {
