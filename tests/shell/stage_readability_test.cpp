@@ -50,8 +50,6 @@ struct StageRow {
     std::function<QWidget*(test::ToolServices&)> make;
     // Drives the shown screen into the row's state; null: the state it opens in.
     std::function<bool(QWidget*)> reach = nullptr;
-    // Non-empty: labels of the screen are known not to read yet; the row is skipped with this.
-    const char* knownFailure = "";
 };
 
 void PrintTo(const StageRow& row, std::ostream* os) {
@@ -111,8 +109,6 @@ class StageReadability : public ::testing::TestWithParam<StageRow> {};
 
 TEST_P(StageReadability, EveryLabelOverARoomReadsInEveryTheme) {
     const StageRow& row = GetParam();
-    if (*row.knownFailure)
-        GTEST_SKIP() << row.name << ": " << row.knownFailure;
     ASSERT_TRUE(scene3d::ViewHost::glAvailable());
     setReducedMotionOverride(true);
     for (const CosmeticTheme& theme : CosmeticService::themes()) {
