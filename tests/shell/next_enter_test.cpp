@@ -130,27 +130,28 @@ const std::vector<EnterRow>& enterRows() {
          [](EnterContext&, QWidget* p) {
              as<BracketScreen>(p)->choicesField()->setPlainText(
                  QStringLiteral("Tacos\nRamen\nPizza\nSushi"));
+             as<BracketScreen>(p)->setTargetSize(4);
              return true;
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("START BRACKET")); },
          [](EnterContext&, QWidget* p) {
              return as<BracketScreen>(p)->model().phase() == BracketPhase::battle;
-         },
-         "a click on the page gives it the focus, where Enter does nothing"},
+         }},
         {"bracket", "battle", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
          [](EnterContext&, QWidget* p) { return test::bracketToBattle(*as<BracketScreen>(p)); },
          [](QWidget* p) -> QWidget* { return as<BracketScreen>(p)->card(false); },
-         [](EnterContext&, QWidget* p) { return as<BracketScreen>(p)->model().matchIndex() > 0; },
-         "a click on the page gives it the focus, where Enter does nothing"},
+         [](EnterContext&, QWidget* p) { return as<BracketScreen>(p)->model().matchIndex() > 0; }},
         {"bracket", "champion", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
          [](EnterContext&, QWidget* p) {
-             return test::bracketToChampion(*as<BracketScreen>(p), EnterContext::realTime());
+             const bool reached =
+                 test::bracketToChampion(*as<BracketScreen>(p), EnterContext::realTime());
+             QTest::qWait(800);  // past the champion view's press guard
+             return reached;
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("Again")); },
          [](EnterContext&, QWidget* p) {
              return as<BracketScreen>(p)->model().phase() == BracketPhase::setup;
-         },
-         "a click on the page gives it the focus, where Enter does nothing"},
+         }},
         {"gridlet", "solved",
          [](EnterContext& c) -> QWidget* { return new GridletScreen(c.playedGames()); },
          [](EnterContext& c, QWidget* p) {
