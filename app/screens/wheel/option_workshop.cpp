@@ -8,6 +8,7 @@
 #include "app/widgets/plain_label.h"
 #include "app/widgets/text_limit.h"
 #include "toolkit/base/scheduler.h"
+#include "toolkit/ui/content_scroll.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -28,6 +29,14 @@
 namespace vaylo {
 namespace {
 
+constexpr int kTileHeight = 72;
+constexpr int kTileSpacing = 10;
+
+// The category tiles stand two to a row where two fit, one to a row otherwise.
+bool workshopTilesInTwoColumns(int width) {
+    return width - 44 >= 430;
+}
+
 // A rounded, tappable tile: a circular badge with its icon, a kicker above a title, and a
 // trailing icon.
 class WorkshopTile : public QAbstractButton {
@@ -43,11 +52,11 @@ public:
         setAccessibleName(accessible);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(72);
+        setMinimumHeight(kTileHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    QSize sizeHint() const override { return {200, 72}; }
+    QSize sizeHint() const override { return {200, kTileHeight}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -100,11 +109,17 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
     : QWidget(parent),
       m_accent(accent),
       m_grid(new QGridLayout()),
+      m_content(new QWidget()),
       m_entry(new QLineEdit(this)),
       m_send(new QToolButton(this)) {
     setAccessibleName(QStringLiteral("BUILD YOUR WHEEL"));
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
+    // The content scrolls inside the rounded frame where the window is too low for it.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new ContentScroll(m_content, this);
+    frame->addWidget(m_scroll);
+    auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(22, 20, 22, 20);
     layout->setSpacing(14);
 
@@ -119,7 +134,10 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
             .arg(m_accent.name(), withOpacity(m_accent, 0.22).name(QColor::HexArgb)));
     header->addWidget(badge, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
-    titles->addWidget(styledLabel(QStringLiteral("BUILD YOUR WHEEL"), this, Qt::white, 22, 900));
+    // The heading wraps between its words where the dialog is narrow.
+    auto* heading = styledLabel(QStringLiteral("BUILD YOUR WHEEL"), this, Qt::white, 22, 900);
+    heading->setWordWrap(true);
+    titles->addWidget(heading);
     auto* subtitle =
         styledLabel(QStringLiteral("Add a spark, choose a category, or build an instant mix."),
                     this, withOpacity(Qt::white, 0.7), 14, 400);
@@ -150,7 +168,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
         {MaterialIcon::explore, "GO", "Random place", 0xFF61E7D3, WheelWorkshopKind::place},
         {MaterialIcon::rocketLaunch, "DO", "Thing to do", 0xFF9E8BFF, WheelWorkshopKind::activity},
     };
-    m_grid->setSpacing(10);
+    m_grid->setSpacing(kTileSpacing);
     for (const TileSpec& spec : specs) {
         const QString title = QString::fromLatin1(spec.title);
         auto* tile = new WorkshopTile(spec.icon, QString::fromLatin1(spec.kicker), title,
@@ -237,7 +255,7 @@ void OptionWorkshop::placeTiles() {
 
 void OptionWorkshop::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool two = width() - 44 >= 430;
+    const bool two = workshopTilesInTwoColumns(width());
     if (two != m_twoColumns) {
         m_twoColumns = two;
         placeTiles();
@@ -245,10 +263,11 @@ void OptionWorkshop::resizeEvent(QResizeEvent* event) {
 }
 
 int OptionWorkshop::heightForWidth(int width) const {
-    const bool two = width - 44 >= 430;
-    const int tileRows = two ? 2 : 4;
-    return 20 + 70 + 14 + tileRows * 72 + (tileRows - 1) * 10 + 14 + 72 + 14 + 16 + 14 + 48 + 14 +
-           18 + 20;
+    // The content's layout holds the tiles as they stand now; at `width` they may stand in the
+    // other arrangement.
+    const int rowsThen = workshopTilesInTwoColumns(width) ? 2 : 4;
+    const int rowsNow = m_twoColumns ? 2 : 4;
+    return m_scroll->heightForWidth(width) + (rowsThen - rowsNow) * (kTileHeight + kTileSpacing);
 }
 
 QSize OptionWorkshop::sizeHint() const {
