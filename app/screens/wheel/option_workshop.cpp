@@ -26,6 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vaylo {
 namespace {
 
@@ -38,7 +41,7 @@ bool workshopTilesInTwoColumns(int width) {
 }
 
 // A rounded, tappable tile: a circular badge with its icon, a kicker above a title, and a
-// trailing icon.
+// trailing icon. A title too long for one line wraps between its words, and the tile grows.
 class WorkshopTile : public QAbstractButton {
 public:
     WorkshopTile(char32_t icon, QString kicker, QString title, QColor color, char32_t trailing,
@@ -53,10 +56,17 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(kTileHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
 
     QSize sizeHint() const override { return {200, kTileHeight}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int lines = titleLines(width);
+        return kTileHeight + (lines - 1) * QFontMetrics(titleFont()).lineSpacing();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -73,29 +83,48 @@ protected:
         p.setFont(iconFont(22));
         p.setPen(m_color);
         p.drawText(badge, Qt::AlignCenter, iconText(m_icon));
-        const QRectF text(66, 12, width() - 66 - 44, height() - 24);
+        // The kicker and the title stand as one block in the middle of the tile.
+        const QFont title = titleFont();
+        const QFontMetrics titleMetrics(title);
+        const int textWidth = width() - kTextLeft - kTextRight;
+        const int titleHeight = titleLines(width()) * titleMetrics.lineSpacing();
+        const int kickerHeight = 14;
+        const double top = (height() - (kickerHeight + 4 + titleHeight)) / 2.0;
         QFont kicker = font();
         kicker.setPixelSize(10);
         kicker.setWeight(QFont::Black);
         kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         p.setFont(kicker);
-        p.drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
+        p.drawText(QRectF(kTextLeft, top, textWidth, kickerHeight), Qt::AlignLeft | Qt::AlignBottom,
                    m_kicker);
-        QFont title = font();
-        title.setPixelSize(15);
-        title.setWeight(QFont::Black);
         p.setFont(title);
         p.setPen(Qt::white);
-        const QString elided =
-            QFontMetrics(title).elidedText(m_title, Qt::ElideRight, int(text.width()));
-        p.drawText(text.adjusted(0, text.height() / 2 + 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                   elided);
+        p.drawText(QRectF(kTextLeft, top + kickerHeight + 4, textWidth, titleHeight),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_title);
         p.setFont(iconFont(22));
         p.setPen(withOpacity(Qt::white, 0.8));
         p.drawText(QRectF(width() - 40, 0, 28, height()), Qt::AlignCenter, iconText(m_trailing));
     }
 
 private:
+    static constexpr int kTextLeft = 66;
+    static constexpr int kTextRight = 44;
+
+    QFont titleFont() const {
+        QFont title = font();
+        title.setPixelSize(15);
+        title.setWeight(QFont::Black);
+        return title;
+    }
+    // The lines the title takes at that tile width, broken between words.
+    int titleLines(int width) const {
+        const QFontMetrics metrics(titleFont());
+        const QRect bounds =
+            metrics.boundingRect(QRect(0, 0, std::max(1, width - kTextLeft - kTextRight), 10000),
+                                 Qt::AlignLeft | Qt::TextWordWrap, m_title);
+        return std::max(1, int(std::lround(double(bounds.height()) / metrics.lineSpacing())));
+    }
+
     char32_t m_icon;
     QString m_kicker;
     QString m_title;
