@@ -11,6 +11,8 @@
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
+#include "app/screens/snap/edit_items_view.h"
+#include "app/screens/snap/snap_decide_screen.h"
 #include "app/services/audio_service.h"
 #include "app/shell/app_theme.h"
 #include "tests/shell/screen_states.h"
@@ -102,31 +104,44 @@ const std::vector<EnterRow>& enterRows() {
          [](EnterContext&, QWidget* p) {
              return as<DuelScreen>(p)->phase() != DuelScreen::Phase::winner;
          }},
+        {"snap", "two choices", [](EnterContext& c) { return toolPage(c, HomeTool::snapDecide); },
+         [](EnterContext&, QWidget* p) {
+             EditItemsView* entry = as<SnapDecideScreen>(p)->entry();
+             for (const char* item : {"Tea", "Coffee"}) {
+                 entry->field()->setText(QString::fromLatin1(item));
+                 QTest::keyClick(entry->field(), Qt::Key_Return);
+             }
+             return entry->canStart();
+         },
+         // Enter in the empty new-item field starts the wheel, as "Spin the Wheel" does.
+         [](QWidget* p) -> QWidget* { return as<SnapDecideScreen>(p)->entry()->field(); },
+         [](EnterContext& c, QWidget* p) { return c.nav->currentRoute() != p; }},
         {"bracket", "setup", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
          [](EnterContext&, QWidget* p) {
              as<BracketScreen>(p)->choicesField()->setPlainText(
                  QStringLiteral("Tacos\nRamen\nPizza\nSushi"));
+             as<BracketScreen>(p)->setTargetSize(4);
              return true;
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("START BRACKET")); },
          [](EnterContext&, QWidget* p) {
              return as<BracketScreen>(p)->model().phase() == BracketPhase::battle;
-         },
-         "a click on the page gives it the focus, where Enter does nothing"},
+         }},
         {"bracket", "battle", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
          [](EnterContext&, QWidget* p) { return test::bracketToBattle(*as<BracketScreen>(p)); },
          [](QWidget* p) -> QWidget* { return as<BracketScreen>(p)->card(false); },
-         [](EnterContext&, QWidget* p) { return as<BracketScreen>(p)->model().matchIndex() > 0; },
-         "a click on the page gives it the focus, where Enter does nothing"},
+         [](EnterContext&, QWidget* p) { return as<BracketScreen>(p)->model().matchIndex() > 0; }},
         {"bracket", "champion", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
          [](EnterContext&, QWidget* p) {
-             return test::bracketToChampion(*as<BracketScreen>(p), EnterContext::realTime());
+             const bool reached =
+                 test::bracketToChampion(*as<BracketScreen>(p), EnterContext::realTime());
+             QTest::qWait(800);  // past the champion view's press guard
+             return reached;
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("Again")); },
          [](EnterContext&, QWidget* p) {
              return as<BracketScreen>(p)->model().phase() == BracketPhase::setup;
-         },
-         "a click on the page gives it the focus, where Enter does nothing"},
+         }},
         {"gridlet", "solved",
          [](EnterContext& c) -> QWidget* { return new GridletScreen(c.playedGames()); },
          [](EnterContext& c, QWidget* p) {

@@ -13,6 +13,7 @@
 #include "app/shell/material_colors.h"
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/main_action.h"
 #include "app/widgets/screen_parts.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -51,6 +52,9 @@ BracketScreen::BracketScreen(AppServices services, std::optional<std::uint64_t> 
           [this](const QString& message) { showMessage(message); }, this)),
       m_bar(new QWidget(this)) {
     setAccessibleName(QStringLiteral("Bracket"));
+    // The screen takes the focus when it opens or is clicked, and hands it to its phase's main
+    // action; it is no Tab stop itself.
+    setFocusPolicy(Qt::ClickFocus);
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(4, 4, 4, 4);
     auto* back = barIconButton(MaterialIcon::arrowBack, QStringLiteral("Back"), m_bar);
@@ -276,6 +280,19 @@ void BracketScreen::showView() {
     m_confetti->raise();
     updateBattling();
     restoreFocus(role);
+    setPageMainAction(this, mainAction());
+}
+
+QWidget* BracketScreen::mainAction() const {
+    switch (m_model.phase()) {
+        case BracketPhase::setup:
+            return m_start;
+        case BracketPhase::battle:
+            return m_left;
+        case BracketPhase::complete:
+            return m_again;
+    }
+    return nullptr;
 }
 
 void BracketScreen::updateBattling() {

@@ -7,8 +7,10 @@
 //
 // Keyboard: a new match, a new round or the champion view rebuilds the view, and the focus stays
 // where the user's next action is: on the same card or the fate button of the next match, on
-// "Again" once the champion is decided, on "START BRACKET" back in setup. The champion view's
-// buttons ignore presses for a moment (PressGuard), as it comes up under quickly tapping fingers.
+// "Again" once the champion is decided, on "START BRACKET" back in setup. A click on no control
+// gives the focus to the phase's main action (the same three), so the next Enter does it. The
+// champion view's buttons ignore presses for a moment (PressGuard), as it comes up under quickly
+// tapping fingers.
 //
 // Records: decision_started ("bracket", entrants) on start, decision_completed with the
 // milliseconds since the start and one history entry {"bracket", champion, entries} when the
@@ -94,6 +96,8 @@ private:
     enum class FocusRole { elsewhere, leftCard, rightCard, fateButton, otherInView };
     FocusRole focusRole() const;
     void restoreFocus(FocusRole role);
+    // The control of the phase's main action: "START BRACKET", the left card, "Again".
+    QWidget* mainAction() const;
     void onModelChanged();
     void onModelEvent(BracketEvent event);
     void recordChampion();

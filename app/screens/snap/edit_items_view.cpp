@@ -168,7 +168,14 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     m_add->setFixedSize(44, 44);
     row->addWidget(m_add, 0, Qt::AlignTop);
     layout->addLayout(row);
-    connect(m_field, &QLineEdit::returnPressed, this, &EditItemsView::addItem);
+    // Enter adds what is typed; in the empty field it starts the wheel, as "Spin the Wheel" does,
+    // so the focus the screen keeps there is where Enter does the screen's main action.
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        if (m_field->text().trimmed().isEmpty() && canStart())
+            fireAndForget(proceedToWheel(), "SnapStart");
+        else
+            addItem();
+    });
     connect(m_field, &QLineEdit::textEdited, this, &EditItemsView::onFieldEdited);
     connect(m_add, &QToolButton::clicked, this, &EditItemsView::addItem);
 

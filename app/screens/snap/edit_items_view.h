@@ -1,6 +1,8 @@
 // The manual choice entry: a list of items the user types, edits, reorders and removes, then
 // starts the wheel with. Items are trimmed, never empty, duplicates allowed, at most 32, each at
 // most kChoiceTextLimit characters (the field shows the count).
+// Enter in the field adds what is typed, or starts the wheel when the field is empty and the
+// list can start.
 //
 // Text with line breaks (a pasted list) becomes one item per non-blank line, as far as room is
 // left; the first line that did not fit stays in the field. An edited item is one line: line

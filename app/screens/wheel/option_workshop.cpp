@@ -8,6 +8,7 @@
 #include "app/widgets/plain_label.h"
 #include "app/widgets/text_limit.h"
 #include "toolkit/base/scheduler.h"
+#include "toolkit/ui/content_scroll.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -25,11 +26,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vaylo {
 namespace {
 
+constexpr int kTileHeight = 72;
+constexpr int kTileSpacing = 10;
+
+// The category tiles stand two to a row where two fit, one to a row otherwise.
+bool workshopTilesInTwoColumns(int width) {
+    return width - 44 >= 430;
+}
+
 // A rounded, tappable tile: a circular badge with its icon, a kicker above a title, and a
-// trailing icon.
+// trailing icon. A title too long for one line wraps between its words, and the tile grows.
 class WorkshopTile : public QAbstractButton {
 public:
     WorkshopTile(char32_t icon, QString kicker, QString title, QColor color, char32_t trailing,
@@ -43,11 +55,18 @@ public:
         setAccessibleName(accessible);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(72);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setMinimumHeight(kTileHeight);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
 
-    QSize sizeHint() const override { return {200, 72}; }
+    QSize sizeHint() const override { return {200, kTileHeight}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int lines = titleLines(width);
+        return kTileHeight + (lines - 1) * QFontMetrics(titleFont()).lineSpacing();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -64,29 +83,48 @@ protected:
         p.setFont(iconFont(22));
         p.setPen(m_color);
         p.drawText(badge, Qt::AlignCenter, iconText(m_icon));
-        const QRectF text(66, 12, width() - 66 - 44, height() - 24);
+        // The kicker and the title stand as one block in the middle of the tile.
+        const QFont title = titleFont();
+        const QFontMetrics titleMetrics(title);
+        const int textWidth = width() - kTextLeft - kTextRight;
+        const int titleHeight = titleLines(width()) * titleMetrics.lineSpacing();
+        const int kickerHeight = 14;
+        const double top = (height() - (kickerHeight + 4 + titleHeight)) / 2.0;
         QFont kicker = font();
         kicker.setPixelSize(10);
         kicker.setWeight(QFont::Black);
         kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         p.setFont(kicker);
-        p.drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
+        p.drawText(QRectF(kTextLeft, top, textWidth, kickerHeight), Qt::AlignLeft | Qt::AlignBottom,
                    m_kicker);
-        QFont title = font();
-        title.setPixelSize(15);
-        title.setWeight(QFont::Black);
         p.setFont(title);
         p.setPen(Qt::white);
-        const QString elided =
-            QFontMetrics(title).elidedText(m_title, Qt::ElideRight, int(text.width()));
-        p.drawText(text.adjusted(0, text.height() / 2 + 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                   elided);
+        p.drawText(QRectF(kTextLeft, top + kickerHeight + 4, textWidth, titleHeight),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_title);
         p.setFont(iconFont(22));
         p.setPen(withOpacity(Qt::white, 0.8));
         p.drawText(QRectF(width() - 40, 0, 28, height()), Qt::AlignCenter, iconText(m_trailing));
     }
 
 private:
+    static constexpr int kTextLeft = 66;
+    static constexpr int kTextRight = 44;
+
+    QFont titleFont() const {
+        QFont title = font();
+        title.setPixelSize(15);
+        title.setWeight(QFont::Black);
+        return title;
+    }
+    // The lines the title takes at that tile width, broken between words.
+    int titleLines(int width) const {
+        const QFontMetrics metrics(titleFont());
+        const QRect bounds =
+            metrics.boundingRect(QRect(0, 0, std::max(1, width - kTextLeft - kTextRight), 10000),
+                                 Qt::AlignLeft | Qt::TextWordWrap, m_title);
+        return std::max(1, int(std::lround(double(bounds.height()) / metrics.lineSpacing())));
+    }
+
     char32_t m_icon;
     QString m_kicker;
     QString m_title;
@@ -100,11 +138,17 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
     : QWidget(parent),
       m_accent(accent),
       m_grid(new QGridLayout()),
+      m_content(new QWidget()),
       m_entry(new QLineEdit(this)),
       m_send(new QToolButton(this)) {
     setAccessibleName(QStringLiteral("BUILD YOUR WHEEL"));
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
+    // The content scrolls inside the rounded frame where the window is too low for it.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new ContentScroll(m_content, this);
+    frame->addWidget(m_scroll);
+    auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(22, 20, 22, 20);
     layout->setSpacing(14);
 
@@ -119,7 +163,10 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
             .arg(m_accent.name(), withOpacity(m_accent, 0.22).name(QColor::HexArgb)));
     header->addWidget(badge, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
-    titles->addWidget(styledLabel(QStringLiteral("BUILD YOUR WHEEL"), this, Qt::white, 22, 900));
+    // The heading wraps between its words where the dialog is narrow.
+    auto* heading = styledLabel(QStringLiteral("BUILD YOUR WHEEL"), this, Qt::white, 22, 900);
+    heading->setWordWrap(true);
+    titles->addWidget(heading);
     auto* subtitle =
         styledLabel(QStringLiteral("Add a spark, choose a category, or build an instant mix."),
                     this, withOpacity(Qt::white, 0.7), 14, 400);
@@ -150,7 +197,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
         {MaterialIcon::explore, "GO", "Random place", 0xFF61E7D3, WheelWorkshopKind::place},
         {MaterialIcon::rocketLaunch, "DO", "Thing to do", 0xFF9E8BFF, WheelWorkshopKind::activity},
     };
-    m_grid->setSpacing(10);
+    m_grid->setSpacing(kTileSpacing);
     for (const TileSpec& spec : specs) {
         const QString title = QString::fromLatin1(spec.title);
         auto* tile = new WorkshopTile(spec.icon, QString::fromLatin1(spec.kicker), title,
@@ -237,7 +284,7 @@ void OptionWorkshop::placeTiles() {
 
 void OptionWorkshop::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool two = width() - 44 >= 430;
+    const bool two = workshopTilesInTwoColumns(width());
     if (two != m_twoColumns) {
         m_twoColumns = two;
         placeTiles();
@@ -245,10 +292,11 @@ void OptionWorkshop::resizeEvent(QResizeEvent* event) {
 }
 
 int OptionWorkshop::heightForWidth(int width) const {
-    const bool two = width - 44 >= 430;
-    const int tileRows = two ? 2 : 4;
-    return 20 + 70 + 14 + tileRows * 72 + (tileRows - 1) * 10 + 14 + 72 + 14 + 16 + 14 + 48 + 14 +
-           18 + 20;
+    // The content's layout holds the tiles as they stand now; at `width` they may stand in the
+    // other arrangement.
+    const int rowsThen = workshopTilesInTwoColumns(width) ? 2 : 4;
+    const int rowsNow = m_twoColumns ? 2 : 4;
+    return m_scroll->heightForWidth(width) + (rowsThen - rowsNow) * (kTileHeight + kTileSpacing);
 }
 
 QSize OptionWorkshop::sizeHint() const {

@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace vaylo {
 
+class ContentScroll;
 class Scheduler;
 class WheelScreen;
 
@@ -64,6 +65,8 @@ private:
     bool m_submitting = false;
     bool m_twoColumns = false;
     QGridLayout* m_grid;
+    QWidget* m_content;
+    ContentScroll* m_scroll = nullptr;
     QLineEdit* m_entry;
     QToolButton* m_send;
     std::vector<QWidget*> m_tiles;

@@ -4,10 +4,10 @@
 #include "app/shell/app_fonts.h"
 #include "app/widgets/bar_icon_button.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/main_action.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,15 +127,7 @@ void GamePage::setMainAction(QWidget* action) {
     if (action == m_mainAction)
         return;
     m_mainAction = action;
-    setFocusProxy(action);
-    if (!action)
-        return;
-    QWidget* focused = QApplication::focusWidget();
-    const bool handOver =
-        !focused || focused == this ||
-        (isAncestorOf(focused) && (!focused->isVisible() || !focused->isEnabled()));
-    if (handOver && isVisible() && action->isVisible())
-        action->setFocus(Qt::OtherFocusReason);
+    setPageMainAction(this, action);
 }
 
 void GamePage::keyPressEvent(QKeyEvent* event) {

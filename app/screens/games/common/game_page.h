@@ -36,10 +36,7 @@ public:
     // The gradient behind the page: page colour at the top into `tint` at the bottom.
     void setBackground(QColor top, QColor tint);
 
-    // The control of the page's main action in its current state: the focus the page takes
-    // when it opens or a click lands on no control of its own goes there, so the next Enter or
-    // Space does that action. When the focus sits on the page or on a control that went away
-    // (hidden or disabled), it moves over at once; a control the user focused keeps it.
+    // The control of the page's main action in its current state (see setPageMainAction).
     void setMainAction(QWidget* action);
     QWidget* mainAction() const { return m_mainAction; }
 
