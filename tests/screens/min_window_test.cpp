@@ -135,8 +135,6 @@ struct ScreenRow {
     // Drives the opened page into the row's state (null: the state it opens in). Returns false
     // when the state could not be reached.
     std::function<bool(Reach&)> reach = nullptr;
-    // Non-empty: the screen is known not to fit yet; the row is skipped with this reason.
-    const char* knownFailure = "";
     // The state only lives at the window's current size (an open menu closes when the window
     // changes size): it is reached after the resize.
     bool reachAfterResize = false;
@@ -297,7 +295,7 @@ QWidget* diceRoller(ScreenFixture& f) {
 const std::vector<ScreenRow>& screenRows() {
     static const std::vector<ScreenRow> rows = {
         {"home", "first", nullptr},
-        {"home", "menu", nullptr, openHomeMenu, "", /*reachAfterResize=*/true},
+        {"home", "menu", nullptr, openHomeMenu, /*reachAfterResize=*/true},
         {"home", "themes sheet", nullptr, openThemes},
         {"history", "first", [](ScreenFixture& f) { return f.actions.makeHistoryScreen(); }},
         {"account", "first", [](ScreenFixture& f) { return f.actions.makeAccountScreen(); }},
@@ -330,7 +328,7 @@ const std::vector<ScreenRow>& screenRows() {
         {"rozar izide", "first",
          [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.app); }},
         {"duel", "game", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
-         on<DuelScreen>([](Reach&, DuelScreen& s) { return test::duelToGame(s); }), "", false,
+         on<DuelScreen>([](Reach&, DuelScreen& s) { return test::duelToGame(s); }), false,
          /*showsControls=*/false},
         {"duel", "winner", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
          on<DuelScreen>([](Reach&, DuelScreen& s) { return test::duelToWinner(s); })},
@@ -347,7 +345,7 @@ const std::vector<ScreenRow>& screenRows() {
          })},
         {"gridlet", "rules sheet",
          [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); },
-         opening(&GridletScreen::showRules), "", false, /*showsControls=*/false},
+         opening(&GridletScreen::showRules), false, /*showsControls=*/false},
         {"dazod avuzod", "won",
          [](ScreenFixture& f) -> QWidget* { return test::scriptedRace(f.services, true); },
          on<LuckyLadderRaceScreen>([](Reach& r, LuckyLadderRaceScreen& s) {
@@ -370,10 +368,10 @@ const std::vector<ScreenRow>& screenRows() {
          })},
         {"rozar izide", "rules sheet",
          [](ScreenFixture& f) -> QWidget* { return new MatchCacheScreen(f.app); },
-         opening(&MatchCacheScreen::showRules), "", false, /*showsControls=*/false},
+         opening(&MatchCacheScreen::showRules), false, /*showsControls=*/false},
         {"adventure", "saved places sheet",
          [](ScreenFixture& f) { return tool(f, HomeTool::adventure); },
-         opening(&AdventureScreen::showSavedPlaces), "", false, /*showsControls=*/false},
+         opening(&AdventureScreen::showSavedPlaces), false, /*showsControls=*/false},
         {"wheel", "option workshop", [](ScreenFixture& f) { return tool(f, HomeTool::wheel); },
          opening(&WheelScreen::openOptionWorkshop)},
         {"dice roll", "rooms sheet", &diceRoller, opening(&DiceRollScreen::showRooms)},
@@ -441,8 +439,6 @@ void expectWordsWhole(const ClampedText* text, const char* screen) {
 
 TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
     const auto& [row, arrival] = GetParam();
-    if (*row.knownFailure)
-        GTEST_SKIP() << row.name << " does not fit the minimum window yet: " << row.knownFailure;
 
     app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.actions);
     app->resize(arrival == Arrival::opened ? runner::kMinimumWindowSize : QSize(1280, 720));

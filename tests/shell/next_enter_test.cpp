@@ -49,8 +49,6 @@ struct EnterRow {
     std::function<QWidget*(QWidget*)> main;
     // Whether the main action was done (after Enter).
     std::function<bool(EnterContext&, QWidget*)> done;
-    // Non-empty: the screen is known not to do so yet; the row is skipped with this reason.
-    const char* knownFailure = "";
 };
 
 void PrintTo(const EnterRow& row, std::ostream* os) {
@@ -213,8 +211,6 @@ protected:
 TEST_P(NextEnter, AfterATapEnterDoesTheMainActionWhereTheRingShows) {
     const EnterRow& row = GetParam();
     const std::string where = std::string(row.screen) + " (" + row.state + ")";
-    if (*row.knownFailure)
-        GTEST_SKIP() << where << ": " << row.knownFailure;
     window = std::make_unique<QWidget>();
     const AppTheme look = AppTheme::fromCosmetic(context.services.cosmetics.activeTheme());
     window->setPalette(look.palette());
