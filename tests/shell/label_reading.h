@@ -4,6 +4,7 @@
 
 #include "app/shell/app_fonts.h"
 #include "app/shell/label_contrast.h"
+#include "tests/support/median_color.h"
 
 #include <QApplication>
 #include <QImage>
@@ -18,24 +19,6 @@
 #include <vector>
 
 namespace vaylo::test {
-
-// The median colour of the pixels of `image` in `box`, channel by channel: in a line of text most
-// of the box is what lies under the glyphs, so this is the backdrop.
-inline QColor medianColor(const QImage& image, const QRect& box) {
-    std::vector<int> r, g, b;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            r.push_back(qRed(p));
-            g.push_back(qGreen(p));
-            b.push_back(qBlue(p));
-        }
-    auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    return QColor(median(r), median(g), median(b));
-}
 
 // Every label a screen shows reads on what lies under it, in every theme: 4.5:1, or 3:1 for large
 // text and icon glyphs. The label's colour is its own (its palette once its style sheet applies);

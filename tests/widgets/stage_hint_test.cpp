@@ -2,6 +2,7 @@
 // mid grey, the text holds 4.5:1 on its own pill; faded out, it draws nothing at all.
 #include "app/widgets/stage_hint.h"
 #include "app/shell/label_contrast.h"
+#include "tests/support/median_color.h"
 
 #include <QImage>
 #include <QWidget>
@@ -13,22 +14,6 @@
 
 namespace vaylo {
 namespace {
-
-QColor stageHintMedian(const QImage& image, const QRect& box) {
-    std::vector<int> r, g, b;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            r.push_back(qRed(p));
-            g.push_back(qGreen(p));
-            b.push_back(qBlue(p));
-        }
-    auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    return QColor(median(r), median(g), median(b));
-}
 
 TEST(StageHint, ReadsOnItsPillOverAnyRoom) {
     for (const QColor room :
@@ -50,7 +35,7 @@ TEST(StageHint, ReadsOnItsPillOverAnyRoom) {
         ASSERT_FALSE(pill.isEmpty()) << room.name().toStdString();
         EXPECT_TRUE(stage.rect().contains(pill));
         const QImage shot = stage.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QColor under = stageHintMedian(shot, pill.adjusted(2, 2, -2, -2));
+        const QColor under = test::medianColor(shot, pill.adjusted(2, 2, -2, -2));
         const QColor ink = hint->palette().color(QPalette::WindowText);
         EXPECT_GE(contrastRatio(composite(ink, under), under), 4.5)
             << "over " << room.name().toStdString() << ": " << under.name().toStdString();
