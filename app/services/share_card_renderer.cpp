@@ -1,5 +1,7 @@
 #include "app/services/share_card_renderer.h"
 
+#include "app/services/text_elide.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -62,7 +64,7 @@ public:
             if (m_exceeded && i + 1 == spans.size()) {
                 // The rest of the text goes into the last line, cut with an ellipsis.
                 lineText = text.mid(spans[i].first).simplified();
-                lineText = metrics.elidedText(lineText, Qt::ElideRight, maxWidth);
+                lineText = elideCharacters(lineText, metrics, maxWidth);
                 if (!lineText.endsWith(kEllipsis))
                     lineText += kEllipsis;
             }

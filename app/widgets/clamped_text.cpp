@@ -1,5 +1,8 @@
 #include "app/widgets/clamped_text.h"
 
+#include "app/services/text_elide.h"
+#include "toolkit/base/user_characters.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
@@ -37,42 +40,52 @@ struct LineSpan {
     qsizetype length;
 };
 
-// Lays `text` out in `mode` at `width` and hands each line's span to `onLine`, with whether the
-// line is wider than `width` (a word that alone does not fit, in word-wrap mode).
-template <typename OnLine>
-void layoutLines(const QString& text, const QFont& font, double width, QTextOption::WrapMode mode,
-                 OnLine&& onLine) {
-    QTextLayout layout(text, font);
+// The line Qt's word wrap would start at `from` (its length, at least one character): ended at a
+// character boundary, since Qt's own boundaries split some emoji sequences.
+LineSpan nextWordLine(const QString& text, qsizetype from, const QFont& font, double width) {
+    QTextLayout layout(text.mid(from), font);
     QTextOption option;
-    option.setWrapMode(mode);
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        onLine(LineSpan{line.textStart(), line.textLength()},
-               line.naturalTextWidth() > width + 0.5);
-    }
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    qsizetype end = from + line.textLength();
     layout.endLayout();
+    end = characterBoundaryAtOrBefore(text, end);
+    if (end <= from)
+        end = from + characterPrefixLength(QStringView(text).sliced(from), 1);
+    return {from, end - from};
 }
 
 QList<LineSpan> wrapSpans(const QString& text, const QFont& font, double width) {
     QList<LineSpan> spans;
     if (text.isEmpty() || width <= 0)
         return spans;
-    layoutLines(text, font, width, QTextOption::WordWrap, [&](LineSpan span, bool tooWide) {
-        if (!tooWide) {
+    const QFontMetricsF fm(font);
+    for (qsizetype from = 0; from < text.size();) {
+        const LineSpan span = nextWordLine(text, from, font, width);
+        from = span.start + span.length;
+        const QString line = text.mid(span.start, span.length);
+        if (fm.horizontalAdvance(line.trimmed()) <= width + 0.5) {
             spans.append(span);
-            return;
+            continue;
         }
-        // A word wider than the line on its own: only it is broken, at grapheme boundaries.
-        const QString word = text.mid(span.start, span.length);
-        layoutLines(word, font, width, QTextOption::WrapAnywhere, [&](LineSpan piece, bool) {
-            spans.append({span.start + piece.start, piece.length});
-        });
-    });
+        // A word wider than the line on its own: only it is broken, between whole characters,
+        // each piece as long as fits (at least one character).
+        const QList<qsizetype> ends = characterEnds(line);
+        qsizetype pieceStart = 0;
+        for (qsizetype i = 0; i < ends.size();) {
+            qsizetype last = i;
+            while (last + 1 < ends.size() &&
+                   fm.horizontalAdvance(
+                       line.mid(pieceStart, ends[last + 1] - pieceStart).trimmed()) <= width + 0.5)
+                ++last;
+            spans.append({span.start + pieceStart, ends[last] - pieceStart});
+            pieceStart = ends[last];
+            i = last + 1;
+        }
+    }
     return spans;
 }
 
@@ -91,9 +104,9 @@ QStringList ClampedText::clampLines(const QString& text, const QFont& font, doub
     const QList<LineSpan> spans = wrapSpans(text, font, width);
     for (qsizetype i = 0; i < spans.size(); ++i) {
         if (i == maxLines - 1 && spans.size() > maxLines) {
-            // The last allowed line takes the rest; Qt elides at grapheme boundaries.
+            // The last allowed line takes the rest, cut after a whole character.
             const QString rest = text.mid(spans[i].start).simplified();
-            lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
+            lines.append(elideCharacters(rest, QFontMetricsF(font), width));
             break;
         }
         lines.append(text.mid(spans[i].start, spans[i].length).trimmed());
@@ -118,7 +131,7 @@ QString ClampedText::firstThatFits(const QStringList& texts, const QFont& font, 
         if (fm.horizontalAdvance(text) <= width)
             return text;
     }
-    return fm.elidedText(texts.back(), Qt::ElideRight, width);
+    return elideCharacters(texts.back(), fm, width);
 }
 
 bool ClampedText::wordsFit(const QString& text, const QFont& font, double width) {

@@ -1,5 +1,6 @@
 #include "app/widgets/juicy_result_text.h"
 
+#include "app/services/text_elide.h"
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/soft_shadow.h"
 #include "toolkit/ui/easing.h"
@@ -180,7 +181,7 @@ QStringList JuicyResultText::layoutLines(const QString& text, double size, doubl
         line.setLineWidth(std::clamp(width, 1.0, kMaxLayoutWidth));
         if (lines.size() + 1 == m_maxLines) {
             // The last allowed line takes the rest of the text, cut with an ellipsis.
-            lines << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            lines << elideCharacters(text.mid(line.textStart()), metrics, width);
             break;
         }
         lines << text.mid(line.textStart(), line.textLength()).trimmed();

@@ -125,6 +125,9 @@ TEST(WheelWorkshop, PastedListsAreTrimmedCutAndStopWhenFull) {
     };
     const QString longLine = QString(100, 'x');
     const QString emojiAt80 = QString(79, 'y') + QString::fromUtf8("\U0001F600") + "zz";
+    // Eleven code units each: 80 of them are longer than eight code units per character.
+    const QString family =
+        QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     const Row rows[] = {
         {"lines", {}, "Tea\n\n  coffee  \r\nTea", 3, {"Tea", "coffee", "Tea"}},
         {"nearly full", numbered(31), "a\nb\nc", 1, {"a"}},
@@ -135,6 +138,7 @@ TEST(WheelWorkshop, PastedListsAreTrimmedCutAndStopWhenFull) {
          emojiAt80,
          1,
          {QString(79, 'y') + QString::fromUtf8("\U0001F600")}},
+        {"long joined emoji kept whole", {}, family.repeated(81), 1, {family.repeated(80)}},
         {"controls removed",
          {},
          QString("a") + QChar(0) + "b" + QChar(7) + "\tc\nonly" + QChar(1),

@@ -71,6 +71,51 @@ TEST(TextWrap, ClampedLinesEndInAnEllipsisOnlyWhenTheTextIsLonger) {
     EXPECT_EQ(ClampedText::clampLines(text, font, width, 100), all);
 }
 
+// Cut or broken anywhere, a text of emoji sequences ends every line and every ellipsis after a
+// whole character: never between a flag's two halves or inside a joined family.
+TEST(TextWrap, EllipsesAndBrokenWordsKeepWholeCharacters) {
+    const QStringList characters = {
+        QStringLiteral("a"),
+        QString::fromUcs4(U"\U0001F600"),
+        QString::fromUcs4(U"\U0001F1EF\U0001F1F5"),
+        QString::fromUcs4(U"\U0001F1EB\U0001F1F7"),
+        QString::fromUcs4(U"\U0001F469\u200D\U0001F469\u200D\U0001F467"),
+        QString::fromUcs4(U"\U0001F44D\U0001F3FD"),
+        QStringLiteral("e\u0301"),
+        QString::fromUcs4(U"\U0001F1EF\U0001F1F5"),
+    };
+    QString text;
+    QList<qsizetype> boundaries{0};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& c : characters) {
+            text += c;
+            boundaries.append(text.size());
+        }
+    }
+    const QChar ellipsis(0x2026);
+    const QFont font = boldFont(20);
+    const QFontMetricsF metrics(font);
+    const double full = metrics.horizontalAdvance(text);
+    for (double width = metrics.horizontalAdvance(ellipsis); width < full; width += 7) {
+        SCOPED_TRACE(width);
+        for (const QString& cut : {ClampedText::clampLines(text, font, width, 1).value(0),
+                                   ClampedText::firstThatFits({text}, font, width)}) {
+            ASSERT_TRUE(cut.endsWith(ellipsis));
+            const QString kept = cut.chopped(1);
+            EXPECT_TRUE(text.startsWith(kept));
+            EXPECT_TRUE(boundaries.contains(kept.size())) << "cut after " << kept.size();
+            EXPECT_LE(metrics.horizontalAdvance(cut), width + 0.5);
+        }
+        qsizetype end = 0;
+        for (const QString& line : ClampedText::wrapLines(text, font, width)) {
+            EXPECT_EQ(text.mid(end, line.size()), line);
+            end += line.size();
+            EXPECT_TRUE(boundaries.contains(end)) << "line ends at " << end;
+        }
+        EXPECT_EQ(end, text.size());
+    }
+}
+
 TEST(FlowLayout, GivesAnItemWiderThanTheRowTheRowAndWrapsItsText) {
     QWidget host;
     auto* flow = new FlowLayout(&host, 8);

@@ -108,6 +108,10 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     m_name->addAction(glyphIcon(MaterialIcon::person, 20, withOpacity(Qt::white, 0.7)),
                       QLineEdit::LeadingPosition);
     layout->addWidget(m_name);
+    auto* nameCounter = new TextLimitCounter(
+        m_name, static_cast<int>(AdventureGuestbookService::kMaxDisplayName), this);
+    nameCounter->setObjectName(QStringLiteral("guestbookNameCounter"));
+    layout->addWidget(nameCounter);
     connect(m_name, &QLineEdit::returnPressed, this, [this] { m_note->setFocus(); });
     m_note->setPlaceholderText(QStringLiteral("What should future-you remember?"));
     m_note->setAccessibleName(QStringLiteral("What should future-you remember?"));
@@ -118,6 +122,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     layout->addWidget(m_note);
     m_counter = styledLabel(QStringLiteral("0/240"), this, withOpacity(Qt::white, 0.55), 11, 400);
     m_counter->setAlignment(Qt::AlignRight);
+    m_counter->setObjectName(QStringLiteral("guestbookNoteCounter"));
     layout->addWidget(m_counter);
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_note->toPlainText();

@@ -3,6 +3,7 @@
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
+#include "app/services/text_elide.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/external_link.h"
@@ -437,7 +438,7 @@ void AdventureScreen::renderRecents() {
         const AdventureDestination destination = recents[static_cast<std::size_t>(i)];
         auto* chip = new QPushButton(m_recents);
         chip->setIcon(glyphIcon(MaterialIcon::history, 16, Qt::white));
-        chip->setText(chip->fontMetrics().elidedText(destination.name, Qt::ElideRight, 160));
+        chip->setText(elideCharacters(destination.name, QFontMetricsF(chip->font()), 160));
         chip->setToolTip(destination.name);
         chip->setAccessibleName(destination.name);
         chip->setStyleSheet(QStringLiteral(

@@ -2,6 +2,7 @@
 
 #include "app/screens/duel/duel_icons.h"
 #include "app/services/audio_service.h"
+#include "app/services/text_elide.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/material_colors.h"
@@ -254,8 +255,8 @@ void DuelGameView::paintBanner(QPainter& p, DuelSide side) {
     const double maxWidth = std::min(420.0, width() - 36.0);
     const double iconSize = 18;
     const double textRoom = std::max(20.0, maxWidth - 28 - iconSize - 8);
-    // Elided at a grapheme boundary: long, emoji and right-to-left names stay whole characters.
-    const QString text = fm.elidedText(bannerText(side), Qt::ElideRight, textRoom);
+    // Elided after a whole character: long, emoji and right-to-left names stay whole.
+    const QString text = elideCharacters(bannerText(side), fm, textRoom);
     const double pillWidth = std::min(maxWidth, fm.horizontalAdvance(text) + 28 + iconSize + 8);
     const double pillHeight = 36;
     const double y = top ? 18 : height() - 18 - pillHeight;

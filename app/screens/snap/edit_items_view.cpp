@@ -335,7 +335,7 @@ QCoro::Task<> EditItemsView::editItem(int index) {
     // The list may have changed meanwhile: only the same item at the same place is replaced.
     if (text.isEmpty() || index >= m_items.size() || m_items[index] != before)
         co_return;
-    m_items[index] = text.left(kMaxItemLength);
+    m_items[index] = cutText(text, kMaxItemLength).trimmed();
     refresh();
 }
 

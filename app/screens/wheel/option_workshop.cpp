@@ -258,6 +258,9 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
     setLabelGlyph(m_send, MaterialIcon::arrowForward, 24);
     entryRow->addWidget(m_send);
     layout->addLayout(entryRow);
+    auto* entryCounter = new TextLimitCounter(m_entry, kManualOptionLength, this);
+    entryCounter->setObjectName(QStringLiteral("workshopEntryCounter"));
+    layout->addWidget(entryCounter);
     connect(m_entry, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_send->setEnabled(!text.trimmed().isEmpty() && !m_submitting);
     });

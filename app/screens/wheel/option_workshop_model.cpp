@@ -187,10 +187,9 @@ QStringList parsePastedOptions(QStringView text, qsizetype room) {
         if (end < 0)
             end = text.size();
         // Only a line's first part can end up on the wheel: look at a bounded window of it
-        // (generous, since blanks and controls around it are dropped first).
+        // (generous, since blanks and controls around it are dropped first), in whole characters.
         QStringView line = text.mid(start, end - start).trimmed();
-        if (line.size() > kManualOptionLength * 8)
-            line = line.left(kManualOptionLength * 8);
+        line = line.first(characterPrefixLength(line, kManualOptionLength * 8));
         const QString piece = cutText(cleanPiece(line).trimmed(), kManualOptionLength).trimmed();
         if (!piece.isEmpty())
             pieces.push_back(piece);

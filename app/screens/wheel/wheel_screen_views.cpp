@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/services/text_elide.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/bar_icon_button.h"
@@ -266,8 +267,7 @@ void WheelPointerReadout::paintPill(QPainter& p, int number, const QString& text
     QStringList lines = wrapWheelText(text, font, maxText, 2).lines;
     if (lines.size() == 2) {
         const int rest = text.indexOf(lines[1], text.indexOf(lines[0]) + lines[0].size());
-        lines[1] =
-            metrics.elidedText(rest >= 0 ? text.mid(rest) : lines[1], Qt::ElideRight, maxText);
+        lines[1] = elideCharacters(rest >= 0 ? text.mid(rest) : lines[1], metrics, maxText);
     }
     double textWidth = 0;
     for (const QString& l : lines)

@@ -1,0 +1,110 @@
+#include "toolkit/base/user_characters.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vaylo {
+namespace {
+
+QString u(const char32_t* text) {
+    return QString::fromUcs4(text);
+}
+
+struct SegmentRow {
+    const char* name;
+    QStringList characters;  // the text, one user-perceived character per entry
+};
+
+// Each row is a text split by hand into what a reader sees as its characters.
+const SegmentRow kRows[] = {
+    {"empty", {}},
+    {"letters", {u(U"a"), u(U"b"), u(U"c")}},
+    {"flag alone", {u(U"\U0001F1EF\U0001F1F5")}},
+    {"skin tone then flag", {u(U"\U0001F44D\U0001F3FD"), u(U"\U0001F1EF\U0001F1F5")}},
+    {"emoji then flag", {u(U"\U0001F600"), u(U"\U0001F1EF\U0001F1F5")}},
+    {"family then flag",
+     {u(U"\U0001F469\u200D\U0001F469\u200D\U0001F467"), u(U"\U0001F1EF\U0001F1F5")}},
+    {"flag then emoji", {u(U"\U0001F1EF\U0001F1F5"), u(U"\U0001F600")}},
+    {"two flags", {u(U"\U0001F1EF\U0001F1F5"), u(U"\U0001F1EB\U0001F1F7")}},
+    {"flag and a lone indicator", {u(U"\U0001F1EF\U0001F1F5"), u(U"\U0001F1EB")}},
+    {"letter, flag, lone indicator", {u(U"a"), u(U"\U0001F1EF\U0001F1F5"), u(U"\U0001F1EB")}},
+    {"emoji between indicators", {u(U"\U0001F1EF"), u(U"\U0001F600"), u(U"\U0001F1F5")}},
+    {"woman technologist, skin tone", {u(U"\U0001F469\U0001F3FD\u200D\U0001F4BB")}},
+    {"rainbow flag", {u(U"\U0001F3F3\uFE0F\u200D\U0001F308")}},
+    {"subdivision flag (tags)",
+     {u(U"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F")}},
+    {"keycaps", {u(U"1\uFE0F\u20E3"), u(U"#\uFE0F\u20E3"), u(U"2")}},
+    {"joiner after a letter does not join", {u(U"a\u200D"), u(U"\U0001F600")}},
+    {"combining accents", {u(U"e\u0301\u0323"), u(U"x"), u(U"a\u0308")}},
+    {"Hangul jamo and syllables",
+     {u(U"\u1100\u1161\u11A8"), u(U"\uAC00\u11A8"), u(U"\u1100\uAC00"), u(U"\uD55C")}},
+    {"CJK", {u(U"\u6F22"), u(U"\u5B57")}},
+    {"line breaks", {u(U"a"), u(U"\r\n"), u(U"\n"), u(U"\r"), u(U"b")}},
+    {"lone surrogate stays one unit", {u(U"a"), QString(QChar(0xD83D)), u(U"b")}},
+};
+
+TEST(UserCharacters, CountCutAndBoundariesFollowGraphemeClusters) {
+    for (const SegmentRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const QString text = row.characters.join(QString());
+        QList<qsizetype> ends;
+        for (const QString& c : row.characters)
+            ends.append((ends.isEmpty() ? 0 : ends.back()) + c.size());
+
+        EXPECT_EQ(characterEnds(text), ends);
+        EXPECT_EQ(characterCount(text), row.characters.size());
+        for (qsizetype n = 0; n <= row.characters.size() + 1; ++n) {
+            const QString expected = row.characters.mid(0, n).join(QString());
+            EXPECT_EQ(cutText(text, n), expected) << "cut at " << n;
+        }
+        EXPECT_EQ(cutText(text, -1), QString());
+        qsizetype boundary = 0;
+        for (qsizetype offset = -1; offset <= text.size() + 1; ++offset) {
+            if (ends.contains(offset))
+                boundary = offset;
+            EXPECT_EQ(characterBoundaryAtOrBefore(text, offset), boundary) << "at " << offset;
+        }
+    }
+}
+
+// The limits are 80 characters; what falls at the limit is kept or left out whole.
+TEST(UserCharacters, CutAtTheLimitKeepsTheLastCharacterWhole) {
+    const QString flag = u(U"\U0001F1EF\U0001F1F5");
+    const QString grin = u(U"\U0001F600");
+    const QString eighty = QString(78, QLatin1Char('a')) + grin + flag;
+    EXPECT_EQ(characterCount(eighty), 80);
+    EXPECT_EQ(cutText(eighty + flag, 80), eighty);
+    EXPECT_EQ(cutText(eighty, 79), QString(78, QLatin1Char('a')) + grin);
+
+    QString grins = QStringLiteral("a");
+    for (int i = 0; i < 79; ++i)
+        grins += grin;
+    EXPECT_EQ(characterCount(grins), 80);
+    EXPECT_EQ(cutText(grins + grin, 80), grins);
+}
+
+// Each thread segments with its own iterator: concurrent callers do not disturb one another.
+TEST(UserCharacters, ThreadsSegmentIndependently) {
+    const QString family = u(U"\U0001F469\u200D\U0001F469\u200D\U0001F467");
+    const QString flags = u(U"\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7\U0001F1EF");
+    int familyCounts = 0;
+    int flagCounts = 0;
+    std::thread a([&] {
+        for (int i = 0; i < 2000; ++i)
+            familyCounts += characterCount(family.repeated(3)) == 3;
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 2000; ++i)
+            flagCounts += characterCount(flags) == 3;
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(familyCounts, 2000);
+    EXPECT_EQ(flagCounts, 2000);
+}
+
+}  // namespace
+}  // namespace vaylo
