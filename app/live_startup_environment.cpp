@@ -6,6 +6,7 @@
 #include "app/app_lifecycle_observer.h"
 #include "app/platform/app_platform.h"
 #include "app/services/cosmetic_service.h"
+#include "app/services/history_service.h"
 #include "app/services/shell_service_hooks.h"
 #include "app/shell/app_fonts.h"
 #include "app/vaylo_app.h"
@@ -29,6 +30,9 @@ void LiveStartupEnvironment::initializeToolkitBindings() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("the UI toolkit needs a QApplication");
     AppLifecycle::instance();
+    // Before anything writes: saved data that comes back during the run keeps its history.
+    PreferencesStore::instance().setMergeRule(HistoryService::kEntriesKey,
+                                              &HistoryService::mergeStoredLists);
     const UiFontStatus fonts = loadUiFonts();
     if (!fonts.emoji)
         debugPrint(("[Fonts] " + kEmojiFontFamily + " not found; emoji fall back to system fonts.")

@@ -4,6 +4,11 @@
 #include "app/services/json_text_form.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "toolkit/core/debug_log.h"
 
@@ -15,7 +20,10 @@ using Json = nlohmann::ordered_json;
 }  // namespace
 
 HistoryService::HistoryService(PreferencesStore* store, const Clock* clock, QObject* parent)
-    : ChangeNotifier(parent), m_store(store), m_clock(clock) {}
+    : ChangeNotifier(parent), m_store(store), m_clock(clock) {
+    if (m_store)
+        m_store->setMergeRule(kEntriesKey, &HistoryService::mergeStoredLists);
+}
 
 HistoryService& HistoryService::instance() {
     static HistoryService* service = new HistoryService();  // lives for the whole run
@@ -65,18 +73,17 @@ QString HistoryService::stableEntryId(const Entry& entry) {
     return QStringLiteral("history-v1-") + QString::fromLatin1(digest.toHex());
 }
 
-std::vector<HistoryService::Entry> HistoryService::loadEntries() {
-    const std::optional<QString> stored = store().getString(kEntriesKey);
-    if (!stored)
-        return {};
-
-    Json decoded = Json::parse(stored->toStdString(), nullptr, /*allow_exceptions=*/false);
+std::optional<std::vector<HistoryService::Entry>> HistoryService::decodeEntries(const QString& text,
+                                                                                std::size_t limit,
+                                                                                bool* repaired) {
+    Json decoded = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
     if (decoded.is_discarded() || !decoded.is_array())
-        return {};
+        return std::nullopt;
 
     std::vector<Entry> kept;
-    bool repaired = false;
     for (Json& element : decoded) {
+        if (kept.size() == limit)
+            break;
         if (!element.is_object())
             continue;
         Entry entry = std::move(element);
@@ -98,15 +105,57 @@ std::vector<HistoryService::Entry> HistoryService::loadEntries() {
         if (storedId == entry.end() || !storedId->is_string() ||
             storedId->get_ref<const std::string&>() != id) {
             entry["id"] = id;  // keeps its place when present, goes last otherwise
-            repaired = true;
+            if (repaired)
+                *repaired = true;
         }
         kept.push_back(std::move(entry));
-        if (kept.size() == kMaxEntries)
-            break;
     }
-    if (repaired)
-        writeEntries(kept);
     return kept;
+}
+
+std::vector<HistoryService::Entry> HistoryService::loadEntries() {
+    const std::optional<QString> stored = store().getString(kEntriesKey);
+    if (!stored)
+        return {};
+    bool repaired = false;
+    std::optional<std::vector<Entry>> kept = decodeEntries(*stored, kMaxEntries, &repaired);
+    if (!kept)
+        return {};
+    if (repaired)
+        writeEntries(*kept);
+    return std::move(*kept);
+}
+
+QString HistoryService::mergeStoredLists(const QString& onDisk, const QString& inSession) {
+    const std::optional<std::vector<Entry>> disk = decodeEntries(onDisk, SIZE_MAX, nullptr);
+    std::optional<std::vector<Entry>> merged = decodeEntries(inSession, SIZE_MAX, nullptr);
+    // Text that is not a list holds no entries to keep: the session's value stands, as an add
+    // would have replaced it.
+    if (!disk || !merged)
+        return inSession;
+    merged->insert(merged->end(), disk->begin(), disk->end());
+
+    // One entry per id (the session's copy first); then newest first, ties in the order above.
+    std::vector<std::pair<QDateTime, Entry>> dated;
+    QSet<QString> seen;
+    for (Entry& entry : *merged) {
+        const QString id = QString::fromStdString(entry["id"].get<std::string>());
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        const QDateTime at =
+            *parseIsoDateTime(QString::fromStdString(entry["timestamp"].get<std::string>()));
+        dated.emplace_back(at, std::move(entry));
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (dated.size() > kMaxEntries)
+        dated.resize(kMaxEntries);
+
+    Json list = Json::array();
+    for (auto& [at, entry] : dated)
+        list.push_back(std::move(entry));
+    return QString::fromStdString(list.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void HistoryService::writeEntries(const std::vector<Entry>& entries) {

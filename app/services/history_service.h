@@ -36,7 +36,8 @@ public:
     static inline const QString kEntriesKey = QStringLiteral("history_entries");
     static constexpr std::size_t kMaxEntries = 50;
 
-    // Null store or clock: the process-wide ones, looked up when first needed.
+    // Null store or clock: the process-wide ones, looked up when first needed. A store given here
+    // gets the history's merge rule (the app sets it on the process-wide store at start-up).
     explicit HistoryService(PreferencesStore* store = nullptr, const Clock* clock = nullptr,
                             QObject* parent = nullptr);
 
@@ -61,12 +62,21 @@ public:
     // The canonical text that stableEntryId hashes (exposed for tests).
     static std::string canonicalEntryText(const Entry& entry);
 
+    // Joins two stored lists (the store's merge rule for kEntriesKey, when saved data that could
+    // not be read comes back during a run): the valid entries of both, one per id, newest first,
+    // at most 50. Text that is not a list gives way to the session's.
+    static QString mergeStoredLists(const QString& onDisk, const QString& inSession);
+
 private:
     PreferencesStore& store();
     const Clock& clock();
     // The read shared by getEntries and addEntry: undecodable text gives an empty list; a failing
     // store (read or repair write) throws.
     std::vector<Entry> loadEntries();
+    // The valid entries of a stored text, in order, at most `limit`, ids repaired (and
+    // `repaired` set when one was); nullopt when the text is not a JSON list.
+    static std::optional<std::vector<Entry>> decodeEntries(const QString& text, std::size_t limit,
+                                                           bool* repaired);
     void writeEntries(const std::vector<Entry>& entries);
 
     PreferencesStore* m_store;

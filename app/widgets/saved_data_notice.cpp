@@ -3,6 +3,7 @@
 #include "app/widgets/clamped_text.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/preferences_store.h"
+#include "toolkit/core/debug_log.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -84,6 +85,12 @@ bool announceDamagedSavedData(QWidget* context, PreferencesStore& store) {
     }
     if (!path)
         return false;
+    debugPrint(("[Preferences] " + store.lastFailure() +
+                (text == savedDataNoticeText()
+                     ? QStringLiteral("; set aside as ") + QDir::toNativeSeparators(*path) +
+                           QStringLiteral(", starting afresh.")
+                     : QStringLiteral("; running on empty preferences until it can be read.")))
+                   .toStdString());
     // Nothing waits for the answer: the dialog only closes.
     fireAndForget(showDialog(context, new SavedDataNotice(text, *path)), "SavedDataNotice");
     return true;
@@ -135,7 +142,10 @@ void watchUnsavedSavedData(QWidget* context, PreferencesStore& store) {
             bar->showMessage(unsavedDataMessage(*notice));
     };
     // The listener runs inside the failing write; the message waits for the event loop.
-    store.setUnsavedDataListener([target, tell] {
+    store.setUnsavedDataListener([target, tell, watched] {
+        debugPrint(("[Preferences] " + watched->lastFailure() +
+                    QStringLiteral("; the change is kept until a write succeeds."))
+                       .toStdString());
         if (target)
             QTimer::singleShot(0, target.data(), tell);
     });

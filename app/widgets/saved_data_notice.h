@@ -4,6 +4,7 @@
 //   and runs on empty data for the session (the dialog says which file);
 // - whenever the store keeps changes it could not write (each kind of data once until a write
 //   succeeds again), a snack bar names what could not be saved and what to do.
+// Each is logged here too, with the store's reason (the store itself logs nothing).
 //
 // Threading: UI thread only.
 #pragma once

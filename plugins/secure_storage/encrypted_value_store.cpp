@@ -1,11 +1,11 @@
 #include "plugins/secure_storage/encrypted_value_store.h"
 
+#include "toolkit/base/atomic_file.h"
 #include "toolkit/core/session_bus_probe.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <openssl/evp.h>
@@ -346,12 +346,11 @@ StoreReply EncryptedValueStore::write(const std::string& key, const std::string&
         return failure("io-error", "Secure storage could not create its folder");
     if (entryAt(fileFor(key)) == Entry::other)
         return failure("io-error", "Secure storage found something other than a value file");
-    QSaveFile file(fileFor(key));
-    if (!file.open(QIODevice::WriteOnly))
-        return failure("io-error", "Secure storage could not write the value");
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(encryptValue(*m_key, QByteArray::fromStdString(value), aadFor(key)));
-    if (!file.commit())
+    // The old value stays whole until the new one is on the disk (a full disk keeps it).
+    const QString error = replaceFileAtomically(
+        fileFor(key), encryptValue(*m_key, QByteArray::fromStdString(value), aadFor(key)),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!error.isEmpty())
         return failure("io-error", "Secure storage could not write the value");
     return success();
 }

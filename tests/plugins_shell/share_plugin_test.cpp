@@ -1,5 +1,6 @@
 #include "plugins/share/share_plugin.h"
 #include "plugin_call.h"
+#include "tests/support/tight_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,44 @@ TEST_F(SharePluginTest, FailuresAreErrorsNotUnavailable) {
               "bad-arguments");
     EXPECT_EQ(test::callPlugin(plugin, "share", nlohmann::json::object()).error().code,
               "unimplemented");
+}
+
+// A full disk (a small file system of its own, or a file-size limit in a child): the share is a
+// "save-failed" error, the card saved before is untouched, nothing half-written stays, and once
+// there is room the next share saves the whole picture.
+TEST_F(SharePluginTest, AFullDiskSavesNothingAndLeavesEarlierCardsWhole) {
+    test::runOnTightDisk([this](test::TightDisk& disk) {
+        const QString place = disk.path("Pictures");
+        SharePlugin::Desktop desktop;
+        desktop.saveFolders = {place};
+        desktop.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        desktop.setClipboardText = [](const QString&) { return true; };
+        SharePlugin plugin(desktop);
+        const std::vector<std::uint8_t> card(20000, 7);
+        ASSERT_TRUE(test::callPlugin(plugin, "shareFiles", fileArgs("card.png", card)).isOk());
+        const QStringList before = QDir(place).entryList(QDir::Files);
+
+        disk.fill();
+        const MethodReply full = test::callPlugin(plugin, "shareFiles", fileArgs("card.png", card));
+        ASSERT_FALSE(full.isOk());
+        EXPECT_EQ(full.error().code, "save-failed");
+        EXPECT_EQ(QDir(place).entryList(QDir::Files), before) << "nothing half-written is left";
+        EXPECT_EQ(opened.size(), 1u);
+
+        disk.free();
+        const MethodReply roomy =
+            test::callPlugin(plugin, "shareFiles", fileArgs("card.png", card));
+        ASSERT_TRUE(roomy.isOk()) << roomy.error().message;
+        for (const QString& name : QDir(place).entryList(QDir::Files)) {
+            QFile saved(QDir(place).filePath(name));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.size(), qint64(card.size())) << name.toStdString();
+        }
+        EXPECT_EQ(QDir(place).entryList(QDir::Files).size(), 2);
+    });
 }
 
 TEST_F(SharePluginTest, NothingOfTheCardsNameIsWrittenThrough) {

@@ -2,6 +2,7 @@
 #include "plugins/secure_storage/encrypted_value_store.h"
 #include "tests/account/account_test_harness.h"
 #include "tests/secure_storage/keychain_session.h"
+#include "tests/support/tight_disk.h"
 #include "toolkit/base/channel_client.h"
 
 #include <QCoreApplication>
@@ -138,6 +139,30 @@ TEST(SecureStorageStore, FolderAndFilesArePrivate) {
     ASSERT_EQ(::stat(QFile::encodeName(store.fileFor("k")).constData(), &file), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_EQ(file.st_mode & 0777, 0600u);
+}
+
+// A full disk (a small file system of its own, or a file-size limit in a child): the write is a
+// failure, the value stored before stays readable byte for byte, and the next write with room
+// stores the new one.
+TEST(SecureStorageStore, AFullDiskKeepsTheStoredValue) {
+    test::runOnTightDisk([](vaylo::test::TightDisk& disk) {
+        const QString dir = disk.path(QStringLiteral("secure_storage"));
+        EncryptedValueStore store(dir, std::make_unique<FixedKeySource>(QByteArray(32, 'k')));
+        ChannelClient client(transportTo(store));
+        ChannelSecureStorage storage(client);
+        test::run(storage.write("session", "old session"));
+        const QByteArray sealed = onlyFileIn(dir);
+        ASSERT_FALSE(sealed.isEmpty());
+
+        disk.fill();
+        EXPECT_FALSE(test::failureOf(storage.write("session", "new session")).empty());
+        EXPECT_EQ(onlyFileIn(dir), sealed);
+        EXPECT_EQ(test::run(storage.read("session")), std::string("old session"));
+
+        disk.free();
+        test::run(storage.write("session", "new session"));
+        EXPECT_EQ(test::run(storage.read("session")), std::string("new session"));
+    });
 }
 
 TEST(SecureStorageStore, OnlyPlainFilesAreValues) {

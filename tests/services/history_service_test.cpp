@@ -5,8 +5,11 @@
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 
+#include "tests/support/tight_disk.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -17,6 +20,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using test::runTask;
+
+QByteArray readBytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class HistoryServiceTest : public ::testing::Test {
 protected:
@@ -252,48 +260,156 @@ TEST(HistoryStableIdTest, CanonicalText) {
         EXPECT_EQ(HistoryService::canonicalEntryText(row.entry), row.canonical) << row.entry.dump();
 }
 
-// A finished decision on a disk that refuses writes (a folder in the data folder's place, a full
+// A finished decision on a disk that refuses writes (a file in the data folder's place, a full
 // disk): it shows in the history for the session and reaches the file with the next good write.
+void checkDecisionsOnAFailingDisk(const QString& folder, const std::function<void()>& breakWrites,
+                                  const std::function<void()>& mend) {
+    const QString file = folder + "/preferences.json";
+    JsonFilePreferencesStore store(file);
+    VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+    HistoryService history{&store, &clock};
+    runTask(history.addEntry("dice", "6"));
+    const QByteArray before = readBytes(file);
+    int told = 0;
+    store.setUnsavedDataListener([&told] { ++told; });
+    breakWrites();
+    clock.advance(1000);
+    runTask(history.addEntry("duel", "Tea"));
+    clock.advance(1000);
+    runTask(history.addEntry("coin", "HEADS"));
+    EXPECT_EQ(told, 1);
+    std::vector<HistoryService::Entry> shown = runTask(history.getEntries());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0]["result"], "HEADS");
+    if (QFileInfo(folder).isDir()) {
+        EXPECT_EQ(readBytes(file), before) << "the earlier decision stays on disk";
+    }
+
+    mend();
+    clock.advance(1000);
+    runTask(history.addEntry("wheel", "Soup"));
+    JsonFilePreferencesStore reopened(file);
+    HistoryService fromDisk{&reopened, &clock};
+    std::vector<HistoryService::Entry> stored = runTask(fromDisk.getEntries());
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[0]["result"], "Soup");
+    EXPECT_EQ(stored[3]["result"], "6");
+}
+
 TEST(HistoryOnAFailingDiskTest, DecisionsStayForTheSessionAndAreWrittenLater) {
-    enum Fault { folderInTheWay, fullDisk };
-    for (const Fault fault : {folderInTheWay, fullDisk}) {
-        SCOPED_TRACE(fault == fullDisk ? "full disk" : "folder in the way");
+    {
+        SCOPED_TRACE("file in the folder's place");
         QTemporaryDir dir;
         const QString folder = dir.filePath("vaylo");
-        const QString file = folder + "/preferences.json";
-        bool full = fault == fullDisk;
-        JsonFilePreferencesStore store(file, [&full](const QString& path, const QByteArray& bytes) {
-            return full ? QStringLiteral("No space left on device")
-                        : JsonFilePreferencesStore::writeAtomically(path, bytes);
-        });
-        if (fault == folderInTheWay) {
-            QFile blocker(folder);
-            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        }
-        int told = 0;
-        store.setUnsavedDataListener([&told] { ++told; });
-        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
-        HistoryService history{&store, &clock};
-        runTask(history.addEntry("duel", "Tea"));
-        clock.advance(1000);
-        runTask(history.addEntry("coin", "HEADS"));
-        EXPECT_EQ(told, 1);
-        std::vector<HistoryService::Entry> shown = runTask(history.getEntries());
-        ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[0]["result"], "HEADS");
-        EXPECT_FALSE(QFileInfo(file).isFile());
+        checkDecisionsOnAFailingDisk(
+            folder,
+            [&] {
+                ASSERT_TRUE(QDir().rename(folder, folder + ".away"));
+                QFile blocker(folder);
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            },
+            [&] {
+                ASSERT_TRUE(QFile::remove(folder));
+                ASSERT_TRUE(QDir().rename(folder + ".away", folder));
+            });
+    }
+    SCOPED_TRACE("full disk");
+    test::runOnTightDisk([](test::TightDisk& disk) {
+        checkDecisionsOnAFailingDisk(
+            disk.path("vaylo"), [&] { disk.fill(); }, [&] { disk.free(); });
+    });
+}
 
-        full = false;
-        if (fault == folderInTheWay) {
-            ASSERT_TRUE(QFile::remove(folder));
+// Saved data that could not be read (a folder in the file's place) comes back while the app
+// runs: the next decision keeps the history on disk and the session's, one entry per decision,
+// newest first; a setting keeps the session's value when the session changed it.
+TEST(HistoryComesBackTest, BothHistoriesAreKeptInTimeOrderWithoutDuplicates) {
+    const auto at = [](int minute) {
+        return QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC).addSecs(60 * minute);
+    };
+    const auto entry = [&](const char* result, int minute) {
+        Json e = {{"type", "coin"},
+                  {"result", result},
+                  {"timestamp", formatIsoUtc(at(minute)).toStdString()}};
+        e["id"] = HistoryService::stableEntryId(e).toStdString();
+        return e;
+    };
+    struct Row {
+        const char* name;
+        Json diskHistory;          // null: no history key on disk; a string: that text
+        std::vector<int> session;  // minutes of the session's decisions before the file returns
+        std::vector<std::string> expected;  // results, newest first; the last decision is "last"
+        bool sessionSetsTheme = true;
+    };
+    Json three = Json::array({entry("d3", 3), entry("d2", 2), entry("d1", 1)});
+    Json sixty = Json::array();
+    for (int m = 60; m >= 1; --m)
+        sixty.push_back(entry(("old" + std::to_string(m)).c_str(), -m));
+    const Row rows[] = {
+        {"disk older than the session",
+         three.dump(),
+         {10, 11},
+         {"last", "s11", "s10", "d3", "d2", "d1"}},
+        {"interleaved in time", three.dump(), {0, 2}, {"last", "d3", "s2", "d2", "d1", "s0"}},
+        {"a decision already on disk",
+         Json::array({entry("s10", 10), entry("d1", 1)}).dump(),
+         {10},
+         {"last", "s10", "d1"}},
+        {"more than fifty together", sixty.dump(), {10}, {}},
+        {"no history on disk", nullptr, {10}, {"last", "s10"}, false},
+        {"history on disk is not a list", "not json", {10}, {"last", "s10"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        ASSERT_TRUE(QDir().mkpath(file + "/inside"));
+        JsonFilePreferencesStore store(file);
+        VirtualClock clock{at(0)};
+        HistoryService history{&store, &clock};
+        ASSERT_EQ(store.takeUnreadableDataNotice(), file);
+        for (int minute : row.session) {
+            clock.advance(clock.nowUtc().msecsTo(at(minute)));
+            runTask(history.addEntry("coin", QString("s%1").arg(minute)));
         }
-        clock.advance(1000);
-        runTask(history.addEntry("wheel", "Soup"));
+        if (row.sessionSetsTheme)
+            store.setString("cosmetic_selected_theme", "ocean");
+
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        Json disk = {{"cosmetic_selected_theme", "forest"}, {"vibe", 3}};
+        if (!row.diskHistory.is_null())
+            disk["history_entries"] = row.diskHistory;
+        {
+            QFile back(file);
+            ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+            back.write(QByteArray::fromStdString(disk.dump()));
+        }
+        clock.advance(clock.nowUtc().msecsTo(at(20)));
+        runTask(history.addEntry("coin", "last"));
+
         JsonFilePreferencesStore reopened(file);
         HistoryService fromDisk{&reopened, &clock};
-        std::vector<HistoryService::Entry> stored = runTask(fromDisk.getEntries());
-        ASSERT_EQ(stored.size(), 3u);
-        EXPECT_EQ(stored[2]["result"], "Tea");
+        std::vector<std::string> results;
+        QSet<QString> ids;
+        for (const Json& e : runTask(fromDisk.getEntries())) {
+            results.push_back(e["result"].get<std::string>());
+            ids.insert(QString::fromStdString(e["id"].get<std::string>()));
+        }
+        EXPECT_EQ(ids.size(), static_cast<qsizetype>(results.size())) << "no duplicate";
+        if (row.expected.empty()) {
+            ASSERT_EQ(results.size(), HistoryService::kMaxEntries);
+            EXPECT_EQ(results[0], "last");
+            EXPECT_EQ(results[1], "s10");
+            EXPECT_EQ(results[2], "old1");
+            EXPECT_EQ(results.back(), "old48") << "the oldest go";
+        } else {
+            EXPECT_EQ(results, row.expected);
+        }
+        EXPECT_EQ(reopened.getString("cosmetic_selected_theme"),
+                  row.sessionSetsTheme ? "ocean" : "forest");
+        EXPECT_EQ(reopened.getInt("vibe"), 3) << "what the session did not touch keeps the disk's";
+        // The session reads what was saved, too.
+        EXPECT_EQ(runTask(history.getEntries()).size(), results.size());
     }
 }
 

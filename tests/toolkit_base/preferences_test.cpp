@@ -1,6 +1,8 @@
 #include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/base/memory_preferences_store.h"
 
+#include "tests/support/tight_disk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -133,85 +135,113 @@ TEST_F(JsonFilePreferencesTest, DamagedFileIsSetAsideAndTheNextWriteSucceeds) {
     EXPECT_TRUE(kept->contains(QStringLiteral(".damaged-")));
 }
 
-// Real faults of the file system and one simulated (a full disk), each row driven through the
-// same session: a value stored before, changes made while writes fail, then the fault is mended.
-// Under rights that ignore permissions the folder-rights rows use a plain file in the folder's
-// place, which no rights can write through.
-TEST_F(JsonFilePreferencesTest, FailedWritesAreKeptToldOnceAndWrittenByTheNextGoodWrite) {
-    struct Row {
-        const char* name;
-        bool lasting;
-    };
-    const Row rows[] = {{"read-only folder", true}, {"full disk", false}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("data"));
-        const QString file = folder + QStringLiteral("/prefs.json");
-        bool diskFull = false;
-        JsonFilePreferencesStore store(file, [&](const QString& path, const QByteArray& bytes) {
-            return diskFull ? QStringLiteral("No space left on device")
-                            : JsonFilePreferencesStore::writeAtomically(path, bytes);
-        });
-        int told = 0;
-        store.setUnsavedDataListener([&] { ++told; });
-        store.setString(QStringLiteral("before"), QStringLiteral("kept"));
+QByteArray fileBytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
-        std::function<void()> mend;
-        if (row.lasting) {
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            if (QFileInfo(folder).isWritable()) {
-                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner);
-                ASSERT_TRUE(QDir(folder).removeRecursively());
-                writeFile(folder, "in the way");
-                mend = [&] { QFile::remove(folder); };
-            } else {
-                mend = [&] {
-                    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner);
-                };
-            }
-        } else {
-            diskFull = true;
-            mend = [&] { diskFull = false; };
-        }
+// One session against a real file system that refuses writes: values stored before, changes
+// made while writes fail, then the fault mended. Until a write succeeds the file keeps exactly
+// what it held, a new start reads it whole, and every key is told once.
+void checkSessionWhileWritesFail(const QString& file, const std::function<void()>& breakWrites,
+                                 const std::function<void()>& mend, bool lasting) {
+    JsonFilePreferencesStore store(file);
+    int told = 0;
+    store.setUnsavedDataListener([&] { ++told; });
+    store.setString(QStringLiteral("before"), QStringLiteral("kept"));
+    store.setString(QStringLiteral("history"), QString(4000, QLatin1Char('h')));
+    const QByteArray onDisk = fileBytes(file);
+    ASSERT_FALSE(onDisk.isEmpty());
+    const QString folder = QFileInfo(file).absolutePath();
 
-        store.setString(QStringLiteral("history"), QStringLiteral("one"));
-        EXPECT_EQ(told, 1);
-        const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
-        ASSERT_TRUE(notice);
-        EXPECT_EQ(notice->keys, QStringList{QStringLiteral("history")});
-        EXPECT_EQ(notice->lasting, row.lasting);
-        // The same key again is not told again; a new one is, alone.
-        store.setString(QStringLiteral("history"), QStringLiteral("two"));
-        store.setInt(QStringLiteral("vibe"), 2);
-        store.remove(QStringLiteral("before"));
-        EXPECT_EQ(told, 3);
-        const std::optional<UnsavedPreferencesNotice> more = store.takeUnsavedDataNotice();
-        ASSERT_TRUE(more);
-        EXPECT_EQ(more->keys, (QStringList{QStringLiteral("vibe"), QStringLiteral("before")}));
-        EXPECT_EQ(store.takeUnsavedDataNotice(), std::nullopt);
-        // Everything done in the session reads back.
-        EXPECT_EQ(store.getString(QStringLiteral("history")), QStringLiteral("two"));
-        EXPECT_EQ(store.getInt(QStringLiteral("vibe")), 2);
-        EXPECT_FALSE(store.containsKey(QStringLiteral("before")));
-
-        mend();
-        store.setBool(QStringLiteral("later"), true);
-        EXPECT_TRUE(store.unsavedKeys().isEmpty());
-        JsonFilePreferencesStore reopened(file);
-        EXPECT_EQ(reopened.getString(QStringLiteral("history")), QStringLiteral("two"));
-        EXPECT_EQ(reopened.getInt(QStringLiteral("vibe")), 2);
-        EXPECT_EQ(reopened.getBool(QStringLiteral("later")), true);
-        EXPECT_FALSE(reopened.containsKey(QStringLiteral("before")));
-        // A new run of failures tells again.
-        if (row.lasting)
-            continue;
-        diskFull = true;
-        store.setString(QStringLiteral("history"), QStringLiteral("three"));
-        EXPECT_EQ(told, 4);
+    breakWrites();
+    // Where the fault is a file in the folder's place, the file is out of reach meanwhile.
+    const bool inPlace = QFileInfo(folder).isDir();
+    store.setString(QStringLiteral("history"), QStringLiteral("one"));
+    if (inPlace) {
+        EXPECT_EQ(fileBytes(file), onDisk) << "a failed write left the file as it was";
     }
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(store.lastFailure().contains(QDir::toNativeSeparators(file)))
+        << store.lastFailure().toStdString();
+    const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->keys, QStringList{QStringLiteral("history")});
+    EXPECT_EQ(notice->lasting, lasting);
+    // The same key again is not told again; a new one is, alone.
+    store.setString(QStringLiteral("history"), QStringLiteral("two"));
+    store.setInt(QStringLiteral("vibe"), 2);
+    store.remove(QStringLiteral("before"));
+    EXPECT_EQ(told, 3);
+    const std::optional<UnsavedPreferencesNotice> more = store.takeUnsavedDataNotice();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->keys, (QStringList{QStringLiteral("vibe"), QStringLiteral("before")}));
+    EXPECT_EQ(store.takeUnsavedDataNotice(), std::nullopt);
+    // Everything done in the session reads back.
+    EXPECT_EQ(store.getString(QStringLiteral("history")), QStringLiteral("two"));
+    EXPECT_EQ(store.getInt(QStringLiteral("vibe")), 2);
+    EXPECT_FALSE(store.containsKey(QStringLiteral("before")));
+    // Closed now, the next start finds the file whole: nothing damaged, nothing left beside it.
+    if (inPlace) {
+        EXPECT_EQ(fileBytes(file), onDisk);
+        JsonFilePreferencesStore nextStart(file);
+        EXPECT_EQ(nextStart.getString(QStringLiteral("before")), QStringLiteral("kept"));
+        EXPECT_EQ(nextStart.takeDamagedDataNotice(), std::nullopt);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    }
+
+    mend();
+    store.setBool(QStringLiteral("later"), true);
+    EXPECT_TRUE(store.unsavedKeys().isEmpty());
+    JsonFilePreferencesStore reopened(file);
+    EXPECT_EQ(reopened.getString(QStringLiteral("history")), QStringLiteral("two"));
+    EXPECT_EQ(reopened.getInt(QStringLiteral("vibe")), 2);
+    EXPECT_EQ(reopened.getBool(QStringLiteral("later")), true);
+    EXPECT_FALSE(reopened.containsKey(QStringLiteral("before")));
+    // A new run of failures tells again, and again leaves the file alone.
+    if (lasting)
+        return;
+    const QByteArray saved = fileBytes(file);
+    breakWrites();
+    store.setString(QStringLiteral("history"), QStringLiteral("three"));
+    EXPECT_EQ(told, 4);
+    EXPECT_EQ(fileBytes(file), saved);
+    mend();
+}
+
+// A full disk: a small file system of its own, filled up (or a file-size limit in a child).
+TEST(JsonFilePreferencesFullDiskTest, FailedWritesLeaveTheFileWholeAreToldOnceAndWrittenLater) {
+    test::runOnTightDisk([](test::TightDisk& disk) {
+        checkSessionWhileWritesFail(
+            disk.path(QStringLiteral("data/prefs.json")), [&] { disk.fill(); },
+            [&] { disk.free(); }, /*lasting=*/false);
+    });
+}
+
+// A folder that cannot be written; under rights that ignore permissions, a plain file in the
+// folder's place, which no rights can write through.
+TEST_F(JsonFilePreferencesTest, FailedWritesToAReadOnlyFolderAreKeptAndToldAsLasting) {
+    const QString folder = path(QStringLiteral("data"));
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    checkSessionWhileWritesFail(
+        folder + QStringLiteral("/prefs.json"),
+        [&] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            if (!QFileInfo(folder).isWritable())
+                return;
+            QFile::setPermissions(folder, writable);
+            ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+            writeFile(folder, "in the way");
+        },
+        [&] {
+            if (QFileInfo(folder).isDir()) {
+                QFile::setPermissions(folder, writable);
+                return;
+            }
+            QFile::remove(folder);
+            ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+        },
+        /*lasting=*/true);
 }
 
 // What can be neither read nor set aside is told at start; the store runs in memory, never

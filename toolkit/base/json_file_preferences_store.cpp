@@ -4,21 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <utility>
 
+#include "toolkit/base/atomic_file.h"
 #include "toolkit/core/bounded_json.h"
-#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 namespace {
 
-std::string describe(const QString& path, const char* what, const QString& detail = {}) {
-    std::string text = std::string(what) + ": " + QDir::toNativeSeparators(path).toStdString();
+QString describe(const QString& path, const char* what, const QString& detail = {}) {
+    QString text = QString::fromUtf8(what) + QStringLiteral(": ") + QDir::toNativeSeparators(path);
     if (!detail.isEmpty())
-        text += " (" + detail.toStdString() + ")";
+        text += QStringLiteral(" (") + detail + QStringLiteral(")");
     return text;
 }
 
@@ -62,12 +61,7 @@ QString JsonFilePreferencesStore::writeAtomically(const QString& path, const QBy
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
         return QStringLiteral("Cannot create the folder ") + QDir::toNativeSeparators(dir);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    return replaceFileAtomically(path, bytes);
 }
 
 JsonFilePreferencesStore::DiskState JsonFilePreferencesStore::readDisk(
@@ -78,10 +72,7 @@ JsonFilePreferencesStore::DiskState JsonFilePreferencesStore::readDisk(
         return DiskState::Read;
     }
     if (info.isDir()) {
-        debugPrint(describe(m_filePath,
-                            "[Preferences] A folder stands in the place of the "
-                            "preferences file; running on empty preferences") +
-                   ".");
+        m_lastFailure = describe(m_filePath, "A folder stands in the place of the file");
         return DiskState::Unreadable;
     }
     QFile file(m_filePath);
@@ -109,15 +100,10 @@ JsonFilePreferencesStore::DiskState JsonFilePreferencesStore::readDisk(
     // again.
     const QString aside = asidePath(m_filePath);
     if (!QFile::rename(m_filePath, aside)) {
-        debugPrint(describe(m_filePath,
-                            "[Preferences] The preferences file cannot be read or set aside; "
-                            "running on empty preferences",
-                            problem) +
-                   ".");
+        m_lastFailure = describe(m_filePath, "Cannot read the file nor set it aside", problem);
         return DiskState::Unreadable;
     }
-    debugPrint("[Preferences] The preferences file was damaged; set aside as " +
-               QDir::toNativeSeparators(aside).toStdString() + ", starting afresh.");
+    m_lastFailure = describe(m_filePath, "Cannot read the file", problem);
     m_setAside = aside;
     out = nlohmann::ordered_json::object();
     return DiskState::Read;
@@ -174,18 +160,28 @@ void JsonFilePreferencesStore::commit(const QString& key, nlohmann::ordered_json
             keepUnsaved(key, true);
             return;
         }
-        // The path is free or readable again: the session's changes go over what it holds.
+        // The path is free or readable again: what it holds stays, with the session's changes
+        // laid over it (merged where the key has a rule, so neither side's entries are lost).
         m_unreadable = false;
         QStringList changed = m_unsavedKeys;
         if (!changed.contains(key))
             changed.append(key);
         for (const QString& k : changed) {
             const std::string name = k.toStdString();
-            const auto it = next.find(name);
-            if (it != next.end())
-                disk[name] = *it;
-            else
+            const auto session = next.find(name);
+            if (session == next.end()) {
                 disk.erase(name);
+                continue;
+            }
+            const auto onDisk = disk.find(name);
+            const MergeRule* rule = mergeRuleFor(k);
+            if (rule && onDisk != disk.end() && onDisk->is_string() && session->is_string()) {
+                *onDisk = (*rule)(QString::fromStdString(onDisk->get<std::string>()),
+                                  QString::fromStdString(session->get<std::string>()))
+                              .toStdString();
+            } else {
+                disk[name] = *session;
+            }
         }
         next = std::move(disk);
     }
@@ -206,8 +202,7 @@ void JsonFilePreferencesStore::commit(const QString& key, nlohmann::ordered_json
         m_notice = {};
         return;
     }
-    debugPrint(describe(m_filePath, "[Preferences] Cannot write the preferences file", error) +
-               "; the change is kept until a write succeeds.");
+    m_lastFailure = describe(m_filePath, "Cannot write the file", error);
     keepUnsaved(key, lastingWriteFailure(m_filePath));
 }
 

@@ -10,11 +10,14 @@
 // - What can neither be read nor set aside (a folder in the file's place, a damaged file in a
 //   read-only folder) is told once through takeUnreadableDataNotice; the store then runs on
 //   empty preferences in memory and never writes over it. Each later write looks again, and once
-//   the path is free or readable the session's changes are laid over what it holds and written.
-// - A write that fails (read-only folder, full disk, a folder in the way) keeps the change in
-//   memory, where every read sees it, and the next write that succeeds writes it with the rest.
-//   Each key is told once through takeUnsavedDataNotice until a write succeeds again.
-// Nothing here throws for a file-system fault; PreferencesError only for a value JSON cannot hold.
+//   the path is free or readable what it holds is kept: a key the session changed takes the
+//   session's value (or both, through the key's merge rule), every other key keeps the disk's.
+// - A write that fails at any step (read-only folder, full disk, a folder in the way) leaves the
+//   file as it was and keeps the change in memory, where every read sees it; the next write that
+//   succeeds writes it with the rest. Each key is told once through takeUnsavedDataNotice until a
+//   write succeeds again.
+// Nothing here throws or logs for a file-system fault: the caller that tells the user logs
+// lastFailure. PreferencesError only for a value JSON cannot hold.
 //
 // Threading: UI thread only. Ownership: the caller owns the store; one store per file.
 #pragma once
@@ -46,11 +49,12 @@ public:
     std::optional<QString> takeDamagedDataNotice() override;
     std::optional<QString> takeUnreadableDataNotice() override;
     std::optional<UnsavedPreferencesNotice> takeUnsavedDataNotice() override;
+    QString lastFailure() const override { return m_lastFailure; }
     // Keys whose latest change is only in memory.
     const QStringList& unsavedKeys() const { return m_unsavedKeys; }
 
     static QString defaultFilePath();
-    // mkpath and QSaveFile.
+    // mkpath, then replaceFileAtomically.
     static QString writeAtomically(const QString& path, const QByteArray& bytes);
 
 protected:
@@ -74,6 +78,7 @@ private:
     QStringList m_unsavedKeys;
     QStringList m_toldKeys;
     UnsavedPreferencesNotice m_notice;
+    QString m_lastFailure;
 };
 
 }  // namespace vaylo

@@ -1,9 +1,9 @@
 // The app's key-value preferences store: one JSON object in a file in the application-data
 // folder, read once, written atomically on every change. Synchronous. The file store keeps a
 // change that cannot be written in memory and says so through takeUnsavedDataNotice (one place
-// tells the user for every caller); what it cannot do at all (a number JSON cannot hold, a test
-// store told to fail) is thrown as PreferencesError so the callers that must see it do (services
-// that "never throw" catch it themselves).
+// tells the user for every caller, and logs); what it cannot do at all (a number JSON cannot hold,
+// a test store told to fail) is thrown as PreferencesError so the callers that must see it do
+// (services that "never throw" catch it themselves).
 //
 // Threading: UI thread only.
 #pragma once
@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -73,6 +74,20 @@ public:
     void setUnsavedDataListener(std::function<void()> listener) {
         m_unsavedListener = std::move(listener);
     }
+    // What went wrong with the saved data last (the file and the system's reason), for the log
+    // of whoever tells the user; empty when nothing has.
+    virtual QString lastFailure() const { return {}; }
+
+    // How a text value that both the session and the disk hold is joined when saved data that
+    // could not be read comes back: from the disk's text and the session's, the text to keep.
+    // Without a rule for the key the session's value wins.
+    using MergeRule = std::function<QString(const QString& onDisk, const QString& inSession)>;
+    void setMergeRule(const QString& key, MergeRule rule) {
+        if (rule)
+            m_mergeRules.insert_or_assign(key, std::move(rule));
+        else
+            m_mergeRules.erase(key);
+    }
 
     // The process-wide store (the JSON file under the application-data folder), created on
     // first use; tests replace it with setInstance (ownership stays with the caller), and
@@ -85,9 +100,14 @@ protected:
         if (m_unsavedListener)
             m_unsavedListener();
     }
+    const MergeRule* mergeRuleFor(const QString& key) const {
+        const auto it = m_mergeRules.find(key);
+        return it == m_mergeRules.end() ? nullptr : &it->second;
+    }
 
 private:
     std::function<void()> m_unsavedListener;
+    std::map<QString, MergeRule> m_mergeRules;
 };
 
 }  // namespace vaylo
