@@ -11,7 +11,8 @@
 // "fake/destroyed", "fake/deferred-destroyed" and "fake/shutdown" (one message per step of the
 // engine's shutdown: "detach", "work-finished", "view-destroyed", "release").
 // Like the real application, it hangs something on the QApplication: a connection that its
-// release takes off again (so a run that skipped the release step would crash at exit).
+// release takes off again (a run that skipped the release step would leave it connected, and
+// "about-to-quit" would come after the shutdown).
 
 #include "vaylo/app_entry.h"
 
