@@ -39,9 +39,27 @@ bool applicationBusy(void*) {
     return vaylo::SerialQueue::runningJobs() > 0;
 }
 
+// The engine's channels while the engine lives. Services keep a reference to the client for the
+// whole run, so the client stays; after the release its calls get no answer from the engine,
+// whose messenger is gone by then.
+vaylo::ChannelClient::Transport g_engineChannels;
+
+vaylo::ChannelClient& engineChannelClient() {
+    static vaylo::ChannelClient client([](const std::string& channel,
+                                          const vaylo::MethodBytes& message,
+                                          vaylo::ChannelClient::ReplyCallback reply) {
+        if (g_engineChannels)
+            g_engineChannels(channel, message, std::move(reply));
+        else
+            reply({});
+    });
+    return client;
+}
+
 void releaseApplication(void*) {
     vaylo::scene3d::stopFreedHeapRelease();
     vaylo::releaseAppScope();
+    g_engineChannels = nullptr;
 }
 
 }  // namespace
@@ -54,9 +72,9 @@ extern "C" __attribute__((visibility("default"))) int vaylo_entry_main(const Vay
     if (!host || host->struct_size < sizeof(VayloAppHost) || !host->view)
         return 1;
     auto* view = static_cast<QWidget*>(host->view);
-    // The plug-in channels go through the engine's messenger for the whole run.
-    static vaylo::ChannelClient channels(vaylo::ChannelClient::hostTransport(*host));
-    vaylo::ChannelClient::setInstance(&channels);
+    // The plug-in channels go through this engine's messenger until its release.
+    g_engineChannels = vaylo::ChannelClient::hostTransport(*host);
+    vaylo::ChannelClient::setInstance(&engineChannelClient());
     // Start-up's analytics and ad steps reach the real services from here on.
     vaylo::installAppServiceHooks();
     const VayloAppShutdownHooks shutdown{sizeof(VayloAppShutdownHooks), &detachApplication,

@@ -33,7 +33,7 @@ QAccessibleInterface* decorativeFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
-// Installed once per load of the library, and removed before it is unloaded.
+// Installed once per run of the application, and removed at its release.
 void installFactoryOnce() {
     static bool installed = false;
     if (installed)

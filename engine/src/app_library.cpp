@@ -12,13 +12,18 @@ std::string lastLoaderError(const std::string& fallback) {
 }  // namespace
 
 AppLibrary::~AppLibrary() {
-    unload();
+    close();
 }
 
 bool AppLibrary::load(const std::string& path) {
-    unload();
+    close();
     // The path is always absolute here, so the loader's search path plays no part.
-    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the library's code stays mapped until the process ends. Qt keeps pieces of
+    // the application that no shutdown step can reach (a timer without a context object, a
+    // functor posted to a longer-lived object, a slot object the event dispatcher deletes when the
+    // QApplication goes); each of them runs or is destroyed through the library's code, at any
+    // time up to the end of the process.
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (m_handle == nullptr) {
         m_error = lastLoaderError("cannot load " + path);
         return false;
@@ -46,7 +51,7 @@ VayloAppEntryPoint AppLibrary::entryPoint(const std::string& name) {
     return reinterpret_cast<VayloAppEntryPoint>(address);
 }
 
-void AppLibrary::unload() {
+void AppLibrary::close() {
     if (m_handle != nullptr) {
         dlclose(m_handle);
         m_handle = nullptr;

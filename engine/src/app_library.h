@@ -1,4 +1,6 @@
-// The application library (data/app.so), loaded with the platform's loader.
+// The application library (data/app.so), loaded with the platform's loader. Once loaded, it stays
+// mapped until the process ends, whatever becomes of this object: its static objects are destroyed
+// when the process exits, not when the engine shuts down.
 #pragma once
 
 #include "vaylo/app_entry.h"
@@ -18,8 +20,8 @@ public:
     bool load(const std::string& path);
     // The entry point for a name ("" means "main"), or null with error() set.
     VayloAppEntryPoint entryPoint(const std::string& name);
-    // Unmaps the library. Nothing of it may run afterwards: the caller destroys its objects first.
-    void unload();
+    // Gives up the handle (entryPoint() then fails); the library's code stays mapped.
+    void close();
 
     bool isLoaded() const { return m_handle != nullptr; }
     const std::string& error() const { return m_error; }

@@ -191,9 +191,9 @@ VayloEngine::~VayloEngine() {
     const VayloAppShutdownHooks hooks = std::exchange(shutdownHooks, VayloAppShutdownHooks{});
     callHook(hooks.detach, hooks.app_data);
     drainApplicationWork(hooks);
-    // The application's widgets run its code when they are destroyed, so they go first, while the
-    // library is still mapped: the view with everything below it, then what the application
-    // queued for deletion, then any pool work it started.
+    // The application's widgets go first, while all of it is still there: the view with
+    // everything below it, then what the application queued for deletion, then any pool work it
+    // started.
     delete view.widget.data();
     const bool haveApplication = QCoreApplication::instance() != nullptr;
     if (haveApplication) {
@@ -206,10 +206,11 @@ VayloEngine::~VayloEngine() {
     if (haveApplication) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Replies to the application's messages would call into the library.
+    // Replies to the application's messages would resume work of an application that is gone.
     messenger.dropPendingReplies();
     frames.reset();
-    library.unload();
+    // The library's code stays mapped (see AppLibrary): Qt may still hold pieces of it.
+    library.close();
 }
 
 VayloEngineRef VayloEngineCreate(const VayloEngineProperties* properties) {

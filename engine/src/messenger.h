@@ -9,7 +9,7 @@
 // One per engine. Handlers are installed by plug-ins; every message sent gets exactly one reply.
 // Pending replies live in a process-wide table keyed by a never-reused id (the response handle),
 // so a second answer, or an answer after the messenger is gone, is recognised and dropped instead
-// of touching freed memory or calling into an application library that was unloaded.
+// of touching freed memory or resuming work of an application that was already released.
 struct VayloMessenger {
     VayloMessenger() = default;
     VayloMessenger(const VayloMessenger&) = delete;

@@ -87,16 +87,18 @@ void EngineWindow::releaseViewController() {
 void EngineWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     hide();
-    // The close may come from the application's own code (a button, a timer). Its library is
-    // unloaded with the engine, so the controller goes on the next turn of the event loop, once
-    // no application code is on the stack; the loop ends after that.
-    const bool quit = m_quitWhenClosed;
-    QTimer::singleShot(0, this, [this, quit] {
-        releaseViewController();
-        if (quit) {
-            QCoreApplication::quit();
-        }
-    });
+    if (m_quitWhenClosed) {
+        // The run ends: the loop stops, and the controller is released after it (the window's
+        // owner destroys the window), so nothing the application left pending (a timer, a posted
+        // call) runs after its release. exit() rather than quit(): no other top-level widget can
+        // hold the loop up. From the loop, so that a close before it has started counts too.
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
+        return;
+    }
+    // The close may come from the application's own code (a button, a timer), whose objects the
+    // release deletes: the controller goes on the next turn of the event loop, once no
+    // application code is on the stack.
+    QTimer::singleShot(0, this, [this] { releaseViewController(); });
 }
 
 void EngineWindow::resizeEvent(QResizeEvent* event) {

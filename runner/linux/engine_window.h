@@ -8,7 +8,8 @@
 namespace vaylo::runner {
 
 // Created hidden; the engine's view fills its client area; shown once, when the engine has drawn
-// its first frame. The window owns the view controller (and so the engine) until it is closed.
+// its first frame. The window owns the view controller (and so the engine) until it is closed;
+// a window that quits when closed keeps it until it is destroyed, after the event loop.
 class EngineWindow : public QWidget {
 public:
     explicit EngineWindow(EngineProject project);
@@ -18,6 +19,7 @@ public:
     // the engine in it. False when the engine or its view cannot be created; the window then
     // stays hidden.
     bool open(const QString& title, QPoint origin, QSize size);
+    // Closing then ends the event loop; the controller is released when the window is destroyed.
     void setQuitWhenClosed(bool quit) { m_quitWhenClosed = quit; }
     void reveal();
 

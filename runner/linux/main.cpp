@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     auto project = vaylo::runner::EngineProject::fromDataFolder("data", std::move(arguments));
     auto window = std::make_unique<vaylo::runner::EngineWindow>(std::move(project));
     // A logout's SIGTERM and a terminal's SIGINT close the window like its close button, so the
-    // application is shut down in order and the program exits with 0.
+    // application is shut down in order and the program exits with 0. Once this object is gone
+    // they are ignored, to the end of the process.
     const vaylo::runner::QuitSignals quitSignals({SIGTERM, SIGINT}, [&window](int) {
         if (window)
             window->close();
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     }
     window->setQuitWhenClosed(true);
     QApplication::exec();
+    // The engine shuts the application down here, after the loop: nothing the application left
+    // pending runs once it is released.
     window.reset();
     return 0;
 }

@@ -50,8 +50,10 @@ QuitSignals::QuitSignals(std::initializer_list<int> handled, std::function<void(
 }
 
 QuitSignals::~QuitSignals() {
+    // The run is ending: a quit signal from here on asks for what is already happening, and must
+    // not end the process by the signal instead of with its exit code.
     struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
+    action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     for (int signal : m_signals) {
         ::sigaction(signal, &action, nullptr);

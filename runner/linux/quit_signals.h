@@ -5,7 +5,9 @@
 // pipe; a QSocketNotifier on the pipe's other end calls the handler on the UI thread.
 //
 // One instance at a time; it needs the QApplication and must be destroyed before it. While it
-// lives, every signal is handled (a second one during shutdown calls the handler again).
+// lives, every signal is handled (a second one during shutdown calls the handler again). It is
+// meant to live until the run ends: once it is destroyed, the signals are ignored, so one that
+// arrives during the rest of the shutdown cannot turn a clean exit into death by that signal.
 #pragma once
 
 #include <QObject>

@@ -1,14 +1,18 @@
 #include "engine_fixture.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+#include <gmock/gmock.h>
+
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -115,8 +119,6 @@ TEST(EngineStart, FailuresAreReportedAndLeaveNeitherEngineNorView) {
         EXPECT_NE(errors.find("Failed to create view controller.\n"), std::string::npos) << errors;
         EXPECT_EQ(VayloViewControllerGetEngine(controller), nullptr);
         EXPECT_EQ(VayloViewControllerGetView(controller), nullptr);
-        // What was loaded for a failed start is gone again.
-        EXPECT_FALSE(fakeAppIsMapped());
         VayloViewControllerDestroy(controller);
     }
 }
@@ -141,7 +143,7 @@ TEST(EngineLifetime, AnEngineIsDestroyedByWhoeverOwnsIt) {
     EXPECT_FALSE(VayloEngineDestroy(app.engine())) << "its view controller owns it";
 }
 
-TEST(EngineLifetime, ShutdownDestroysTheAppsObjectsBeforeUnloadingIt) {
+TEST(EngineLifetime, ShutdownDestroysTheAppsObjectsAndKeepsItsCodeMapped) {
     EngineSpec spec;
     spec.arguments = {"--content"};
     auto app = std::make_unique<StartedApp>(spec);
@@ -152,12 +154,34 @@ TEST(EngineLifetime, ShutdownDestroysTheAppsObjectsBeforeUnloadingIt) {
 
     EXPECT_EQ(app->channels.on("fake/destroyed").size(), 1u);
     EXPECT_EQ(app->channels.on("fake/deferred-destroyed").size(), 1u)
-        << "objects the app queued for deletion must go while its code is still there";
-    EXPECT_FALSE(fakeAppIsMapped());
+        << "objects the app queued for deletion must go while all of it is still there";
+    EXPECT_TRUE(fakeAppIsMapped()) << "Qt may still hold pieces of the app's code";
+}
+
+// Qt can hold pieces of the application that no shutdown step reaches: a timer without a context
+// object, a call posted to the QApplication. When they run after the engine has shut down, the
+// code they run must still be there. In a child process: on failure it dies by SIGSEGV.
+TEST(EngineLifetimeDeathTest, WorkTheAppLeftWithQtRunsAfterShutdownWithoutACrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto shutDownThenRunWhatIsLeft = [] {
+        {
+            EngineSpec spec;
+            spec.arguments = {"--content", "--leave-work-with-qt"};
+            const StartedApp app(spec);
+        }
+        const QDeadlineTimer deadline(300);
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::fflush(stderr);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(
+        shutDownThenRunWhatIsLeft(), testing::ExitedWithCode(0),
+        testing::AllOf(testing::HasSubstr("late timer ran"), testing::HasSubstr("late call ran")));
 }
 
 // The application hears "detached" first, may finish the work it has running, loses its widgets,
-// and then takes off what it hung on longer-lived objects, all before its library goes.
+// and then takes off what it hung on longer-lived objects.
 TEST(EngineLifetime, ShutdownDetachesDrainsDestroysAndReleasesTheAppInThatOrder) {
     const struct {
         const char* what;
@@ -180,7 +204,6 @@ TEST(EngineLifetime, ShutdownDetachesDrainsDestroysAndReleasesTheAppInThatOrder)
         VayloViewControllerDestroy(app.controller);
         app.controller = nullptr;
         EXPECT_EQ(app.channels.on("fake/shutdown"), row.steps);
-        EXPECT_FALSE(fakeAppIsMapped());
     }
 }
 
@@ -195,7 +218,6 @@ TEST(EngineLifetime, AViewAlreadyDeletedByItsHostWindowIsNotDeletedAgain) {
     EXPECT_EQ(app.channels.on("fake/destroyed").size(), 1u);
     VayloViewControllerDestroy(app.controller);
     app.controller = nullptr;
-    EXPECT_FALSE(fakeAppIsMapped());
 }
 
 struct FrameCounter {

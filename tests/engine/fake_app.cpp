@@ -4,12 +4,15 @@
 // Arguments it understands: --fail (entry point returns 7), --content (puts a widget into the
 // view), --close-when-shown (closes the window shortly after its first on-screen paint),
 // --quit-when-shown (quits the QApplication instead), --work-at-detach (starts 150 ms of work
-// when detached, which the engine must let finish).
+// when detached, which the engine must let finish), --leave-work-with-qt (when detached, leaves
+// Qt a timer without a context object and a call posted to the QApplication, which no shutdown
+// step reaches; each writes a line to standard error when it runs).
 // It reports on standard output and on the channels "fake/entry", "fake/painted",
 // "fake/destroyed", "fake/deferred-destroyed" and "fake/shutdown" (one message per step of the
 // engine's shutdown: "detach", "work-finished", "view-destroyed", "release").
 // Like the real application, it hangs something on the QApplication: a connection that its
-// release takes off again (so a run that skipped the release step would crash at exit).
+// release takes off again (a run that skipped the release step would leave it connected, and
+// "about-to-quit" would come after the shutdown).
 
 #include "vaylo/app_entry.h"
 
@@ -34,6 +37,7 @@ const VayloAppHost* g_host = nullptr;
 bool g_closeWhenShown = false;
 bool g_quitWhenShown = false;
 bool g_workAtDetach = false;
+bool g_leaveWorkWithQt = false;
 bool g_working = false;
 QObject* g_appObject = nullptr;  // lives from the entry point to the release step
 
@@ -130,6 +134,12 @@ void onDetach(void*) {
             shutdownStep("work-finished");
         });
     }
+    if (g_leaveWorkWithQt) {
+        QTimer::singleShot(5, [] { std::fputs("late timer ran\n", stderr); });
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { std::fputs("late call ran\n", stderr); },
+            Qt::QueuedConnection);
+    }
 }
 
 bool isBusy(void*) {
@@ -146,6 +156,7 @@ int start(const char* name, const VayloAppHost* host, int argc, const char* cons
     g_closeWhenShown = false;
     g_quitWhenShown = false;
     g_workAtDetach = false;
+    g_leaveWorkWithQt = false;
     g_working = false;
     std::string entry = name;
     bool fail = false;
@@ -160,6 +171,7 @@ int start(const char* name, const VayloAppHost* host, int argc, const char* cons
         g_closeWhenShown = g_closeWhenShown || std::strcmp(argv[i], "--close-when-shown") == 0;
         g_quitWhenShown = g_quitWhenShown || std::strcmp(argv[i], "--quit-when-shown") == 0;
         g_workAtDetach = g_workAtDetach || std::strcmp(argv[i], "--work-at-detach") == 0;
+        g_leaveWorkWithQt = g_leaveWorkWithQt || std::strcmp(argv[i], "--leave-work-with-qt") == 0;
     }
     if (argv[argc] != nullptr) {
         entry += "\n<argv not terminated>";

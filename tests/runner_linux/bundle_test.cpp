@@ -133,7 +133,7 @@ TEST(Bundle, ShowsItsWindowAtTheFirstFrameAndExitsZeroWhenClosed) {
         EndBy endBy;
     } closes[] = {
         {"closed by the user", "--no-op", EndBy::windowManagerClose},
-        // From the application's own code, which is unloaded with the engine.
+        // From the application's own code, which is still on the stack when the window closes.
         {"closed by the application", "--close-when-shown", EndBy::nothing},
         {"quit by the application", "--quit-when-shown", EndBy::nothing},
         {"ended by SIGTERM", "--no-op", EndBy::sigterm},

@@ -1,11 +1,14 @@
 // The real bundle under X with a window manager, ended each way a desktop session ends it: the
 // window manager's close (Alt+F4 through openbox, which sends WM_DELETE_WINDOW), SIGTERM as a
-// logout sends it, and SIGINT from a terminal. Every run must exit with 0, and the application's
-// lifecycle observer must have been told "detached" (its log line), which can only happen while
-// the application library is still loaded.
+// logout sends it, and SIGINT from a terminal; also right after a modal was dismissed, and with
+// quit signals arriving while a close is being carried out. Every run must exit with 0, and the
+// application's lifecycle observer must have been told "detached" (its log line) exactly once.
 #include "bundle_user.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPoint>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -13,6 +16,10 @@
 
 #include <signal.h>
 #include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -54,13 +61,18 @@ struct Ending {
     QString log;
 };
 
-Ending runAndEnd(EndBy endBy, int openForMs) {
+// Starts the bundle with a home folder of its own (`prepare` may put files into it first), lets
+// `end` end the run once the window is shown, and waits for the process to end.
+Ending runAndEnd(const std::function<void(QProcess& app)>& end,
+                 const std::function<void(const QString& home)>& prepare = {}) {
     Ending ending;
     QTemporaryDir home;
     if (!home.isValid()) {
         ADD_FAILURE() << "no temporary home";
         return ending;
     }
+    if (prepare)
+        prepare(home.path());
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
     if (!startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path())) {
@@ -68,19 +80,8 @@ Ending runAndEnd(EndBy endBy, int openForMs) {
         stopBundle(app);
         return ending;
     }
-    pause(openForMs);
-    switch (endBy) {
-        case EndBy::windowManagerClose:
-            // The window manager's own close binding, on the focused Vaylo window.
-            xdotool({"search", "--onlyvisible", "--name", "^Vaylo$", "windowactivate", "--sync"});
-            xdotool({"key", "--clearmodifiers", "alt+F4"});
-            break;
-        case EndBy::sigterm:
-        case EndBy::sigint:
-            ::kill(static_cast<pid_t>(app.processId()), endBy == EndBy::sigterm ? SIGTERM : SIGINT);
-            break;
-    }
-    ending.finished = app.waitForFinished(30000);
+    end(app);
+    ending.finished = app.state() == QProcess::NotRunning || app.waitForFinished(30000);
     if (!ending.finished) {
         app.kill();
         app.waitForFinished();
@@ -89,6 +90,36 @@ Ending runAndEnd(EndBy endBy, int openForMs) {
     ending.exitCode = app.exitCode();
     ending.log = QString::fromUtf8(app.readAll());
     return ending;
+}
+
+// The window manager's own close binding, on the focused Vaylo window.
+void closeByWindowManager() {
+    xdotool({"search", "--onlyvisible", "--name", "^Vaylo$", "windowactivate", "--sync"});
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
+}
+
+Ending runAndEnd(EndBy endBy, int openForMs) {
+    return runAndEnd([endBy, openForMs](QProcess& app) {
+        pause(openForMs);
+        switch (endBy) {
+            case EndBy::windowManagerClose:
+                closeByWindowManager();
+                break;
+            case EndBy::sigterm:
+            case EndBy::sigint:
+                ::kill(static_cast<pid_t>(app.processId()),
+                       endBy == EndBy::sigterm ? SIGTERM : SIGINT);
+                break;
+        }
+    });
+}
+
+void expectCleanEnd(const Ending& ending) {
+    ASSERT_TRUE(ending.finished) << ending.log.toStdString();
+    EXPECT_EQ(ending.status, QProcess::NormalExit) << ending.log.toStdString();
+    EXPECT_EQ(ending.exitCode, 0) << ending.log.toStdString();
+    EXPECT_EQ(ending.log.count(QStringLiteral("[AppLifecycle] Detached.\n")), 1)
+        << ending.log.toStdString();
 }
 
 TEST(BundleClose, EveryWayASessionEndsExitsZeroAfterTellingTheAppItIsDetached) {
@@ -109,12 +140,80 @@ TEST(BundleClose, EveryWayASessionEndsExitsZeroAfterTellingTheAppItIsDetached) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.how);
-        const Ending ending = runAndEnd(row.endBy, row.openForMs);
-        ASSERT_TRUE(ending.finished) << ending.log.toStdString();
-        EXPECT_EQ(ending.status, QProcess::NormalExit) << ending.log.toStdString();
-        EXPECT_EQ(ending.exitCode, 0) << ending.log.toStdString();
-        EXPECT_EQ(ending.log.count(QStringLiteral("[AppLifecycle] Detached.\n")), 1)
-            << ending.log.toStdString();
+        expectCleanEnd(runAndEnd(row.endBy, row.openForMs));
+    }
+}
+
+// Each modal the home screen opens, dismissed with Escape and the window closed at once or a few
+// frames later. Dismissing starts the modal's closing work (timers, animations, deferred
+// deletions); whatever of it is still pending when the window closes must not crash the exit.
+TEST(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is missing";
+    const WindowManager windowManager;
+    if (!windowManager.present())
+        GTEST_SKIP() << "openbox is missing (scripts/setup.sh installs it)";
+    // Screen places of the home bar's and the first card's buttons, with the window at (10, 10).
+    const struct {
+        const char* modal;
+        std::optional<QPoint> opener;  // none: the modal opens by itself at start-up
+    } modals[] = {
+        {"a home card's (i) dialog", QPoint(310, 141)},
+        {"the themes sheet", QPoint(1262, 57)},
+        {"the about-and-legal sheet", QPoint(1215, 57)},
+        {"the damaged-data notice", std::nullopt},
+    };
+    for (const auto& modal : modals) {
+        for (const char* gapSeconds : {"0", "0.01", "0.03", "0.06"}) {
+            SCOPED_TRACE(std::string(modal.modal) + ", closed " + gapSeconds + " s after");
+            const auto damageSavedData = [](const QString& home) {
+                QDir().mkpath(home + "/.local/share/vaylo");
+                QFile file(home + "/.local/share/vaylo/preferences.json");
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("{\"history_entries\": ");
+            };
+            const Ending ending = runAndEnd(
+                [&modal, gapSeconds](QProcess&) {
+                    pause(1500);  // start-up has finished
+                    xdotool({"search", "--onlyvisible", "--name", "^Vaylo$", "windowactivate",
+                             "--sync"});
+                    if (modal.opener)
+                        click(modal.opener->x(), modal.opener->y());
+                    pause(1000);  // the modal is fully open
+                    // One xdotool run, so the gap between the two keys is its own sleep.
+                    xdotool({"key", "--clearmodifiers", "Escape", "sleep", gapSeconds, "key",
+                             "--clearmodifiers", "alt+F4"});
+                },
+                modal.opener ? std::function<void(const QString&)>() : damageSavedData);
+            expectCleanEnd(ending);
+        }
+    }
+}
+
+// A quit signal may arrive at any moment of a shutdown, up to the very end of the process: the
+// window manager's close and a burst of signals start together, a signal every 0.2 ms until the
+// process has ended. Whichever ends the run first, the others arrive while it shuts down.
+TEST(BundleClose, QuitSignalsDuringTheShutdownStillExitZero) {
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is missing";
+    const WindowManager windowManager;
+    if (!windowManager.present())
+        GTEST_SKIP() << "openbox is missing (scripts/setup.sh installs it)";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        expectCleanEnd(runAndEnd([signal](QProcess& app) {
+            pause(1500);
+            xdotool({"search", "--onlyvisible", "--name", "^Vaylo$", "windowactivate", "--sync"});
+            QProcess::startDetached(QStringLiteral("xdotool"),
+                                    {"key", "--clearmodifiers", "alt+F4"});
+            const auto pid = static_cast<pid_t>(app.processId());
+            const QDeadlineTimer deadline(30000);
+            while (app.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+                ::kill(pid, signal);
+                QThread::usleep(200);
+                app.waitForFinished(0);
+            }
+        }));
     }
 }
 

@@ -30,8 +30,8 @@ namespace vaylo::runner {
 namespace {
 
 // A logout's SIGTERM and a terminal's SIGINT reach the handler on the event loop, not inside the
-// signal handler, and the process goes on; once the object is gone they have their default
-// action again.
+// signal handler, and the process goes on. Once the object is gone (the run is ending) they are
+// ignored: one that comes during the rest of the shutdown does not end the process.
 TEST(QuitSignals, TurnTermAndIntIntoACallOnTheEventLoop) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -48,8 +48,13 @@ TEST(QuitSignals, TurnTermAndIntIntoACallOnTheEventLoop) {
         }
         struct sigaction now = {};
         ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);
+        // Checked first: with its default action the signal would end this test program.
+        ASSERT_EQ(now.sa_handler, SIG_IGN);
+        ASSERT_EQ(::raise(signal), 0);  // and this program goes on
     }
+    // Later tests (and their children) get the signals' default action back.
+    for (const int signal : {SIGTERM, SIGINT})
+        ::signal(signal, SIG_DFL);
 }
 
 TEST(CommandLine, ArgumentsLessTheProgramPathAsUtf8) {

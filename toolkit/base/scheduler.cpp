@@ -8,8 +8,7 @@
 namespace vaylo {
 
 Scheduler& Scheduler::system() {
-    // Destroyed with the library, taking its pending timers along, so that no timer calls into
-    // unloaded code.
+    // Destroyed when the process exits, taking its pending timers along.
     static TimerScheduler scheduler;
     return scheduler;
 }

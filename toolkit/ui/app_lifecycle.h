@@ -2,7 +2,7 @@
 // The binding is created on first use (start-up creates it). Detached is reported once: when the
 // engine shuts the application down (detach()), or earlier when the QApplication begins to quit.
 // The binding belongs to the application's scope (app_scope.h): its connections to the
-// QApplication go at the engine's release step, before the library is unloaded; a binding asked
+// QApplication go at the engine's release step; a binding asked
 // for after that follows nothing and stays detached.
 //
 // Threading: UI thread only.

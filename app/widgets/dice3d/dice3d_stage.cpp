@@ -68,7 +68,7 @@ QAccessibleInterface* stageAccessibleFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
-// Installed once per load of the library, and removed before it is unloaded.
+// Installed once per run of the application, and removed at its release.
 void installStageAccessibleOnce() {
     static bool installed = false;
     if (installed)

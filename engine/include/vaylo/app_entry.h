@@ -20,12 +20,14 @@
  *  4. the hooks' release: the application destroys what it keeps beyond the view and undoes
  *     everything it installed on longer-lived objects (connections and event filters on the
  *     QApplication, post routines, accessibility factories, timers);
- *  5. deferred deletions once more, unanswered channel replies are dropped, and the library is
- *     unloaded.
- * Whatever the application creates must hang below the view or be destroyed by its release: an
- * object parented to the QApplication, a timer or connection without a context object below the
- * view, a functor posted to a longer-lived object, or a thread of its own would run code of an
- * unloaded library.
+ *  5. deferred deletions once more, and unanswered channel replies are dropped.
+ * The library itself stays loaded until the process ends, so whatever of it Qt still holds (a
+ * timer without a context object, a posted functor, an object parented to the QApplication) runs
+ * or is destroyed through mapped code, and its static objects are destroyed when the process
+ * exits, after the QApplication. Still, whatever the application creates must hang below the view
+ * or be destroyed by its release: after the release, the engine, its messenger and the view are
+ * gone, and nothing of the application may reach them. Static objects must not need the
+ * QApplication (or the engine) when they are destroyed.
  */
 #ifndef VAYLO_APP_ENTRY_H
 #define VAYLO_APP_ENTRY_H

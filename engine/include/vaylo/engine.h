@@ -90,7 +90,7 @@ VAYLO_ENGINE_EXPORT VayloViewControllerRef VayloViewControllerCreate(int width, 
                                                                      VayloEngineRef engine);
 
 /* Destroys the view and shuts the engine down (see app_entry.h for the order); the application
- * library is unloaded last. Accepts NULL. */
+ * library's code stays mapped until the process ends. Accepts NULL. */
 VAYLO_ENGINE_EXPORT void VayloViewControllerDestroy(VayloViewControllerRef controller);
 
 VAYLO_ENGINE_EXPORT VayloEngineRef VayloViewControllerGetEngine(VayloViewControllerRef controller);
