@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -126,6 +127,12 @@ QWidget* FocusRing::outlined() const {
 }
 
 void FocusRing::place() {
+    // Reading the corner renders the control, which first sends it and its parts the moves and
+    // resizes they still owe: those come back here and must not start a second reading.
+    if (m_placing)
+        return;
+    m_placing = true;
+    const auto done = qScopeGuard([this] { m_placing = false; });
     QWidget* host = parentWidget();
     QWidget* shape = m_target ? outlined() : nullptr;
     if (!m_keyboard || !m_target || !m_target->isVisible() || !shape) {
@@ -179,10 +186,15 @@ qreal FocusRing::paintedCornerRadius(QWidget* control) {
         return 0;
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
-    control->render(&image, QPoint(), QRegion(),
-                    control->autoFillBackground()
-                        ? QWidget::DrawWindowBackground | QWidget::DrawChildren
-                        : QWidget::RenderFlags(QWidget::DrawChildren));
+    // A list's or a text area's shape is its own frame: what it shows inside (a row's handle at
+    // the corner) is content, not a rounded corner.
+    const bool framedContent = qobject_cast<QAbstractScrollArea*>(control) != nullptr;
+    QWidget::RenderFlags flags;
+    if (control->autoFillBackground())
+        flags |= QWidget::DrawWindowBackground;
+    if (!framedContent)
+        flags |= QWidget::DrawChildren;
+    control->render(&image, QPoint(), QRegion(), flags);
     const int half = std::min(image.width(), image.height()) / 2;
     const qreal largest = std::min(control->width(), control->height()) / 2.0;
     for (int i = 0; i <= half; ++i) {

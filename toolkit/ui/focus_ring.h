@@ -70,6 +70,7 @@ private:
     QPointer<QWidget> m_shape;  // what the ring was last placed around
     bool m_keyboard = false;
     bool m_colorPending = false;
+    bool m_placing = false;
     qreal m_radius = 0;
     QRect m_sampledAt;
 };
