@@ -4,6 +4,7 @@
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -125,7 +126,11 @@ TEST_F(GridletScreenTest, SolvingAWholePuzzleUnlocksRecordsAndSharesOnce) {
 
     screen->selectCell(1);
     screen->enterValue(4);  // wrong
-    EXPECT_EQ(screen->mistakesText(), QStringLiteral("1 mistakes"));
+    EXPECT_EQ(screen->mistakesText(), QStringLiteral("1 mistake"));
+    screen->selectCell(6);
+    screen->enterValue(2);  // wrong too
+    EXPECT_EQ(screen->mistakesText(), QStringLiteral("2 mistakes"));
+    screen->selectCell(1);
     screen->enterValue(2);
     screen->selectCell(6);
     screen->enterValue(1);
@@ -139,7 +144,7 @@ TEST_F(GridletScreenTest, SolvingAWholePuzzleUnlocksRecordsAndSharesOnce) {
     EXPECT_TRUE(screen->board().completed());
     EXPECT_EQ(screen->statusText(), QStringLiteral("Unlocked Pizza"));
     EXPECT_TRUE(screen->completionPanel()->isVisible());
-    EXPECT_EQ(playedCount("gridlet_place_tile"), 4);
+    EXPECT_EQ(playedCount("gridlet_place_tile"), 5);
     EXPECT_EQ(playedCount("gridlet_correct_chime"), 1);
     EXPECT_EQ(playedCount("gridlet_complete_bloom"), 1);
     EXPECT_EQ(sink.count("decision_completed"), 1);
@@ -160,6 +165,37 @@ TEST_F(GridletScreenTest, SolvingAWholePuzzleUnlocksRecordsAndSharesOnce) {
     EXPECT_EQ(historyEntries().size(), 1u);
     screen.reset();
     EXPECT_EQ(sink.count("decision_abandoned"), 0);
+}
+
+// The title line reads whole at the smallest window and at 1280x720, for every size: on the line
+// of the count and the buttons while it fits there, on a line of its own above them otherwise.
+TEST_F(GridletScreenTest, TheTitleLineReadsWholeAtEveryWindowSize) {
+    const struct {
+        QSize window;
+        bool ownLine;
+    } cases[] = {{{400, 560}, true}, {{1280, 720}, false}};
+    for (const auto& c : cases) {
+        GridletScreen screen(services);
+        screen.resize(c.window);
+        screen.show();
+        for (const GridletSpec& spec : GridletSpec::presets()) {
+            SCOPED_TRACE(spec.label + " at " + std::to_string(c.window.width()));
+            screen.newPuzzle(spec);
+            settle();
+            const QLabel* line = screen.statusLabel();
+            EXPECT_EQ(line->text(), screen.statusText()) << "the title line is cut";
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(screen.statusText()),
+                      line->contentsRect().width());
+            const auto middle = [&](const QWidget* w) {
+                return w->mapTo(&screen, w->rect().center()).y();
+            };
+            const bool beside = std::abs(middle(line) - middle(screen.newPuzzleButton())) < 6;
+            EXPECT_EQ(beside, !c.ownLine);
+            if (c.ownLine) {
+                EXPECT_LT(middle(line), middle(screen.newPuzzleButton())) << "above the buttons";
+            }
+        }
+    }
 }
 
 TEST_F(GridletScreenTest, NewPuzzlesAndLeavingMidGame) {
@@ -267,7 +303,7 @@ TEST_F(GridletKeyboardTest, AWholePuzzleIsSolvedByKeysAlone) {
         if (!triedWrong) {
             triedWrong = true;
             QTest::keyClick(board, static_cast<Qt::Key>(Qt::Key_0 + value % n + 1));
-            EXPECT_EQ(screen.mistakesText(), QStringLiteral("1 mistakes"));
+            EXPECT_EQ(screen.mistakesText(), QStringLiteral("1 mistake"));
             QTest::keyClick(board, Qt::Key_Backspace);
             EXPECT_EQ(screen.mistakesText(), QStringLiteral("0 mistakes"));
         }

@@ -8,12 +8,14 @@
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace vaylo {
@@ -79,6 +81,199 @@ TEST_F(SnapEntryTest, EntryAddsTrimmedItemsAndEnablesStartFromTwo) {
     view->removeItem(0);
     EXPECT_EQ(view->items().size(), 31);
     EXPECT_TRUE(view->addButton()->isEnabled());
+}
+
+// The real keys, to whatever has the focus, as a user presses them.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "nothing has the focus";
+    QTest::keyClick(target, key, modifiers);
+    QApplication::processEvents();
+}
+
+// Row `row`'s button with the tool tip `tip` ("Edit" or "Remove").
+QToolButton* rowButton(EditItemsView* view, int row, const QString& tip) {
+    QListWidgetItem* item = view->list()->item(row);
+    QWidget* widget = item ? view->list()->itemWidget(item) : nullptr;
+    if (!widget)
+        return nullptr;
+    for (QToolButton* b : widget->findChildren<QToolButton*>())
+        if (b->toolTip() == tip)
+            return b;
+    return nullptr;
+}
+QToolButton* editButton(EditItemsView* view, int row) {
+    return rowButton(view, row, QStringLiteral("Edit"));
+}
+QToolButton* removeButton(EditItemsView* view, int row) {
+    return rowButton(view, row, QStringLiteral("Remove"));
+}
+
+void typeKeys(const QString& text) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "nothing has the focus";
+    QTest::keyClicks(target, text);
+}
+
+class SnapKeyboardTest : public SnapEntryTest {
+protected:
+    EditItemsView* openActive() {
+        EditItemsView* view = open()->entry();
+        nav.window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+        view->field()->setFocus(Qt::OtherFocusReason);
+        return view;
+    }
+    // The edit dialog on top, with its field.
+    QLineEdit* dialogField() const {
+        QWidget* top = nav.navigator->currentRoute();
+        return nav.navigator->depth() == 3 && top ? top->findChild<QLineEdit*>() : nullptr;
+    }
+    // The edit dialog is up and its field has taken the focus.
+    bool dialogFocused() const {
+        return QTest::qWaitFor(
+            [&] { return dialogField() && QApplication::focusWidget() == dialogField(); }, 2000);
+    }
+};
+
+// The edit dialog opened by a click on a row's pencil, which keeps the focus: Enter in its field
+// saves and closes it, and nothing else happens (no second, out-of-date dialog opens).
+TEST_F(SnapKeyboardTest, EnterInTheEditDialogSavesOnceAfterAClickOnThePencil) {
+    EditItemsView* view = openActive();
+    type(view, "Tea");
+    type(view, "Coffee");
+    QTest::mouseClick(editButton(view, 1), Qt::LeftButton);
+    ASSERT_TRUE(dialogFocused());
+    dialogField()->selectAll();
+    typeKeys(QStringLiteral("Latte"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->items().value(1) == "Latte"; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(nav.navigator->depth(), 2) << "a second Edit Item dialog opened";
+    EXPECT_EQ(view->items(), (QStringList{"Tea", "Latte"}));
+    EXPECT_EQ(QApplication::focusWidget(), editButton(view, 1)) << "the focus is back on the row";
+}
+
+// Add, edit, move, remove and start the wheel with the keyboard alone: Tab reaches every row's
+// buttons, the list's keys act on the selected row, and the focus stays on a sensible row.
+TEST_F(SnapKeyboardTest, TheListWorksByKeyboardAlone) {
+    EditItemsView* view = openActive();
+    for (const char* item : {"Tea", "Coffee", "Juice", "Soda"}) {
+        typeKeys(QString::fromLatin1(item));
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(view->items(), (QStringList{"Tea", "Coffee", "Juice", "Soda"}));
+    ASSERT_EQ(QApplication::focusWidget(), view->field());
+
+    // Tab goes through the whole page in reading order, every row's buttons included.
+    QWidget* back = nullptr;
+    for (QToolButton* b : view->findChildren<QToolButton*>())
+        if (b->accessibleName() == "Back")
+            back = b;
+    std::vector<QWidget*> expected = {view->addButton(), view->list()};
+    for (int row = 0; row < 4; ++row) {
+        expected.push_back(editButton(view, row));
+        expected.push_back(removeButton(view, row));
+    }
+    for (QWidget* w :
+         {static_cast<QWidget*>(view->spinButton()), back,
+          static_cast<QWidget*>(view->doneButton()), static_cast<QWidget*>(view->field())})
+        expected.push_back(w);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), expected[i]) << "stop " << i;
+    }
+    EXPECT_EQ(editButton(view, 2)->accessibleName(), "Edit Juice");
+    EXPECT_EQ(removeButton(view, 2)->accessibleName(), "Remove Juice");
+
+    // On the list: the arrows pick a row, Enter edits it and saves once.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view->list());
+    EXPECT_EQ(view->list()->currentRow(), 3) << "the row whose buttons had the focus last";
+    press(Qt::Key_Home);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(dialogFocused());
+    EXPECT_EQ(dialogField()->text(), "Coffee");
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeKeys(QStringLiteral("Latte"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->items().value(1) == "Latte"; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(nav.navigator->depth(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), view->list());
+    EXPECT_EQ(view->list()->currentRow(), 1);
+
+    // F2 and Space edit too; Escape leaves the item as it was.
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Space}) {
+        press(key);
+        ASSERT_TRUE(dialogFocused()) << key;
+        EXPECT_EQ(dialogField()->text(), "Latte");
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(nav.waitForDepth(2));
+        EXPECT_EQ(QApplication::focusWidget(), view->list());
+    }
+
+    // Ctrl+Up and Ctrl+Down move the row, which stays selected.
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view->items(), (QStringList{"Latte", "Tea", "Juice", "Soda"}));
+    EXPECT_EQ(view->list()->currentRow(), 0);
+    press(Qt::Key_Up, Qt::ControlModifier);  // already first
+    EXPECT_EQ(view->items().front(), "Latte");
+    press(Qt::Key_Down, Qt::ControlModifier);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view->items(), (QStringList{"Tea", "Juice", "Latte", "Soda"}));
+    EXPECT_EQ(view->list()->currentRow(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), view->list());
+
+    // Delete removes the selected row at once, as the bin does; the next row takes its place.
+    press(Qt::Key_Delete);
+    EXPECT_EQ(view->items(), (QStringList{"Tea", "Juice", "Soda"}));
+    EXPECT_EQ(view->list()->currentRow(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), view->list());
+
+    // A row's Remove button by keyboard: the focus moves to the Remove of the row now there.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), removeButton(view, 0));
+    press(Qt::Key_Return);
+    EXPECT_EQ(view->items(), (QStringList{"Juice", "Soda"}));
+    ASSERT_EQ(QApplication::focusWidget(), removeButton(view, 0));
+    EXPECT_EQ(removeButton(view, 0)->accessibleName(), "Remove Juice");
+    EXPECT_EQ(nav.navigator->depth(), 2);
+
+    // Its Edit button by keyboard opens the dialog for its row.
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), editButton(view, 0));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(dialogFocused());
+    EXPECT_EQ(dialogField()->text(), "Juice");
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(nav.waitForDepth(2));
+    EXPECT_EQ(QApplication::focusWidget(), editButton(view, 0));
+
+    // On to Spin the Wheel, and Enter starts it with the list as it stands.
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view->spinButton());
+    press(Qt::Key_Return);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0], (QStringList{"Juice", "Soda"}));
+    EXPECT_EQ(nav.navigator->currentRoute()->objectName(), "wheel");
+}
+
+// Removing the last row by keyboard leaves the focus in the field, where the next item is typed.
+TEST_F(SnapKeyboardTest, RemovingTheLastRowByKeyboardReturnsToTheField) {
+    EditItemsView* view = openActive();
+    typeKeys(QStringLiteral("Tea"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view->list());
+    press(Qt::Key_Delete);
+    EXPECT_TRUE(view->items().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), view->field());
 }
 
 TEST_F(SnapEntryTest, EditReplacesWithTrimmedTextAndKeepsTheOldOneOnBlank) {

@@ -2,8 +2,9 @@
 // smallest window the runner allows or opened at 1280x720 and then shrunk to it: no visible
 // control is cut off by the window (or by a parent that is not a scroll area), no two controls
 // lie over each other, no word of a wrapped text is broken unless it alone is wider than its
-// line, and a menu lies inside the window. Runs the real screens with their real 3D stages, so
-// it needs a display (Xvfb).
+// line, and a menu lies inside the window. A screen's title line shows whole. Tab through every
+// stop shows the focus ring around the control that has the focus and never across another one.
+// Runs the real screens with their real 3D stages, so it needs a display (Xvfb).
 #include "app/game/dice_environment.h"
 #include "app/live_home_actions.h"
 #include "app/screens/account/account_deletion_sheet.h"
@@ -40,6 +41,7 @@
 #include "toolkit/base/scheduler.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/bottom_sheet.h"
+#include "toolkit/ui/focus_ring.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -52,6 +54,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -140,6 +144,8 @@ struct ScreenRow {
     bool reachAfterResize = false;
     // False for a state that shows text only (a rules sheet, a game in play driven by taps).
     bool showsControls = true;
+    // The screen's title line, which shows its whole text (its accessible name); null: none.
+    std::function<QLabel*(Reach&)> titleLine = nullptr;
 };
 
 enum class Arrival {
@@ -245,6 +251,11 @@ bool fullGridlet(Reach& r) {
     return screen->board().size() == 9;
 }
 
+QLabel* gridletTitle(Reach& r) {
+    auto* screen = shown<GridletScreen>(r.app);
+    return screen ? screen->statusLabel() : nullptr;
+}
+
 bool mixedDiceSet(Reach& r) {
     auto* screen = shown<DiceSetupScreen>(r.app);
     if (!screen)
@@ -318,9 +329,11 @@ const std::vector<ScreenRow>& screenRows() {
         {"bracket", "battle", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
          startBracket},
         {"games hub", "first", [](ScreenFixture& f) { return tool(f, HomeTool::timeWasters); }},
-        {"gridlet", "first", [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); }},
+        {"gridlet", "first", [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); },
+         nullptr, false, true, gridletTitle},
         {"gridlet", "full 9x9",
-         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); }, fullGridlet},
+         [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); }, fullGridlet, false,
+         true, gridletTitle},
         {"dazod avuzod", "first",
          [](ScreenFixture& f) -> QWidget* { return new LuckyLadderRaceScreen(f.app); }},
         {"rizoz azaz", "first",
@@ -342,7 +355,8 @@ const std::vector<ScreenRow>& screenRows() {
          [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.services); },
          on<GridletScreen>([](Reach& r, GridletScreen& s) {
              return test::solveGridlet(s, r.fixture.virtualTime());
-         })},
+         }),
+         false, true, gridletTitle},
         {"gridlet", "rules sheet",
          [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.app); },
          opening(&GridletScreen::showRules), false, /*showsControls=*/false},
@@ -433,6 +447,56 @@ void expectWordsWhole(const ClampedText* text, const char* screen) {
             EXPECT_GT(ClampedText::widestWord(text->text(), text->font()), text->width())
                 << screen << ": '" << text->text().toStdString() << "' breaks '"
                 << piece.toStdString() << "' at width " << text->width();
+        }
+    }
+}
+
+// Tab from stop to stop through the route: at each, the focus ring goes around the control that
+// has the focus and its outline runs across no other control (a ring as an oval around a whole
+// page or a list cuts through what they hold).
+void expectRingsAroundTheirControls(VayloApp& app, QWidget* route, const std::string& where) {
+    app.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app)) << where;
+    Navigator* nav = app.navigator();
+    FocusRing* ring = nav->focusRing();
+    QWidget* first = nullptr;
+    for (int stop = 0; stop < 80; ++stop) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before ? before : nav, Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        // Round the route once; a field that takes Tab as text ends the walk.
+        if (!now || now == before || now == first || !route->isAncestorOf(now))
+            break;
+        if (!first)
+            first = now;
+        if (!ring->target())
+            continue;  // a stop with nothing to outline (a page without a scroll bar)
+        EXPECT_EQ(ring->target(), now) << where;
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(ring->geometry()).adjusted(1, 1, -1, -1), ring->radius(),
+                               ring->radius());
+        QPainterPathStroker stroker;
+        stroker.setWidth(2);
+        QPainterPath stroke = stroker.createStroke(outline);
+        if (!ring->mask().isEmpty()) {
+            QPainterPath shown;
+            shown.addRegion(ring->mask().translated(ring->pos()));
+            stroke = stroke.intersected(shown);
+        }
+        for (const QWidget* w : route->findChildren<QWidget*>()) {
+            if (!isControl(w) || !w->isVisible() || w == now || w->isAncestorOf(now))
+                continue;
+            // What the control shows (its contents margins are room for its shadow).
+            QRect rect(w->mapTo(nav, w->contentsRect().topLeft()), w->contentsRect().size());
+            if (const QWidget* port = scrollViewportOf(w, &app))
+                rect &= QRect(port->mapTo(nav, QPoint(0, 0)), port->size());
+            // A ring may brush a close neighbour's edge; it must not run through it.
+            rect.adjust(6, 6, -6, -6);
+            if (rect.isEmpty())
+                continue;
+            EXPECT_FALSE(stroke.intersects(QRectF(rect)))
+                << where << ": the ring around " << describe(now) << " runs across " << describe(w);
         }
     }
 }
@@ -543,6 +607,15 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
     if (row.showsControls) {
         EXPECT_FALSE(controls.empty()) << where << " shows no control at all";
     }
+    if (row.titleLine) {
+        const QLabel* line = row.titleLine(reach);
+        ASSERT_NE(line, nullptr) << where;
+        EXPECT_EQ(line->text(), line->accessibleName()) << where << ": the title line is cut";
+        EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->accessibleName()),
+                  line->contentsRect().width())
+            << where;
+    }
+    expectRingsAroundTheirControls(*app, route, where);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScreens, MinimumWindow,

@@ -541,6 +541,21 @@ const std::vector<ReadRow>& readRows() {
          })},
         {"games hub", [](ReadContext& c) { return toolIn(c, HomeTool::timeWasters); }},
         {"gridlet", [](ReadContext& c) -> QWidget* { return new GridletScreen(c.playedGames()); }},
+        // The title line at its longest and the count in its red, with one wrong entry.
+        {"gridlet full 9x9 with a mistake",
+         [](ReadContext& c) -> QWidget* { return new GridletScreen(c.playedGames()); },
+         reachOn<GridletScreen>([](ReadContext&, GridletScreen& s) {
+             s.newPuzzle(GridletSpec::presets().back());
+             const GridletBoard& board = s.board();
+             for (int cell = 0; cell < board.cellCount(); ++cell) {
+                 if (board.isLocked(cell))
+                     continue;
+                 s.selectCell(cell);
+                 s.enterValue(board.puzzle().solution[std::size_t(cell)] % board.size() + 1);
+                 break;
+             }
+             return board.mistakes() == 1 && s.mistakesText() == QStringLiteral("1 mistake");
+         })},
         {"gridlet solved",
          [](ReadContext& c) -> QWidget* { return new GridletScreen(c.playedGames()); },
          reachOn<GridletScreen>([](ReadContext& c, GridletScreen& s) {

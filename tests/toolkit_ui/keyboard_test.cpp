@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -148,6 +150,81 @@ TEST_F(KeyboardTest, APushedPageKeepsTheFocusItTookOnArrival) {
     press(Qt::Key_Return);
     EXPECT_EQ(secondPresses, 1);
     EXPECT_EQ(plain->firstPresses, 0);
+}
+
+// A text field whose Enter does something to the routes; the field leaves the key unaccepted, as
+// every QLineEdit does, so what is left of the press travels on up.
+class EnterField : public QWidget {
+public:
+    explicit EnterField(std::function<void(EnterField*)> onEnter) {
+        auto* layout = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        layout->addWidget(field);
+        setFocusProxy(field);
+        connect(field, &QLineEdit::returnPressed, this, [this, onEnter] { onEnter(this); });
+    }
+    QLineEdit* field;
+};
+
+// One Enter in a field does what the field does with it and nothing more, also when that moves
+// the focus to another route: it closes the field's dialog (the button that opened it, which has
+// the focus back, is not pressed again), opens a dialog (whose default button it does not
+// answer) or replaces the field's page (whose successor's focused button it does not press).
+TEST_F(KeyboardTest, EnterInAFieldActsOnceWhateverItDoesToTheRoutes) {
+    std::vector<QCoro::Task<QVariant>> routes;
+    {
+        SCOPED_TRACE("closes its dialog");
+        QPointer<EnterField> body;
+        const auto opens = QObject::connect(root->first, &QPushButton::clicked, root, [&] {
+            body = new EnterField(
+                [](EnterField* self) { Navigator::of(self)->close(self, self->field->text()); });
+            routes.push_back(showDialog(root, body));
+        });
+        QTest::mouseClick(root->first, Qt::LeftButton);  // the click gives it the focus
+        ASSERT_EQ(nav->depth(), 2);
+        ASSERT_TRUE(body && body->field->hasFocus());
+        QTest::keyClicks(body->field, QStringLiteral("Chai"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(nav->depth(), 1) << "a second dialog opened";
+        EXPECT_EQ(root->firstPresses, 1);
+        EXPECT_EQ(QApplication::focusWidget(), root->first) << "the focus went back";
+        EXPECT_EQ(QCoro::waitFor(routes.front()), QVariant(QStringLiteral("Chai")));
+        QObject::disconnect(opens);
+        while (nav->pop()) {
+        }
+    }
+    {
+        SCOPED_TRACE("opens a dialog");
+        auto* page = new EnterField([&](EnterField* self) {
+            routes.push_back(showDialog(self, new AlertDialog(nullptr, QStringLiteral("Sure?"),
+                                                              {{QStringLiteral("No"), false},
+                                                               {QStringLiteral("Yes"), true}})));
+        });
+        routes.push_back(nav->push(page));
+        page->field->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Return);
+        EXPECT_EQ(nav->depth(), 3) << "the same Enter answered the new dialog";
+        while (nav->pop()) {
+        }
+    }
+    {
+        SCOPED_TRACE("replaces its page");
+        auto* next = new FocusOnShowPage();
+        int nextPresses = 0;
+        QObject::connect(next->second, &QPushButton::clicked, [&] { ++nextPresses; });
+        auto* page = new EnterField([&](EnterField*) {
+            nav->pop();
+            routes.push_back(nav->push(next));
+        });
+        routes.push_back(nav->push(page));
+        page->field->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Return);
+        ASSERT_EQ(nav->currentRoute(), next);
+        ASSERT_TRUE(next->second->hasFocus());
+        EXPECT_EQ(nextPresses, 0) << "the same Enter pressed the new page's button";
+        press(Qt::Key_Return);
+        EXPECT_EQ(nextPresses, 1) << "the next Enter does";
+    }
 }
 
 TEST_F(KeyboardTest, ADialogOpensOnItsDefaultButtonAndTabStaysInside) {
@@ -364,17 +441,16 @@ TEST_F(KeyboardTest, TabPassesAScrollingAreaWithNothingToScroll) {
     EXPECT_EQ(QApplication::focusWidget(), root->first);
 }
 
-// The ring takes the shape of the control: round for a round button, a card's radius for a card.
+// The ring takes the shape of the control: round for a round button, a card's radius for a card,
+// square for a large control that paints no corners of its own (a list), never an oval across it.
 TEST_F(KeyboardTest, TheRingIsShapedLikeTheControl) {
     const struct {
         QSize size;
         int radius;   // of the control's painted corners
-        bool filled;  // false: a flat control, which the ring takes as round
-    } cases[] = {{{48, 48}, 24, true},
-                 {{160, 48}, 16, true},
-                 {{200, 120}, 24, true},
-                 {{120, 40}, 0, true},
-                 {{120, 40}, 20, false}};
+        bool filled;  // false: a flat control, which the ring takes as round while it is small
+    } cases[] = {{{48, 48}, 24, true},   {{160, 48}, 16, true},  {{200, 120}, 24, true},
+                 {{120, 40}, 0, true},   {{120, 40}, 20, false}, {{48, 48}, 24, false},
+                 {{300, 200}, 0, false}, {{400, 90}, 0, false}};
     for (const auto& c : cases) {
         auto* button = new QPushButton(QStringLiteral("x"));
         button->setFixedSize(c.size);
@@ -395,6 +471,44 @@ TEST_F(KeyboardTest, TheRingIsShapedLikeTheControl) {
         QTest::mouseClick(root->first, Qt::LeftButton);
         delete button;
     }
+}
+
+// A scrolling page that has the focus (Tab stops on it while it has more to show) shows the ring
+// around its scroll bar, which its keys move, and not around the page with everything on it.
+TEST_F(KeyboardTest, AFocusedScrollingPageShowsTheRingAroundItsScrollBar) {
+    FocusRing* ring = nav->focusRing();
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    auto* inside = new QPushButton(QStringLiteral("Inside"));
+    column->addWidget(inside);
+    column->addSpacing(900);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    scroll->setFixedHeight(300);
+    tabStopWhileScrollable(scroll);
+    root->layout()->addWidget(scroll);
+    QApplication::processEvents();
+    root->second->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), scroll);
+    ASSERT_EQ(ring->target(), scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barRect(bar->mapTo(nav, QPoint(0, 0)), bar->size());
+    const QRect insideRect(inside->mapTo(nav, QPoint(0, 0)), inside->size());
+    EXPECT_TRUE(ring->geometry().contains(barRect));
+    EXPECT_FALSE(ring->geometry().intersects(insideRect)) << "the ring runs across the page";
+    EXPECT_LE(ring->radius(), barRect.width() / 2.0 + 3 + 1 + 0.5);
+    // The page's keys scroll it; the ring stays on the bar.
+    press(Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(ring->target(), scroll);
+    EXPECT_TRUE(ring->geometry().contains(barRect));
+    // A page that shows its end without a bar has nothing to outline.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), nullptr);
 }
 
 // The ring keeps 3:1 against what lies behind it: on a fill like the accent (a home card's info

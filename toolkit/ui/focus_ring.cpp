@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,6 +24,8 @@ constexpr int kGap = 3;    // between the control and the ring
 constexpr int kWidth = 2;  // of the ring's stroke
 constexpr double kMinimumContrast = 3.0;
 constexpr int kSampleDelayMs = 40;
+// The largest shorter side of a control without a fill at its corner that is taken as round.
+constexpr int kRoundUpTo = 64;
 const QColor kNearBlack(0x10, 0x10, 0x10);
 
 double channel(int value) {
@@ -108,15 +113,39 @@ void FocusRing::follow(QWidget* widget) {
     place();
 }
 
+QWidget* FocusRing::outlined() const {
+    auto* page = qobject_cast<QScrollArea*>(m_target.data());
+    if (!page)
+        return m_target;
+    // A page's outline would run around everything it holds: its scroll bar, which the keys
+    // move, stands for it.
+    for (QScrollBar* bar : {page->verticalScrollBar(), page->horizontalScrollBar()}) {
+        if (bar && bar->isVisible())
+            return bar;
+    }
+    return nullptr;
+}
+
 void FocusRing::place() {
+    // Reading the corner renders the control, which first sends it and its parts the moves and
+    // resizes they still owe: those come back here and must not start a second reading.
+    if (m_placing)
+        return;
+    m_placing = true;
+    const auto done = qScopeGuard([this] { m_placing = false; });
     QWidget* host = parentWidget();
-    if (!m_keyboard || !m_target || !m_target->isVisible()) {
+    QWidget* shape = m_target ? outlined() : nullptr;
+    if (!m_keyboard || !m_target || !m_target->isVisible() || !shape) {
         hide();
         return;
     }
-    const QRect control(m_target->mapTo(host, QPoint(0, 0)), m_target->size());
+    if (shape != m_shape) {
+        m_shape = shape;
+        m_radius = -1;  // read again for what the ring now goes around
+    }
+    const QRect control(shape->mapTo(host, QPoint(0, 0)), shape->size());
     QRect clip = host->rect();
-    for (QWidget* w = m_target->parentWidget(); w && w != host; w = w->parentWidget()) {
+    for (QWidget* w = shape->parentWidget(); w && w != host; w = w->parentWidget()) {
         if (clipsChildren(w))
             clip &= QRect(w->mapTo(host, QPoint(0, 0)), w->size());
     }
@@ -135,7 +164,7 @@ void FocusRing::place() {
     else
         setMask(QRegion(clip.translated(-ring.topLeft())));
     if (m_radius < 0) {
-        const qreal corner = paintedCornerRadius(m_target);
+        const qreal corner = paintedCornerRadius(shape);
         m_radius = corner > 0 ? corner + kGap + kWidth / 2.0 : kWidth / 2.0;
     }
     show();
@@ -157,10 +186,15 @@ qreal FocusRing::paintedCornerRadius(QWidget* control) {
         return 0;
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
-    control->render(&image, QPoint(), QRegion(),
-                    control->autoFillBackground()
-                        ? QWidget::DrawWindowBackground | QWidget::DrawChildren
-                        : QWidget::RenderFlags(QWidget::DrawChildren));
+    // A list's or a text area's shape is its own frame: what it shows inside (a row's handle at
+    // the corner) is content, not a rounded corner.
+    const bool framedContent = qobject_cast<QAbstractScrollArea*>(control) != nullptr;
+    QWidget::RenderFlags flags;
+    if (control->autoFillBackground())
+        flags |= QWidget::DrawWindowBackground;
+    if (!framedContent)
+        flags |= QWidget::DrawChildren;
+    control->render(&image, QPoint(), QRegion(), flags);
     const int half = std::min(image.width(), image.height()) / 2;
     const qreal largest = std::min(control->width(), control->height()) / 2.0;
     for (int i = 0; i <= half; ++i) {
@@ -170,8 +204,9 @@ qreal FocusRing::paintedCornerRadius(QWidget* control) {
             return std::min(largest, inset / (1.0 - 1.0 / std::sqrt(2.0)));
         }
     }
-    // No fill at the corner (an icon or a flat label): the ring is round, or a pill.
-    return largest;
+    // No fill at the corner: an icon or a flat label gets a round ring, or a pill; a list or an
+    // area as large as a card keeps its square outline rather than an oval across its contents.
+    return std::min(control->width(), control->height()) <= kRoundUpTo ? largest : 0.0;
 }
 
 QColor FocusRing::readableRingColor(const QColor& preferred, const std::vector<QColor>& backdrop) {
@@ -272,10 +307,16 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
-            // The control, or anything it sits in (a scrolled page, a sliding view), moved.
-            if (m_target && m_keyboard && watched->isWidgetType() &&
-                (watched == m_target || static_cast<QWidget*>(watched)->isAncestorOf(m_target)))
-                place();
+            // The control, or anything it sits in (a scrolled page, a sliding view), moved; or a
+            // page's scroll bar came or went.
+            if (m_target && m_keyboard && watched->isWidgetType()) {
+                auto* widget = static_cast<QWidget*>(watched);
+                auto* page = qobject_cast<QScrollArea*>(m_target.data());
+                if (widget == m_target || widget->isAncestorOf(m_target) ||
+                    (page && page->isAncestorOf(widget) && widget != page->viewport() &&
+                     !page->viewport()->isAncestorOf(widget)))
+                    place();
+            }
             break;
         default:
             break;

@@ -6,9 +6,10 @@
 // default control focused after a click shows no ring; after Enter it does). It follows the
 // control wherever it moves (a scrolled page, an animated view), is cut where a scrolling viewport
 // cuts the control, and is shaped like the control (its corner radius, read from how the control
-// paints its corners). It is drawn in the theme's accent where that reaches 3:1 against what lies
-// behind the ring, and in white or near-black where it does not. It never takes pointer input and
-// is hidden from accessibility.
+// paints its corners). A scrolling page that has the focus (its keys scroll it) shows the ring
+// around its scroll bar, never around the whole page. It is drawn in the theme's accent where that
+// reaches 3:1 against what lies behind the ring, and in white or near-black where it does not. It
+// never takes pointer input and is hidden from accessibility.
 //
 // Ownership: a child of the navigator. Threading: UI thread only.
 #pragma once
@@ -40,8 +41,9 @@ public:
     bool keyboardInUse() const { return m_keyboard; }
 
     // The corner radius a control paints with: the first opaque pixel on the diagonal of its
-    // top-left corner gives it (a square control 0; one that paints no fill there, an icon or a
-    // flat label, is taken as round). Exposed for tests.
+    // top-left corner gives it (a square control 0). One that paints no fill there is taken as
+    // round when it is small (an icon, a flat label) and as square when it is large (a list).
+    // Exposed for tests.
     static qreal paintedCornerRadius(QWidget* control);
     // The colour among `preferred`, white and near-black that reaches 3:1 against every one of
     // `backdrop` (the first that does, else the one that does best).
@@ -53,6 +55,9 @@ protected:
 
 private:
     void follow(QWidget* widget);
+    // What the ring goes around for the target: the control itself, or a scrolling page's visible
+    // scroll bar (null when it shows none).
+    QWidget* outlined() const;
     void place();
     void setKeyboard(bool keyboard);
     QRectF strokeRect() const;
@@ -62,8 +67,10 @@ private:
     QColor m_color = QColor(0xFF8AB4F8);
     QColor m_drawn = m_color;
     QPointer<QWidget> m_target;
+    QPointer<QWidget> m_shape;  // what the ring was last placed around
     bool m_keyboard = false;
     bool m_colorPending = false;
+    bool m_placing = false;
     qreal m_radius = 0;
     QRect m_sampledAt;
 };

@@ -76,6 +76,23 @@ void Navigator::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+    // A key press that a control left unaccepted travels up through its route to here. When
+    // handling it took the focus out of that route (the route closed, or another covers it), what
+    // is left of it is stale: passed on, Enter would press the control that has the focus now
+    // (the button that opened a dialog, on the dialog's own Enter).
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* route = static_cast<QWidget*>(watched);
+        QWidget* focused = QApplication::focusWidget();
+        if (route != currentRoute() && focused && focused != route &&
+            !route->isAncestorOf(focused)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool Navigator::focusNextPrevChild(bool next) {
     QWidget* top = currentRoute();
     if (!top)
@@ -144,6 +161,7 @@ RouteResult Navigator::addRoute(QWidget* widget, bool opaque) {
     widget->setParent(this);
     widget->setGeometry(rect());
     connect(widget, &QObject::destroyed, this, &Navigator::onRouteDestroyed);
+    widget->installEventFilter(this);
     m_routes.push_back(route);
     // The route below lets go of the focus first: hidden, it would pass it down the Tab chain to
     // whatever stop comes next. Shown, the new route may put it on its first action (its

@@ -12,7 +12,9 @@
 // as Space does; Tab and Backtab stay inside the top route (nothing behind a sheet's barrier is
 // reached); the control with keyboard focus shows the focus ring in the theme's accent. Closing
 // a route gives the focus back to the control that had it on the route below (the card that
-// opened a tool gets it back on Escape).
+// opened a tool gets it back on Escape). A key press acts once: when handling it closes, covers or
+// replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of it goes
+// nowhere, so it never presses the control that has the focus now.
 //
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.
@@ -90,6 +92,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Route {

@@ -12,6 +12,8 @@
 #include "toolkit/ui/snack_bar_host.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -111,6 +113,7 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
       m_settings(std::move(settings)),
       m_items(m_settings.initialItems),
       m_title(plainLabel(QString(), this)),
+      m_back(iconToolButton(MaterialIcon::arrowBack, QStringLiteral("Back"), Qt::white, 24, this)),
       m_done(new QPushButton(this)),
       m_field(new QLineEdit(this)),
       m_add(iconToolButton(MaterialIcon::add, QStringLiteral("Add item"), Qt::white, 26, this)),
@@ -123,10 +126,8 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
 
     // 1. Title bar.
     auto* bar = new QHBoxLayout();
-    auto* back =
-        iconToolButton(MaterialIcon::arrowBack, QStringLiteral("Back"), Qt::white, 24, this);
-    connect(back, &QToolButton::clicked, this, &EditItemsView::backRequested);
-    bar->addWidget(back);
+    connect(m_back, &QToolButton::clicked, this, &EditItemsView::backRequested);
+    bar->addWidget(m_back);
     m_title->setFont(AppTheme::appBarTitleFont(font()));
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     // The bar gives the title what Back and Done leave; fitTitle() makes the text fit it.
@@ -193,6 +194,10 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     m_list->setDefaultDropAction(Qt::MoveAction);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAccessibleName(QStringLiteral("Items"));
+    m_list->setAccessibleDescription(
+        QStringLiteral("Enter or F2 edits the selected item, Delete removes it, Ctrl+Up and "
+                       "Ctrl+Down move it"));
+    m_list->installEventFilter(this);
     m_list->setStyleSheet(
         QStringLiteral("QListWidget { background: transparent; border: none; color: white; }"
                        "QListWidget::item { border-bottom: 1px solid rgba(255,255,255,25); }"
@@ -216,13 +221,74 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
             [this] { fireAndForget(proceedToWheel(), "SnapStart"); });
     layout->addWidget(m_spin);
 
+    // Reading order; the rows' buttons go between the list and Spin (rebuildRows).
+    QWidget* previous = m_back;
+    for (QWidget* next : std::initializer_list<QWidget*>{m_done, m_field, m_add, m_list, m_spin}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+
     refresh();
+}
+
+QToolButton* EditItemsView::editButton(int row) const {
+    return row >= 0 && row < int(m_editButtons.size()) ? m_editButtons[std::size_t(row)] : nullptr;
+}
+
+QToolButton* EditItemsView::removeButton(int row) const {
+    return row >= 0 && row < int(m_removeButtons.size()) ? m_removeButtons[std::size_t(row)]
+                                                         : nullptr;
 }
 
 bool EditItemsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_title && event->type() == QEvent::Resize)
         fitTitle();
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        handleListKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+        // The row whose button, or the list, takes the keyboard's focus is the selected one, in
+        // view. (A click selects for itself; scrolling under the pointer would lose the click.)
+        int row = -1;
+        if (watched == m_list)
+            row = std::max(0, m_list->currentRow());
+        for (std::size_t i = 0; row < 0 && i < m_editButtons.size(); ++i) {
+            if (watched == m_editButtons[i] || watched == m_removeButtons[i])
+                row = int(i);
+        }
+        if (row >= 0 && row < m_list->count()) {
+            m_list->setCurrentRow(row);
+            m_list->scrollToItem(m_list->item(row));
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool EditItemsView::handleListKey(QKeyEvent* event) {
+    // Keys a row's button left over travel up through the list too; they are not the list's.
+    const int row = m_list->currentRow();
+    if (!m_list->hasFocus() || row < 0 || row >= m_items.size())
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter ||
+                                        key == Qt::Key_F2 || key == Qt::Key_Space)) {
+        if (!event->isAutoRepeat())
+            fireAndForget(editItem(row), "SnapEdit");
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && key == Qt::Key_Delete) {
+        removeItem(row);
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        const int to = key == Qt::Key_Up ? row - 1 : row + 1;
+        if (to >= 0 && to < m_items.size())
+            moveItem(row, to);
+        return true;
+    }
+    return false;
 }
 
 void EditItemsView::fitTitle() {
@@ -240,7 +306,21 @@ void EditItemsView::fitTitle() {
     m_title->setAccessibleName(text);
 }
 
-void EditItemsView::refresh() {
+void EditItemsView::refresh(std::optional<int> current) {
+    // The rows' buttons go with the rows: note where the keyboard was before they do.
+    QWidget* focused = QApplication::focusWidget();
+    const bool listFocused = focused && focused == m_list;
+    int focusedRow = -1;
+    bool focusedRemove = false;
+    for (std::size_t i = 0; focused && i < m_editButtons.size(); ++i) {
+        if (focused == m_editButtons[i] || focused == m_removeButtons[i]) {
+            focusedRow = int(i);
+            focusedRemove = focused == m_removeButtons[i];
+        }
+    }
+    const int row =
+        std::min(current.value_or(std::max(0, m_list->currentRow())), int(m_items.size()) - 1);
+
     fitTitle();
     m_done->setText(m_starting ? QStringLiteral("Starting") : QStringLiteral("Done"));
     m_done->setIcon(
@@ -250,11 +330,24 @@ void EditItemsView::refresh() {
     m_add->setEnabled(m_items.size() < kMaxItems);
     m_empty->setVisible(m_items.isEmpty());
     m_list->setVisible(!m_items.isEmpty());
-    rebuildRows();
+    rebuildRows(row);
+
+    if (!listFocused && focusedRow < 0)
+        return;
+    // The focus stays on the list, or on the same button of the row now at the changed place.
+    if (m_items.isEmpty())
+        m_field->setFocus(Qt::OtherFocusReason);
+    else if (listFocused)
+        m_list->setFocus(Qt::OtherFocusReason);
+    else if (QToolButton* button = focusedRemove ? removeButton(row) : editButton(row))
+        button->setFocus(Qt::OtherFocusReason);
 }
 
-void EditItemsView::rebuildRows() {
+void EditItemsView::rebuildRows(int current) {
+    m_editButtons.clear();
+    m_removeButtons.clear();
     m_list->clear();
+    QWidget* previous = m_list;
     for (int i = 0; i < m_items.size(); ++i) {
         auto* item = new QListWidgetItem(m_list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
@@ -278,14 +371,28 @@ void EditItemsView::rebuildRows() {
         auto* edit = iconToolButton(MaterialIcon::edit, QStringLiteral("Edit"), Qt::white, 20, row);
         auto* remove = iconToolButton(MaterialIcon::deleteBin, QStringLiteral("Remove"),
                                       QColor(0xFFEF5350), 20, row);
+        // Announced with the item they act on: every row has an Edit and a Remove.
+        edit->setAccessibleName(QStringLiteral("Edit %1").arg(m_items[i]));
+        remove->setAccessibleName(QStringLiteral("Remove %1").arg(m_items[i]));
+        row->setAccessibleName(m_items[i]);
         layout->addWidget(edit);
         layout->addWidget(remove);
+        for (QToolButton* button : {edit, remove}) {
+            button->installEventFilter(this);
+            setTabOrder(previous, button);
+            previous = button;
+        }
+        m_editButtons.push_back(edit);
+        m_removeButtons.push_back(remove);
         connect(edit, &QToolButton::clicked, this,
                 [this, i] { fireAndForget(editItem(i), "SnapEdit"); });
         connect(remove, &QToolButton::clicked, this, [this, i] { removeItem(i); });
         item->setSizeHint(QSize(0, 48));
         m_list->setItemWidget(item, row);
     }
+    setTabOrder(previous, m_spin);
+    if (current >= 0 && current < m_list->count())
+        m_list->setCurrentRow(current);
 }
 
 QStringList EditItemsView::splitItems(const QString& text) {
@@ -343,14 +450,15 @@ void EditItemsView::removeItem(int index) {
     if (index < 0 || index >= m_items.size())
         return;
     m_items.removeAt(index);
-    refresh();
+    refresh(std::min(index, int(m_items.size()) - 1));
 }
 
 void EditItemsView::moveItem(int from, int to) {
     if (from < 0 || from >= m_items.size())
         return;
-    m_items.move(from, std::clamp(to, 0, int(m_items.size()) - 1));
-    refresh();
+    const int at = std::clamp(to, 0, int(m_items.size()) - 1);
+    m_items.move(from, at);
+    refresh(at);
 }
 
 QCoro::Task<> EditItemsView::proceedToWheel() {

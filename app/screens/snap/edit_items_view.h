@@ -4,6 +4,11 @@
 // Enter in the field adds what is typed, or starts the wheel when the field is empty and the
 // list can start.
 //
+// By keyboard alone: Tab goes Back, Done, the field, Add, the list, each row's Edit and Remove,
+// then Spin the Wheel. On the list, the arrows pick a row; Enter, F2 or Space edits it, Delete
+// removes it and Ctrl+Up / Ctrl+Down move it. After each, the focus stays where it was, on the
+// row that took the changed one's place (the field, once the list is empty).
+//
 // Text with line breaks (a pasted list) becomes one item per non-blank line, as far as room is
 // left; the first line that did not fit stays in the field. An edited item is one line: line
 // breaks pasted into it are joined with spaces.
@@ -20,6 +25,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -79,10 +86,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh();
+    // Shows the items; `current` (when given) becomes the list's current row.
+    void refresh(std::optional<int> current = std::nullopt);
     // Sets the title smaller until it fits its room, then cuts it.
     void fitTitle();
-    void rebuildRows();
+    void rebuildRows(int current);
+    // The list's own keys: edit, remove and move the current row. True when taken.
+    bool handleListKey(QKeyEvent* event);
+    QToolButton* editButton(int row) const;
+    QToolButton* removeButton(int row) const;
     // A typed or pasted change: a line break adds the lines, a long line is cut to the limit.
     void onFieldEdited(const QString& text);
 
@@ -91,12 +103,16 @@ private:
     bool m_starting = false;
 
     QLabel* m_title;
+    QToolButton* m_back;
     QPushButton* m_done;
     QLineEdit* m_field;
     QToolButton* m_add;
     QListWidget* m_list;
     QLabel* m_empty;
     QPushButton* m_spin;
+    // Row i's buttons, rebuilt with the rows.
+    std::vector<QToolButton*> m_editButtons;
+    std::vector<QToolButton*> m_removeButtons;
 };
 
 }  // namespace vaylo

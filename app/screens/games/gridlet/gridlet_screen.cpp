@@ -17,6 +17,7 @@
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/secure_random.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -111,26 +112,31 @@ GridletScreen::GridletScreen(AppServices services, PuzzleSource source, QWidget*
     }
     content->addLayout(packs);
 
-    // Status bar.
-    auto* status = new QHBoxLayout();
-    status->setSpacing(8);
-    m_status = gameLabel(QString(), Qt::white, 14, QFont::Bold, this);
+    // Status bar: the title line, the mistakes and the two buttons on one row, or the title line
+    // on a row of its own when it would not fit beside them (placeStatus).
+    m_statusBar = new QWidget(this);
+    m_statusGrid = new QGridLayout(m_statusBar);
+    m_statusGrid->setContentsMargins(0, 0, 0, 0);
+    m_statusGrid->setHorizontalSpacing(8);
+    m_statusGrid->setVerticalSpacing(4);
+    m_statusGrid->setColumnStretch(0, 1);
+    m_status = gameLabel(QString(), Qt::white, 14, QFont::Bold, m_statusBar);
     m_status->setMinimumWidth(40);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status->addWidget(m_status, 1);
-    m_mistakes = gameLabel(QString(), Qt::white, 13, QFont::Bold, this);
-    status->addWidget(m_mistakes);
-    m_hintButton = pillButton(QStringLiteral("Hint"), this);
+    m_status->installEventFilter(this);
+    m_mistakes = gameLabel(QString(), Qt::white, 13, QFont::Bold, m_statusBar);
+    m_hintButton = pillButton(QStringLiteral("Hint"), m_statusBar);
     setLabelGlyph(m_hintButton, game_icons::kLightbulb, 18);
     m_hintButton->setAccessibleName(QStringLiteral("Hint"));
     connect(m_hintButton, &QPushButton::clicked, this, [this] { hint(); });
-    status->addWidget(m_hintButton);
-    m_newButton = pillButton(QStringLiteral("New puzzle"), this);
+    m_newButton = pillButton(QStringLiteral("New puzzle"), m_statusBar);
     setLabelGlyph(m_newButton, game_icons::kRefresh, 18);
     m_newButton->setAccessibleName(QStringLiteral("New puzzle"));
     connect(m_newButton, &QPushButton::clicked, this, [this] { newPuzzle(); });
-    status->addWidget(m_newButton);
-    content->addLayout(status);
+    m_statusGrid->addWidget(m_hintButton, 0, 2);
+    m_statusGrid->addWidget(m_newButton, 0, 3);
+    m_statusBar->installEventFilter(this);
+    content->addWidget(m_statusBar);
     for (QPushButton* b : {m_hintButton, m_newButton}) {
         b->setStyleSheet(QStringLiteral(
             "QPushButton { background: rgba(255,255,255,26); color: white; border: 1px solid "
@@ -317,7 +323,50 @@ QString GridletScreen::statusText() const {
 }
 
 QString GridletScreen::mistakesText() const {
-    return QStringLiteral("%1 mistakes").arg(m_board.mistakes());
+    const int mistakes = m_board.mistakes();
+    return mistakes == 1 ? QStringLiteral("1 mistake")
+                         : QStringLiteral("%1 mistakes").arg(mistakes);
+}
+
+void GridletScreen::placeStatus() {
+    // The title line stays beside the count and the buttons while it fits there whole.
+    const int beside = m_mistakes->sizeHint().width() + m_hintButton->sizeHint().width() +
+                       m_newButton->sizeHint().width() + 3 * m_statusGrid->horizontalSpacing();
+    const int needed = m_status->fontMetrics().horizontalAdvance(statusText());
+    const bool ownLine = needed > m_statusBar->contentsRect().width() - beside;
+    if (m_statusPlaced && ownLine == m_statusOnOwnLine)
+        return;
+    m_statusPlaced = true;
+    m_statusOnOwnLine = ownLine;
+    m_statusGrid->removeWidget(m_status);
+    m_statusGrid->removeWidget(m_mistakes);
+    m_statusGrid->removeWidget(m_hintButton);
+    m_statusGrid->removeWidget(m_newButton);
+    const int row = ownLine ? 1 : 0;
+    if (ownLine)
+        m_statusGrid->addWidget(m_status, 0, 0, 1, 4);
+    else
+        m_statusGrid->addWidget(m_status, 0, 0);
+    m_statusGrid->addWidget(m_mistakes, row, ownLine ? 0 : 1);
+    m_statusGrid->addWidget(m_hintButton, row, 2);
+    m_statusGrid->addWidget(m_newButton, row, 3);
+}
+
+void GridletScreen::fitStatus() {
+    // Cut only when even a line of its own is too narrow (a long unlocked choice).
+    const QString status = statusText();
+    m_status->setText(m_status->fontMetrics().elidedText(status, Qt::ElideRight,
+                                                         std::max(20, m_status->width())));
+}
+
+bool GridletScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_statusBar)
+            placeStatus();
+        else if (watched == m_status)
+            fitStatus();
+    }
+    return GamePage::eventFilter(watched, event);
 }
 
 QWidget* GridletScreen::boardView() const {
@@ -355,8 +404,8 @@ void GridletScreen::refresh() {
                      m_compact ? QStringLiteral("4px") : QStringLiteral("8px")));
     }
     const QString status = statusText();
-    m_status->setText(m_status->fontMetrics().elidedText(status, Qt::ElideRight,
-                                                         std::max(20, m_status->width())));
+    placeStatus();
+    fitStatus();
     m_status->setToolTip(status);
     m_status->setAccessibleName(status);
     m_mistakes->setText(mistakesText());

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -71,9 +72,11 @@ public:
     static QColor entryColor(const QColor& tertiary);
     static double colorDistance(const QColor& a, const QColor& b);
 
-    // What the page shows.
+    // What the page shows: the title line ("<size> - <pack>", then "Unlocked <choice>") and the
+    // count of wrong entries ("1 mistake", "2 mistakes").
     QString statusText() const;
     QString mistakesText() const;
+    QLabel* statusLabel() const { return m_status; }
     bool isCompact() const { return m_compact; }
     QWidget* boardView() const;
     // Where cell `index` is drawn, in the board view's coordinates.
@@ -88,8 +91,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Puts the title line beside the count and buttons, or on a line of its own above them.
+    void placeStatus();
+    // Shows the title line, cut only when its room is too narrow for it.
+    void fitStatus();
     bool handleBoardKey(QKeyEvent* event);
     void applyTabOrder();
     void applyResult(GridletBoard::Result result, bool fromHint);
@@ -108,6 +116,10 @@ private:
 
     std::vector<QPushButton*> m_sizeChips;
     std::vector<QPushButton*> m_packButtons;
+    QWidget* m_statusBar;
+    QGridLayout* m_statusGrid;
+    bool m_statusPlaced = false;
+    bool m_statusOnOwnLine = false;
     QLabel* m_status;
     QLabel* m_mistakes;
     QPushButton* m_hintButton;
