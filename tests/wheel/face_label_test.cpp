@@ -5,7 +5,10 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include "app/services/text_cut.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
+#include "app/widgets/wheel3d/wheel3d_face_fit.h"
+#include "app/widgets/wheel3d/wheel3d_face_labels.h"
 
 using namespace vaylo;
 
@@ -74,7 +77,7 @@ TEST(WheelFaceLabel, CutsAtGraphemeBoundaries) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(wheelFaceLabel(c.text, 13), c.label) << c.text.toStdString();
-    EXPECT_EQ(graphemeCount(family + accent + flag), 3);
+    EXPECT_EQ(characterCount(family + accent + flag), 3);
 }
 
 TEST(WheelFaceLayout, FollowsTheSliceCount) {
@@ -108,7 +111,7 @@ TEST(WheelFaceLabel, LongOptionsOnDenseWheelsFitTheirSlice) {
     for (const QString& text : {longText, unbroken}) {
         const QString label = wheelFaceLabel(text, 32);
         EXPECT_TRUE(label.endsWith(QStringLiteral("\u2026")));
-        EXPECT_LE(graphemeCount(label), 9);
+        EXPECT_LE(characterCount(label), 9);
         for (int side : {1024, 2048}) {
             const WheelFaceLabelFit fit = fitWheelFaceLabel(label, 32, side);
             ASSERT_EQ(fit.lines.size(), 1) << label.toStdString();

@@ -8,6 +8,7 @@
 #include "app/screens/wheel/wheel_options.h"
 #include "app/services/cosmetic_service.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
+#include "app/widgets/wheel3d/wheel3d_face_labels.h"
 
 namespace vaylo {
 

@@ -164,13 +164,12 @@ void Wheel3dStage::ensureView() {
     m_viewSize = size;
     m_revision = revision;
     m_ready = false;
-    const int generation = ++m_generation;
+    const LifetimeGuard::Token view = m_views.beginRun();
     m_core->setViewSize(QSizeF(size));
     if (wasReady) {
         QPointer<Wheel3dStage> self(this);
-        QTimer::singleShot(0, this, [self, generation] {
-            if (self && self->m_generation == generation && !self->m_ready &&
-                !self->m_core->controller().isDisposed())
+        QTimer::singleShot(0, this, [self, view] {
+            if (self && view && !self->m_ready && !self->m_core->controller().isDisposed())
                 self->m_core->controller().setReady(false);
         });
     }
@@ -193,16 +192,16 @@ void Wheel3dStage::ensureView() {
     setBackdrop(m_backdropTop, m_backdropBottom);
 
     QPointer<Wheel3dStage> self(this);
-    host->setSetup([self, generation](scene3d::ViewHost& view) -> QCoro::Task<void> {
-        if (!self || self->m_generation != generation)
+    host->setSetup([self, view](scene3d::ViewHost& host) -> QCoro::Task<void> {
+        if (!self || !view)
             co_return;
         Wheel3dStageCore& core = *self->m_core;
-        core.buildScene(view.width(), view.height());
-        view.scene = core.scene()->scene();
-        view.camera = core.scene()->camera();
-        scene3d::applyAngleFramebufferWorkaround(view);
-        view.addFrameCallback([self, generation](double elapsed) {
-            if (!self || self->m_generation != generation)
+        core.buildScene(host.width(), host.height());
+        host.scene = core.scene()->scene();
+        host.camera = core.scene()->camera();
+        scene3d::applyAngleFramebufferWorkaround(host);
+        host.addFrameCallback([self, view](double elapsed) {
+            if (!self || !view)
                 return;
             if (self->m_core->controller().isDisposed())
                 return;
@@ -216,8 +215,8 @@ void Wheel3dStage::ensureView() {
         });
         co_return;
     });
-    host->setOnReady([self, generation] {
-        if (!self || self->m_generation != generation)
+    host->setOnReady([self, view] {
+        if (!self || !view)
             return;
         self->m_ready = true;
         static_cast<StageSpinner*>(self->m_spinnerLayer)->setRunning(false);
@@ -240,7 +239,7 @@ void Wheel3dStage::ensureView() {
 }
 
 void Wheel3dStage::disposeView() {
-    ++m_generation;
+    m_views.invalidate();
     m_ready = false;
     m_core->dropScene();
     if (scene3d::ViewHost* host = m_host.data()) {

@@ -22,6 +22,7 @@
 
 #include "app/widgets/wheel3d/wheel3d_stage_core.h"
 #include "scene3d/view_host.h"
+#include "toolkit/base/lifetime_guard.h"
 
 namespace vaylo {
 
@@ -57,7 +58,6 @@ public:
 
     Wheel3dStageCore& core() { return *m_core; }
     bool isReady() const { return m_ready; }
-    int generation() const { return m_generation; }
     scene3d::ViewHost* viewHost() const { return m_host; }
     // The accessibility value: the label of the slice under the pointer.
     QString accessibleValue() const { return m_core->selectedLabel(); }
@@ -87,7 +87,9 @@ private:
     QWidget* m_spinnerLayer = nullptr;
     QSize m_viewSize;
     std::size_t m_revision = 0;
-    int m_generation = 0;
+    // The current view's run: set-up, completion, frame and deferred callbacks of a replaced or
+    // discarded view find their token invalid and do nothing.
+    LifetimeGuard m_views;
     bool m_ready = false;
     // The last frame found the wheel at rest: no frame is pending.
     bool m_resting = true;
