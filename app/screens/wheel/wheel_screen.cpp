@@ -263,6 +263,10 @@ void WheelScreen::showWinner(int i) {
 void WheelScreen::onWheelReadyChanged(bool ready) {
     if (!ready)
         return;
+    // A new view: the face shows at its size, and its labels are sized to read there.
+    if (Wheel3dStageView* stage = m_area->stage();
+        stage && m_face.setFaceDiameter(stage->faceDiameter()))
+        fireAndForget(rebuildFaceTexture(), "WheelFace");
     QPointer<WheelScreen> self(this);
     m_hint.wheelReady(
         [self] { return self && !self->m_disposing && !self->m_flow.winner() && !self->isBusy(); });
@@ -475,6 +479,8 @@ void WheelScreen::layoutContent() {
     const WheelScreenLayout layout = WheelScreenLayout::forContent(QSize(W, H), bannerHeight);
     m_area->setGeometry(layout.area);
     m_panel->setGeometry(layout.panel);
+    // Narrow and short, the winner's banner takes all of the panel's room.
+    m_panel->setVisible(!layout.panel.isEmpty());
     m_effects.placeGlow(layout.glow);
     m_area->place(layout);
     if (!m_wide)

@@ -136,10 +136,9 @@ QStringList wheelFaceLabels(const QStringList& texts, double minFontShare) {
             clash = j != i && labels[j] == labels[i] && plain[j] != plain[i];
         if (!clash)
             continue;
-        const QString kept =
-            minFont > 0
-                ? shortestFitting(plain[i], layout.labelLimit, n, minFont, cutKeepingLastWord)
-                : cutKeepingLastWord(plain[i], layout.labelLimit);
+        const QString kept = minFont > 0 ? shortestFitting(plain[i], layout.labelLimit, n, minFont,
+                                                           cutKeepingLastWord)
+                                         : cutKeepingLastWord(plain[i], layout.labelLimit);
         if (!kept.isEmpty())
             labels[i] = kept;
     }

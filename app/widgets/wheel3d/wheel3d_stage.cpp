@@ -99,6 +99,20 @@ void Wheel3dStage::refreshPicture() {
     wake();
 }
 
+void Wheel3dStage::setClearBottom(int pixels) {
+    if (pixels == m_clearBottom)
+        return;
+    m_clearBottom = pixels;
+    ensureView();
+}
+
+double Wheel3dStage::faceDiameter() const {
+    if (m_ready)
+        return m_core->faceDiameterOnScreen();
+    // The flat picture's face: the disc it paints.
+    return 0;
+}
+
 void Wheel3dStage::wake() {
     if (m_host && !m_host->isDisposed())
         m_host->requestFrame();
@@ -151,7 +165,7 @@ void Wheel3dStage::ensureView() {
     const std::size_t revision = m_core->visualRevision();
     if (m_host) {
         const bool sameSize = scene3d::viewSizeKeepsView(m_viewSize, size);
-        if (sameSize && revision == m_revision) {
+        if (sameSize && revision == m_revision && m_clearBottom == m_viewClearBottom) {
             m_host->setGeometry(0, 0, m_viewSize.width(), m_viewSize.height());
             return;
         }
@@ -163,6 +177,7 @@ void Wheel3dStage::ensureView() {
     disposeView();
     m_viewSize = size;
     m_revision = revision;
+    m_viewClearBottom = m_clearBottom;
     m_ready = false;
     const LifetimeGuard::Token view = m_views.beginRun();
     m_core->setViewSize(QSizeF(size));
@@ -196,7 +211,7 @@ void Wheel3dStage::ensureView() {
         if (!self || !view)
             co_return;
         Wheel3dStageCore& core = *self->m_core;
-        core.buildScene(host.width(), host.height());
+        core.buildScene(host.width(), host.height(), self->m_viewClearBottom);
         host.scene = core.scene()->scene();
         host.camera = core.scene()->camera();
         scene3d::applyAngleFramebufferWorkaround(host);

@@ -38,6 +38,12 @@ public:
     virtual void setBackdrop(const QColor& top, const QColor& bottom) = 0;
     // Something the wheel shows changed outside its parameters (a new face texture): draw again.
     virtual void refreshPicture() { update(); }
+    // How many px across the face shows once the view is set up (0 before, or unknown): the
+    // face's labels are sized to read at that size.
+    virtual double faceDiameter() const { return 0; }
+    // The bottom `pixels` of the stage have something standing over them (a readout): the wheel
+    // is framed above them.
+    virtual void setClearBottom(int pixels) { Q_UNUSED(pixels); }
 };
 
 class Wheel3dStage : public Wheel3dStageView {
@@ -55,6 +61,8 @@ public:
     void afterRendererFrames(std::function<void()> fn) override;
     void setBackdrop(const QColor& top, const QColor& bottom) override;
     void refreshPicture() override;
+    double faceDiameter() const override;
+    void setClearBottom(int pixels) override;
 
     Wheel3dStageCore& core() { return *m_core; }
     bool isReady() const { return m_ready; }
@@ -86,6 +94,8 @@ private:
     QPointer<scene3d::ViewHost> m_host;
     QWidget* m_spinnerLayer = nullptr;
     QSize m_viewSize;
+    int m_clearBottom = 0;
+    int m_viewClearBottom = 0;
     std::size_t m_revision = 0;
     // The current view's run: set-up, completion, frame and deferred callbacks of a replaced or
     // discarded view find their token invalid and do nothing.
