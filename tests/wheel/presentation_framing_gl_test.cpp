@@ -125,8 +125,8 @@ protected:
             f.setAttachment(QOpenGLFramebufferObject::Depth);
             m_fbo = std::make_unique<QOpenGLFramebufferObject>(size, f);
         }
-        renderer->setRenderTarget(scene3d::RenderTarget{m_fbo->handle(), size.width(),
-                                                        size.height()});
+        renderer->setRenderTarget(
+            scene3d::RenderTarget{m_fbo->handle(), size.width(), size.height()});
         renderer->settings.alpha = true;
         renderer->settings.clearAlpha = 0;
         const scene3d::PerspectiveCamera& camera = *scene.camera();
@@ -162,17 +162,16 @@ TEST_F(WheelFraming, PointerAndRotorStayWholeSwingBackOnTheSpringAndLabelsRead) 
             double shortestLabel = 1e9;
             double largestTurn = 0;
             for (int q = 0; q < 4; ++q) {
-                const std::string where = std::to_string(window.width()) + "x" +
-                                          std::to_string(window.height()) + ", " +
-                                          std::to_string(n) + " options, quadrant " +
-                                          std::to_string(q);
+                const std::string where =
+                    std::to_string(window.width()) + "x" + std::to_string(window.height()) + ", " +
+                    std::to_string(n) + " options, quadrant " + std::to_string(q);
                 SCOPED_TRACE(where);
                 const int winner = sliceInQuadrant(n, q);
                 Wheel3dController controller(n);
                 Wheel3dStageParams params;
                 for (int i = 0; i < n; ++i)
-                    params.slices.push_back({"option-" + std::to_string(i),
-                                             texts[i].toStdString(), 0xFF4080C0u});
+                    params.slices.push_back(
+                        {"option-" + std::to_string(i), texts[i].toStdString(), 0xFF4080C0u});
                 params.outcome = Wheel3dOutcome{winner, texts[winner].toStdString(), "wheel-1"};
                 std::optional<Wheel3dSettleEvent> settled;
                 params.onSettled = [&](const Wheel3dSettleEvent& e) { settled = e; };
@@ -219,14 +218,15 @@ TEST_F(WheelFraming, PointerAndRotorStayWholeSwingBackOnTheSpringAndLabelsRead) 
                 EXPECT_GT(inside, 0) << "nothing drawn";
                 EXPECT_EQ(outside, 0)
                     << "wheel pixels outside the 3D area of " << view.width() << "x"
-                    << view.height() << " (" << clear << " px kept clear at the bottom), first at " << firstOutside.x() - middle.x() << ","
-                    << firstOutside.y() - middle.y() << " (presentation "
-                    << core.motion().presentationAngle * 180 / kPi << " deg)";
+                    << view.height() << " (" << clear << " px kept clear at the bottom), first at "
+                    << firstOutside.x() - middle.x() << "," << firstOutside.y() - middle.y()
+                    << " (presentation " << core.motion().presentationAngle * 180 / kPi << " deg)";
 
                 // Two options lay the pointer above or below the hub: the width drawn is the
                 // rotor's. In the smallest window it takes at least 60 % of the width.
                 if (n == 2 && window == QSize(400, 560)) {
-                    const double across = (right - left + 1) * view.width() / double(middle.width());
+                    const double across =
+                        (right - left + 1) * view.width() / double(middle.width());
                     EXPECT_GE(across, 0.6 * window.width()) << "the wheel is " << across << " px";
                 }
 
@@ -235,8 +235,8 @@ TEST_F(WheelFraming, PointerAndRotorStayWholeSwingBackOnTheSpringAndLabelsRead) 
                 params.outcome.reset();
                 core.setParams(params);
                 Wheel3dPointerEvent press;
-                press.position = QPointF(view.width() / 2.0 + 0.3 * view.height(),
-                                         view.height() / 2.0);
+                press.position =
+                    QPointF(view.width() / 2.0 + 0.3 * view.height(), view.height() / 2.0);
                 press.timestampMs = 1000;
                 double before = rootTurn(scene);
                 core.pointerDown(press);
@@ -258,7 +258,8 @@ TEST_F(WheelFraming, PointerAndRotorStayWholeSwingBackOnTheSpringAndLabelsRead) 
                 ASSERT_GT(diameter, 0);
                 const QStringList labels = wheelFaceLabels(texts, 9.0 / diameter);
                 for (const QString& label : labels) {
-                    const WheelFaceLabelFit fit = fitWheelFaceLabel(label, n, 1024, 9.0 / diameter * 1024);
+                    const WheelFaceLabelFit fit =
+                        fitWheelFaceLabel(label, n, 1024, 9.0 / diameter * 1024);
                     shortestLabel = std::min(shortestLabel, fit.fontSize * diameter / 1024);
                 }
             }

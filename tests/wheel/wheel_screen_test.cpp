@@ -715,7 +715,7 @@ void showActive(QWidget& window) {
 
 // The real stage: Tab from Back reaches the wheel next, and Space spins it onto the drawn winner;
 // the focus stays on the wheel for the next spin.
-TEST(WheelScreenKeyboard, TabReachesTheWheelSecondAndSpaceSpinsIt) {
+TEST(WheelScreenKeyboard, TabReachesTheWheelSecondSpaceSpinsItAndTheNextSpaceSpinsAgain) {
     setReducedMotionOverride(true);  // a short spin
     Fixture f;
     auto screen = f.open({"Tacos", "Sushi", "Pizza", "Curry"}, QStringLiteral("wheel"), {}, true);
@@ -734,8 +734,19 @@ TEST(WheelScreenKeyboard, TabReachesTheWheelSecondAndSpaceSpinsIt) {
     QTest::keyClick(stage, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->winner().has_value(); }, 10000));
     EXPECT_EQ(*screen->winner(), screen->options()[drawn.sliceIndex]);
-    EXPECT_EQ(focusIn(*screen), stage);
     EXPECT_EQ(f.entries().size(), 1u);
+
+    // With the winner on show a key on the wheel would do nothing: the focus is on AGAIN, the
+    // wheel takes none, and the next Space spins again (the wheel has the focus for that spin).
+    auto* banner = screen->findChild<WheelWinnerBanner*>();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(focusIn(*screen), banner->mainButton());
+    EXPECT_EQ(stage->focusPolicy(), Qt::NoFocus);
+    QTest::qWait(800);  // past the banner's press guard
+    QTest::keyClick(focusIn(*screen), Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->winner().has_value(); }, 3000));
+    EXPECT_EQ(focusIn(*screen), stage);
+    EXPECT_EQ(stage->focusPolicy(), Qt::StrongFocus);
     setReducedMotionOverride(std::nullopt);
 }
 

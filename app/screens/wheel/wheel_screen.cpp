@@ -21,6 +21,7 @@
 #include "app/shell/app_theme.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/main_action.h"
 #include "app/widgets/matrix_vortex.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "toolkit/base/clock.h"
@@ -447,8 +448,15 @@ void WheelScreen::refresh() {
         (focusInBanner && currentBanner() != bannerBefore) ||
         (focusOnPanel && (!focusBefore->isEnabled() || !focusBefore->isVisibleTo(this)));
     const bool rowFocusLost = m_panel->takeLostFocus();
-    if (rowFocusLost || focusLost)
+    // The wheel does nothing by key while a winner shows: the focus it held goes to the
+    // banner's main action.
+    const bool wheelFocusIdle =
+        winner && focusBefore && m_area->stage() && focusBefore == m_area->stage();
+    if (rowFocusLost || focusLost || wheelFocusIdle)
         nextActionFocus()->setFocus(Qt::OtherFocusReason);
+    // The focus the page takes (a click on no control of its own) goes to its main action.
+    QWidget* const main = nextActionFocus();
+    setPageMainAction(this, main != this ? main : nullptr);
     update();
 }
 
@@ -507,7 +515,10 @@ void WheelScreen::applyTabOrder() {
 }
 
 QWidget* WheelScreen::nextActionFocus() const {
-    // With a wheel the next natural action is a spin; without one, adding options.
+    // With a winner on show, the banner's main action; with a wheel the next natural action is a
+    // spin; without one, adding options.
+    if (WheelWinnerBanner* banner = currentBanner(); banner && m_flow.winner())
+        return banner->mainButton();
     if (Wheel3dStageView* stage = m_area->stage(); stage && !stage->isHidden())
         return stage;
     if (QWidget* adding = m_panel->addingAction())

@@ -65,11 +65,11 @@ Wheel3dStage::Wheel3dStage(Wheel3dController& controller, Wheel3dStageParams par
                            QWidget* parent)
     : Wheel3dStageView(parent),
       m_core(std::make_unique<Wheel3dStageCore>(controller, std::move(params))) {
-    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     m_spinnerLayer = new StageSpinner(this);
     m_core->onAccessibleChange = [this] { updateAccessibility(); };
     m_core->onFrameNeeded = [this] { wake(); };
+    syncFocusPolicy();
     updateAccessibility();
     syncReducedMotion();
 }
@@ -82,10 +82,17 @@ Wheel3dStage::~Wheel3dStage() {
 
 void Wheel3dStage::setParams(Wheel3dStageParams params) {
     m_core->setParams(std::move(params));
+    syncFocusPolicy();
     ensureView();
     syncReducedMotion();
     updateAccessibility();
     wake();
+}
+
+void Wheel3dStage::syncFocusPolicy() {
+    // Keys spin the wheel only toward an outcome: without one (a winner on show) a key would do
+    // nothing, so the wheel takes no focus (a click or a drag still turns it).
+    setFocusPolicy(m_core->params().outcome ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void Wheel3dStage::setController(Wheel3dController& controller) {

@@ -6,8 +6,8 @@
 // paints a flat wheel from the face picture instead.
 //
 // Pointer input (mouse, trackpad, touch) drags, taps and flicks the rotor; Space or Enter spins
-// it like the accessibility tap. Reduced motion follows the platform's setting at the end of the
-// frame in which it changed.
+// it like the accessibility tap. Without an outcome (a winner on show) it takes no focus. Reduced
+// motion follows the platform's setting at the end of the frame in which it changed.
 //
 // Threading: UI thread only. Ownership: the controller must outlive the stage; the stage detaches
 // from it when it goes. An old view is released on a later turn of the event loop, never inside
@@ -85,6 +85,7 @@ private:
     void disposeView();
     void syncReducedMotion();
     void updateAccessibility();
+    void syncFocusPolicy();
     void paintFlat(QPainter& painter, QSize size);
     Wheel3dPointerEvent pointerEvent(QMouseEvent* event);
     // Asks the view for a frame; frames go on only while the wheel moves.
