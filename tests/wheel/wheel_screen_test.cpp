@@ -714,39 +714,46 @@ void showActive(QWidget& window) {
 }  // namespace
 
 // The real stage: Tab from Back reaches the wheel next, and Space spins it onto the drawn winner;
-// the focus stays on the wheel for the next spin.
+// with the winner on show the focus is on AGAIN, so the next Space spins again. In the smallest
+// window too, where the banner takes the panel's room.
 TEST(WheelScreenKeyboard, TabReachesTheWheelSecondSpaceSpinsItAndTheNextSpaceSpinsAgain) {
     setReducedMotionOverride(true);  // a short spin
-    Fixture f;
-    auto screen = f.open({"Tacos", "Sushi", "Pizza", "Curry"}, QStringLiteral("wheel"), {}, true);
-    showActive(*screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 5000));
-    auto* stage = qobject_cast<Wheel3dStage*>(screen->stage());
-    ASSERT_TRUE(stage) << "the real stage";
+    for (const QSize size : {QSize(480, 744), QSize(400, 504)}) {
+        SCOPED_TRACE(size.width());
+        Fixture f;
+        auto screen =
+            f.open({"Tacos", "Sushi", "Pizza", "Curry"}, QStringLiteral("wheel"), {}, true);
+        screen->resize(size);
+        showActive(*screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 5000));
+        auto* stage = qobject_cast<Wheel3dStage*>(screen->stage());
+        ASSERT_TRUE(stage) << "the real stage";
 
-    QToolButton* back = toolNamed(*screen, "Back");
-    ASSERT_TRUE(back);
-    back->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(focusIn(*screen), Qt::Key_Tab);
-    EXPECT_EQ(focusIn(*screen), stage) << "the wheel comes right after Back";
+        QToolButton* back = toolNamed(*screen, "Back");
+        ASSERT_TRUE(back);
+        back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focusIn(*screen), Qt::Key_Tab);
+        EXPECT_EQ(focusIn(*screen), stage) << "the wheel comes right after Back";
 
-    const Wheel3dOutcome drawn = screen->nextOutcome();
-    QTest::keyClick(stage, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->winner().has_value(); }, 10000));
-    EXPECT_EQ(*screen->winner(), screen->options()[drawn.sliceIndex]);
-    EXPECT_EQ(f.entries().size(), 1u);
+        const Wheel3dOutcome drawn = screen->nextOutcome();
+        QTest::keyClick(stage, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->winner().has_value(); }, 10000));
+        EXPECT_EQ(*screen->winner(), screen->options()[drawn.sliceIndex]);
+        EXPECT_EQ(f.entries().size(), 1u);
 
-    // With the winner on show a key on the wheel would do nothing: the focus is on AGAIN, the
-    // wheel takes none, and the next Space spins again (the wheel has the focus for that spin).
-    auto* banner = screen->findChild<WheelWinnerBanner*>();
-    ASSERT_TRUE(banner);
-    EXPECT_EQ(focusIn(*screen), banner->mainButton());
-    EXPECT_EQ(stage->focusPolicy(), Qt::NoFocus);
-    QTest::qWait(800);  // past the banner's press guard
-    QTest::keyClick(focusIn(*screen), Qt::Key_Space);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->winner().has_value(); }, 3000));
-    EXPECT_EQ(focusIn(*screen), stage);
-    EXPECT_EQ(stage->focusPolicy(), Qt::StrongFocus);
+        // With the winner on show a key on the wheel would do nothing: the focus is on AGAIN,
+        // the wheel takes none, and the next Space spins again (the wheel has the focus for
+        // that spin).
+        QTest::qWait(800);  // past the banner's entrance and press guard
+        auto* banner = screen->findChild<WheelWinnerBanner*>();
+        ASSERT_TRUE(banner);
+        EXPECT_EQ(focusIn(*screen), banner->mainButton());
+        EXPECT_EQ(stage->focusPolicy(), Qt::NoFocus);
+        QTest::keyClick(focusIn(*screen), Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->winner().has_value(); }, 3000));
+        EXPECT_EQ(focusIn(*screen), stage);
+        EXPECT_EQ(stage->focusPolicy(), Qt::StrongFocus);
+    }
     setReducedMotionOverride(std::nullopt);
 }
 
