@@ -127,13 +127,15 @@ QStringList wheelFaceLabels(const QStringList& texts, double minFontShare) {
         else
             labels << cutFromStart(s, layout.labelLimit);
     }
-    // Cuts that read alike for different options keep what tells them apart.
+    // Cuts that read alike for different options keep what tells them apart (all of them: the
+    // clashes are found among the first cuts, not among labels already changed).
+    const QStringList cuts = labels;
     for (int i = 0; i < n; ++i) {
-        if (labels[i] == plain[i])
+        if (cuts[i] == plain[i])
             continue;
         bool clash = false;
         for (int j = 0; j < n && !clash; ++j)
-            clash = j != i && labels[j] == labels[i] && plain[j] != plain[i];
+            clash = j != i && cuts[j] == cuts[i] && plain[j] != plain[i];
         if (!clash)
             continue;
         const QString kept = minFont > 0 ? shortestFitting(plain[i], layout.labelLimit, n, minFont,
