@@ -279,10 +279,19 @@ TEST(WheelFaceLabels, KeepToTheSmallestSizeThatReadsAndCutInstead) {
         EXPECT_TRUE(fit.whole) << label.toStdString();
         EXPECT_GE(fit.fontSize * r.face / 1024, 9 - 0.5) << label.toStdString();
     }
-    // Numbered options keep their numbers when cut for 9 px, the last of them too.
+    // Numbered options keep their numbers when cut, for 9 px or by the limit, the last of them
+    // too.
     QStringList numbered;
     for (int i = 1; i <= 12; ++i)
         numbered << QStringLiteral("Weekend getaway idea %1").arg(i);
+    QStringList long13;
+    for (int i = 1; i <= 13; ++i)
+        long13 << QStringLiteral("Supercalifragilistic expialidocious %1").arg(i);
+    const QStringList cutByLimit = wheelFaceLabels(long13);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_TRUE(cutByLimit[i].endsWith(QLatin1Char(' ') + QString::number(i + 1)))
+            << cutByLimit[i].toStdString();
+    }
     const QStringList labels = wheelFaceLabels(numbered, 9 / 215.0);
     for (int i = 0; i < 12; ++i) {
         EXPECT_TRUE(labels[i].endsWith(QLatin1Char(' ') + QString::number(i + 1)))
