@@ -749,6 +749,19 @@ TEST(WheelScreenKeyboard, TabReachesTheWheelSecondSpaceSpinsItAndTheNextSpaceSpi
         ASSERT_TRUE(banner);
         EXPECT_EQ(focusIn(*screen), banner->mainButton());
         EXPECT_EQ(stage->focusPolicy(), Qt::NoFocus);
+        // A press on the rim meanwhile holds the wheel (AGAIN waits, disabled); once it rests
+        // the focus is back on AGAIN, never on Back or a row the list scrolled to.
+        auto* list = screen->findChild<QScrollArea*>();
+        ASSERT_TRUE(list);
+        const int scrolled = list->verticalScrollBar()->value();
+        const QPoint rim(stage->width() / 2 + stage->height() / 3, stage->height() / 2);
+        QTest::mousePress(stage, Qt::LeftButton, Qt::NoModifier, rim);
+        EXPECT_TRUE(screen->isBusy());
+        QTest::mouseRelease(stage, Qt::LeftButton, Qt::NoModifier, rim, 100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(focusIn(*screen), banner->mainButton()) << nameOf(focusIn(*screen)).toStdString();
+        EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
         QTest::keyClick(focusIn(*screen), Qt::Key_Space);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->winner().has_value(); }, 3000));
         EXPECT_EQ(focusIn(*screen), stage);

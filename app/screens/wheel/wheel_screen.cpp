@@ -428,6 +428,11 @@ void WheelScreen::refresh() {
     } else {
         m_area->showReadout(std::nullopt, QString(), colour);
     }
+    // The banner's actions wait while the wheel is held or moving: the focus one of them holds
+    // waits on the wheel, not on whatever control comes next (which may be Back, or a row the
+    // list scrolls to), and comes back once the wheel rests.
+    if (busy && focusInBanner && m_area->stage())
+        m_area->stage()->setFocus(Qt::OtherFocusReason);
     m_winnerSlots.refresh({.winner = winner,
                            .colour = colour,
                            .busy = busy,
@@ -451,7 +456,7 @@ void WheelScreen::refresh() {
     // The wheel does nothing by key while a winner shows: the focus it held goes to the
     // banner's main action.
     const bool wheelFocusIdle =
-        winner && focusBefore && m_area->stage() && focusBefore == m_area->stage();
+        winner && !busy && m_area->stage() && window()->focusWidget() == m_area->stage();
     if (rowFocusLost || focusLost || wheelFocusIdle)
         nextActionFocus()->setFocus(Qt::OtherFocusReason);
     // The focus the page takes (a click on no control of its own) goes to its main action.
