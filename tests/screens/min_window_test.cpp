@@ -266,6 +266,17 @@ bool mixedDiceSet(Reach& r) {
     return true;
 }
 
+// A wheel of `n` options, long ones among them.
+QWidget* wheelOf(ScreenFixture& f, int n) {
+    const QStringList pool = {QStringLiteral("Flower arranging (Ikebana)"), QStringLiteral("Tacos"),
+                              QStringLiteral("Night market street food tour"),
+                              QStringLiteral("Go")};
+    QStringList options;
+    for (int i = 0; i < n; ++i)
+        options << pool[i % pool.size()] + QStringLiteral(" %1").arg(i + 1);
+    return new WheelScreen(f.app, options, QStringLiteral("wheel"));
+}
+
 test::PassTime realTime() {
     return [](qint64 ms) { QTest::qWait(int(ms)); };
 }
@@ -317,6 +328,18 @@ const std::vector<ScreenRow>& screenRows() {
         {"snap", "long items", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); },
          fillSnapList},
         {"wheel", "first", [](ScreenFixture& f) { return tool(f, HomeTool::wheel); }},
+        {"wheel", "12 options", [](ScreenFixture& f) { return wheelOf(f, 12); }},
+        {"wheel", "32 options", [](ScreenFixture& f) { return wheelOf(f, 32); }},
+        {"wheel", "12 options winner", [](ScreenFixture& f) { return wheelOf(f, 12); },
+         on<WheelScreen>([](Reach&, WheelScreen& s) {
+             if (!s.stage())
+                 return false;
+             s.stage()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(s.stage(), Qt::Key_Space);
+             const bool shown = QTest::qWaitFor([&] { return s.winner().has_value(); }, 30000);
+             QTest::qWait(600);  // the banner's entrance
+             return shown;
+         })},
         {"adventure", "first", [](ScreenFixture& f) { return tool(f, HomeTool::adventure); }},
         {"adventure", "guestbook sheet",
          [](ScreenFixture& f) { return tool(f, HomeTool::adventure); }, openGuestbook},

@@ -13,6 +13,7 @@
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/snap/edit_items_view.h"
 #include "app/screens/snap/snap_decide_screen.h"
+#include "app/screens/wheel/wheel_screen.h"
 #include "app/services/audio_service.h"
 #include "app/shell/app_theme.h"
 #include "tests/shell/screen_states.h"
@@ -114,6 +115,21 @@ const std::vector<EnterRow>& enterRows() {
          // Enter in the empty new-item field starts the wheel, as "Spin the Wheel" does.
          [](QWidget* p) -> QWidget* { return as<SnapDecideScreen>(p)->entry()->field(); },
          [](EnterContext& c, QWidget* p) { return c.nav->currentRoute() != p; }},
+        {"wheel", "result", [](EnterContext& c) { return toolPage(c, HomeTool::wheel); },
+         [](EnterContext&, QWidget* p) {
+             // A spin by key, as a user starts one from the keyboard.
+             WheelScreen* wheel = as<WheelScreen>(p);
+             QWidget* stage = wheel->stage();
+             if (!stage)
+                 return false;
+             stage->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(stage, Qt::Key_Space);
+             const bool shown = QTest::qWaitFor([&] { return wheel->winner().has_value(); }, 20000);
+             QTest::qWait(800);  // the banner's entrance
+             return shown;
+         },
+         [](QWidget* p) { return buttonCalled(p, QStringLiteral("AGAIN")); },
+         [](EnterContext&, QWidget* p) { return !as<WheelScreen>(p)->winner().has_value(); }},
         {"bracket", "setup", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
          [](EnterContext&, QWidget* p) {
              as<BracketScreen>(p)->choicesField()->setPlainText(

@@ -5,7 +5,10 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include "app/services/text_cut.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
+#include "app/widgets/wheel3d/wheel3d_face_fit.h"
+#include "app/widgets/wheel3d/wheel3d_face_labels.h"
 
 using namespace vaylo;
 
@@ -74,7 +77,7 @@ TEST(WheelFaceLabel, CutsAtGraphemeBoundaries) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(wheelFaceLabel(c.text, 13), c.label) << c.text.toStdString();
-    EXPECT_EQ(graphemeCount(family + accent + flag), 3);
+    EXPECT_EQ(characterCount(family + accent + flag), 3);
 }
 
 TEST(WheelFaceLayout, FollowsTheSliceCount) {
@@ -108,7 +111,7 @@ TEST(WheelFaceLabel, LongOptionsOnDenseWheelsFitTheirSlice) {
     for (const QString& text : {longText, unbroken}) {
         const QString label = wheelFaceLabel(text, 32);
         EXPECT_TRUE(label.endsWith(QStringLiteral("\u2026")));
-        EXPECT_LE(graphemeCount(label), 9);
+        EXPECT_LE(characterCount(label), 9);
         for (int side : {1024, 2048}) {
             const WheelFaceLabelFit fit = fitWheelFaceLabel(label, 32, side);
             ASSERT_EQ(fit.lines.size(), 1) << label.toStdString();
@@ -247,4 +250,54 @@ TEST(WheelFaceLabels, FitWholeBeforeCuttingAndKeepWhatTellsOptionsApart) {
         texts << QStringLiteral("Option %1").arg(i);
     texts[0] = QString(200, QLatin1Char('W'));
     EXPECT_EQ(wheelFaceLabels(texts)[0], wheelFaceLabel(texts[0], 20));
+}
+
+// With the face's size on screen known, a label reads at 9 px there or is cut until it does:
+// never shrunk below. Faces 365 px across (32 options in the runner's window) and 215 px (the
+// smallest window), and the numbered options that only their ends tell apart.
+TEST(WheelFaceLabels, KeepToTheSmallestSizeThatReadsAndCutInstead) {
+    struct Row {
+        int n;
+        double face;  // px across on screen
+        QString text;
+        QString label;
+    } rows[] = {
+        {32, 365, QStringLiteral("Flower arranging (Ikebana)"), QStringLiteral("Flower\u2026")},
+        {32, 365, QStringLiteral("Tacos"), QStringLiteral("Tacos")},
+        {2, 215, QStringLiteral("Tacos"), QStringLiteral("Tacos")},
+        {2, 215, QStringLiteral("Sushi bar downtown"), QStringLiteral("Sushi bar downtown")},
+        {12, 215, QStringLiteral("Flower arranging (Ikebana)"), QStringLiteral("Flower\u2026")},
+    };
+    for (const Row& r : rows) {
+        QStringList texts{r.text};
+        for (int i = 1; i < r.n; ++i)
+            texts << QStringLiteral("X%1").arg(i);
+        const double share = 9 / r.face;
+        const QString label = wheelFaceLabels(texts, share)[0];
+        EXPECT_EQ(label, r.label) << r.n << " options, " << r.text.toStdString();
+        const WheelFaceLabelFit fit = fitWheelFaceLabel(label, r.n, 1024, share * 1024);
+        EXPECT_TRUE(fit.whole) << label.toStdString();
+        EXPECT_GE(fit.fontSize * r.face / 1024, 9 - 0.5) << label.toStdString();
+    }
+    // Numbered options keep their numbers when cut, for 9 px or by the limit, the last of them
+    // too.
+    QStringList numbered;
+    for (int i = 1; i <= 12; ++i)
+        numbered << QStringLiteral("Weekend getaway idea %1").arg(i);
+    QStringList long13;
+    for (int i = 1; i <= 13; ++i)
+        long13 << QStringLiteral("Supercalifragilistic expialidocious %1").arg(i);
+    const QStringList cutByLimit = wheelFaceLabels(long13);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_TRUE(cutByLimit[i].endsWith(QLatin1Char(' ') + QString::number(i + 1)))
+            << cutByLimit[i].toStdString();
+    }
+    const QStringList labels = wheelFaceLabels(numbered, 9 / 215.0);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(labels[i].endsWith(QLatin1Char(' ') + QString::number(i + 1)))
+            << labels[i].toStdString();
+        EXPECT_EQ(labels.count(labels[i]), 1) << labels[i].toStdString();
+        const WheelFaceLabelFit fit = fitWheelFaceLabel(labels[i], 12, 1024, 9 / 215.0 * 1024);
+        EXPECT_GE(fit.fontSize * 215 / 1024, 9 - 0.5) << labels[i].toStdString();
+    }
 }

@@ -103,8 +103,12 @@ TEST(Wheel3dPresentation, RestingSceneMatchesTheCameraFrameAndRestLights) {
     Wheel3dStageCore core(controller, params);
     core.buildScene(800, 600);
     Wheel3dScene& scene = *core.scene();
+    // The aspect band's lens and side offset, from where the whole presented wheel shows.
     const Wheel3dCameraFrame frame = *scene.cameraFrame();
-    EXPECT_EQ(frame, Wheel3dCameraFrame::suggestedForAspect(800.0 / 600));
+    const Wheel3dCameraFrame band = Wheel3dCameraFrame::suggestedForAspect(800.0 / 600);
+    EXPECT_EQ(frame.fovDegrees, band.fovDegrees);
+    EXPECT_EQ(frame.cameraX, band.cameraX);
+    EXPECT_EQ(frame.targetY, frame.cameraY);
     EXPECT_DOUBLE_EQ(scene.camera()->position.x, frame.cameraX);
     EXPECT_DOUBLE_EQ(scene.camera()->position.y, frame.cameraY);
     EXPECT_DOUBLE_EQ(scene.camera()->position.z, frame.cameraZ);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
+#include <numbers>
 
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/widgets/wheel3d/wheel3d_stage.h"
@@ -70,4 +72,57 @@ TEST(WheelScreenRest, ASettledWheelWithItsWinnerDrawsNothing) {
         host->removeEventFilter(&counter);
     }
     setReducedMotionOverride(std::nullopt);
+}
+
+// A winner of two options in the lower half lays the pointer down below the hub; a press on the
+// rim afterwards swings the whole wheel home along its spring: no drawn frame turns it by more
+// than 30 degrees.
+TEST(WheelScreenRest, APressAfterAWinnerSwingsTheWheelHomeAlongItsSpring) {
+    ASSERT_TRUE(scene3d::ViewHost::glAvailable());
+    setReducedMotionOverride(false);
+    test::TestAppServices doubles;
+    WheelScreenSettings settings;
+    for (std::uint64_t seed = 1; seed < 40; ++seed) {
+        settings.seed = seed;
+        WheelScreen screen(doubles.services, {"Tacos", "Ramen"}, QStringLiteral("wheel"), settings);
+        // The winner in the lower half: slice 1 is centred straight down.
+        if (screen.nextOutcome().sliceIndex != 1)
+            continue;
+        screen.resize(400, 504);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        auto* stage = screen.findChild<Wheel3dStage*>();
+        ASSERT_TRUE(stage);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady(); }, 10000));
+        stage->core().semanticsTap();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.winner().has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->core().isAtRest(); }, 30000));
+        ASSERT_NEAR(std::abs(stage->core().motion().presentationAngle), std::numbers::pi, 0.2);
+
+        // Every frame drawn from the press on: the whole wheel's turn.
+        std::vector<double> turns;
+        auto record = [&] {
+            if (Wheel3dScene* scene = stage->core().scene()) {
+                scene->scene()->updateMatrixWorld();
+                const auto& m = scene->root().matrixWorld.m;
+                turns.push_back(std::atan2(m[1], m[0]));
+            }
+        };
+        record();
+        stage->viewHost()->addFrameCallback([&](double) { record(); });
+        const QPoint rim(stage->width() / 2 + stage->height() / 3, stage->height() / 2);
+        QTest::mousePress(stage, Qt::LeftButton, Qt::NoModifier, rim);
+        QTest::qWait(120);
+        QTest::mouseRelease(stage, Qt::LeftButton, Qt::NoModifier, rim);
+        QTest::qWait(1500);
+        ASSERT_GT(turns.size(), 5u);
+        double largest = 0;
+        for (std::size_t i = 1; i < turns.size(); ++i)
+            largest = std::max(
+                largest, std::abs(std::remainder(turns[i] - turns[i - 1], 2 * std::numbers::pi)));
+        EXPECT_LE(largest * 180 / std::numbers::pi, 30.0) << "over " << turns.size() << " frames";
+        setReducedMotionOverride(std::nullopt);
+        return;
+    }
+    FAIL() << "no seed draws the lower slice";
 }

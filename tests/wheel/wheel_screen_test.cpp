@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/data/adventure_catalog.h"
+#include "app/screens/wheel/wheel_options_panel.h"
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/screens/wheel/wheel_screen_layout.h"
 #include "app/screens/wheel/wheel_screen_views.h"
@@ -60,6 +61,7 @@ public:
         retired.push_back(std::move(fn));
     }
     void setBackdrop(const QColor&, const QColor&) override {}
+    void setClearBottom(int pixels) override { clearBottom = pixels; }
 
     void handlePhysicsResult(const Wheel3dAdvanceResult& r) override {
         const auto p = params;  // callbacks may replace the parameters
@@ -89,6 +91,7 @@ public:
 
     Wheel3dController& controller;
     Wheel3dStageParams params;
+    int clearBottom = 0;
     Wheel3dMotionPhase lastPhase;
     std::vector<std::function<void()>> retired;
     static inline int created = 0;
@@ -430,7 +433,7 @@ TEST(WheelScreen, LayoutAndToolbarFollowSizeAndCounts) {
 
 // Content sizes from the layout's edge cases: where the panel goes and how big it is, and that a
 // narrow winner banner takes its height from the panel (the wheel keeps its size while the panel
-// has height to give) and stays clear of the wheel.
+// has height to give, down to its header or else all of it) and stays clear of the wheel.
 TEST(WheelScreen, LayoutSplitsTheContentBetweenWheelAndPanel) {
     struct Case {
         QSize content;
@@ -439,7 +442,10 @@ TEST(WheelScreen, LayoutSplitsTheContentBetweenWheelAndPanel) {
         bool wheelKeepsItsSize;  // with a narrow banner
     } cases[] = {{{1000, 800}, true, {600, 0, 400, 800}, true},
                  {{800, 800}, false, {0, 530, 800, 270}, true},
-                 {{700, 400}, false, {0, 240, 700, 160}, false},
+                 // Short: the panel gives up height for the wheel, and all of it for a banner.
+                 {{700, 400}, false, {0, 250, 700, 150}, true},
+                 {{400, 504}, false, {0, 354, 400, 150}, true},
+                 {{400, 300}, false, {0, 150, 400, 150}, true},
                  {{1400, 800}, true, {930, 0, 470, 800}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content.width());
@@ -447,14 +453,19 @@ TEST(WheelScreen, LayoutSplitsTheContentBetweenWheelAndPanel) {
         EXPECT_EQ(layout.wide, c.wide);
         EXPECT_EQ(layout.panel, c.panel);
         EXPECT_EQ(layout.area.united(layout.panel), QRect(QPoint(0, 0), c.content));
-        EXPECT_GT(layout.readout.top(), layout.stageBox.bottom());
-        if (c.wide)
+        // Wide, the readout stands below the wheel's box; narrow, over the bottom of it.
+        if (c.wide) {
+            EXPECT_GT(layout.readout.top(), layout.stageBox.bottom());
             continue;
+        }
+        EXPECT_GT(layout.readout.top(), layout.stageBox.center().y());
+        EXPECT_LT(layout.readout.top(), layout.stageBox.bottom());
         const int banner = 150;
         const WheelScreenLayout withBanner = WheelScreenLayout::forContent(c.content, banner);
         EXPECT_EQ(withBanner.stageBox == layout.stageBox, c.wheelKeepsItsSize);
         EXPECT_LT(withBanner.panel.height(), layout.panel.height());
-        EXPECT_GE(withBanner.panel.height(), 120) << "the panel keeps its header";
+        EXPECT_TRUE(withBanner.panel.height() == 0 || withBanner.panel.height() >= 120)
+            << "the panel keeps its header or gives way: " << withBanner.panel.height();
         EXPECT_GE(withBanner.area.height() - 8 - banner, withBanner.stageBox.bottom());
     }
 }
@@ -541,14 +552,21 @@ TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) 
         screen->show();
         QCoreApplication::processEvents();
         EXPECT_EQ(screen->isWide(), c.wide);
-        // The pointer readout sits below the wheel, never over it.
+        // The pointer readout sits below the wheel's box (wide) or over the bottom of it, where
+        // the stage keeps part of the box clear (narrow).
         const auto readouts = screen->findChildren<WheelPointerReadout*>();
         ASSERT_EQ(readouts.size(), 1);
         const QRect readout(readouts.front()->mapTo(screen.get(), QPoint(0, 0)),
                             readouts.front()->size());
         const QRect wheelBefore(f.stage->mapTo(screen.get(), QPoint(0, 0)), f.stage->size());
         EXPECT_TRUE(readouts.front()->isVisible());
-        EXPECT_GE(readout.top(), wheelBefore.bottom()) << c.size.width();
+        if (c.wide) {
+            EXPECT_GE(readout.top(), wheelBefore.bottom()) << c.size.width();
+            EXPECT_EQ(f.stage->clearBottom, 0);
+        } else {
+            EXPECT_GT(f.stage->clearBottom, 0) << c.size.width();
+            EXPECT_LE(f.stage->clearBottom, wheelBefore.bottom() + 1 - readout.top());
+        }
         f.stage->tapAndSettle();
         QCoreApplication::processEvents();
         const auto banners = screen->findChildren<WheelWinnerBanner*>();
@@ -562,10 +580,20 @@ TEST(WheelScreen, WinnerBannerSitsInThePanelWhenWideAndUnderTheWheelWhenNarrow) 
             // In the panel on the right, beside the wheel.
             EXPECT_GE(onScreen.left(), stage.right());
         } else {
-            // Below the wheel, which keeps its size; the panel gives up the extra height.
+            // Below the wheel; the panel gives up the extra height, and where it cannot keep its
+            // header beside the banner, all of it (and hides). The wheel keeps its size where
+            // the window's height allows; in the smallest window it gives up what is left.
             EXPECT_GE(onScreen.top(), stage.bottom()) << c.size.width();
-            EXPECT_EQ(stage, wheelBefore) << c.size.width();
-            EXPECT_LE(onScreen.bottom(), c.size.height() - 120);
+            if (c.size.height() > 600) {
+                EXPECT_EQ(stage, wheelBefore) << c.size.width();
+            } else {
+                EXPECT_GE(stage.height(), wheelBefore.height() * 0.85) << c.size.width();
+            }
+            auto* panel = screen->findChild<WheelOptionsPanel*>();
+            ASSERT_TRUE(panel);
+            const int panelHeight = panel->isVisible() ? panel->height() : 0;
+            EXPECT_TRUE(panelHeight == 0 || panelHeight >= 120) << c.size.width();
+            EXPECT_LE(onScreen.bottom(), c.size.height() - panelHeight);
         }
         EXPECT_EQ(banner->mainButton()->label(), "AGAIN");
         if (qEnvironmentVariableIsSet("WHEEL_SCREEN_DUMP"))
@@ -686,28 +714,59 @@ void showActive(QWidget& window) {
 }  // namespace
 
 // The real stage: Tab from Back reaches the wheel next, and Space spins it onto the drawn winner;
-// the focus stays on the wheel for the next spin.
-TEST(WheelScreenKeyboard, TabReachesTheWheelSecondAndSpaceSpinsIt) {
+// with the winner on show the focus is on AGAIN, so the next Space spins again. In the smallest
+// window too, where the banner takes the panel's room.
+TEST(WheelScreenKeyboard, TabReachesTheWheelSecondSpaceSpinsItAndTheNextSpaceSpinsAgain) {
     setReducedMotionOverride(true);  // a short spin
-    Fixture f;
-    auto screen = f.open({"Tacos", "Sushi", "Pizza", "Curry"}, QStringLiteral("wheel"), {}, true);
-    showActive(*screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 5000));
-    auto* stage = qobject_cast<Wheel3dStage*>(screen->stage());
-    ASSERT_TRUE(stage) << "the real stage";
+    for (const QSize size : {QSize(480, 744), QSize(400, 504)}) {
+        SCOPED_TRACE(size.width());
+        Fixture f;
+        auto screen =
+            f.open({"Tacos", "Sushi", "Pizza", "Curry"}, QStringLiteral("wheel"), {}, true);
+        screen->resize(size);
+        showActive(*screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 5000));
+        auto* stage = qobject_cast<Wheel3dStage*>(screen->stage());
+        ASSERT_TRUE(stage) << "the real stage";
 
-    QToolButton* back = toolNamed(*screen, "Back");
-    ASSERT_TRUE(back);
-    back->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(focusIn(*screen), Qt::Key_Tab);
-    EXPECT_EQ(focusIn(*screen), stage) << "the wheel comes right after Back";
+        QToolButton* back = toolNamed(*screen, "Back");
+        ASSERT_TRUE(back);
+        back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focusIn(*screen), Qt::Key_Tab);
+        EXPECT_EQ(focusIn(*screen), stage) << "the wheel comes right after Back";
 
-    const Wheel3dOutcome drawn = screen->nextOutcome();
-    QTest::keyClick(stage, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->winner().has_value(); }, 10000));
-    EXPECT_EQ(*screen->winner(), screen->options()[drawn.sliceIndex]);
-    EXPECT_EQ(focusIn(*screen), stage);
-    EXPECT_EQ(f.entries().size(), 1u);
+        const Wheel3dOutcome drawn = screen->nextOutcome();
+        QTest::keyClick(stage, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->winner().has_value(); }, 10000));
+        EXPECT_EQ(*screen->winner(), screen->options()[drawn.sliceIndex]);
+        EXPECT_EQ(f.entries().size(), 1u);
+
+        // With the winner on show a key on the wheel would do nothing: the focus is on AGAIN,
+        // the wheel takes none, and the next Space spins again (the wheel has the focus for
+        // that spin).
+        QTest::qWait(800);  // past the banner's entrance and press guard
+        auto* banner = screen->findChild<WheelWinnerBanner*>();
+        ASSERT_TRUE(banner);
+        EXPECT_EQ(focusIn(*screen), banner->mainButton());
+        EXPECT_EQ(stage->focusPolicy(), Qt::NoFocus);
+        // A press on the rim meanwhile holds the wheel (AGAIN waits, disabled); once it rests
+        // the focus is back on AGAIN, never on Back or a row the list scrolled to.
+        auto* list = screen->findChild<QScrollArea*>();
+        ASSERT_TRUE(list);
+        const int scrolled = list->verticalScrollBar()->value();
+        const QPoint rim(stage->width() / 2 + stage->height() / 3, stage->height() / 2);
+        QTest::mousePress(stage, Qt::LeftButton, Qt::NoModifier, rim);
+        EXPECT_TRUE(screen->isBusy());
+        QTest::mouseRelease(stage, Qt::LeftButton, Qt::NoModifier, rim, 100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(focusIn(*screen), banner->mainButton()) << nameOf(focusIn(*screen)).toStdString();
+        EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+        QTest::keyClick(focusIn(*screen), Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->winner().has_value(); }, 3000));
+        EXPECT_EQ(focusIn(*screen), stage);
+        EXPECT_EQ(stage->focusPolicy(), Qt::StrongFocus);
+    }
     setReducedMotionOverride(std::nullopt);
 }
 
@@ -756,8 +815,8 @@ TEST(WheelScreenKeyboard, EscapeClosesTheScreenAfterARowIsRemoved) {
 TEST(WheelScreenKeyboard, RemovingARowKeepsTheListWhereItWas) {
     Fixture f;
     test::NavigatorWindow nav;
-    nav.window->resize(400, 560);
-    nav.navigator->setGeometry(0, 0, 400, 560);
+    nav.window->resize(400, 700);
+    nav.navigator->setGeometry(0, 0, 400, 700);
     QPointer<WheelScreen> screen = f.open({"A", "B", "C", "D", "E", "F"}).release();
     auto pushed = nav.navigator->push(screen);
     nav.window->activateWindow();

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/screens/wheel/wheel_screen_layout.h"
 #include "app/screens/wheel/wheel_screen_views.h"
@@ -29,6 +30,7 @@ void WheelArea::showStage(Wheel3dStageParams params, const QColor& backdropTop,
             m_makeStage ? m_makeStage(m_controller, std::move(params), m_stageBox)
                         : new Wheel3dStage(m_controller, std::move(params), m_stageBox);
         m_stage = stage;
+        stage->setClearBottom(m_clearBottom);
         stage->setGeometry(m_stageBox->rect());
         stage->show();
     } else {
@@ -78,10 +80,21 @@ QImage WheelArea::capture() const {
     }
 }
 
+int WheelArea::clearBottomOf(const WheelScreenLayout& layout) {
+    // Where the readout stands over the wheel's box, the wheel is framed above most of it: with
+    // the room the framing leaves below the rotor for the pointer's swing, the readout then
+    // reaches the rotor at rest by a few px at most, and the wheel loses little of its size.
+    const int overlap = std::max(0, layout.stageBox.bottom() + 1 - layout.readout.top());
+    return std::min(overlap, layout.stageBox.height() / 24);
+}
+
 void WheelArea::place(const WheelScreenLayout& layout) {
     m_stageBox->setGeometry(layout.stageBox);
-    if (m_stage)
+    m_clearBottom = clearBottomOf(layout);
+    if (m_stage) {
+        m_stage->setClearBottom(m_clearBottom);
         m_stage->setGeometry(m_stageBox->rect());
+    }
     m_backdrop->setGeometry(m_stageBox->rect());
     m_notice->setGeometry(m_stageBox->geometry());
     m_readout->setGeometry(layout.readout);

@@ -59,6 +59,9 @@ public:
 
     // Places the stage box, the notice and the readout (raised over the wheel).
     void place(const WheelScreenLayout& layout);
+    // The bottom of the stage box, in px, above which the wheel is framed: the part of it that
+    // the readout stands over, up to a 24th of the box.
+    static int clearBottomOf(const WheelScreenLayout& layout);
 
 private:
     Wheel3dController& m_controller;
@@ -68,6 +71,8 @@ private:
     WheelWorkshopBackdrop* m_backdrop;
     QLabel* m_notice;
     WheelPointerReadout* m_readout;
+    // The bottom of the stage box that the readout stands over.
+    int m_clearBottom = 0;
 };
 
 }  // namespace vaylo

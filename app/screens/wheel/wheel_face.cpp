@@ -4,10 +4,12 @@
 #include <QColor>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 
 #include "app/screens/wheel/wheel_options.h"
 #include "app/services/cosmetic_service.h"
 #include "app/widgets/wheel3d/wheel3d_face.h"
+#include "app/widgets/wheel3d/wheel3d_face_labels.h"
 
 namespace vaylo {
 
@@ -61,6 +63,21 @@ bool WheelFace::settleSize(const QScreen* screen) {
     return true;
 }
 
+bool WheelFace::setFaceDiameter(double pixels) {
+    // Labels this small on screen still read.
+    constexpr double kMinLabelPixels = 9;
+    constexpr double kStep = 1.04;
+    double share = 0;
+    if (pixels > 1) {
+        const double stepped = std::pow(kStep, std::floor(std::log(pixels) / std::log(kStep)));
+        share = kMinLabelPixels / stepped;
+    }
+    if (share == m_minLabelShare)
+        return false;
+    m_minLabelShare = share;
+    return true;
+}
+
 QCoro::Task<> WheelFace::repaint(QStringList options) {
     const int n = static_cast<int>(options.size());
     if (n < WheelOptions::kMinOptions)
@@ -70,13 +87,14 @@ QCoro::Task<> WheelFace::repaint(QStringList options) {
     std::vector<QColor> colors;
     for (int j = 0; j < n; ++j)
         colors.push_back(QColor::fromRgba(theme.wheelColorValue(j)));
-    const QStringList labels = wheelFaceLabels(options);
+    const double minLabelShare = m_minLabelShare;
+    const QStringList labels = wheelFaceLabels(options, minLabelShare);
     const int side = m_textureSize;
     // Painted on a later turn of the event loop: a burst of edits paints only the last one.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!run)
         co_return;  // the face is gone, or a newer repaint began
-    const QImage face = paintWheelFace(colors, labels, side);
+    const QImage face = paintWheelFace(colors, labels, side, minLabelShare);
     std::shared_ptr<scene3d::Texture> texture = scene3d::Texture::fromImage(face);
     if (!texture)
         co_return;

@@ -46,6 +46,10 @@ public:
     // The texture side for a screen; true when it was unknown or changed (the face then needs a
     // repaint).
     bool settleSize(const QScreen* screen);
+    // How many px across the face shows on screen (0: unknown). Labels are painted to read at
+    // 9 px or more there, shortened where they would have to shrink below. True when the labels
+    // may change with it (the face then needs a repaint).
+    bool setFaceDiameter(double pixels);
     // Paints the face of `options` on a later turn of the event loop and puts it on the current
     // materials; completes when applied or dropped (fewer than two options, or a newer repaint
     // or the disposal came first).
@@ -63,6 +67,9 @@ private:
     std::uint64_t m_materialRevision = 0;
     std::shared_ptr<scene3d::Texture> m_texture;
     LifetimeGuard m_runs;
+    // The smallest label size as a share of the face's side: 9 px over the face's width on
+    // screen, taken in steps of 4 % so that small resizes keep the labels. 0: unknown.
+    double m_minLabelShare = 0;
     bool m_sizeKnown = false;
     int m_textureSize = 1024;
 };

@@ -21,6 +21,7 @@
 #include "app/shell/app_theme.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juice_title.h"
+#include "app/widgets/main_action.h"
 #include "app/widgets/matrix_vortex.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "toolkit/base/clock.h"
@@ -263,6 +264,10 @@ void WheelScreen::showWinner(int i) {
 void WheelScreen::onWheelReadyChanged(bool ready) {
     if (!ready)
         return;
+    // A new view: the face shows at its size, and its labels are sized to read there.
+    if (Wheel3dStageView* stage = m_area->stage();
+        stage && m_face.setFaceDiameter(stage->faceDiameter()))
+        fireAndForget(rebuildFaceTexture(), "WheelFace");
     QPointer<WheelScreen> self(this);
     m_hint.wheelReady(
         [self] { return self && !self->m_disposing && !self->m_flow.winner() && !self->isBusy(); });
@@ -423,6 +428,11 @@ void WheelScreen::refresh() {
     } else {
         m_area->showReadout(std::nullopt, QString(), colour);
     }
+    // The banner's actions wait while the wheel is held or moving: the focus one of them holds
+    // waits on the wheel, not on whatever control comes next (which may be Back, or a row the
+    // list scrolls to), and comes back once the wheel rests.
+    if (busy && focusInBanner && m_area->stage())
+        m_area->stage()->setFocus(Qt::OtherFocusReason);
     m_winnerSlots.refresh({.winner = winner,
                            .colour = colour,
                            .busy = busy,
@@ -443,8 +453,15 @@ void WheelScreen::refresh() {
         (focusInBanner && currentBanner() != bannerBefore) ||
         (focusOnPanel && (!focusBefore->isEnabled() || !focusBefore->isVisibleTo(this)));
     const bool rowFocusLost = m_panel->takeLostFocus();
-    if (rowFocusLost || focusLost)
+    // The wheel does nothing by key while a winner shows: the focus it held goes to the
+    // banner's main action.
+    const bool wheelFocusIdle =
+        winner && !busy && m_area->stage() && window()->focusWidget() == m_area->stage();
+    if (rowFocusLost || focusLost || wheelFocusIdle)
         nextActionFocus()->setFocus(Qt::OtherFocusReason);
+    // The focus the page takes (a click on no control of its own) goes to its main action.
+    QWidget* const main = nextActionFocus();
+    setPageMainAction(this, main != this ? main : nullptr);
     update();
 }
 
@@ -475,6 +492,8 @@ void WheelScreen::layoutContent() {
     const WheelScreenLayout layout = WheelScreenLayout::forContent(QSize(W, H), bannerHeight);
     m_area->setGeometry(layout.area);
     m_panel->setGeometry(layout.panel);
+    // Narrow and short, the winner's banner takes all of the panel's room.
+    m_panel->setVisible(!layout.panel.isEmpty());
     m_effects.placeGlow(layout.glow);
     m_area->place(layout);
     if (!m_wide)
@@ -501,7 +520,10 @@ void WheelScreen::applyTabOrder() {
 }
 
 QWidget* WheelScreen::nextActionFocus() const {
-    // With a wheel the next natural action is a spin; without one, adding options.
+    // With a winner on show, the banner's main action; with a wheel the next natural action is a
+    // spin; without one, adding options.
+    if (WheelWinnerBanner* banner = currentBanner(); banner && m_flow.winner())
+        return banner->mainButton();
     if (Wheel3dStageView* stage = m_area->stage(); stage && !stage->isHidden())
         return stage;
     if (QWidget* adding = m_panel->addingAction())

@@ -1,19 +1,27 @@
 #include "app/screens/wheel/wheel_screen_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vaylo {
 namespace {
 
 constexpr int kNarrowPanelHeight = 270;
-// On short windows the narrow panel gives up height (down to its counter, toolbar, switch and a
-// row) so that the wheel keeps room for its rim, its pointer and the readout.
-constexpr int kNarrowPanelMinHeight = 160;
-constexpr int kNarrowWheelMinHeight = 260;
-// While a winner shows, the narrow panel keeps at least its counter, toolbar and switch.
+// The narrow panel gives up height (down to its counter, toolbar, switch and the top of a row) so
+// that the wheel's box is 0.85 of the width tall, up to 420: the wheel, which shows at about 0.75
+// of its box's shorter side, is then at least 60 % of the width.
+constexpr int kNarrowPanelMinHeight = 150;
+constexpr double kNarrowStageShare = 0.85;
+constexpr int kNarrowStageWanted = 420;
+// While a winner shows, the narrow panel keeps at least its counter, toolbar and switch, or
+// gives way altogether where the wheel and the banner need its room.
 constexpr int kNarrowPanelHeaderHeight = 120;
-// Below the wheel: the pointer readout (60 high, 14 from the bottom) and a gap of 4.
+// Below the wheel in the wide layout: the pointer readout (60 high, 14 from the bottom) and a
+// gap of 4.
 constexpr int kReadoutSlot = 14 + 60 + 4;
+// The wheel's box inside the area: 18 at the sides, 8 at the top and 12 at the bottom.
+constexpr int kStageTop = 8;
+constexpr int kStageBottom = 12;
 
 }  // namespace
 
@@ -33,19 +41,23 @@ WheelScreenLayout WheelScreenLayout::forContent(QSize content, std::optional<int
         layout.panel = QRect(W - panelWidth, 0, panelWidth, H);
         stageBottom = layout.area.height() - kReadoutSlot;
     } else {
-        int panelHeight = std::min(
-            H, std::clamp(H - kNarrowWheelMinHeight, kNarrowPanelMinHeight, kNarrowPanelHeight));
-        stageBottom = std::max(0, H - panelHeight) - kReadoutSlot;
-        const int bannerSlot = bannerHeight ? 8 + *bannerHeight : 0;
+        // The readout stands over the bottom of the wheel's box, below the rotor at rest.
+        const int wantStage = std::min(
+            {W - 36, static_cast<int>(std::ceil(kNarrowStageShare * W)), kNarrowStageWanted});
+        int panelHeight = std::min(H, std::clamp(H - kStageTop - kStageBottom - wantStage,
+                                                 kNarrowPanelMinHeight, kNarrowPanelHeight));
+        stageBottom = H - panelHeight - kStageBottom;
         if (bannerHeight) {
-            const int grow = std::clamp(bannerSlot + 4 - kReadoutSlot, 0,
-                                        std::max(0, panelHeight - kNarrowPanelHeaderHeight));
-            panelHeight -= grow;
+            // The wheel keeps its size (and its view): the banner below it takes its room from
+            // the panel, down to the panel's header, else all of it.
+            const int bannerSlot = 8 + *bannerHeight;
+            const int room = H - stageBottom - 4 - bannerSlot;
+            if (room < panelHeight)
+                panelHeight = room >= kNarrowPanelHeaderHeight ? room : 0;
+            stageBottom = std::min(stageBottom, H - panelHeight - bannerSlot - 4);
         }
         layout.area = QRect(0, 0, W, std::max(0, H - panelHeight));
         layout.panel = QRect(0, layout.area.height(), W, panelHeight);
-        if (bannerSlot > 0)
-            stageBottom = std::min(stageBottom, layout.area.height() - bannerSlot - 4);
     }
 
     const QSize area = layout.area.size();

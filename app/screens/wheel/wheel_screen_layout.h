@@ -2,9 +2,11 @@
 // wheel area and the option panel side by side (wide) or stacked (narrow), and inside the wheel
 // area the box of the stage, the glow behind it and the pointer readout below it.
 //
-// The wheel keeps clear of what shows below it: the readout, or (narrow) the winner banner. The
-// banner takes its extra height from the panel, so the wheel keeps its size (and its view) when
-// a winner shows; on short windows the narrow panel gives up height down to its header.
+// Wide, the wheel keeps clear of the readout below it. Narrow, the readout stands over the bottom
+// of the wheel's box (below the rotor at rest) and the panel gives up height on short windows so
+// that the wheel is at least 60 % of the width; the winner banner takes its extra height from the
+// panel (down to its header, else all of it: the panel is then 0 high and hidden), so the wheel
+// keeps its size (and its view) when a winner shows.
 //
 // Plain geometry; no widget. Threading: any.
 #pragma once

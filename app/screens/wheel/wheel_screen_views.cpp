@@ -19,7 +19,7 @@
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/plain_label.h"
-#include "app/widgets/wheel3d/wheel3d_face.h"
+#include "app/widgets/wheel3d/wheel3d_face_fit.h"
 #include "toolkit/ui/animation_controller.h"
 #include "toolkit/ui/reduced_motion.h"
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "scene3d/geometry.h"
+#include "scene3d/mesh.h"
 
 namespace vaylo {
 
@@ -150,10 +151,96 @@ void Wheel3dScene::buildPointer() {
     standAlongZ(*knob);
 }
 
-void Wheel3dScene::applyCameraFrame(double width, double height, const Wheel3dSnapshot& snapshot) {
+Wheel3dCameraFrame Wheel3dScene::framingFor(double width, double height, double clearBottom) {
+    const double aspect = width / height;
+    // The band left clear, in normalised device units from the bottom edge.
+    const double band = 2 * std::clamp(clearBottom / height, 0.0, 0.25);
+    Wheel3dCameraFrame frame = Wheel3dCameraFrame::suggestedForAspect(aspect);
+    // The presentation turns the root about z: every point of the wheel sweeps a circle about the
+    // z axis. Keep, per depth, the widest circle the rotor and the pointer reach.
+    m_scene->updateMatrixWorld();
+    const Mat4 toRoot = m_root->matrixWorld.inverse();
+    std::vector<std::pair<double, double>> rings;  // (depth, radius)
+    m_root->traverse([&](Node& node) {
+        auto* mesh = dynamic_cast<Mesh*>(&node);
+        if (!mesh || !mesh->geometry)
+            return;
+        const Mat4 toRootFromMesh = toRoot * mesh->matrixWorld;
+        const std::vector<float>& p = mesh->geometry->positions;
+        for (std::size_t v = 0; v + 2 < p.size(); v += 3) {
+            const Vec3 q = toRootFromMesh.transformPoint({p[v], p[v + 1], p[v + 2]});
+            const double depth = std::round(q.z * 50) / 50;
+            const double radius = std::hypot(q.x, q.y);
+            auto it = std::find_if(rings.begin(), rings.end(),
+                                   [depth](const auto& r) { return r.first == depth; });
+            if (it == rings.end())
+                rings.emplace_back(depth, radius);
+            else
+                it->second = std::max(it->second, radius);
+        }
+    });
+    // Room for the springs: squash, lift and the pointer's flap at rest stay within it.
+    constexpr double kMargin = 1.015;
+    constexpr int kSteps = 48;
+    const double tanHalfFov = std::tan(frame.fovDegrees / 2 * kPiValue / 180);
+    // Aimed below the turning centre so that the centre shows in the middle of the part above
+    // the band.
+    const auto aimAt = [&](double distance) { return -band / 2 * distance * tanHalfFov; };
+    const auto fits = [&](double distance) {
+        PerspectiveCamera camera(frame.fovDegrees, aspect, 0.1, 50);
+        const double y = aimAt(distance);
+        camera.position = {frame.cameraX, y, distance};
+        camera.lookAt({0, y, 0});
+        camera.updateProjectionMatrix();
+        camera.updateMatrixWorld();
+        for (const auto& [depth, radius] : rings) {
+            for (int k = 0; k < kSteps; ++k) {
+                const double a = 2 * kPiValue * k / kSteps;
+                const Vec3 ndc = camera.project(
+                    {radius * kMargin * std::cos(a), radius * kMargin * std::sin(a), depth});
+                if (std::abs(ndc.x) > 1 || ndc.y > 1 || ndc.y < -1 + band)
+                    return false;
+            }
+        }
+        return true;
+    };
+    double closest = 2, farthest = 60;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (closest + farthest) / 2;
+        (fits(mid) ? farthest : closest) = mid;
+    }
+    frame.cameraY = aimAt(farthest);
+    frame.targetY = frame.cameraY;
+    frame.cameraZ = farthest;
+    return frame;
+}
+
+double Wheel3dScene::faceDiameter(double width, double height) {
+    if (!m_camera || !(width > 0) || !(height > 0))
+        return 0;
+    m_scene->updateMatrixWorld();
+    m_camera->updateMatrixWorld();
+    // The face lies on the slice sectors, in the rotor's plane.
+    const Mat4& toWorld = m_slices.empty() ? m_rotor->matrixWorld : m_slices.front()->matrixWorld;
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (int k = 0; k < 64; ++k) {
+        const double a = 2 * kPiValue * k / 64;
+        const Vec3 world = toWorld.transformPoint(
+            {kWheel3dSliceOuterRadius * std::cos(a), kWheel3dSliceOuterRadius * std::sin(a), 0});
+        const Vec3 ndc = m_camera->project(world);
+        left = std::min(left, (ndc.x + 1) / 2 * width);
+        right = std::max(right, (ndc.x + 1) / 2 * width);
+        top = std::min(top, (1 - ndc.y) / 2 * height);
+        bottom = std::max(bottom, (1 - ndc.y) / 2 * height);
+    }
+    return std::max(0.0, std::min(right - left, bottom - top));
+}
+
+void Wheel3dScene::applyCameraFrame(double width, double height, const Wheel3dSnapshot& snapshot,
+                                    double clearBottom) {
     if (!(width > 0) || !(height > 0))
         return;
-    const Wheel3dCameraFrame frame = Wheel3dCameraFrame::suggestedForAspect(width / height);
+    const Wheel3dCameraFrame frame = framingFor(width, height, clearBottom);
     m_camera = std::make_shared<PerspectiveCamera>(frame.fovDegrees, width / height, 0.1, 50);
     m_camera->position = {frame.cameraX, frame.cameraY, frame.cameraZ};
     m_camera->lookAt({0, frame.targetY, 0});

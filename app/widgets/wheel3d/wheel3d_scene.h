@@ -44,8 +44,20 @@ public:
     // a plain grey one).
     Wheel3dScene(int sliceCount, const Wheel3dSliceMaterialBuilder& materials);
 
-    // Creates the perspective camera for a view of width x height (nothing for a zero height).
-    void applyCameraFrame(double width, double height, const Wheel3dSnapshot& snapshot);
+    // Creates the perspective camera for a view of width x height (nothing for a zero height),
+    // placed by framingFor.
+    // `clearBottom`: px at the bottom of the view that something stands over (see framingFor).
+    void applyCameraFrame(double width, double height, const Wheel3dSnapshot& snapshot,
+                          double clearBottom = 0);
+    // The camera for a view of width x height: the aspect band's field of view and sideways
+    // offset, aimed at the wheel's turning centre from just far enough that the rotor and the
+    // pointer stay whole at every presentation angle (the turn lays the pointer anywhere round
+    // the face), with a small margin for the springs. The wheel is framed above the bottom
+    // `clearBottom` px of the view (at most a quarter of it), which it leaves empty.
+    Wheel3dCameraFrame framingFor(double width, double height, double clearBottom = 0);
+    // How many px across the face (the picture's disc) shows on a view of width x height through
+    // the current camera: its smaller extent. 0 without a camera.
+    double faceDiameter(double width, double height);
     void sync(const Wheel3dSnapshot& snapshot, double visualAngle,
               const Wheel3dStageMotion& motion);
 

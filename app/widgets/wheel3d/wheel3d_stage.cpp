@@ -65,11 +65,11 @@ Wheel3dStage::Wheel3dStage(Wheel3dController& controller, Wheel3dStageParams par
                            QWidget* parent)
     : Wheel3dStageView(parent),
       m_core(std::make_unique<Wheel3dStageCore>(controller, std::move(params))) {
-    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     m_spinnerLayer = new StageSpinner(this);
     m_core->onAccessibleChange = [this] { updateAccessibility(); };
     m_core->onFrameNeeded = [this] { wake(); };
+    syncFocusPolicy();
     updateAccessibility();
     syncReducedMotion();
 }
@@ -82,10 +82,17 @@ Wheel3dStage::~Wheel3dStage() {
 
 void Wheel3dStage::setParams(Wheel3dStageParams params) {
     m_core->setParams(std::move(params));
+    syncFocusPolicy();
     ensureView();
     syncReducedMotion();
     updateAccessibility();
     wake();
+}
+
+void Wheel3dStage::syncFocusPolicy() {
+    // Keys spin the wheel only toward an outcome: without one (a winner on show) a key would do
+    // nothing, so the wheel takes no focus (a click or a drag still turns it).
+    setFocusPolicy(m_core->params().outcome ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void Wheel3dStage::setController(Wheel3dController& controller) {
@@ -97,6 +104,20 @@ void Wheel3dStage::setController(Wheel3dController& controller) {
 void Wheel3dStage::refreshPicture() {
     update();
     wake();
+}
+
+void Wheel3dStage::setClearBottom(int pixels) {
+    if (pixels == m_clearBottom)
+        return;
+    m_clearBottom = pixels;
+    ensureView();
+}
+
+double Wheel3dStage::faceDiameter() const {
+    if (m_ready)
+        return m_core->faceDiameterOnScreen();
+    // The flat picture's face: the disc it paints.
+    return 0;
 }
 
 void Wheel3dStage::wake() {
@@ -151,7 +172,7 @@ void Wheel3dStage::ensureView() {
     const std::size_t revision = m_core->visualRevision();
     if (m_host) {
         const bool sameSize = scene3d::viewSizeKeepsView(m_viewSize, size);
-        if (sameSize && revision == m_revision) {
+        if (sameSize && revision == m_revision && m_clearBottom == m_viewClearBottom) {
             m_host->setGeometry(0, 0, m_viewSize.width(), m_viewSize.height());
             return;
         }
@@ -163,14 +184,14 @@ void Wheel3dStage::ensureView() {
     disposeView();
     m_viewSize = size;
     m_revision = revision;
+    m_viewClearBottom = m_clearBottom;
     m_ready = false;
-    const int generation = ++m_generation;
+    const LifetimeGuard::Token view = m_views.beginRun();
     m_core->setViewSize(QSizeF(size));
     if (wasReady) {
         QPointer<Wheel3dStage> self(this);
-        QTimer::singleShot(0, this, [self, generation] {
-            if (self && self->m_generation == generation && !self->m_ready &&
-                !self->m_core->controller().isDisposed())
+        QTimer::singleShot(0, this, [self, view] {
+            if (self && view && !self->m_ready && !self->m_core->controller().isDisposed())
                 self->m_core->controller().setReady(false);
         });
     }
@@ -193,16 +214,16 @@ void Wheel3dStage::ensureView() {
     setBackdrop(m_backdropTop, m_backdropBottom);
 
     QPointer<Wheel3dStage> self(this);
-    host->setSetup([self, generation](scene3d::ViewHost& view) -> QCoro::Task<void> {
-        if (!self || self->m_generation != generation)
+    host->setSetup([self, view](scene3d::ViewHost& host) -> QCoro::Task<void> {
+        if (!self || !view)
             co_return;
         Wheel3dStageCore& core = *self->m_core;
-        core.buildScene(view.width(), view.height());
-        view.scene = core.scene()->scene();
-        view.camera = core.scene()->camera();
-        scene3d::applyAngleFramebufferWorkaround(view);
-        view.addFrameCallback([self, generation](double elapsed) {
-            if (!self || self->m_generation != generation)
+        core.buildScene(host.width(), host.height(), self->m_viewClearBottom);
+        host.scene = core.scene()->scene();
+        host.camera = core.scene()->camera();
+        scene3d::applyAngleFramebufferWorkaround(host);
+        host.addFrameCallback([self, view](double elapsed) {
+            if (!self || !view)
                 return;
             if (self->m_core->controller().isDisposed())
                 return;
@@ -216,8 +237,8 @@ void Wheel3dStage::ensureView() {
         });
         co_return;
     });
-    host->setOnReady([self, generation] {
-        if (!self || self->m_generation != generation)
+    host->setOnReady([self, view] {
+        if (!self || !view)
             return;
         self->m_ready = true;
         static_cast<StageSpinner*>(self->m_spinnerLayer)->setRunning(false);
@@ -240,7 +261,7 @@ void Wheel3dStage::ensureView() {
 }
 
 void Wheel3dStage::disposeView() {
-    ++m_generation;
+    m_views.invalidate();
     m_ready = false;
     m_core->dropScene();
     if (scene3d::ViewHost* host = m_host.data()) {

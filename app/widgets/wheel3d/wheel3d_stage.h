@@ -6,8 +6,8 @@
 // paints a flat wheel from the face picture instead.
 //
 // Pointer input (mouse, trackpad, touch) drags, taps and flicks the rotor; Space or Enter spins
-// it like the accessibility tap. Reduced motion follows the platform's setting at the end of the
-// frame in which it changed.
+// it like the accessibility tap. Without an outcome (a winner on show) it takes no focus. Reduced
+// motion follows the platform's setting at the end of the frame in which it changed.
 //
 // Threading: UI thread only. Ownership: the controller must outlive the stage; the stage detaches
 // from it when it goes. An old view is released on a later turn of the event loop, never inside
@@ -22,6 +22,7 @@
 
 #include "app/widgets/wheel3d/wheel3d_stage_core.h"
 #include "scene3d/view_host.h"
+#include "toolkit/base/lifetime_guard.h"
 
 namespace vaylo {
 
@@ -37,6 +38,12 @@ public:
     virtual void setBackdrop(const QColor& top, const QColor& bottom) = 0;
     // Something the wheel shows changed outside its parameters (a new face texture): draw again.
     virtual void refreshPicture() { update(); }
+    // How many px across the face shows once the view is set up (0 before, or unknown): the
+    // face's labels are sized to read at that size.
+    virtual double faceDiameter() const { return 0; }
+    // The bottom `pixels` of the stage have something standing over them (a readout): the wheel
+    // is framed above them.
+    virtual void setClearBottom(int pixels) { Q_UNUSED(pixels); }
 };
 
 class Wheel3dStage : public Wheel3dStageView {
@@ -54,10 +61,11 @@ public:
     void afterRendererFrames(std::function<void()> fn) override;
     void setBackdrop(const QColor& top, const QColor& bottom) override;
     void refreshPicture() override;
+    double faceDiameter() const override;
+    void setClearBottom(int pixels) override;
 
     Wheel3dStageCore& core() { return *m_core; }
     bool isReady() const { return m_ready; }
-    int generation() const { return m_generation; }
     scene3d::ViewHost* viewHost() const { return m_host; }
     // The accessibility value: the label of the slice under the pointer.
     QString accessibleValue() const { return m_core->selectedLabel(); }
@@ -77,6 +85,7 @@ private:
     void disposeView();
     void syncReducedMotion();
     void updateAccessibility();
+    void syncFocusPolicy();
     void paintFlat(QPainter& painter, QSize size);
     Wheel3dPointerEvent pointerEvent(QMouseEvent* event);
     // Asks the view for a frame; frames go on only while the wheel moves.
@@ -86,8 +95,12 @@ private:
     QPointer<scene3d::ViewHost> m_host;
     QWidget* m_spinnerLayer = nullptr;
     QSize m_viewSize;
+    int m_clearBottom = 0;
+    int m_viewClearBottom = 0;
     std::size_t m_revision = 0;
-    int m_generation = 0;
+    // The current view's run: set-up, completion, frame and deferred callbacks of a replaced or
+    // discarded view find their token invalid and do nothing.
+    LifetimeGuard m_views;
     bool m_ready = false;
     // The last frame found the wheel at rest: no frame is pending.
     bool m_resting = true;

@@ -76,12 +76,16 @@ std::size_t Wheel3dStageCore::visualRevision() const {
     return seed;
 }
 
-void Wheel3dStageCore::buildScene(double width, double height) {
+void Wheel3dStageCore::buildScene(double width, double height, double clearBottom) {
     const int n = std::max(2, static_cast<int>(m_params.slices.size()));
     m_scene = std::make_unique<Wheel3dScene>(n, m_params.sliceMaterialBuilder);
     m_viewSize = QSizeF(width, height);
-    m_scene->applyCameraFrame(width, height, m_controller->snapshot());
+    m_scene->applyCameraFrame(width, height, m_controller->snapshot(), clearBottom);
     syncScene();
+}
+
+double Wheel3dStageCore::faceDiameterOnScreen() const {
+    return m_scene ? m_scene->faceDiameter(m_viewSize.width(), m_viewSize.height()) : 0;
 }
 
 void Wheel3dStageCore::dropScene() {

@@ -78,11 +78,14 @@ public:
     // the face materials are replaced, or when the background colour changes.
     std::size_t visualRevision() const;
 
-    // The scene of the current view: built for a view of that size, dropped with the view.
-    void buildScene(double width, double height);
+    // The scene of the current view: built for a view of that size, dropped with the view; the
+    // wheel is framed above the bottom `clearBottom` px, which something stands over.
+    void buildScene(double width, double height, double clearBottom = 0);
     void dropScene();
     Wheel3dScene* scene() const { return m_scene.get(); }
     void setViewSize(QSizeF size) { m_viewSize = size; }
+    // How many px across the face shows in the current view; 0 until a scene is built.
+    double faceDiameterOnScreen() const;
 
     // One frame: springs, then the model, then the scene. True while the wheel still moves and
     // once more after it comes to rest, since the view draws a frame before advancing the stage:
