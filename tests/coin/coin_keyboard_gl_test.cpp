@@ -40,7 +40,7 @@ QWidget* realRoom(Coin3dController& controller, QWidget* parent) {
 }
 
 // The box the coin takes on the screen: its rim, in its own orientation, through the camera.
-QRect coinOnScreen(const Coin3dStageState& state, const QWidget& stage, const QWidget* screen) {
+QRect coinBoxOnScreen(const Coin3dStageState& state, const QWidget& stage, const QWidget* screen) {
     scene3d::Node& coin = *state.coinNode();
     const scene3d::Vec3 centre = coin.worldPosition();
     const scene3d::Quat turn = coin.worldQuaternion();
@@ -220,7 +220,7 @@ class CoinReducedMotionGl : public ::testing::TestWithParam<QSize> {};
 }  // namespace
 }  // namespace vaylo
 
-void PrintTo(const QSize& size, std::ostream* os) {
+static void PrintTo(const QSize& size, std::ostream* os) {
     *os << size.width() << "x" << size.height();
 }
 
@@ -265,7 +265,7 @@ TEST_P(CoinReducedMotionGl, TheResultShowsWithinASecondAndTheCoinLandsInView) {
         if (!screen || !resting)
             return;
         ++restingFrames;
-        const QRect coin = coinOnScreen(state, *stage, screen);
+        const QRect coin = coinBoxOnScreen(state, *stage, screen);
         for (QWidget* w : overRoom(screen)) {
             const QRect shown = shownRect(w, screen);
             if (shown.intersects(coin)) {

@@ -20,7 +20,7 @@ namespace vaylo {
 
 namespace {
 
-QString qs(const std::string& text) {
+QString raceText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -112,14 +112,14 @@ void LuckyLadderRaceScreen::onFinished(const RaceFinish& finish) {
     logGameCompleted(m_services, kDecisionType, DazodAvuzodRules::kFinishRung, finish.startedAtMs);
     QStringList options;
     for (const std::string& option : finish.historyOptions)
-        options << qs(option);
-    addGameHistory(m_services, kDecisionType, qs(finish.historyResult), options);
+        options << raceText(option);
+    addGameHistory(m_services, kDecisionType, raceText(finish.historyResult), options);
 
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     ShareRequest request;
     request.title = QStringLiteral("Dazod Avuzod");
     request.result = youWon ? QStringLiteral("You won!") : QStringLiteral("Fate won");
-    request.detail = qs(finish.prize);
+    request.detail = raceText(finish.prize);
     request.label = theme.name;
     request.colors = {raceActorColor(finish.winner), QColor::fromRgba(theme.secondary)};
     request.stats = QStringList{QStringLiteral("Your rolls %1 \u00B7 Fate rolls %2")
