@@ -5,6 +5,7 @@
 #include "app/widgets/soft_shadow.h"
 #include "toolkit/ui/easing.h"
 #include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/snack_bar_host.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -51,6 +52,8 @@ JuicyResultText::JuicyResultText(std::optional<QString> text, QColor glowColor, 
       m_maxFontSize(maxFontSize),
       m_maxLines(std::max(1, maxLines)),
       m_controller(new AnimationController(this, kSwapDuration, this)) {
+    // A result is what the user came for: no snack bar stands over it.
+    SnackBarHost::keepClear(this);
     m_current.key = keyFor(text);
     m_current.text = m_current.key == kEmptyKey ? QString() : *text;
     m_controller->setValue(1.0);

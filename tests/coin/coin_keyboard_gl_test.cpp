@@ -6,18 +6,77 @@
 #include "app/services/history_service.h"
 #include "app/widgets/coin3d/coin3d_stage.h"
 #include "app/widgets/juice_button.h"
+#include "app/widgets/juicy_result_text.h"
+#include "app/widgets/stage_hint.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "toolkit/ui/reduced_motion.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
 namespace vaylo {
 namespace {
+
+// The real coin room, read from the source tree.
+QWidget* realRoom(Coin3dController& controller, QWidget* parent) {
+    return new Coin3dStage(
+        &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, reducedMotion(), parent,
+        {.wantRenderer = true,
+         .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
+}
+
+// The box the coin takes on the screen: its rim, in its own orientation, through the camera.
+QRect coinBoxOnScreen(const Coin3dStageState& state, const QWidget& stage, const QWidget* screen) {
+    scene3d::Node& coin = *state.coinNode();
+    const scene3d::Vec3 centre = coin.worldPosition();
+    const scene3d::Quat turn = coin.worldQuaternion();
+    QRectF box;
+    for (int i = 0; i < 24; ++i) {
+        const double a = i * 2 * std::numbers::pi / 24;
+        const scene3d::Vec3 ndc = state.camera()->project(
+            centre + turn.rotate({0.47 * std::cos(a), 0, 0.47 * std::sin(a)}));
+        const QPointF at((ndc.x + 1) / 2 * stage.width(), (1 - ndc.y) / 2 * stage.height());
+        box = box.isNull() ? QRectF(at, QSizeF(1, 1)) : box.united(QRectF(at, QSizeF(1, 1)));
+    }
+    return QRect(stage.mapTo(screen, box.topLeft().toPoint()), box.size().toSize());
+}
+
+// The labels and buttons the screen shows over its room.
+std::vector<QWidget*> overRoom(QWidget* screen) {
+    std::vector<QWidget*> shown;
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                 qobject_cast<JuicyResultText*>(w)))
+            continue;
+        shown.push_back(w);
+    }
+    return shown;
+}
+
+// Where a label or button shows on the screen: a hint's pill, a label's text, a button whole.
+QRect shownRect(QWidget* w, const QWidget* screen) {
+    QRect local = w->rect();
+    if (auto* hint = qobject_cast<StageHint*>(w))
+        local = hint->pillRect();
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        local = label->fontMetrics().boundingRect(
+            label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, label->text());
+    return QRect(w->mapTo(screen, local.topLeft()), local.size());
+}
 
 TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     if (!scene3d::ViewHost::glAvailable())
@@ -35,12 +94,7 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     card->setFocus(Qt::TabFocusReason);
 
     CoinFlipScreenSettings settings;
-    settings.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
-        return new Coin3dStage(
-            &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, false, parent,
-            {.wantRenderer = true,
-             .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
-    };
+    settings.makeStage = realRoom;
     QPointer<CoinFlipScreen> screen = new CoinFlipScreen(doubles.services, std::move(settings));
     auto route = nav.navigator->push(screen);
     auto* stage = screen->findChild<Coin3dStage*>();
@@ -104,12 +158,7 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
 
     CoinFlipScreenSettings settings;
-    settings.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
-        return new Coin3dStage(
-            &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, false, parent,
-            {.wantRenderer = true,
-             .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
-    };
+    settings.makeStage = realRoom;
     QPointer<CoinFlipScreen> screen =
         new CoinFlipScreen(doubles.onSystemTime(), std::move(settings));
     (void)nav.navigator->push(screen);
@@ -161,6 +210,95 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
     }
     QTest::qWait(50);
 }
+
+// Under reduced motion the real coin shows its result within a second of the key, and from the
+// moment it touches the table it lies clear of every label and button over the room: the coin's
+// box on screen (its rim projected through the stage's camera) meets none of them. At the
+// smallest window (the result panel takes most of the room) and at the first window's size.
+class CoinReducedMotionGl : public ::testing::TestWithParam<QSize> {};
+
+}  // namespace
+}  // namespace vaylo
+
+static void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << "x" << size.height();
+}
+
+namespace vaylo {
+namespace {
+
+TEST_P(CoinReducedMotionGl, TheResultShowsWithinASecondAndTheCoinLandsInView) {
+    if (!scene3d::ViewHost::glAvailable())
+        GTEST_SKIP() << "no OpenGL here";
+    setReducedMotionOverride(true);
+    const auto restore = qScopeGuard([] { setReducedMotionOverride(std::nullopt); });
+    test::TestAppServices doubles;
+
+    const QSize size = GetParam();
+    test::NavigatorWindow nav;
+    nav.window->resize(size);
+    nav.navigator->setGeometry(QRect(QPoint(0, 0), size));
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    CoinFlipScreenSettings settings;
+    settings.makeStage = realRoom;
+    QPointer<CoinFlipScreen> screen =
+        new CoinFlipScreen(doubles.onSystemTime(), std::move(settings));
+    (void)nav.navigator->push(screen);
+    ASSERT_TRUE(nav.waitForDepth(2));
+    auto* stage = screen->findChild<Coin3dStage*>();
+    ASSERT_NE(stage, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, 30000));
+    ASSERT_TRUE(stage->host()->hasRenderer());
+    QTest::qWait(300);
+
+    Coin3dStageState& state = *stage->state();
+    // Every frame of the coin at rest: where it lies on screen and what covers it.
+    std::vector<std::string> covered;
+    int restingFrames = 0;
+    stage->host()->addFrameCallback([&](double) {
+        // At rest: settling or revealed, or still in the flight's frames but on the table.
+        const CoinPhase phase = state.phase();
+        const bool resting =
+            phase == CoinPhase::stabilizing || phase == CoinPhase::revealed ||
+            (phase == CoinPhase::airborne && state.coinNode()->worldPosition().y < 0.2);
+        if (!screen || !resting)
+            return;
+        ++restingFrames;
+        const QRect coin = coinBoxOnScreen(state, *stage, screen);
+        for (QWidget* w : overRoom(screen)) {
+            const QRect shown = shownRect(w, screen);
+            if (shown.intersects(coin)) {
+                covered.push_back(std::string(w->metaObject()->className()) + " '" +
+                                  w->accessibleName().toStdString() + "' in phase " +
+                                  std::to_string(int(state.phase())));
+            }
+        }
+    });
+
+    screen->coinArea()->setFocus(Qt::OtherFocusReason);
+    QElapsedTimer sinceKey;
+    sinceKey.start();
+    QTest::keyClick(screen->coinArea(), Qt::Key_Space);
+    ASSERT_TRUE(screen->isFlipping());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult(); }, 10000));
+    const qint64 shownAfter = sinceKey.elapsed();
+    EXPECT_LE(shownAfter, 1000) << "the result showed " << shownAfter << " ms after the key";
+    QTest::qWait(500);  // the coin at rest under its result
+    EXPECT_GT(restingFrames, 0);
+    EXPECT_TRUE(covered.empty()) << covered.size() << " frames show the coin under "
+                                 << (covered.empty() ? "" : covered.front());
+    while (nav.navigator->pop()) {
+    }
+    QTest::qWait(50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CoinReducedMotionGl,
+                         ::testing::Values(QSize(400, 560), QSize(1280, 720)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
 
 }  // namespace
 }  // namespace vaylo

@@ -6,6 +6,7 @@
 #include "app/tactile/tactile_errors.h"
 #include "app/widgets/coin3d/coin3d_stage.h"
 #include "app/widgets/juice_button.h"
+#include "app/widgets/juice_confetti.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/share_fab.h"
 #include "tests/support/test_app_services.h"
@@ -146,6 +147,32 @@ TEST_F(CoinScreen, AFlipShowsTheTicketsResultWritesHistoryAndOffersSharing) {
     EXPECT_EQ(coin->resets, 1);
     EXPECT_EQ(screen->resultLabel(), "Tap or Swipe");
     EXPECT_FALSE(screen->isShareVisible());
+}
+
+// The result's confetti falls around the result word: while it plays, the word's pixels are
+// those the screen shows without the confetti.
+TEST_F(CoinScreen, TheResultConfettiLeavesTheResultWordClear) {
+    setReducedMotionOverride(false);
+    tap();
+    coin->land();
+    auto* confetti = screen->findChild<JuiceConfetti*>();
+    auto* word = screen->findChild<JuicyResultText*>();
+    ASSERT_TRUE(confetti && word);
+    ASSERT_TRUE(confetti->isPlaying());
+    const QRect at(word->mapTo(screen.data(), QPoint(0, 0)), word->size());
+    int covered = 0;
+    int frames = 0;
+    for (; frames < 80 && confetti->isPlaying(); ++frames) {
+        QTest::qWait(25);
+        const QImage with = screen->grab(at).toImage();
+        confetti->hide();
+        const QImage without = screen->grab(at).toImage();
+        confetti->show();
+        covered += with == without ? 0 : 1;
+    }
+    EXPECT_GT(frames, 10);
+    EXPECT_EQ(covered, 0) << "confetti over the result word in " << covered << " of " << frames
+                          << " frames";
 }
 
 TEST_F(CoinScreen, AFailedFlipClearsFlippingShowsNoShareAndWritesNothing) {

@@ -443,7 +443,7 @@ TEST(CoinStageCamera, EveryMoveAfterTheRevealEasesInAndOutAndTheCoinStaysClearOf
     EXPECT_EQ(checked, 4);
 }
 
-TEST(CoinStageCamera, ReducedMotionShowsTheResultWithinASecondWithoutChasingTheCoin) {
+TEST(CoinStageCamera, ReducedMotionShowsTheResultWithinASecondWithoutMovingWithTheCoin) {
     const struct {
         bool reduced;
         GestureStrength gesture;
@@ -460,24 +460,29 @@ TEST(CoinStageCamera, ReducedMotionShowsTheResultWithinASecondWithoutChasingTheC
         for (int i = 0; i < 120; ++i)
             stage.state.animate(1.0 / 60.0);  // the camera at home
         auto outcome = stage.startFlip(c.gesture, true, c.seed);
-        // Release to result, and how far the camera travelled before the reveal's cut.
+        // Release to result, and how far the camera travelled before the reveal, less its
+        // longest step (reduced motion's one cut to the landing spot).
         double travel = 0;
+        double longest = 0;
         int frames = 0;
         scene3d::Vec3 last = stage.state.camera()->position;
         while (!outcome->done && frames < 3000) {
             QCoreApplication::processEvents();
             stage.state.animate(1.0 / 60.0);
             ++frames;
-            if (stage.state.phase() != CoinPhase::revealed)
-                travel += (stage.state.camera()->position - last).length();
+            if (stage.state.phase() != CoinPhase::revealed) {
+                const double step = (stage.state.camera()->position - last).length();
+                travel += step;
+                longest = std::max(longest, step);
+            }
             last = stage.state.camera()->position;
         }
         ASSERT_TRUE(outcome->value) << outcome->error;
         const double seconds = frames / 60.0;
         if (c.reduced) {
             EXPECT_LE(seconds, 1.1);
-            // Home, but for the wind-up's faint shake.
-            EXPECT_LT(travel, 0.1) << "the camera stays home";
+            // Still, but for the wind-up's faint shake and one cut.
+            EXPECT_LT(travel - longest, 0.1) << "the camera moves with the coin";
         } else {
             EXPECT_GT(seconds, 1.5);
             EXPECT_GT(travel, 1.0) << "the camera follows the flight";

@@ -23,12 +23,16 @@ struct Session {
 TEST(DiceRollSession, StartsPerMode) {
     struct Row {
         DiceGameMode mode;
-        QString title, type, room, spec, button;
+        QString title, type, room, spec, button, hint;
     };
+    // The hint names one die or several, as the set holds.
     const Row rows[] = {
-        {DiceGameMode::custom, "Custom Dice", "dice", "table", "1d6", "ROLL d6"},
-        {DiceGameMode::craps, "Craps", "dice_craps", "table", "2d6", "START Craps"},
-        {DiceGameMode::ceeLo, "Cee-lo", "dice_cee_lo", "street_cash", "3d6", "START Cee-lo"},
+        {DiceGameMode::custom, "Custom Dice", "dice", "table", "1d20", "ROLL d20",
+         "Grab the die and throw it."},
+        {DiceGameMode::craps, "Craps", "dice_craps", "table", "2d6", "START Craps",
+         "Grab the dice and throw them."},
+        {DiceGameMode::ceeLo, "Cee-lo", "dice_cee_lo", "street_cash", "3d6", "START Cee-lo",
+         "Grab the dice and throw them."},
     };
     for (const Row& row : rows) {
         // A set handed to a game is ignored: the game's own dice are thrown.
@@ -37,11 +41,10 @@ TEST(DiceRollSession, StartsPerMode) {
         EXPECT_EQ(s.modeTitle(), row.title);
         EXPECT_EQ(s.decisionType(), row.type);
         EXPECT_EQ(QString::fromStdString(s.environment().id), row.room);
-        if (row.mode != DiceGameMode::custom) {
-            EXPECT_EQ(QString::fromStdString(s.spec().label()), row.spec);
-        }
+        EXPECT_EQ(QString::fromStdString(s.spec().label()), row.spec);
+        EXPECT_EQ(s.mainButtonLabel(), row.button);
         EXPECT_EQ(s.eyebrow(), "READY TO THROW");
-        EXPECT_EQ(s.detailLine(), "Grab the die and throw it.");
+        EXPECT_EQ(s.detailLine(), row.hint);
         EXPECT_FALSE(s.hasResult());
         EXPECT_EQ(s.shareResult(), "");
     }

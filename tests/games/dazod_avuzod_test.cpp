@@ -1,10 +1,13 @@
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/dazod_avuzod/race_views.h"
+#include "app/widgets/confetti_emitter.h"
 #include "app/widgets/roll_result_toast.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
 #include "toolkit/ui/reduced_motion.h"
 
+#include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -336,6 +339,41 @@ TEST_F(RaceTest, TheRollToastShowsInsideTheDieArea) {
         EXPECT_TRUE(toast->isVisible());
         advance(20000);  // the round and its toast end
     }
+}
+
+// The win's confetti falls around the status panel, never over the message it celebrates: the
+// panel's pixels while the pieces fly are those it shows once they are gone.
+TEST_F(RaceTest, TheWinConfettiLeavesTheWinMessageClear) {
+    setReducedMotionOverride(false);
+    const auto restore = qScopeGuard([] { setReducedMotionOverride(true); });
+    std::unique_ptr<LuckyLadderRaceScreen> screen;
+    script.faceFor = [&] { return screen->race().turn() == RaceActor::player ? 5 : 1; };
+    screen = makeScreen();
+    screen->resize(400, 560);
+    settle();
+    race(*screen);
+    ASSERT_TRUE(screen->race().finished());
+    ASSERT_TRUE(screen->confetti()->isRunning());
+    const QRect panel(screen->statusPanel()->mapTo(screen.get(), QPoint(0, 0)),
+                      screen->statusPanel()->size());
+    // Pieces come down over the panel's place during the play.
+    const auto piecesOverPanel = [&] {
+        for (const auto& piece : screen->confetti()->simulation().pieces())
+            if (panel.contains(screen->confetti()->mapTo(screen.get(), piece.position.toPoint())))
+                return true;
+        return false;
+    };
+    std::vector<QImage> during;
+    for (int i = 0; i < 200 && screen->confetti()->isRunning(); ++i) {
+        QTest::qWait(20);
+        if (piecesOverPanel() && during.size() < 6)
+            during.push_back(screen->grab(panel).toImage());
+    }
+    ASSERT_FALSE(during.empty()) << "no piece came over the panel's place";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->confetti()->isRunning(); }, 8000));
+    const QImage after = screen->grab(panel).toImage();
+    for (const QImage& shot : during)
+        EXPECT_EQ(shot, after) << "confetti drawn over the win message";
 }
 
 TEST_F(RaceTest, ImpactHapticsAreRateLimited) {

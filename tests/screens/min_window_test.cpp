@@ -13,6 +13,7 @@
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
 #include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/bracket/bracket_screen.h"
+#include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/duel/duel_screen.h"
@@ -31,6 +32,7 @@
 #include "app/services/share_card_service.h"
 #include "app/vaylo_app.h"
 #include "app/widgets/clamped_text.h"
+#include "app/widgets/juicy_result_text.h"
 #include "runner/linux/window_placement.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
@@ -44,6 +46,7 @@
 #include "toolkit/ui/focus_ring.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/snack_bar_host.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -314,6 +317,42 @@ QWidget* diceRoller(ScreenFixture& f) {
     return new DiceRollScreen(f.app, request);
 }
 
+// A flip from the keyboard to its result, then a snack bar over the screen (as when the
+// history could not be saved).
+bool coinResultWithSnackBar(Reach& r) {
+    auto* coin = shown<CoinFlipScreen>(r.app);
+    if (!coin || !QTest::qWaitFor([&] { return coin->controller().isReady(); }, 30000))
+        return false;
+
+    coin->coinArea()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(coin->coinArea(), Qt::Key_Space);
+    if (!QTest::qWaitFor([&] { return coin->hasResult(); }, 30000))
+        return false;
+    SnackBarHost* bar = SnackBarHost::of(coin);
+    if (!bar)
+        return false;
+    bar->showMessage(
+        QStringLiteral("Your history could not be saved. Check that the disk has "
+                       "room; Vaylo tries again with your next change."));
+    return true;
+}
+
+// A cee-lo roller whose table is ready, after one throw showing `faces` (none: before the
+// first throw).
+std::function<bool(Reach&)> ceeLoAfter(std::vector<int> faces) {
+    return on<DiceRollScreen>([faces](Reach&, DiceRollScreen& s) {
+        if (faces.empty()) {
+            test::tableOf(s)->setReady(true);
+            return true;
+        }
+        return test::ceeLoThrow(s, faces);
+    });
+}
+
+QWidget* ceeLo(ScreenFixture& f) {
+    return test::ceeLoRoller(f.app);
+}
+
 const std::vector<ScreenRow>& screenRows() {
     static const std::vector<ScreenRow> rows = {
         {"home", "first", nullptr},
@@ -324,6 +363,13 @@ const std::vector<ScreenRow>& screenRows() {
         {"account", "deletion sheet",
          [](ScreenFixture& f) { return f.actions.makeAccountScreen(); }, openAccountDeletion},
         {"coin", "first", [](ScreenFixture& f) { return tool(f, HomeTool::coinFlip); }},
+        {"coin", "result with a snack bar",
+         [](ScreenFixture& f) { return tool(f, HomeTool::coinFlip); }, coinResultWithSnackBar},
+        {"cee-lo", "first", ceeLo, ceeLoAfter({})},
+        {"cee-lo", "no score", ceeLo, ceeLoAfter({2, 5, 3})},
+        {"cee-lo", "point", ceeLo, ceeLoAfter({2, 2, 5})},
+        {"cee-lo", "instant win", ceeLo, ceeLoAfter({4, 5, 6})},
+        {"cee-lo", "instant loss", ceeLo, ceeLoAfter({1, 2, 3})},
         {"snap", "first", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); }},
         {"snap", "long items", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); },
          fillSnapList},
@@ -588,6 +634,13 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
             EXPECT_TRUE(rect.left() >= port.left() - 1 && rect.right() <= port.right() + 1)
                 << where << ": " << describe(w) << " lies beside its scrolling viewport";
         }
+        // A button squeezed below its smallest size cuts its own label.
+        if (qobject_cast<const QAbstractButton*>(w) && w->minimumSizeHint().isValid() &&
+            !qobject_cast<const QLineEdit*>(w->parentWidget())) {  // a field's own clear button
+            EXPECT_GE(w->height(), w->minimumSizeHint().height())
+                << where << ": " << describe(w) << " is " << w->height()
+                << " high and its label needs " << w->minimumSizeHint().height();
+        }
         controls.push_back({w, rect, viewport});
     }
     // A one-line label shows all of its text (a cut label sets its own shorter text).
@@ -617,6 +670,16 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
             EXPECT_TRUE(common.isEmpty())
                 << where << ": " << describe(a.widget) << " and " << describe(b.widget)
                 << " overlap by " << common.width() << "x" << common.height();
+        }
+    }
+    // No snack bar lies over a result.
+    if (SnackBarHost* bar = app->navigator()->snackBars(); bar->isVisible()) {
+        const QRect barRect(bar->mapTo(window, QPoint(0, 0)), bar->size());
+        for (const JuicyResultText* result : route->findChildren<JuicyResultText*>()) {
+            const QRect resultRect(result->mapTo(window, QPoint(0, 0)), result->size());
+            EXPECT_FALSE(result->isVisible() && barRect.intersects(resultRect))
+                << where << ": the snack bar at " << barRect.y() << ".." << barRect.bottom()
+                << " covers the result at " << resultRect.y() << ".." << resultRect.bottom();
         }
     }
     // An open menu lies inside the window.

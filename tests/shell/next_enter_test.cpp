@@ -5,6 +5,7 @@
 #include "app/live_home_actions.h"
 #include "app/screens/bracket/bracket_battle_card.h"
 #include "app/screens/bracket/bracket_screen.h"
+#include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/duel/duel_screen.h"
 #include "app/screens/duel/duel_winner_view.h"
@@ -75,6 +76,19 @@ QWidget* buttonCalled(QWidget* root, const QString& prefix) {
 
 QWidget* toolPage(EnterContext& c, HomeTool tool) {
     return c.services.actions.makeToolScreen(tool);
+}
+
+// Cee-lo after one throw showing `faces`: the main button throws again (or starts the next
+// game).
+EnterRow ceeLoRow(const char* state, std::vector<int> faces) {
+    return {"cee-lo",
+            state,
+            [](EnterContext& c) -> QWidget* { return test::ceeLoRoller(c.playedGames()); },
+            [faces](EnterContext&, QWidget* p) {
+                return test::ceeLoThrow(*as<DiceRollScreen>(p), faces);
+            },
+            [](QWidget* p) { return p->findChild<QWidget*>(QStringLiteral("dice_roll_button")); },
+            [](EnterContext&, QWidget* p) { return test::tableOf(*p)->rolls.size() == 2; }};
 }
 
 const std::vector<EnterRow>& enterRows() {
@@ -176,6 +190,40 @@ const std::vector<EnterRow>& enterRows() {
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("NEW CACHE")); },
          [](EnterContext&, QWidget* p) { return !as<MatchCacheScreen>(p)->board().cleared(); }},
+        // Under reduced motion (as every row here), the coin tapped and landed.
+        {"coin", "result", [](EnterContext& c) { return toolPage(c, HomeTool::coinFlip); },
+         [](EnterContext&, QWidget* p) {
+             auto* coin = as<CoinFlipScreen>(p);
+             if (!QTest::qWaitFor([&] { return coin->controller().isReady(); }, 10000))
+                 return false;
+             QTest::mouseClick(coin->coinArea(), Qt::LeftButton, Qt::NoModifier,
+                               coin->coinArea()->rect().center());
+             return QTest::qWaitFor([&] { return coin->hasResult(); }, 10000);
+         },
+         [](QWidget* p) { return buttonCalled(p, QStringLiteral("Flip Again")); },
+         [](EnterContext&, QWidget* p) { return !as<CoinFlipScreen>(p)->hasResult(); }},
+        ceeLoRow("instant win", {4, 5, 6}),
+        ceeLoRow("instant loss", {1, 2, 3}),
+        ceeLoRow("point", {2, 2, 5}),
+        ceeLoRow("no score", {2, 5, 3}),
+        {"dazod avuzod", "a round thrown",
+         [](EnterContext& c) -> QWidget* { return test::scriptedRace(c.playedGames(), true); },
+         [](EnterContext& c, QWidget* p) {
+             return test::raceRound(*as<LuckyLadderRaceScreen>(p), c.virtualTime());
+         },
+         [](QWidget* p) -> QWidget* { return as<LuckyLadderRaceScreen>(p)->dieArea(); },
+         [](EnterContext&, QWidget* p) {
+             return as<LuckyLadderRaceScreen>(p)->race().rolls(RaceActor::player) == 2;
+         }},
+        {"rizoz azaz", "a turn thrown",
+         [](EnterContext& c) -> QWidget* {
+             return new QuestRollScreen(c.playedGames(), test::scriptedQuestOptions());
+         },
+         [](EnterContext& c, QWidget* p) {
+             return test::questTurn(*as<QuestRollScreen>(p), c.virtualTime());
+         },
+         [](QWidget* p) -> QWidget* { return as<QuestRollScreen>(p)->dicePanel(); },
+         [](EnterContext&, QWidget* p) { return as<QuestRollScreen>(p)->rolling(); }},
         {"dazod avuzod", "won",
          [](EnterContext& c) -> QWidget* { return test::scriptedRace(c.playedGames(), true); },
          [](EnterContext& c, QWidget* p) {

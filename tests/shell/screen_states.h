@@ -6,6 +6,8 @@
 #pragma once
 
 #include "app/screens/bracket/bracket_screen.h"
+#include "app/screens/dice/dice_roll_screen.h"
+#include "app/screens/dice/dice_setup_screen.h"
 #include "app/screens/duel/duel_screen.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
 #include "app/screens/games/dazod_avuzod/race_die.h"
@@ -19,6 +21,7 @@
 #include "tests/quest_screen/scripted_quest_options.h"
 #include "tests/shell/tool_services.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vaylo {
 class Navigator;
@@ -207,6 +211,74 @@ inline bool finishRace(LuckyLadderRaceScreen& screen, const PassTime& pass) {
     }
     pass(300);
     return screen.race().finished();
+}
+
+// A cee-lo roller on a table without 3D whose throws show the faces a test reveals.
+inline DiceRollScreen* ceeLoRoller(AppServices services) {
+    DiceRollRequest request;
+    request.mode = DiceGameMode::ceeLo;
+    return new DiceRollScreen(std::move(services), request, {.makeStage = &FakeDiceStage::make});
+}
+
+inline FakeDiceStage* tableOf(QWidget& screen) {
+    return screen.findChild<FakeDiceStage*>();
+}
+
+// The game started with the main button, as a user does, and one throw showing `faces`.
+inline bool ceeLoThrow(DiceRollScreen& screen, std::vector<int> faces) {
+    FakeDiceStage* table = tableOf(screen);
+    auto* roll = screen.findChild<QAbstractButton*>(QStringLiteral("dice_roll_button"));
+    if (!table || !roll)
+        return false;
+    table->setReady(true);
+    QApplication::processEvents();
+    roll->click();
+    QApplication::processEvents();
+    if (!screen.session().rolling())
+        return false;
+    table->reveal(std::move(faces));
+    QApplication::processEvents();
+    return screen.session().hasResult();
+}
+
+// The quest's dice table: the stage of its dice panel, when the run shows one.
+inline FakeDiceStage* questTable(QuestRollScreen& screen) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return screen.dicePanel() ? dynamic_cast<FakeDiceStage*>(screen.dicePanel()->stageView())
+                              : nullptr;
+}
+
+// One turn of the quest with scripted dice: the run started, the hero's face and the foe's
+// threat shown.
+inline bool questTurn(QuestRollScreen& screen, const PassTime& pass, int heroFace = 2,
+                      int threat = 1) {
+    if (screen.phase() == QuestRollScreen::Phase::setup)
+        screen.start();
+    pass(50);
+    if (!questTable(screen) || screen.phase() != QuestRollScreen::Phase::running)
+        return false;
+    questTable(screen)->setReady(true);
+    pass(50);
+    if (!screen.canRoll())
+        return false;
+    screen.dicePanel()->tap();
+    pass(50);
+    questTable(screen)->reveal({heroFace});
+    if (!passUntil(pass, [&] { return questTable(screen)->rolls.size() == 2; }))
+        return false;
+    questTable(screen)->reveal({threat});
+    return passUntil(pass, [&] { return !screen.rolling() && screen.canRoll(); });
+}
+
+// One round of the race: the player's throw and Fate's, the board walked.
+inline bool raceRound(LuckyLadderRaceScreen& screen, const PassTime& pass) {
+    if (!passUntil(pass, [&] { return screen.dieAvailable(); }))
+        return false;
+    screen.handleDieTap();
+    pass(100);
+    return passUntil(
+               pass, [&] { return !screen.race().rolling(); }, 30000) &&
+           screen.race().rolls(RaceActor::player) == 1 && !screen.race().finished();
 }
 
 }  // namespace vaylo::test

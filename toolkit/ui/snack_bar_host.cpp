@@ -17,19 +17,23 @@
 namespace vaylo {
 namespace {
 
+constexpr const char* kKeepClear = "vaylo.snackBarKeepClear";
+
 bool isControl(const QWidget* widget) {
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
            qobject_cast<const QAbstractSpinBox*>(widget) ||
            qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget);
 }
 
-// The visible parts, in `host` coordinates, of the enabled controls that `route` shows.
+// The visible parts, in `host` coordinates, of the enabled controls that `route` shows and of
+// what it marked to keep clear.
 std::vector<QRect> controlsOf(const QWidget* route, const QWidget* host) {
     std::vector<QRect> rects;
     if (!route || !route->isVisible())
         return rects;
     for (const QWidget* widget : route->findChildren<QWidget*>()) {
-        if (!isControl(widget) || !widget->isVisible() || !widget->isEnabled())
+        const bool marked = widget->property(kKeepClear).toBool();
+        if (!(marked || isControl(widget)) || !widget->isVisible() || !widget->isEnabled())
             continue;
         // Clipped by the scroll areas and panels around it.
         const QRect shown = widget->visibleRegion().boundingRect();
@@ -65,6 +69,10 @@ SnackBarHost::SnackBarHost(QWidget* parent, Scheduler* scheduler)
 SnackBarHost* SnackBarHost::of(const QWidget* widget) {
     Navigator* nav = Navigator::of(widget);
     return nav ? nav->snackBars() : nullptr;
+}
+
+void SnackBarHost::keepClear(QWidget* widget) {
+    widget->setProperty(kKeepClear, true);
 }
 
 void SnackBarHost::showMessage(const QString& message) {

@@ -3,9 +3,9 @@
 // seconds. The wait goes through a Scheduler, so tests run it in virtual time.
 //
 // The bar never takes a click (it has no actions: a click on it reaches what lies below), and it
-// keeps off the controls of the top route: when a button or field of that route lies where the
-// bar would stand, the bar moves up above it (it stays at the bottom only when no free place is
-// left above).
+// keeps off the controls of the top route and off what the route marks with keepClear (a result
+// it shows): when one of them lies where the bar would stand, the bar moves up above it (it
+// stays at the bottom only when no free place is left above).
 //
 // Threading: UI thread only.
 #pragma once
@@ -31,6 +31,8 @@ public:
 
     // The host of the navigator that holds `widget`, or null.
     static SnackBarHost* of(const QWidget* widget);
+    // Marks `widget` as one the bar never covers while it is shown, like a control.
+    static void keepClear(QWidget* widget);
 
     void showMessage(const QString& message);
     void hideCurrent();

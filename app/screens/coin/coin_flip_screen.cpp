@@ -388,6 +388,9 @@ void CoinFlipScreen::layoutChildren() {
     m_share->raise();
     m_bar->raise();
     m_confetti->raise();
+    // The result's confetti falls around the result word, which stays readable under it.
+    const QRect word(m_resultText->mapTo(this, QPoint(0, 0)), m_resultText->size());
+    m_confetti->setMask(QRegion(rect()) - QRegion(word));
 }
 
 void CoinFlipScreen::showEvent(QShowEvent* event) {

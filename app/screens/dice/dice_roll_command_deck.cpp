@@ -44,7 +44,8 @@ private:
 class DiceRollCommandDeck::GameStatusCard : public QWidget {
 public:
     explicit GameStatusCard(QWidget* parent);
-    void setContent(const QString& title, const QString& detail, const QColor& color, bool compact);
+    void setContent(const QString& title, const QString& detail, const QColor& color, bool compact,
+                    bool showDetail);
 
 private:
     QLabel* m_title;
@@ -213,7 +214,10 @@ void DiceRollCommandDeck::showState(const CosmeticTheme& theme, bool shareLeavin
             tone = QColor::fromRgba(0xFFB2FF59);
         else if (m_session.statusTone() == DiceGameTone::loss)
             tone = QColor::fromRgba(0xFFFF5252);
-        m_statusCard->setContent(m_session.statusTitle(), m_session.statusDetail(), tone, compact);
+        // The short deck keeps the status card to its title, so the main button keeps its
+        // whole height: the faces line under the hero already tells the hand.
+        m_statusCard->setContent(m_session.statusTitle(), m_session.statusDetail(), tone, compact,
+                                 !compact && !m_form.shortDeck);
     }
 
     // A throw disables the main button and hides the share button; Qt would pass a focus they
@@ -330,12 +334,13 @@ DiceRollCommandDeck::GameStatusCard::GameStatusCard(QWidget* parent) : QWidget(p
 }
 
 void DiceRollCommandDeck::GameStatusCard::setContent(const QString& title, const QString& detail,
-                                                     const QColor& color, bool compact) {
+                                                     const QColor& color, bool compact,
+                                                     bool showDetail) {
     m_title->setText(title);
     m_title->setFont(dice_ui::font(font(), compact ? 13 : 16, 900));
     dice_ui::setTextColor(m_title, color);
     m_detail->setText(detail);
-    m_detail->setVisible(!compact);
+    m_detail->setVisible(showDetail);
     setAccessibleName(title);
     setAccessibleDescription(detail);
     setStyleSheet(QStringLiteral("#dice_game_status { border: 1.5px solid %1; border-radius: "

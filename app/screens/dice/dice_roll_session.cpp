@@ -249,7 +249,8 @@ QString DiceRollSession::detailLine() const {
     if (m_rolling)
         return {};
     if (!hasResult() || !m_lastOutcome)
-        return QStringLiteral("Grab the die and throw it.");
+        return m_spec.dieCount() == 1 ? QStringLiteral("Grab the die and throw it.")
+                                      : QStringLiteral("Grab the dice and throw them.");
     if (const auto description = resultDescription())
         return *description;
     return joined(m_lastOutcome->faces(), QStringLiteral(" + ")) + QStringLiteral(" = ") +

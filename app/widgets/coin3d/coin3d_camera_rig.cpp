@@ -70,8 +70,19 @@ void Coin3dCameraRig::follow(const CoinCameraCue& cue, bool immediate) {
         return;
     const bool reducedMotion = cue.reducedMotion;
     const bool revealed = cue.phase == CoinPhase::revealed;
-    // Under reduced motion the camera does not chase a flip: it stays home until the reveal.
     const bool inFlight = cue.phase == CoinPhase::airborne || cue.phase == CoinPhase::stabilizing;
+    if (reducedMotion && inFlight && cue.landing) {
+        // One cut to where the coin will lie, so it lands in view and not under the screen's
+        // panel; the reveal then frames the same spot.
+        const CoinCameraFrame frame = revealedView(*cue.landing, cue.band);
+        m_camera->position = frame.position;
+        m_lookTarget = frame.target;
+        m_cameraStep = 0;
+        m_lookStep = 0;
+        m_camera->lookAt(m_lookTarget);
+        m_camera->updateMatrixWorld();
+        return;
+    }
     Vec3 goal;
     Vec3 look;
     double factor;
@@ -92,12 +103,9 @@ void Coin3dCameraRig::follow(const CoinCameraCue& cue, bool immediate) {
     } else {
         const Vec3 coin = cue.coin.value_or(Vec3{0, 1.35, 0});
         if (revealed) {
-            const Vec3 v = Vec3{m_homeX, 2.25, m_homeZ} - coin;
-            const double n = v.length();
-            const double f = n > 0.001 ? coinRevealedDistanceForAspect(m_aspect) / n : 0.0;
-            goal = {std::clamp(coin.x + v.x * f, -2.6, 2.6),
-                    std::clamp(std::max(coin.y + v.y * f, coin.y + 1.05), 0.8, 4.3),
-                    coin.z + v.z * f};
+            const CoinCameraFrame frame = revealedView(coin, cue.band);
+            goal = frame.position;
+            look = frame.target;
         } else {
             const double e = cue.windupEnergy;
             const double k = e * (reducedMotion ? 0.12 : 1.0);
@@ -116,14 +124,8 @@ void Coin3dCameraRig::follow(const CoinCameraCue& cue, bool immediate) {
             const double far = std::clamp(0.1 + 0.09 * (coin - m_lookTarget).length(), 0.1, 0.42);
             factor = std::max(factor, far);
         }
-        look = revealed ? coin : Vec3{0, 1.35, 0};
-        if (revealed) {
-            // The coin whole and clear of the screen's result panel and bar.
-            const CoinCameraFrame frame =
-                coinRevealFrame(goal, coin, kCoinCameraFov, m_aspect, cue.band);
-            goal = frame.position;
-            look = frame.target;
-        }
+        if (!revealed)
+            look = Vec3{0, 1.35, 0};
     }
     if (immediate) {
         m_camera->position = goal;
@@ -141,6 +143,17 @@ void Coin3dCameraRig::follow(const CoinCameraCue& cue, bool immediate) {
     }
     m_camera->lookAt(m_lookTarget);
     m_camera->updateMatrixWorld();
+}
+
+CoinCameraFrame Coin3dCameraRig::revealedView(const Vec3& coin, CoinViewBand band) const {
+    const Vec3 v = Vec3{m_homeX, 2.25, m_homeZ} - coin;
+    const double n = v.length();
+    const double f = n > 0.001 ? coinRevealedDistanceForAspect(m_aspect) / n : 0.0;
+    const Vec3 camera{std::clamp(coin.x + v.x * f, -2.6, 2.6),
+                      std::clamp(std::max(coin.y + v.y * f, coin.y + 1.05), 0.8, 4.3),
+                      coin.z + v.z * f};
+    // The coin whole and clear of the screen's result panel and bar.
+    return coinRevealFrame(camera, coin, kCoinCameraFov, m_aspect, band);
 }
 
 QPointF Coin3dCameraRig::screenAlignment(scene3d::Node* coin) const {

@@ -2,6 +2,8 @@
 // with a wind-up, turns with the held aim, follows the coin in flight and while it tumbles in the
 // playground, and frames the revealed coin whole in the part of the view that the screen leaves
 // uncovered. Every move eases out by a blend and in by a step limit, so none starts with a jump.
+// Under reduced motion the camera never chases the coin: it holds at home, cuts once to the
+// revealed view of the landing spot as the coin leaves the hand and holds there.
 //
 // No GL: it places a scene3d camera, which the stage's view draws from. Owns the camera.
 // Threading: UI thread only.
@@ -37,6 +39,9 @@ struct CoinCameraCue {
     // The stage's clock, seconds.
     double clock = 0;
     bool reducedMotion = false;
+    // Where the coin comes to rest, once a flight's poses are known: under reduced motion the
+    // camera cuts to its revealed view of that spot as the coin leaves, and holds still there.
+    std::optional<scene3d::Vec3> landing;
     CoinViewBand band;
 };
 
@@ -61,6 +66,8 @@ public:
 
 private:
     void placeHome();
+    // The revealed view of a coin at rest at `coin`.
+    CoinCameraFrame revealedView(const scene3d::Vec3& coin, CoinViewBand band) const;
 
     std::shared_ptr<scene3d::PerspectiveCamera> m_camera;
     double m_aspect = 1;

@@ -21,22 +21,21 @@ namespace vaylo {
 
 using scene3d::Vec3;
 
-// The guarded set-up: runs the stage's set-up for one generation; whether it succeeds or fails,
+// The guarded set-up: runs the stage's set-up for one scene; whether it succeeds or fails,
 // the release learns afterwards that set-up has settled, and a failure asks for the release
 // first. Parameters are copies, so a stage or host that goes away meanwhile is never touched.
 struct Coin3dStageSetup {
     static QCoro::Task<> run(QPointer<Coin3dStage> stage, QPointer<Coin3dStageState> state,
-                             std::shared_ptr<Coin3dRendererRelease> release, int generation,
-                             double aspect, QString modelPath) {
+                             std::shared_ptr<Coin3dRendererRelease> release,
+                             LifetimeGuard::Token scene, double aspect, QString modelPath) {
         std::exception_ptr error;
         try {
             if (!state)
                 throw TactileStateError("3D coin is not ready");
-            auto setting = state->setup(aspect, modelPath, [stage, generation] {
-                return stage && stage->sceneIsActive(generation);
-            });
+            auto setting = state->setup(
+                aspect, modelPath, [stage, scene] { return stage && stage->sceneIsActive(scene); });
             co_await setting;
-            if (stage && stage->sceneIsActive(generation))
+            if (stage && stage->sceneIsActive(scene))
                 stage->finishSceneSetup();
         } catch (...) {
             error = std::current_exception();
@@ -59,11 +58,11 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
     m_state->onImpact = std::move(onImpact);
     m_state->reducedMotion = reducedMotion;
 
-    // Start-up: attach, raise the generation, create the release and the 3D host.
+    // Start-up: attach, begin the scene, create the release and the 3D host.
     m_controller = controller;
     m_state->attach(controller);
     followController(controller);
-    const int generation = ++m_generation;
+    const LifetimeGuard::Token scene = m_scenes.beginRun();
 
     scene3d::ViewHostOptions hostOptions;
     hostOptions.wantRenderer = options.wantRenderer;
@@ -105,27 +104,27 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
     QPointer<Coin3dStage> self(this);
     QPointer<Coin3dStageState> state(m_state);
     std::shared_ptr<Coin3dRendererRelease> release = m_release;
-    m_host->setSetup([self, state, release, generation, modelPath](scene3d::ViewHost& h) {
-        return Coin3dStageSetup::run(self, state, release, generation,
+    m_host->setSetup([self, state, release, scene, modelPath](scene3d::ViewHost& h) {
+        return Coin3dStageSetup::run(self, state, release, scene,
                                      h.width() / std::max(1.0, double(h.height())), modelPath);
     });
-    m_host->setOnReady([this, generation] {
-        if (!sceneIsActive(generation))
+    m_host->setOnReady([this, scene] {
+        if (!sceneIsActive(scene))
             return;
         m_state->markReady();
         update();
         emit ready();
     });
-    m_host->setOnSetupFailed([this, generation](std::exception_ptr error) {
+    m_host->setOnSetupFailed([this, scene](std::exception_ptr error) {
         m_setupFailed = true;
         // The failed set-up has already asked for the release, so only the stage's own end
         // (disposal, a newer scene) keeps the screen from hearing of it.
-        if (!m_disposed && generation == m_generation)
+        if (!m_disposed && scene)
             m_state->markSetupFailed();
         debugPrint("[Coin3d] set-up failed: " + describe(error));
     });
-    m_host->setOnResize([this, generation](QSize size) {
-        if (sceneIsActive(generation))
+    m_host->setOnResize([this, scene](QSize size) {
+        if (sceneIsActive(scene))
             m_state->handleResize(size.width(), size.height());
     });
     m_host->setBackground({scene3d::Background::Kind::Gradient,
@@ -138,8 +137,8 @@ Coin3dStage::~Coin3dStage() {
     dispose();
 }
 
-bool Coin3dStage::sceneIsActive(int generation) const {
-    return !m_disposed && generation == m_generation && m_host && !m_release->requested();
+bool Coin3dStage::sceneIsActive(const LifetimeGuard::Token& scene) const {
+    return !m_disposed && scene && m_host && !m_release->requested();
 }
 
 void Coin3dStage::finishSceneSetup() {
@@ -153,12 +152,12 @@ void Coin3dStage::finishSceneSetup() {
     }
     setupEnvironmentLighting();
     scene3d::applyAngleFramebufferWorkaround(host);
-    const int generation = m_generation;
-    m_frameCallback = host.addFrameCallback([this, generation](double dt) {
-        if (!sceneIsActive(generation))
+    const LifetimeGuard::Token scene = m_scenes.token();
+    m_frameCallback = host.addFrameCallback([this, scene](double dt) {
+        if (!sceneIsActive(scene))
             return;
         m_state->animate(dt);
-        if (sceneIsActive(generation))
+        if (sceneIsActive(scene))
             scheduleNextFrame();
     });
     host.scheduleFrame(scene3d::FrameKind::motion);
@@ -228,7 +227,8 @@ void Coin3dStage::setupEnvironmentLighting() {
             m_state->scene()->environmentIntensity = 0.5;
         }
     } catch (...) {
-        // Without environment lighting the room is still lit by its lights.
+        // Without environment lighting the room is still lit by its lights: the stage goes on.
+        debugPrint("[Coin3d] environment lighting failed: " + describe(std::current_exception()));
     }
 }
 
@@ -259,7 +259,7 @@ void Coin3dStage::setCoveredShares(double top, double bottom) {
 void Coin3dStage::dispose() {
     if (m_disposed)
         return;
-    ++m_generation;  // pending scene callbacks now belong to an earlier scene
+    m_scenes.invalidate();  // pending scene callbacks now belong to an ended scene
     m_disposed = true;
     QObject::disconnect(m_inputConnection);
     m_state->onImpact = nullptr;

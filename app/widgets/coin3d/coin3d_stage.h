@@ -12,7 +12,7 @@
 // breathes, in paced ambient frames (scene3d::ViewHost::scheduleFrame) while the view is on
 // screen. A call through the controller wakes the stage.
 //
-// Lifetime: disposal (destruction) raises the generation, detaches from the controller, cancels
+// Lifetime: disposal (destruction) ends the scene, detaches from the controller, cancels
 // the run and any planning, fails a waiting flip with "3D coin disposed during flip" and releases
 // the 3D host once its set-up has settled. Threading: UI thread only.
 #pragma once
@@ -21,6 +21,7 @@
 #include "app/widgets/coin3d/coin3d_renderer_release.h"
 #include "app/widgets/coin3d/coin3d_stage_state.h"
 #include "scene3d/view_host.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QColor>
 #include <QImage>
@@ -58,7 +59,6 @@ public:
 
     Coin3dStageState* state() const { return m_state; }
     scene3d::ViewHost* host() const { return m_host; }
-    int generation() const { return m_generation; }
     bool isReady() const { return m_state && m_state->isReady(); }
     bool setupFailed() const { return m_setupFailed; }
 
@@ -70,7 +70,7 @@ signals:
 
 private:
     friend struct Coin3dStageSetup;
-    bool sceneIsActive(int generation) const;
+    bool sceneIsActive(const LifetimeGuard::Token& scene) const;
     void finishSceneSetup();
     void setupEnvironmentLighting();
     void paintOverlay(QPainter& painter, QSize size);
@@ -83,7 +83,8 @@ private:
     Coin3dStageState* m_state;
     QPointer<scene3d::ViewHost> m_host;
     std::shared_ptr<Coin3dRendererRelease> m_release;
-    int m_generation = 0;
+    // The current scene; disposal ends it, so late callbacks of its set-up change nothing.
+    LifetimeGuard m_scenes;
     int m_frameCallback = 0;
     std::vector<double> m_shownPose;
     QMetaObject::Connection m_inputConnection;

@@ -48,8 +48,11 @@ struct CoinPendingFlip {
 namespace {
 
 constexpr double kWindupPeak = 0.68;
-// Reduced motion: the longest the replay of a flight takes, in steps of 1/60 s.
-constexpr int kReducedFlightSteps = 36;
+// Reduced motion: the result shows well within a second of the release, however slowly frames
+// come. The flight is shown in this much wall time (not in clamped fixed steps, which a slow
+// machine would stretch), the strike is the release itself and the coin settles this fast.
+constexpr double kReducedFlightSeconds = 0.2;
+constexpr double kReducedSettleSeconds = 0.06;
 
 std::shared_ptr<Node> sharedOf(Node* node) {
     if (!node || !node->parent())
@@ -296,13 +299,16 @@ void Coin3dStageState::animateWindup(double dt) {
     m_hand.windUp(lift, coinWindupAmplitudeFor(m_plan->strength), reducedMotion);
     m_scene->updateMatrixWorld();
     // Until the plan arrives the thumb holds at full wind-up.
-    if (!m_released && t >= peak && m_trajectory)
+    if (!m_released && t >= peak && m_trajectory) {
         m_strikeTimer = 0;
+        if (reducedMotion)
+            animateStrike(0);
+    }
 }
 
 void Coin3dStageState::animateStrike(double dt) {
     m_strikeTimer += dt;
-    const double v = std::clamp(m_strikeTimer / (reducedMotion ? 0.034 : 0.067), 0.0, 1.0);
+    const double v = reducedMotion ? 1.0 : std::clamp(m_strikeTimer / 0.067, 0.0, 1.0);
     // The coin leaves at 0.6 of the strike.
     if (v >= 0.6 && !m_released)
         releaseCoin();
@@ -355,13 +361,17 @@ void Coin3dStageState::animateAirborne(double dt) {
     }
 
     const int last = static_cast<int>(m_trajectory->frames.size()) - 1;
-    // Reduced motion shows the same planned flight, through in at most kReducedFlightSteps
-    // steps, however long the plan.
-    const int perStep =
-        reducedMotion ? std::max(4, (last + kReducedFlightSteps - 1) / kReducedFlightSteps) : 1;
-    m_driver.advance(
-        [this, last, perStep](double) { m_frameIndex = std::min(m_frameIndex + perStep, last); },
-        dt);
+    double alpha = 0;
+    if (reducedMotion) {
+        // The same planned flight, through in kReducedFlightSeconds.
+        const double at = std::min(m_airborneTime / kReducedFlightSeconds, 1.0) * last;
+        m_frameIndex = std::min(static_cast<int>(at), last);
+        alpha = at - m_frameIndex;
+    } else {
+        m_driver.advance([this, last](double) { m_frameIndex = std::min(m_frameIndex + 1, last); },
+                         dt);
+        alpha = m_driver.interpolationAlpha();
+    }
     if (m_frameIndex != m_lastSeenIndex) {
         m_lastSeenIndex = m_frameIndex;
         if (m_impactCueStep && m_frameIndex >= *m_impactCueStep) {
@@ -373,7 +383,8 @@ void Coin3dStageState::animateAirborne(double dt) {
         }
     }
     const int next = std::min(m_frameIndex + 1, last);
-    const double alpha = m_frameIndex >= last ? 0.0 : m_driver.interpolationAlpha();
+    if (m_frameIndex >= last)
+        alpha = 0.0;
     m_replayPosition = {m_frameIndex, next, alpha};
     const CoinPose shown = m_replay ? m_replay->pose(m_frameIndex, next, alpha)
                                     : CoinPose{m_trajectory->frames[m_frameIndex].position,
@@ -401,13 +412,17 @@ void Coin3dStageState::beginStabilizing() {
         m_replay.emplace(*m_trajectory, m_ticket->value, m_coinOnLauncher);
     m_replayPosition = {m_replay->lastStep(), m_replay->lastStep(), 0.0};
     emit changed();
+    // Under reduced motion the coin lies down on its face in the frame it lands.
+    if (reducedMotion)
+        animateStabilizing(kReducedSettleSeconds);
 }
 
 void Coin3dStageState::animateStabilizing(double dt) {
     if (!m_coinOnLauncher)
         m_hand.leave(dt, reducedMotion);
     m_phaseTimer += dt;
-    const double v = std::clamp(m_phaseTimer / (reducedMotion ? 0.12 : 0.32), 0.0, 1.0);
+    const double v =
+        std::clamp(m_phaseTimer / (reducedMotion ? kReducedSettleSeconds : 0.32), 0.0, 1.0);
     const double e = transformCurve(Curve::easeOutCubic, v);
     // Laid flat on the face it shows, on what it landed on, clear of the launcher.
     const CoinPose pose = m_replay->stabilizePose(e);
@@ -536,6 +551,8 @@ void Coin3dStageState::followWithCamera(bool immediate) {
     cue.aim = m_aim;
     cue.clock = m_clock;
     cue.reducedMotion = reducedMotion;
+    if (m_replay && (m_phase == CoinPhase::airborne || m_phase == CoinPhase::stabilizing))
+        cue.landing = toVec(m_replay->stabilizePose(1.0).position);
     cue.band = coinViewBandFor(coveredTop, coveredBottom);
     m_cameraRig.follow(cue, immediate);
 }

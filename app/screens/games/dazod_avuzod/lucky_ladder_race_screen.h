@@ -4,6 +4,10 @@
 // race rules (DazodAvuzodRules) say what each throw does; this page performs their waits on the
 // injected scheduler, throws the die, walks the markers and records the finish.
 //
+// Its parts: the die area (RaceDieBox), the pointer over it (lucky_ladder_race_pointer.cpp),
+// the rounds and their throws (lucky_ladder_race_roll.cpp) and the layout with the toast
+// (lucky_ladder_race_layout.cpp).
+//
 // Every wait is followed by a check that the page still exists and that the round it belongs to
 // is still the current one; a round of a closed page or of an older race changes nothing.
 //
@@ -55,6 +59,9 @@ public:
         QStringLiteral("The die rig stumbled. Tap to relaunch.");
     static constexpr int kRetryWaitMs = 90;
     static constexpr int kMaxSamples = static_cast<int>(PointerGrab::kMaxSamples);
+    // The narrowest die area that still holds its turn pill, launch badge and view button side
+    // by side.
+    static constexpr int kMinBesideDieWidth = 190;
 
     // The throw of a tap, of Fate and of every momentum roll.
     static GestureStrength tapGesture() {
@@ -123,6 +130,7 @@ private:
     void syncToast();
     void refresh();
     void layoutContent();
+    void keepStatusClear();
     void placeToast();
 
     AppServices m_services;
