@@ -570,7 +570,7 @@ double strayOf(const DiceSettle& settle, const std::vector<DiePose>& a,
     return stray;
 }
 
-// The motion as shown: samples of it, each a whole number of dice, at frame times of the shortest
+// The motion as shown: samples of it, each holding every die's pose, at frame times of the shortest
 // window. A step takes the frames its share of the window gives it, or as many as its dice need
 // to keep within their frame limits where it is faster (a sudden push among them): played at any
 // window no shorter, no shown frame moves or turns a die beyond them.
