@@ -5,7 +5,9 @@
 // set jumps to its resting layout only when a die really left the table. A plan too long for the
 // replay cap is played to its end without a jump (the half-second cap of reduced motion too), and
 // a die the plan leaves on another one comes to rest on the table beside it, so no die rests on
-// another. Each throw is shown in the stage of
+// another. In the settle no die, neighbours of a die coming down beside another included, moves
+// more than a fifth of its width or turns more than 20 degrees from one shown frame to the next.
+// Each throw is shown in the stage of
 // the smallest window (400x560) and of the runner's 1280x720 window; in the latter every resting
 // d8, d12 and d20's top numeral reads upright, at least 14 pixels tall.
 #include "stage_support.h"
@@ -24,6 +26,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -37,13 +40,65 @@ namespace {
 // What a chosen case is chosen for.
 enum class Chosen { none, pastCap, stacked };
 
+// Where a built throw ends: per die its place and orientation.
+using Rest = std::vector<DiePose>;
+
 struct Row {
     const char* name;
     DiceSpec spec;
     std::vector<int> seeds;  // none: seeds 1 to the row's throw count
     Chosen chosen = Chosen::none;
     bool reducedMotion = false;  // every throw; otherwise every eighth
+    // Built throws in place of planned ones: seed k (from 1) ends on rests[k - 1], on the faces
+    // it shows there.
+    std::vector<Rest> rests = {};
 };
+
+// Five d8 that ended crowded near the back wall, die 4 leant on die 3 and dice 0, 1 and 3 close
+// around: the settle lays die 4 down beside die 3 and pushes the neighbours aside on its way.
+// Every die keeps its height and orientation; the cases move them by a few hundredths across the
+// table, which changes where and how suddenly the pushes change on the way down.
+Rest crowdedD8Rest(const std::array<std::array<double, 2>, 5>& xz) {
+    static const double kHeight[5] = {1.8010304, 1.93910491, 1.80102766, 1.8655256, 2.93541074};
+    static const double kTurn[5][4] = {{-0.056817431, -0.433962643, 0.150214255, 0.886500895},
+                                       {-0.683355868, 0.535516798, 0.310712457, -0.386916339},
+                                       {0.150512561, 0.953149974, -0.0560274646, -0.256343633},
+                                       {-0.413684517, 0.161113188, -0.194904268, 0.874597073},
+                                       {0.409193128, -0.709603667, 0.399708718, 0.411408037}};
+    Rest rest;
+    for (std::size_t i = 0; i < 5; ++i)
+        rest.push_back({{xz[i][0], kHeight[i], xz[i][1]},
+                        {kTurn[i][0], kTurn[i][1], kTurn[i][2], kTurn[i][3]}});
+    return rest;
+}
+
+std::vector<Rest> crowdedD8Rests() {
+    return {crowdedD8Rest({{{-8.71268368, -2.27503467},
+                            {-2.13777876, -6.35084009},
+                            {3.21884918, -9.14868355},
+                            {-6.93068075, -6.53112793},
+                            {-4.98351002, -9.54952145}}}),
+            crowdedD8Rest({{{-8.7504425, -2.30870605},
+                            {-2.13477397, -6.35896492},
+                            {3.19249511, -9.15062809},
+                            {-6.92697334, -6.50056648},
+                            {-4.98608398, -9.53434372}}}),
+            crowdedD8Rest({{{-8.74050617, -2.31927371},
+                            {-2.13313031, -6.35609627},
+                            {3.23952103, -9.13429832},
+                            {-6.92278528, -6.49110746},
+                            {-4.98634815, -9.56731796}}})};
+}
+
+// A built throw: the dice stand where they end for a few frames.
+DiceRollTrajectory standingAt(const Rest& rest) {
+    DiceRollTrajectory t;
+    for (const DiePose& pose : rest)
+        t.frames.push_back(
+            std::vector<DiceBodyFrame>(3, DiceBodyFrame{pose.position, pose.orientation}));
+    t.matchesTicket = true;
+    return t;
+}
 
 // Limits of a shown throw (shares of a die's width; degrees).
 constexpr double kMaxTurnExcess = 30.0;
@@ -58,6 +113,10 @@ constexpr double kMaxReplayAdvance = 2.0;
 constexpr double kOnAnotherDie = 0.1;
 // A resting d8-d20's top numeral points away from the camera within this (degrees).
 constexpr double kMaxNumeralTurn = 2.0;
+// Most a die moves (share of its width) and turns (degrees) from one shown frame of the settle to
+// the next.
+constexpr double kMaxSettleMove = 0.2;
+constexpr double kMaxSettleTurn = 20.0;
 // ... and is drawn at least this tall in the 1280x720 window's stage (logical pixels).
 constexpr double kMinNumeralPixels = 14.0;
 
@@ -87,15 +146,24 @@ struct Shown {
     // infinite without one) and the most one leans on screen (degrees).
     double numeralPixels = std::numeric_limits<double>::infinity();
     double numeralLean = 0.0;
+    // Most a die moved (share of its width) and turned (degrees) between two shown frames of the
+    // settle.
+    double settleMove = 0.0;
+    double settleTurn = 0.0;
 };
 
 // fullMotionPlan: the plan is made as for full motion (a long one) whatever the stage shows it as.
+// built: the throw ends there instead of where a plan would take it.
 Shown showThrow(const DiceSpec& spec, int seed, const StageView& view, bool reducedMotion,
-                bool fullMotionPlan) {
+                bool fullMotionPlan, const Rest* built = nullptr) {
     SeededRandom random(static_cast<std::uint64_t>(seed) * 7919u + 17u);
     std::vector<int> faces;
     for (DieKind kind : spec.dice())
         faces.push_back(1 + random.nextInt(dieSides(kind)));
+    if (built) {
+        for (std::size_t i = 0; i < faces.size() && i < built->size(); ++i)
+            faces[i] = dieFaceUp(spec.dice()[i], (*built)[i].orientation);
+    }
     const OutcomeTicket<DiceRollOutcome> ticket{"t", DiceRollOutcome(faces),
                                                 static_cast<std::int64_t>(random.nextInt(1 << 30))};
     GestureStrength gesture = GestureStrength::tap();
@@ -118,9 +186,11 @@ Shown showThrow(const DiceSpec& spec, int seed, const StageView& view, bool redu
     const DiceReplayPace pace = DiceReplayPace::forMotion(settings.reducedMotion);
     Dice3dStageCore::Options options;
     options.scheduler = &clock;
-    options.planner = [fullMotionPlan](InteractiveDicePlanPayload payload,
-                                       std::shared_ptr<PlanCancelToken>) {
+    options.planner = [fullMotionPlan, built](InteractiveDicePlanPayload payload,
+                                              std::shared_ptr<PlanCancelToken>) {
         payload.reducedMotion = payload.reducedMotion && !fullMotionPlan;
+        if (built)
+            return presentedHere(std::move(payload), standingAt(*built));
         return planHere(std::move(payload));
     };
     Dice3dStageCore core(settings, std::move(options));
@@ -147,6 +217,7 @@ Shown showThrow(const DiceSpec& spec, int seed, const StageView& view, bool redu
     bool settling = false;
     Shown shown;
     std::optional<double> lastShown;
+    std::vector<DiePose> previous;
     int replayFrames = 0;
     double allowedAdvance = kMaxReplayAdvance;
     for (int frame = 0; frame < 2000 && !result->done; ++frame) {
@@ -196,6 +267,22 @@ Shown showThrow(const DiceSpec& spec, int seed, const StageView& view, bool redu
             ++replayFrames;
             shown.replayOverCap = replayFrames >= std::lround(pace.capSeconds * 60.0);
         }
+        if (phase != DicePhase::rolling && settling && !shown.leftTable &&
+            previous.size() == core.diePoses().size()) {
+            for (int i = 0; i < plan->dieCount(); ++i) {
+                const auto& now = core.diePoses()[static_cast<std::size_t>(i)];
+                const auto& before = previous[static_cast<std::size_t>(i)];
+                shown.settleMove =
+                    std::max(shown.settleMove,
+                             (poses::toD(now.position) - poses::toD(before.position)).length() /
+                                 dieWidth(spec, i));
+                shown.settleTurn =
+                    std::max(shown.settleTurn, poses::angleBetween(poses::toD(now.orientation),
+                                                                   poses::toD(before.orientation)) *
+                                                   180.0 / std::numbers::pi);
+            }
+        }
+        previous = core.diePoses();
         if (phase != DicePhase::rolling && !settling) {
             settling = true;
             // A die that really left the table may jump: that cut is by design.
@@ -269,11 +356,16 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     // Plans under reduced motion are short: the chosen long ones are made as for full motion, so
     // the shortened replay has more than its half second to show.
     const bool fullMotionPlan = row.reducedMotion && row.chosen == Chosen::pastCap;
+    const auto built = [&](int seed) {
+        return row.rests.empty() ? nullptr : &row.rests.at(static_cast<std::size_t>(seed - 1));
+    };
     const QList<Shown> results = QtConcurrent::blockingMapped<QList<Shown>>(seeds, [&](int seed) {
-        return showThrow(row.spec, seed, kSmallestStage, row.reducedMotion, fullMotionPlan);
+        return showThrow(row.spec, seed, kSmallestStage, row.reducedMotion, fullMotionPlan,
+                         built(seed));
     });
     const QList<Shown> runner = QtConcurrent::blockingMapped<QList<Shown>>(seeds, [&](int seed) {
-        return showThrow(row.spec, seed, kRunnerStage, row.reducedMotion, fullMotionPlan);
+        return showThrow(row.spec, seed, kRunnerStage, row.reducedMotion, fullMotionPlan,
+                         built(seed));
     });
     int small = 0, runnerAskew = 0, runnerOut = 0;
     double numeralPixels = std::numeric_limits<double>::infinity(), numeralLean = 0.0;
@@ -290,8 +382,9 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     std::sort(shortest.begin(), shortest.end());
     int unfinished = 0, wrongFace = 0, turned = 0, moved = 0, sank = 0, cut = 0, floated = 0,
         tilted = 0, walled = 0, jumped = 0, outOfView = 0, unreadable = 0, skipped = 0, pastCap = 0,
-        endsStacked = 0, restsStacked = 0, askew = 0, overCap = 0;
-    double advance = 0.0, numeralTurn = 0.0;
+        endsStacked = 0, restsStacked = 0, askew = 0, overCap = 0, settleMoved = 0,
+        settleTurned = 0;
+    double advance = 0.0, numeralTurn = 0.0, settleMove = 0.0, settleTurn = 0.0;
     PoseAuditFigures worst;
     std::vector<double> smallest;  // the smallest die of each throw at rest, pixels across
     for (const Shown& s : results) {
@@ -311,6 +404,10 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
         pastCap += s.pastCap;
         endsStacked += s.endsStacked;
         restsStacked += s.restsStacked;
+        settleMoved += s.settleMove > kMaxSettleMove;
+        settleTurned += s.settleTurn > kMaxSettleTurn;
+        settleMove = std::max(settleMove, s.settleMove);
+        settleTurn = std::max(settleTurn, s.settleTurn);
         advance = std::max(advance, s.replayAdvance);
         askew += s.numeralTurn > kMaxNumeralTurn;
         numeralTurn = std::max(numeralTurn, s.numeralTurn);
@@ -334,7 +431,8 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
             << unreadable << ", out of view " << outOfView << "; past the cap " << pastCap
             << " (most plan frames in one shown frame, share of those allowed " << advance
             << "), replays reaching the cap " << overCap << ", ended stacked " << endsStacked
-            << ", rest stacked " << restsStacked << "; top numeral off upright " << numeralTurn
+            << ", rest stacked " << restsStacked << "; settle frames: most move " << settleMove
+            << ", most turn " << settleTurn << " deg; top numeral off upright " << numeralTurn
             << " deg";
     if (!shortest.empty()) {
         figures << "; at 1280x720 the shortest top numeral " << numeralPixels << " px (median "
@@ -357,6 +455,10 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     EXPECT_EQ(skipped, 0) << "throws whose replay skipped plan frames in one shown frame";
     EXPECT_EQ(overCap, 0) << "throws whose replay ran into its cap";
     EXPECT_EQ(restsStacked, 0) << "throws with a die resting on another";
+    EXPECT_EQ(settleMoved, 0) << "throws whose settle moves a die more than " << kMaxSettleMove
+                              << " of its width in one shown frame";
+    EXPECT_EQ(settleTurned, 0) << "throws whose settle turns a die more than " << kMaxSettleTurn
+                               << " degrees in one shown frame";
     EXPECT_EQ(askew, 0) << "throws with a d8-d20 whose numeral at rest is not upright";
     EXPECT_EQ(small, 0) << "throws with a d8-d20 whose numeral at rest is below "
                         << kMinNumeralPixels << " px at 1280x720";
@@ -414,6 +516,14 @@ std::vector<Row> rows() {
                                     DieKind::d6, DieKind::d20}),
                    {1, 9, 11, 15, 31, 44, 47, 53},
                    Chosen::stacked});
+    // Built: a die on another with its neighbours crowded close around, where the settle's pushes
+    // between the dice change suddenly on the way down.
+    out.push_back({"crowded",
+                   DiceSpec::multi(DieKind::d8, 5),
+                   {1, 2, 3},
+                   Chosen::stacked,
+                   false,
+                   crowdedD8Rests()});
     return out;
 }
 

@@ -37,6 +37,12 @@ inline QCoro::Task<std::optional<PlannedDiceThrow>> scriptedPlan(
     co_return presentPlannedThrow(payload, *script->answer);
 }
 
+// Shows the given trajectory for the payload, as soon as asked.
+inline QCoro::Task<std::optional<PlannedDiceThrow>> presentedHere(
+    InteractiveDicePlanPayload payload, DiceRollTrajectory trajectory) {
+    co_return presentPlannedThrow(payload, std::move(trajectory));
+}
+
 // Plans on the calling thread, as soon as asked.
 inline QCoro::Task<std::optional<PlannedDiceThrow>> planHere(InteractiveDicePlanPayload payload) {
     co_return presentPlannedThrow(payload, planInteractiveDiceRoll(payload));

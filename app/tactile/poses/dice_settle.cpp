@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <numeric>
 
@@ -25,6 +26,28 @@ constexpr double kEscapeFloor = -0.5;
 constexpr double kHangHeight = 1.5;
 // Gap kept between resting dice, to the table and to the hidden walls.
 constexpr double kDiceRestGap = 0.02;
+// Most a die moves (share of its width) and turns (radians) from one 1/60 s frame of the settle's
+// shortest window to the next.
+constexpr double kSettleFrameMove = 0.18;
+constexpr double kSettleFrameTurn = 20.0 * std::numbers::pi / 180.0;
+// Even steps the motion is first sampled in; where a step strays from the straight way between its
+// ends (share of a die's width) it is halved, at most kSettleSplits times, within a budget of
+// further samples.
+constexpr int kSettleSamples = 96;
+constexpr double kSettleStray = 0.005;
+constexpr int kSettleSplits = 6;
+constexpr int kSettleExtraSamples = 2000;
+// Share of a push kept from one even step to the next where the track keeps the pushes it had.
+constexpr double kSettlePushFade = 0.85;
+// How near (in frames of movement) kept pushes must come to the pushes as they come to rejoin them.
+constexpr double kSettleRejoin = 0.05;
+
+void motionPoses(const DiceSettle& settle, double t, std::vector<DiePose>& out);
+// Frames the step from a to b needs so that no die moves or turns beyond its frame limits.
+double framesNeeded(const std::vector<DiePose>& a, const std::vector<DiePose>& b,
+                    const std::vector<double>& widths);
+void buildTrack(DiceSettle& settle, const std::vector<double>& widths,
+                const std::vector<std::vector<DiePose>>& samples, double frames);
 
 ConvexHull hullOf(const DiceSpec& spec, int i) {
     return poses::dieHull(spec.dice()[static_cast<std::size_t>(i)], diceScaleForSpecAt(spec, i));
@@ -348,28 +371,26 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
         settle.startLowest[static_cast<std::size_t>(i)] = lowest(i);
     // The pushes that keep dice out of each other on the way add to those moves: the whole motion
     // is looked at in small steps, and the window made long enough for its fastest stretch.
-    constexpr int kSteps = 96;
-    std::vector<DiePose> before, after;
-    settlePoses(settle, 0.0, before);
-    for (int s = 1; s <= kSteps; ++s) {
-        settlePoses(settle, static_cast<double>(s) / kSteps, after);
-        for (int i = 0; i < n; ++i) {
-            const auto ui = static_cast<std::size_t>(i);
-            const double step =
-                (poses::toD(after[ui].position) - poses::toD(before[ui].position)).length();
-            frames = std::max(frames, step * kSteps / (0.18 * dieWidth(spec, i)));
-            // And no turn of more than 20 degrees a frame.
-            const double turn = poses::angleBetween(poses::toD(after[ui].orientation),
-                                                    poses::toD(before[ui].orientation));
-            frames = std::max(frames, turn * kSteps * 180.0 / std::numbers::pi / 20.0);
-        }
-        std::swap(before, after);
-    }
-    settle.minimumSeconds = std::ceil(frames) / 60.0;
+    std::vector<double> widths;
+    for (int i = 0; i < n; ++i)
+        widths.push_back(dieWidth(spec, i));
+    std::vector<std::vector<DiePose>> samples(kSettleSamples + 1);
+    for (int s = 0; s <= kSettleSamples; ++s)
+        motionPoses(settle, static_cast<double>(s) / kSettleSamples,
+                    samples[static_cast<std::size_t>(s)]);
+    for (int s = 1; s <= kSettleSamples; ++s)
+        frames = std::max(
+            frames, kSettleSamples * framesNeeded(samples[static_cast<std::size_t>(s - 1)],
+                                                  samples[static_cast<std::size_t>(s)], widths));
+    buildTrack(settle, widths, samples, frames);
+    settle.minimumSeconds = std::ceil(settle.trackFrames.back() - 1e-9) / 60.0;
     return settle;
 }
 
-DiePose settlePose(const DiceSettle& settle, int index, double t) {
+namespace {
+
+// Pose of die i at share t (0..1) of its motion, on its own: never below what it rests on.
+DiePose dieMotionPose(const DiceSettle& settle, int index, double t) {
     const auto i = static_cast<std::size_t>(index);
     if (t >= 1.0 || settle.toLayout)
         return settle.to[i];
@@ -418,18 +439,11 @@ DiePose settlePose(const DiceSettle& settle, int index, double t) {
     return pose;
 }
 
-}  // namespace vaylo
-
-namespace vaylo {
-
-void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) {
-    const int n = static_cast<int>(settle.to.size());
-    out.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        out[static_cast<std::size_t>(i)] = settlePose(settle, i, t);
-    if (settle.toLayout || t >= 1.0 || settle.hulls.size() != settle.to.size())
-        return;
-    // What each die may not go below at this moment (as settlePose keeps it).
+// Pushes the dice at share t of the motion out of each other: where flattening swings a corner
+// into a neighbour on the way, the two are pushed apart, never down into what they rest on.
+void pushApart(const DiceSettle& settle, double t, std::vector<DiePose>& out) {
+    const int n = static_cast<int>(out.size());
+    // What each die may not go below at this moment (as dieMotionPose keeps it).
     const double c = std::clamp(t, 0.0, 1.0);
     const double e = c * c * (3.0 - 2.0 * c);
     const auto floorOf = [&](std::size_t i) {
@@ -495,6 +509,197 @@ void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) 
     for (int i = 0; i < n; ++i)
         out[static_cast<std::size_t>(i)].position =
             poses::toF(centres[static_cast<std::size_t>(i)]);
+}
+
+bool pushesApply(const DiceSettle& settle, double t) {
+    return !settle.toLayout && t < 1.0 && settle.hulls.size() == settle.to.size();
+}
+
+// Every die's pose at share t of the motion, on its own.
+void unpushedPoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) {
+    const int n = static_cast<int>(settle.to.size());
+    out.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out[static_cast<std::size_t>(i)] = dieMotionPose(settle, i, t);
+}
+
+// Every die's pose at share t of the motion, kept out of each other (the ends need no such help).
+// The pushes need not change smoothly with t: where one changes sides all at once, the track
+// keeps the side the dice were pushed to before.
+void motionPoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) {
+    unpushedPoses(settle, t, out);
+    if (pushesApply(settle, t))
+        pushApart(settle, t, out);
+}
+
+DiePose blendPose(const DiePose& a, const DiePose& b, double u) {
+    DiePose pose;
+    pose.position = poses::toF(poses::lerp(poses::toD(a.position), poses::toD(b.position), u));
+    pose.orientation =
+        poses::toF(poses::nlerp(poses::toD(a.orientation), poses::toD(b.orientation), u));
+    return pose;
+}
+
+double framesNeeded(const std::vector<DiePose>& a, const std::vector<DiePose>& b,
+                    const std::vector<double>& widths) {
+    double frames = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size() && i < widths.size(); ++i) {
+        const double move = (poses::toD(b[i].position) - poses::toD(a[i].position)).length();
+        frames = std::max(frames, move / (kSettleFrameMove * widths[i]));
+        const double turn =
+            poses::angleBetween(poses::toD(a[i].orientation), poses::toD(b[i].orientation));
+        frames = std::max(frames, turn / kSettleFrameTurn);
+    }
+    return frames;
+}
+
+// How far the middle of the motion from a to b strays from the straight blend of its ends: for
+// each die its centre's distance plus the arc its farthest corner makes, as a share of its width.
+double strayOf(const DiceSettle& settle, const std::vector<DiePose>& a,
+               const std::vector<DiePose>& middle, const std::vector<DiePose>& b,
+               const std::vector<double>& widths) {
+    double stray = 0.0;
+    for (std::size_t i = 0; i < middle.size() && i < widths.size(); ++i) {
+        const DiePose blend = blendPose(a[i], b[i], 0.5);
+        const double off =
+            (poses::toD(middle[i].position) - poses::toD(blend.position)).length() +
+            poses::angleBetween(poses::toD(middle[i].orientation), poses::toD(blend.orientation)) *
+                settle.hulls[i].radius;
+        stray = std::max(stray, off / widths[i]);
+    }
+    return stray;
+}
+
+// The motion as shown: samples of it, each holding every die's pose, at frame times of the shortest
+// window. A step takes the frames its share of the window gives it, or as many as its dice need
+// to keep within their frame limits where it is faster (a sudden push among them): played at any
+// window no shorter, no shown frame moves or turns a die beyond them.
+void buildTrack(DiceSettle& settle, const std::vector<double>& widths,
+                const std::vector<std::vector<DiePose>>& samples, double frames) {
+    settle.track.clear();
+    settle.trackFrames.clear();
+    if (samples.empty())
+        return;
+    int extra = kSettleExtraSamples;
+    // Starts where the replay left the dice, before any push.
+    settle.track = settle.from;
+    settle.trackFrames.push_back(0.0);
+    std::vector<DiePose> last = settle.from;
+    const auto append = [&](const std::vector<DiePose>& poses, double share) {
+        const double step = std::max(frames * share, framesNeeded(last, poses, widths));
+        if (step <= 0.0)
+            return;
+        settle.track.insert(settle.track.end(), poses.begin(), poses.end());
+        settle.trackFrames.push_back(settle.trackFrames.back() + step);
+        last = poses;
+    };
+    append(samples.front(), 0.0);
+    // Where the pushes change sides all at once (a die pushed past the other side of a neighbour),
+    // the dice keep the pushes they had instead, fading, and pushed out of each other again from
+    // there, until the pushes as they come are within reach again: no die passes through another.
+    std::vector<Vec3d> carried;
+    const auto keptPushes = [&](double t, double share) {
+        std::vector<DiePose> own, kept;
+        unpushedPoses(settle, t, own);
+        kept = own;
+        const double fade = std::pow(kSettlePushFade, share * kSettleSamples);
+        for (std::size_t i = 0; i < kept.size() && i < carried.size(); ++i)
+            kept[i].position = poses::toF(poses::toD(kept[i].position) + carried[i] * fade);
+        if (pushesApply(settle, t))
+            pushApart(settle, t, kept);
+        std::vector<Vec3d> pushes;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            pushes.push_back(poses::toD(kept[i].position) - poses::toD(own[i].position));
+        return std::pair{kept, pushes};
+    };
+    std::function<void(double, double, const std::vector<DiePose>&, int)> through =
+        [&](double from, double to, const std::vector<DiePose>& end, int splits) {
+            const double share = to - from, middle = 0.5 * (from + to);
+            const bool canSplit = splits < kSettleSplits && extra > 0;
+            const auto split = [&] {
+                std::vector<DiePose> half;
+                motionPoses(settle, middle, half);
+                through(from, middle, half, splits + 1);
+                through(middle, to, end, splits + 1);
+            };
+            const double needed = framesNeeded(last, end, widths);
+            if (carried.empty()) {
+                if (canSplit) {
+                    std::vector<DiePose> half;
+                    motionPoses(settle, middle, half);
+                    --extra;
+                    if (needed > frames * share ||
+                        strayOf(settle, last, half, end, widths) > kSettleStray) {
+                        through(from, middle, half, splits + 1);
+                        through(middle, to, end, splits + 1);
+                        return;
+                    }
+                }
+                if (needed <= frames * share || !pushesApply(settle, to)) {
+                    append(end, share);
+                    return;
+                }
+                std::vector<DiePose> own;
+                unpushedPoses(settle, from, own);
+                for (std::size_t i = 0; i < last.size() && i < own.size(); ++i)
+                    carried.push_back(poses::toD(last[i].position) - poses::toD(own[i].position));
+            }
+            if (!pushesApply(settle, to)) {
+                carried.clear();
+                append(end, share);
+                return;
+            }
+            auto [kept, pushes] = keptPushes(to, share);
+            if (canSplit) {
+                extra -= 2;
+                if (strayOf(settle, last, keptPushes(middle, 0.5 * share).first, kept, widths) >
+                    kSettleStray) {
+                    split();
+                    return;
+                }
+            }
+            // Back to the pushes as they come once the kept ones have faded into them.
+            if (framesNeeded(kept, end, widths) <= kSettleRejoin) {
+                carried.clear();
+                append(end, share);
+            } else {
+                carried = std::move(pushes);
+                append(kept, share);
+            }
+        };
+    for (int s = 1; s < static_cast<int>(samples.size()); ++s)
+        through(static_cast<double>(s - 1) / kSettleSamples,
+                static_cast<double>(s) / kSettleSamples, samples[static_cast<std::size_t>(s)], 0);
+    if (settle.trackFrames.size() < 2) {
+        // Nothing moves: one still step keeps the track playable.
+        settle.track.insert(settle.track.end(), last.begin(), last.end());
+        settle.trackFrames.push_back(1.0);
+    }
+}
+
+}  // namespace
+
+void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out) {
+    const std::size_t n = settle.to.size();
+    if (settle.toLayout || t >= 1.0 || settle.trackFrames.size() < 2 ||
+        settle.track.size() != settle.trackFrames.size() * n) {
+        if (settle.toLayout || t >= 1.0)
+            out = settle.to;
+        else
+            motionPoses(settle, t, out);
+        return;
+    }
+    out.resize(n);
+    const double at = std::clamp(t, 0.0, 1.0) * settle.trackFrames.back();
+    const auto next = std::upper_bound(settle.trackFrames.begin(), settle.trackFrames.end(), at);
+    const std::size_t b =
+        std::clamp<std::size_t>(static_cast<std::size_t>(next - settle.trackFrames.begin()), 1,
+                                settle.trackFrames.size() - 1);
+    const std::size_t a = b - 1;
+    const double span = settle.trackFrames[b] - settle.trackFrames[a];
+    const double u = span > 0.0 ? std::clamp((at - settle.trackFrames[a]) / span, 0.0, 1.0) : 1.0;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = blendPose(settle.track[a * n + i], settle.track[b * n + i], u);
 }
 
 }  // namespace vaylo

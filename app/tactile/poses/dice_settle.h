@@ -33,7 +33,14 @@ struct DiceSettle {
     std::vector<double> lift;   // per die: how high it rises first to pass over the others
     // Per die: laid flat on its shown face before it turns about the vertical to its end pose.
     std::vector<physics::Quat> level;
-    // Shortest settle that keeps every move within a fifth of a die's width per 1/60 s frame.
+    // The motion as shown, from the poses the replay left to the rest poses: samples of every
+    // die's pose (trackFrames.size() times the dice, in die order) at times in 1/60 s frames of
+    // the shortest window. From one frame of that window to the next no die moves more than 0.18
+    // of its width or turns more than 20 degrees; a sudden push between dice is spread over as
+    // many frames as that needs.
+    std::vector<DiePose> track;
+    std::vector<double> trackFrames;
+    // Shortest settle that keeps within those limits: the track's length in whole frames.
     double minimumSeconds = 0.0;
 };
 
@@ -51,11 +58,10 @@ DiceSettle planDiceSettle(const DiceSpec& spec, const std::vector<DiePose>& show
 // face's first corner); zero for a d6 or a face the kind does not have.
 poses::Vec3d dieNumeralUp(DieKind kind, int face);
 
-// Pose of die i at share t (0..1) of the settle window; never below what it rests on.
-DiePose settlePose(const DiceSettle& settle, int index, double t);
-// Every die's pose at share t, kept out of each other: where flattening swings a corner into a
-// neighbour on the way, the two are pushed apart, never down into what they rest on (the ends
-// need no such help).
+// Every die's pose at share t (0..1) of the settle window, kept out of each other: where
+// flattening swings a corner into a neighbour on the way, the two are pushed apart, never down
+// into what they rest on. Taken from the track, so a window no shorter than minimumSeconds keeps
+// every die within its frame limits at every frame shown at 60 frames a second.
 void settlePoses(const DiceSettle& settle, double t, std::vector<DiePose>& out);
 
 }  // namespace vaylo

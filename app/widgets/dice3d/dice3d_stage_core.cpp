@@ -48,10 +48,8 @@ QCoro::Task<std::optional<PlannedDiceThrow>> planThrowOnWorker(
         auto planning = runPlanOnWorker<PlannedDiceThrow>(scheduler, kDicePlanDeadlineMs,
                                                           std::move(job), std::move(cancel));
         co_return co_await planning;
-    } catch (const std::exception& error) {
-        failure = error.what();
     } catch (...) {
-        failure = "unknown error";
+        failure = describe(std::current_exception());
     }
     debugPrint("[Dice3d] trajectory worker failed: " + failure);
     co_return std::nullopt;
@@ -134,10 +132,9 @@ void Dice3dStageCore::launchGuarded(const char* label, std::function<QCoro::Task
             try {
                 auto running = task();
                 co_await running;
-            } catch (const std::exception& error) {
-                debugPrint(std::string("[Dice3d] ") + label + " failed: " + error.what());
             } catch (...) {
-                debugPrint(std::string("[Dice3d] ") + label + " failed: unknown error");
+                debugPrint(std::string("[Dice3d] ") + label +
+                           " failed: " + describe(std::current_exception()));
             }
         },
         "Dice3d");
@@ -220,8 +217,8 @@ QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
     try {
         auto planning = m_planner(std::move(payload), m_planCancel);
         planned = co_await planning;
-    } catch (const std::exception& error) {
-        debugPrint(std::string("[Dice3d] trajectory worker failed: ") + error.what());
+    } catch (const std::exception&) {
+        debugPrint("[Dice3d] trajectory worker failed: " + describe(std::current_exception()));
     }
     if (!*alive || !runIsPreparing(runId))
         co_return;
