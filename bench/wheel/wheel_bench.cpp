@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/widgets/wheel3d/wheel3d_face.h"
+#include "app/widgets/wheel3d/wheel3d_face_labels.h"
 #include "app/widgets/wheel3d/wheel3d_stage_core.h"
 
 namespace {
