@@ -56,8 +56,8 @@ TEST(SeededRandom, BoundedDrawsStayInRangeAndAreRoughlyUniform) {
 
 TEST(SeededRandom, RejectsEmptyRange) {
     vaylo::SeededRandom r(1);
-    EXPECT_THROW(r.nextInt(0), std::invalid_argument);
-    EXPECT_THROW(r.nextBelow(0), std::invalid_argument);
+    EXPECT_THROW(r.nextInt(0), vaylo::ArgumentError);
+    EXPECT_THROW(r.nextBelow(0), vaylo::ArgumentError);
     EXPECT_EQ(r.nextInt(1), 0);
 }
 
