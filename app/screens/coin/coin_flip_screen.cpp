@@ -540,8 +540,8 @@ QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack
                 self->m_flipAgain->setFocus(Qt::OtherFocusReason);
             fireAndForget(history->addEntry(QStringLiteral("coin"), label), "CoinFlipScreen");
         }
-    } catch (const std::exception& error) {
-        debugPrint(std::string("Coin flip failed: ") + error.what() + "\n");
+    } catch (const std::exception&) {
+        debugPrint("[Coin] flip failed: " + describe(std::current_exception()));
     }
     fireAndForget(audio->stopCoinFlip(), "CoinFlipScreen");
     if (self && !self->m_closed && self->m_flipping) {
