@@ -16,6 +16,7 @@
 #include "app/screens/adventure/adventure_places.h"
 #include "app/screens/adventure/adventure_preferences.h"
 #include "toolkit/base/change_notifier.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
 #include <QHash>
@@ -113,7 +114,7 @@ signals:
     void locationTextReplaced(const QString& text);
 
 private:
-    QCoro::Task<> lookUpSuggestions(QString text, quint64 serial);
+    QCoro::Task<> lookUpSuggestions(QString text, LifetimeGuard::Token run);
     QCoro::Task<> scoutNearby(AdventurePlaceSuggestion place);
     void saveScoutPreferences();
     void cancelDebounce();
@@ -129,7 +130,7 @@ private:
 
     QString m_locationText;
     Scheduler::TimerId m_debounce = 0;
-    quint64 m_lookupSerial = 0;
+    LifetimeGuard m_lookups;  // a newer edit or a cleared field drops an older lookup
     std::vector<AdventurePlaceSuggestion> m_suggestions;
     std::optional<QString> m_searchNotice;
     bool m_suggestionsOffline = false;
