@@ -46,6 +46,9 @@ struct HomeActions {
     std::function<void(QWidget* context, const HomeShareContent&)> share;
     // The compact share button of the wide bar, carrying the home share's content.
     std::function<QWidget*(const HomeShareContent&, QWidget* parent)> makeShareButton;
+    // Whether the device holds a signed-in account, asked at start, on resume and after the
+    // account screen closes (empty: it holds none).
+    std::function<bool()> hasStoredAccount;
 };
 
 class HomeScreen : public QWidget, private AppLifecycleListener {
