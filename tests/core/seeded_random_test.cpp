@@ -1,4 +1,5 @@
 #include "toolkit/core/seeded_random.h"
+#include "toolkit/core/value_errors.h"
 
 #include <gtest/gtest.h>
 
