@@ -76,7 +76,6 @@ public:
     bool loadingSuggestions() const { return m_loadingSuggestions; }
     bool scoutingNearby() const { return m_scoutingNearby; }
     bool finding() const { return m_finding; }
-    const QString& sessionToken() const { return m_sessionToken; }
     const std::vector<AdventureDestination>& recentDestinations() const { return m_recents; }
     const QSet<QString>& favoriteIds() const { return m_favoriteIds; }
     AdventureVibe vibe() const { return m_vibe; }

@@ -81,7 +81,6 @@ public:
         m_ring->setGeometry(rect());
         m_ring->raise();
     }
-    bool ringShown() const { return m_ring->isVisible(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {

@@ -64,7 +64,6 @@ public:
     // The scheme of the root view's theme (blended while the theme changes).
     void setAppTheme(const AppTheme& theme);
 
-    bool hasRecoverableAccount() const { return m_hasRecoverableAccount; }
     bool isShowingCosmetics() const { return m_showingCosmetics; }
     bool isNarrow() const { return width() < kHomeWideBarWidth; }
     const std::vector<HomeCardView*>& cards() const { return m_cards; }
