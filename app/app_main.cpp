@@ -21,10 +21,9 @@ namespace {
 QCoro::Task<> startApplication(std::unique_ptr<vaylo::LiveStartupEnvironment> env) {
     try {
         co_await vaylo::runAppStartup(*env);
-    } catch (const std::exception& e) {
-        vaylo::debugPrint(std::string("[Startup] Start-up failed: ") + e.what());
     } catch (...) {
-        vaylo::debugPrint("[Startup] Start-up failed.");
+        vaylo::debugPrint("[Startup] Start-up failed: " +
+                          vaylo::describe(std::current_exception()));
     }
 }
 

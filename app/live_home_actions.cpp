@@ -1,5 +1,7 @@
 #include "app/live_home_actions.h"
 
+#include "app/platform/app_platform.h"
+
 #include "app/screens/account/account_screen.h"
 #include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/bracket/bracket_screen.h"
@@ -27,6 +29,7 @@
 #include "app/widgets/share_request.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
+#include "toolkit/base/channel_client.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/scheduler.h"
@@ -152,9 +155,11 @@ HomeActions makeHomeActions(const AppServices& services) {
                                      /*compact=*/true, parent, shares);
     };
     actions.makeAccountScreen = [services]() -> QWidget* {
-        static const LiveAccountScreenController controller;
-        return new AccountScreen(services, controller);
+        static const LiveAccountScreenController controller(NativeAppPlatformRuntime::instance(),
+                                                            ChannelClient::instance());
+        return new AccountScreen(services, controller, NativeAppPlatformRuntime::instance());
     };
+    actions.hasStoredAccount = [] { return hasAppPlatformStoredAccount(); };
     return actions;
 }
 

@@ -92,7 +92,6 @@ public:
     void scheduleFrame(FrameKind kind, std::chrono::milliseconds notSooner = {});
     // How fast and how costly ambient frames may be (default: 30 fps, a quarter of a core).
     void setAmbientPace(AmbientFramePacer::Pace pace) { m_pacer = AmbientFramePacer(pace); }
-    const AmbientFramePacer::Pace& ambientPace() const { return m_pacer.pace(); }
     // Time until the waiting scheduled frame; none when no frame is scheduled.
     std::optional<int> scheduledFrameInMs() const;
     // True when the host is shown, its window is not minimised and is exposed.
@@ -122,7 +121,6 @@ public:
     // The host's own offscreen target: set when the renderer draws at a lower pixel ratio than
     // the display and the host scales the picture up; none when it draws straight into the view.
     std::optional<RenderTarget> renderTarget() const { return m_ownTarget; }
-    double pixelRatio() const { return m_options.renderer.pixelRatio; }
     // Size of the 3D picture in device pixels.
     QSize drawingBufferSize() const;
 

@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-# The layers of the tree and its formatting hold before anything is built; the layer check's own
-# cases run first.
+# The layers of the tree, the tests' checks and the formatting hold before anything is built;
+# the checks' own cases run first.
 python3 -m unittest discover -s scripts/tests -p 'test_*.py'
 python3 scripts/check-layers.py
+python3 scripts/check-test-macros.py
 scripts/check-format.sh
 jobs=$(nproc)
 preset=default

@@ -1,8 +1,10 @@
 #include "app/game/rizoz_azaz_rules.h"
 
+#include "toolkit/core/value_errors.h"
+
 #include <algorithm>
 #include <charconv>
-#include <stdexcept>
+#include <string>
 
 namespace vaylo {
 
@@ -50,7 +52,7 @@ int QuestRolls::valueFor(std::string_view label) const {
     if (label == "threat") {
         return threat;
     }
-    throw std::invalid_argument("QuestRolls: no roll for die label " + std::string(label));
+    throw ArgumentError("label", "No roll for this die", std::string(label));
 }
 
 const std::vector<QuestHero>& questHeroes() {

@@ -66,6 +66,7 @@ struct QuestRolls {
     int threat = 1;
 
     // The value under a die label ("d6", "d8", "d12", "d20", "threat").
+    // ArgumentError for a label that names no die of the quest.
     int valueFor(std::string_view label) const;
 };
 

@@ -137,7 +137,8 @@ QCoro::Task<> AudioService::stopCoinFlip() {
         co_await std::move(attempt);
     } catch (...) {
         // Callers start this without waiting: the log keeps the failure from going unseen.
-        debugPrint("AudioService.stopCoinFlip failed: " + describe(std::current_exception()));
+        debugPrint("[AudioService] stopping the coin flip failed: " +
+                   describe(std::current_exception()));
         throw;
     }
 }

@@ -22,8 +22,6 @@ public:
     // client null: the process-wide channel client.
     ChannelAudioPlayer(std::string playerId, ChannelClient* client = nullptr);
 
-    const std::string& playerId() const { return m_playerId; }
-
     QCoro::Task<> play(QString asset) override;
     QCoro::Task<> setSource(QString asset) override;
     QCoro::Task<> stop() override;

@@ -170,10 +170,9 @@ QCoro::Task<std::vector<HistoryService::Entry>> HistoryService::getEntries() {
     return m_queue.enqueue([this]() -> QCoro::Task<std::vector<Entry>> {
         try {
             co_return loadEntries();
-        } catch (const std::exception& error) {
-            debugPrint(std::string("HistoryService: reading the history failed: ") + error.what());
         } catch (...) {
-            debugPrint("HistoryService: reading the history failed.");
+            debugPrint("[History] reading the history failed: " +
+                       describe(std::current_exception()));
         }
         co_return std::vector<Entry>{};
     });

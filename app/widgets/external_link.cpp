@@ -35,9 +35,9 @@ QCoro::Task<> openExternalLink(QWidget* context, QString address, ChannelClient&
             const nlohmann::json reply = co_await channel.invoke(
                 std::string(kUrlLauncherChannel), std::string("launch"), std::move(args));
             opened = reply.is_boolean() && reply.get<bool>();
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             // A failed launch is a link that did not open: the user is told, not left guessing.
-            debugPrint(std::string("[Links] Could not open link: ") + error.what());
+            debugPrint("[Links] Could not open link: " + describe(std::current_exception()));
         }
     }
     if (opened)

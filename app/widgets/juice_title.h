@@ -22,7 +22,6 @@ public:
     QString text() const { return m_text; }
     // What is drawn: the text in upper case.
     QString displayText() const { return m_text.toUpper(); }
-    QColor accentColor() const { return m_accent; }
 
     // Size 19, heaviest weight, letter spacing 3.2.
     static QFont titleFont(const QFont& base = QFont());

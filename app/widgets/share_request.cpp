@@ -53,8 +53,8 @@ QCoro::Task<> runShare(QWidget* button, ShareCardService& cards, ShareRequest re
         co_await cards.shareResult(shareContextFor(button), request.colors, request.result,
                                    request.detail, request.label, request.title,
                                    std::move(options));
-    } catch (const std::exception& error) {
-        debugPrint(std::string("[Share] Share failed: ") + error.what());
+    } catch (const std::exception&) {
+        debugPrint("[Share] Share failed: " + describe(std::current_exception()));
     }
 }
 

@@ -61,12 +61,6 @@ void ShareResultButton::setRequest(ShareRequest request) {
     update();
 }
 
-void ShareResultButton::setCompact(bool compact) {
-    m_compact = compact;
-    updateGeometry();
-    update();
-}
-
 void ShareResultButton::updateTexts() {
     const QString text = m_busy ? kPreparingShareCardText : m_buttonText;
     setToolTip(text);

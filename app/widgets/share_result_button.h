@@ -27,7 +27,6 @@ public:
     ~ShareResultButton() override;
 
     void setRequest(ShareRequest request);
-    void setCompact(bool compact);
 
     bool isBusy() const { return m_busy; }
     bool isCompact() const { return m_compact; }

@@ -192,11 +192,6 @@ void TactileGestureCue::setColor(const QColor& color) {
     update();
 }
 
-void TactileGestureCue::setAlignment(QPointF alignment) {
-    m_options.alignment = alignment;
-    update();
-}
-
 void TactileGestureCue::setController(TactileGestureCueController* controller) {
     if (controller && controller == m_controller)
         return;

@@ -84,7 +84,6 @@ public:
     // The owner's rebuild with new values.
     void setCueEnabled(bool enabled);
     void setColor(const QColor& color);
-    void setAlignment(QPointF alignment);
     // Null: a controller of the cue's own.
     void setController(TactileGestureCueController* controller);
 

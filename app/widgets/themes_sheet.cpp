@@ -303,9 +303,9 @@ QCoro::Task<> CosmeticSheet::useTheme(QString themeId) {
         selected = co_await cosmetics.selectTheme(id);
     } catch (const PreferencesError& error) {
         lasting = error.isLasting();
-        debugPrint(std::string("CosmeticSheet: saving the theme failed: ") + error.what());
-    } catch (const std::exception& error) {
-        debugPrint(std::string("CosmeticSheet: saving the theme failed: ") + error.what());
+        debugPrint("[Cosmetics] saving the theme failed: " + describe(std::current_exception()));
+    } catch (const std::exception&) {
+        debugPrint("[Cosmetics] saving the theme failed: " + describe(std::current_exception()));
     }
     if (selected)
         co_await analytics.logCosmeticSelected(QStringLiteral("theme"), id, name,

@@ -46,11 +46,11 @@ void TransientScrollBar::flash() {
 }
 
 void TransientScrollBar::scheduleHide() {
-    const int generation = ++m_hideGeneration;
+    const LifetimeGuard::Token pending = m_hides.beginRun();
     m_scheduler.scheduleAfter(
         kHideDelay.count(),
-        [this, generation] {
-            if (generation != m_hideGeneration)
+        [this, pending] {
+            if (!pending)
                 return;  // scrolled again since
             if (isSliderDown()) {
                 scheduleHide();

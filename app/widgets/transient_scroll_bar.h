@@ -7,6 +7,8 @@
 // Ownership: a child of the area. Threading: UI thread only; the scheduler must outlive it.
 #pragma once
 
+#include "toolkit/base/lifetime_guard.h"
+
 #include <QPointer>
 #include <QScrollBar>
 
@@ -37,7 +39,7 @@ private:
 
     QPointer<QAbstractScrollArea> m_area;
     Scheduler& m_scheduler;
-    int m_hideGeneration = 0;
+    LifetimeGuard m_hides;  // a later scroll or release replaces a pending hide
 };
 
 }  // namespace vaylo

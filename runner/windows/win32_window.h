@@ -40,7 +40,6 @@ public:
 
     void Reveal();
 
-    HWND GetHandle() const { return window_; }
     RECT GetClientArea() const;
 
 protected:

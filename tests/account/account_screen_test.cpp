@@ -27,7 +27,8 @@ class ScriptedController final : public AccountScreenController {
 public:
     enum class Page { opens, refuses, throws };
 
-    explicit ScriptedController(NativeAppPlatformRuntime& runtime) : m_live(runtime) {}
+    ScriptedController(NativeAppPlatformRuntime& runtime, ChannelClient& channels)
+        : m_live(runtime, channels) {}
 
     // While holding, each sign-in waits until the test ends it with finishSignIn.
     bool hold = false;
@@ -90,7 +91,7 @@ protected:
 
     NativeAppPlatformRuntime& startWith(bool withSettings = true) {
         auto& rt = start(withSettings);
-        controller = std::make_unique<ScriptedController>(rt);
+        controller = std::make_unique<ScriptedController>(rt, doubles.links);
         server.setDisplayName("player-1", "Ada Lovelace");
         return rt;
     }

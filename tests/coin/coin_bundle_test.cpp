@@ -65,7 +65,7 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
 
     stopBundle(app);
     const QString output = QString::fromUtf8(app.readAll());
-    EXPECT_FALSE(output.contains("Coin flip failed")) << output.toStdString();
+    EXPECT_FALSE(output.contains("[Coin] flip failed")) << output.toStdString();
 }
 
 }  // namespace

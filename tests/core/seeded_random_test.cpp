@@ -1,4 +1,5 @@
 #include "toolkit/core/seeded_random.h"
+#include "toolkit/core/value_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,8 @@ TEST(SeededRandom, BoundedDrawsStayInRangeAndAreRoughlyUniform) {
 
 TEST(SeededRandom, RejectsEmptyRange) {
     vaylo::SeededRandom r(1);
-    EXPECT_THROW(r.nextInt(0), std::invalid_argument);
-    EXPECT_THROW(r.nextBelow(0), std::invalid_argument);
+    EXPECT_THROW(r.nextInt(0), vaylo::ArgumentError);
+    EXPECT_THROW(r.nextBelow(0), vaylo::ArgumentError);
     EXPECT_EQ(r.nextInt(1), 0);
 }
 

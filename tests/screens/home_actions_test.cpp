@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -79,6 +80,22 @@ protected:
 
     std::unique_ptr<VayloApp> app;
 };
+
+TEST_F(HomeActionsTest, TheHubAsksTheRunsAccountRuntimeWhetherAnAccountIsStored) {
+    struct StoredAccount : AppPlatformRuntime {
+        bool account = false;
+        QCoro::Task<bool> initialize() override { co_return true; }
+        bool hasStoredAccount() const override { return account; }
+        void clearBoundSession() override {}
+    } runtime;
+    AppPlatformRuntime::setInstance(&runtime);
+    const auto restore = qScopeGuard([] { AppPlatformRuntime::setInstance(nullptr); });
+    const HomeActions actions = makeHomeActions(services);
+    ASSERT_TRUE(actions.hasStoredAccount);
+    EXPECT_FALSE(actions.hasStoredAccount());
+    runtime.account = true;
+    EXPECT_TRUE(actions.hasStoredAccount());
+}
 
 TEST_F(HomeActionsTest, HistoryOpensAsAPageFromTheBarAndTheMenu) {
     start({900, 700});

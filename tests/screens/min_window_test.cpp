@@ -37,6 +37,7 @@
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
 #include "tests/toolkit_base/coro_harness.h"
+#include "toolkit/base/channel_client.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
@@ -234,10 +235,11 @@ bool fillSnapList(Reach& r) {
 
 bool openAccountDeletion(Reach& r) {
     // The sheet's first step, as the account screen opens it for a Brindle account.
-    static const LiveAccountScreenController controller;
-    auto* sheet =
-        new AccountDeletionSheet(controller, /*storedAccount=*/false,
-                                 /*liveAccount=*/false, NativeAppPlatformRuntime::instance());
+    static const LiveAccountScreenController controller(NativeAppPlatformRuntime::instance(),
+                                                        ChannelClient::instance());
+    auto* sheet = new AccountDeletionSheet(
+        controller, /*storedAccount=*/false,
+        /*liveAccount=*/false, NativeAppPlatformRuntime::instance(), r.fixture.services.cosmetics);
     BottomSheetOptions options;
     options.fullHeight = true;
     options.showDragHandle = true;

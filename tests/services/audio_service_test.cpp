@@ -186,7 +186,7 @@ TEST_F(AudioServiceTest, Stops) {
 
     ScopedDebugLogCapture log;
     EXPECT_THROW(runTask(audio.stopCoinFlip()), std::runtime_error);
-    EXPECT_TRUE(log.contains("AudioService.stopCoinFlip failed: stop failed"));
+    EXPECT_TRUE(log.contains("[AudioService] stopping the coin flip failed: stop failed"));
     // Not awaited by its caller, the failure is still logged and goes no further.
     { auto ignored = audio.stopCoinFlip(); }
     EXPECT_EQ(log.lines().size(), 2u);

@@ -284,6 +284,7 @@ TEST_F(HomeFixture, ThemesOpensOneSheetThatATapOutsideDoesNotClose) {
 TEST_F(HomeFixture, AccountButtonFollowsTheStoredAccountAfterTheAccountScreenAndOnResume) {
     HomeActions actions;
     actions.makeAccountScreen = [] { return new QWidget(); };
+    actions.hasStoredAccount = [this] { return runtime.account; };
     start(actions);
     EXPECT_EQ(accountButton()->text(), "Sign in");
     QTest::mouseClick(accountButton(), Qt::LeftButton);

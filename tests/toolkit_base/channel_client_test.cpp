@@ -2,6 +2,7 @@
 
 #include "toolkit/base/channel_client.h"
 #include "toolkit/base/virtual_clock.h"
+#include "toolkit/core/value_errors.h"
 
 #include "vaylo/app_entry.h"
 
@@ -77,7 +78,7 @@ TEST(ChannelClientTest, LateReplyIsAwaitedAndASecondAnswerIgnored) {
     ChannelClient::ReplyCallback pending;
     ChannelClient client([&](const std::string&, const MethodBytes&,
                              ChannelClient::ReplyCallback r) { pending = std::move(r); });
-    EXPECT_THROW(test::runTask(client.invoke("c", "m", json::array())), std::invalid_argument);
+    EXPECT_THROW(test::runTask(client.invoke("c", "m", json::array())), ArgumentError);
 
     QTimer::singleShot(5, [&] {
         pending(encodeSuccessReply(1));

@@ -3,6 +3,7 @@
 #include "toolkit/base/clock.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/base/virtual_clock.h"
+#include "toolkit/core/value_errors.h"
 
 #include <QElapsedTimer>
 
@@ -48,7 +49,7 @@ TEST(VirtualClockTest, TimersFireInDueOrderEachAtItsOwnTime) {
     EXPECT_EQ(fired.size(), 5u);
     clock.advance(1);
     EXPECT_EQ(fired.back(), "c@300");
-    EXPECT_THROW(clock.advance(-1), std::invalid_argument);
+    EXPECT_THROW(clock.advance(-1), ArgumentError);
 }
 
 TEST(VirtualClockTest, TimerOfADestroyedContextIsDropped) {

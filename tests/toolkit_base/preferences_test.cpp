@@ -1,5 +1,6 @@
 #include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/core/value_errors.h"
 
 #include "tests/support/tight_disk.h"
 
@@ -356,6 +357,8 @@ TEST(MemoryPreferencesStoreTest, FailsReadsAndWritesOnDemand) {
     store.setInt(QStringLiteral("count"), 5);  // writes work while reads fail
     store.setFailReads(false);
     EXPECT_EQ(store.getInt(QStringLiteral("count")), 5);
+    EXPECT_EQ(store.contents().dump(), R"({"count":5})");
+    EXPECT_THROW(store.setContents(nlohmann::ordered_json::array()), ArgumentError);
     EXPECT_EQ(store.contents().dump(), R"({"count":5})");
 }
 

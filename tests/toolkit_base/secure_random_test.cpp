@@ -1,4 +1,5 @@
 #include "toolkit/base/secure_random.h"
+#include "toolkit/core/value_errors.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -41,10 +42,10 @@ TEST(SecureRandomTest, BoundedDrawsRejectTheBiasedZone) {
     EXPECT_EQ(random.nextBelow(3), 1u);  // the zero word is rejected, 2^63 * 3 >> 64 = 1
     EXPECT_EQ(random.remaining(), 1u);
     EXPECT_EQ(random.nextInt(3), 2);
-    EXPECT_THROW(random.nextBelow(0), std::invalid_argument);
-    EXPECT_THROW(random.nextInt(0), std::invalid_argument);
-    EXPECT_THROW(random.nextInt(-4), std::invalid_argument);
-    EXPECT_THROW(random.bytes(-1), std::invalid_argument);
+    EXPECT_THROW(random.nextBelow(0), ArgumentError);
+    EXPECT_THROW(random.nextInt(0), ArgumentError);
+    EXPECT_THROW(random.nextInt(-4), ArgumentError);
+    EXPECT_THROW(random.bytes(-1), ArgumentError);
 }
 
 TEST(SecureRandomTest, UuidV4SetsVersionAndVariantBits) {

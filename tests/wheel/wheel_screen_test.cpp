@@ -377,7 +377,7 @@ TEST(WheelScreen, EditsRedrawTheOutcomeAndReplaceTheFaceMaterials) {
         o << "Date"
           << "Elderberry";
     });
-    QTRY_COMPARE(applied, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied >= 1; }, 5000));
     QTest::qWait(30);
     EXPECT_EQ(applied, 1);
     ASSERT_TRUE(screen->faceTexture());

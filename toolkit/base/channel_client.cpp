@@ -1,6 +1,7 @@
 #include "toolkit/base/channel_client.h"
 
 #include "toolkit/base/one_shot_event.h"
+#include "toolkit/core/value_errors.h"
 
 #include <memory>
 
@@ -31,7 +32,7 @@ QCoro::Task<nlohmann::json> ChannelClient::invoke(std::string channel, std::stri
     try {
         message = encodeMethodCall(method, args);
     } catch (const MethodCodecError& e) {
-        throw std::invalid_argument(e.what());
+        throw ArgumentError("args", e.what(), args.type_name());
     }
 
     auto pending = std::make_shared<PendingReply>();

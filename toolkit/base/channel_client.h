@@ -56,7 +56,7 @@ public:
     explicit ChannelClient(Transport transport = {});
 
     // Calls method on channel with args (a JSON object; null counts as an empty map, anything
-    // else throws std::invalid_argument).
+    // else throws ArgumentError).
     QCoro::Task<nlohmann::json> invoke(std::string channel, std::string method,
                                        nlohmann::json args = nlohmann::json::object());
 

@@ -1,10 +1,12 @@
 #include "toolkit/base/memory_preferences_store.h"
 
+#include "toolkit/core/value_errors.h"
+
 namespace vaylo {
 
 void MemoryPreferencesStore::setContents(nlohmann::ordered_json contents) {
     if (!contents.is_object()) {
-        throw std::invalid_argument("MemoryPreferencesStore contents must be a JSON object");
+        throw ArgumentError("contents", "Must be a JSON object", contents.type_name());
     }
     m_document = std::move(contents);
 }

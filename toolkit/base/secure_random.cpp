@@ -3,10 +3,11 @@
 #include <QRandomGenerator>
 
 #include "toolkit/core/seeded_random.h"
+#include "toolkit/core/value_errors.h"
 
 #include <array>
 #include <cstring>
-#include <stdexcept>
+#include <string>
 
 namespace vaylo {
 
@@ -37,7 +38,7 @@ std::uint64_t SecureRandom::nextU64() {
 
 std::uint64_t SecureRandom::nextBelow(std::uint64_t bound) {
     if (bound == 0)
-        throw std::invalid_argument("SecureRandom::nextBelow: bound must be positive");
+        throw ArgumentError("bound", "Must be positive", "0");
     // Lemire: the high word of x * bound is uniform once the low words below
     // 2^64 mod bound are rejected.
     const std::uint64_t threshold = (0 - bound) % bound;
@@ -50,7 +51,7 @@ std::uint64_t SecureRandom::nextBelow(std::uint64_t bound) {
 
 int SecureRandom::nextInt(int bound) {
     if (bound <= 0)
-        throw std::invalid_argument("SecureRandom::nextInt: bound must be positive");
+        throw ArgumentError("bound", "Must be positive", std::to_string(bound));
     return static_cast<int>(nextBelow(static_cast<std::uint64_t>(bound)));
 }
 
@@ -64,7 +65,7 @@ bool SecureRandom::nextBool() {
 
 QByteArray SecureRandom::bytes(qsizetype count) {
     if (count < 0)
-        throw std::invalid_argument("SecureRandom::bytes: count must not be negative");
+        throw ArgumentError("count", "Cannot be negative", std::to_string(count));
     QByteArray out(count, Qt::Uninitialized);
     fillBytes(std::as_writable_bytes(std::span<char>(out.data(), static_cast<std::size_t>(count))));
     return out;

@@ -20,9 +20,9 @@ public:
     virtual ~SecureRandom() = default;
 
     std::uint64_t nextU64();
-    // Uniform in [0, bound); throws std::invalid_argument when bound is 0.
+    // Uniform in [0, bound); throws ArgumentError when bound is 0.
     std::uint64_t nextBelow(std::uint64_t bound);
-    // Uniform in [0, bound); throws std::invalid_argument when bound <= 0.
+    // Uniform in [0, bound); throws ArgumentError when bound <= 0.
     int nextInt(int bound);
     // Uniform in [0, 1) with 53 random bits.
     double nextDouble();

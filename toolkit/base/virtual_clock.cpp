@@ -1,6 +1,8 @@
 #include "toolkit/base/virtual_clock.h"
 
-#include <stdexcept>
+#include "toolkit/core/value_errors.h"
+
+#include <string>
 
 namespace vaylo {
 
@@ -32,7 +34,7 @@ void VirtualClock::cancel(TimerId id) {
 
 void VirtualClock::advance(qint64 ms) {
     if (ms < 0)
-        throw std::invalid_argument("VirtualClock::advance: time cannot go back");
+        throw ArgumentError("ms", "Time cannot go back", std::to_string(ms));
     const qint64 target = m_monotonicMs + ms;
     while (!m_timers.empty() && m_timers.begin()->first.first <= target) {
         auto node = m_timers.extract(m_timers.begin());

@@ -2,9 +2,11 @@
 // the same sequence on every platform and compiler: xoshiro256** seeded through SplitMix64.
 #pragma once
 
+#include "toolkit/core/value_errors.h"
+
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
+#include <string>
 
 namespace vaylo {
 
@@ -38,10 +40,11 @@ public:
     // Uniform real in [0, 1) with 53 random bits.
     double nextDouble() { return static_cast<double>(nextU64() >> 11) * 0x1.0p-53; }
 
-    // Uniform integer in [0, bound), unbiased (Lemire's multiply-and-reject). bound must be > 0.
+    // Uniform integer in [0, bound), unbiased (Lemire's multiply-and-reject). Throws ArgumentError
+    // when bound is 0.
     std::uint64_t nextBelow(std::uint64_t bound) {
         if (bound == 0) {
-            throw std::invalid_argument("SeededRandom::nextBelow: bound must be positive");
+            throw ArgumentError("bound", "Must be positive", "0");
         }
         Uint128 m = static_cast<Uint128>(nextU64()) * bound;
         auto low = static_cast<std::uint64_t>(m);
@@ -58,7 +61,7 @@ public:
     // Uniform int in [0, bound) for the common int-sized case.
     int nextInt(int bound) {
         if (bound <= 0) {
-            throw std::invalid_argument("SeededRandom::nextInt: bound must be positive");
+            throw ArgumentError("bound", "Must be positive", std::to_string(bound));
         }
         return static_cast<int>(nextBelow(static_cast<std::uint64_t>(bound)));
     }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 
+#include "toolkit/core/debug_log.h"
 #include "toolkit/core/session_bus_probe.h"
 
 namespace vaylo {
@@ -36,8 +37,9 @@ PortalMotionSource::PortalMotionSource(QDBusConnection bus, QObject* parent)
     qRegisterMetaType<QDBusVariant>();
     if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                        SLOT(onSettingChanged(QString, QString, QDBusVariant))))
-        qWarning("Reduced motion: cannot follow the settings portal: %s",
-                 qPrintable(m_bus.lastError().message()));
+        // Nobody waits on this source: the line is the only trace of a portal it cannot follow.
+        debugPrint("[ReducedMotion] Cannot follow the settings portal: " +
+                   m_bus.lastError().message().toStdString());
     read(QStringLiteral("ReadOne"));
 }
 

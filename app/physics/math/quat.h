@@ -25,7 +25,6 @@ struct Quat {
         z = static_cast<float>(az);
         w = static_cast<float>(aw);
     }
-    void setIdentity() { x = y = z = 0.0f, w = 1.0f; }
     // Rotation of angle radians about a unit axis.
     static Quat axisAngle(const Vec3& axis, double angle);
 

@@ -2,7 +2,7 @@
 // AppPlatformAccountActionResult, sign-out and deletion an AppPlatformAccountChangeResult,
 // reconnect false and the display name none on any failure.
 //
-// Threading: UI thread only. Each takes the runtime (the run's by default).
+// Threading: UI thread only. Each works on the runtime it is given.
 #pragma once
 
 #include "app/platform/account/native_app_platform_runtime.h"
@@ -21,32 +21,26 @@ enum class AppPlatformAccountChangeResult {
     otherAccount,
 };
 
-bool hasAppPlatformLiveAccount(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
-bool hasAppPlatformPendingAccountDeletion(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
-std::optional<QUrl> appPlatformAccountDeletionUrl(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
-bool isAppPlatformAccountSignInAvailable(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
+bool hasAppPlatformLiveAccount(NativeAppPlatformRuntime& runtime);
+bool hasAppPlatformPendingAccountDeletion(NativeAppPlatformRuntime& runtime);
+std::optional<QUrl> appPlatformAccountDeletionUrl(NativeAppPlatformRuntime& runtime);
+bool isAppPlatformAccountSignInAvailable(NativeAppPlatformRuntime& runtime);
 
 QCoro::Task<AppPlatformAccountActionResult> signInAppPlatformAccount(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
+    NativeAppPlatformRuntime& runtime);
 QCoro::Task<AppPlatformAccountActionResult> restartAppPlatformAccountSignIn(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
-QCoro::Task<bool> reconnectAppPlatform(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
+    NativeAppPlatformRuntime& runtime);
+QCoro::Task<bool> reconnectAppPlatform(NativeAppPlatformRuntime& runtime);
 QCoro::Task<std::optional<QString>> readAppPlatformAccountDisplayName(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
+    NativeAppPlatformRuntime& runtime);
 
 QCoro::Task<AppPlatformAccountChangeResult> signOutAppPlatformAccount(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
+    NativeAppPlatformRuntime& runtime);
 QCoro::Task<AppPlatformAccountChangeResult> deleteAppPlatformPlayerAccountOnly(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
-std::optional<QUrl> appPlatformAccountDeletionPage(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
+    NativeAppPlatformRuntime& runtime);
+std::optional<QUrl> appPlatformAccountDeletionPage(NativeAppPlatformRuntime& runtime);
 QCoro::Task<AppPlatformAccountChangeResult> completeAppPlatformAccountDeletion(
-    NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance());
+    NativeAppPlatformRuntime& runtime);
 
 // The change result of a failure, by the exact class of the error.
 AppPlatformAccountChangeResult changeResultOf(const std::exception_ptr& error);

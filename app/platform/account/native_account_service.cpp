@@ -104,6 +104,7 @@ QCoro::Task<NakamaSessionPtr> NativeAccountService::ensureSessionForSignIn() {
     try {
         co_return co_await m_sessions.ensureSession();
     } catch (const NakamaSessionReauthenticationRequired&) {
+        // A session that must sign in again is what this sign-in is for: go on without one.
     }
     co_return NakamaSessionPtr{};
 }

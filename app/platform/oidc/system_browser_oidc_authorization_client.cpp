@@ -45,6 +45,7 @@ Json parseObject(const AccountHttpResponse& response) {
         if (value.is_object())
             return value;
     } catch (const StrictJsonError&) {
+        // Not JSON: the caller treats the null like any answer without the members it needs.
     }
     return Json();
 }

@@ -24,10 +24,12 @@ const QString kCouldNotDelete = QStringLiteral(
 
 AccountDeletionSheet::AccountDeletionSheet(const AccountScreenController& controller,
                                            bool storedAccount, bool liveAccount,
-                                           NativeAppPlatformRuntime& runtime, QWidget* parent)
+                                           NativeAppPlatformRuntime& runtime,
+                                           const CosmeticService& cosmetics, QWidget* parent)
     : QWidget(parent),
       m_controller(controller),
       m_runtime(runtime),
+      m_cosmetics(cosmetics),
       m_storedAccount(storedAccount),
       m_liveAccount(liveAccount) {
     setObjectName(QStringLiteral("account_delete_sheet"));
@@ -129,13 +131,14 @@ void AccountDeletionSheet::buildExplanation(QVBoxLayout* layout) {
                            "account and sign this device out."),
             body, Qt::white));
     QPushButton* go =
-        account_ui::button(QStringLiteral("Continue to the account page"),
+        account_ui::button(theme(), QStringLiteral("Continue to the account page"),
                            QStringLiteral("account_delete_continue"), ButtonKind::filled, body);
     connect(go, &QPushButton::clicked, this,
             [this] { fireAndForget(continueToPage(), "AccountDeletionSheet"); });
     layout->addWidget(go);
-    QPushButton* cancel = account_ui::button(
-        QStringLiteral("Cancel"), QStringLiteral("account_delete_cancel"), ButtonKind::text, body);
+    QPushButton* cancel =
+        account_ui::button(theme(), QStringLiteral("Cancel"),
+                           QStringLiteral("account_delete_cancel"), ButtonKind::text, body);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWith(false); });
     layout->addWidget(cancel);
 }
@@ -156,8 +159,9 @@ void AccountDeletionSheet::buildNotConnected(QVBoxLayout* layout) {
         account_ui::label(m_pageOpened ? QStringLiteral("Nothing on this device has been deleted.")
                                        : QStringLiteral("Nothing has been deleted."),
                           body, Qt::white));
-    QPushButton* close = account_ui::button(
-        QStringLiteral("Close"), QStringLiteral("account_delete_close"), ButtonKind::filled, body);
+    QPushButton* close =
+        account_ui::button(theme(), QStringLiteral("Close"), QStringLiteral("account_delete_close"),
+                           ButtonKind::filled, body);
     connect(close, &QPushButton::clicked, this, [this] { closeWith(false); });
     layout->addWidget(close);
 }
@@ -172,8 +176,9 @@ void AccountDeletionSheet::buildKept(QVBoxLayout* layout) {
         body, Qt::white);
     text->setObjectName(QStringLiteral("account_delete_other_account"));
     layout->addWidget(text);
-    QPushButton* close = account_ui::button(
-        QStringLiteral("Close"), QStringLiteral("account_delete_close"), ButtonKind::filled, body);
+    QPushButton* close =
+        account_ui::button(theme(), QStringLiteral("Close"), QStringLiteral("account_delete_close"),
+                           ButtonKind::filled, body);
     connect(close, &QPushButton::clicked, this, [this] { closeWith(false); });
     layout->addWidget(close);
 }
@@ -186,8 +191,8 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
                            "account, so there is nothing more to delete here."),
             body, Qt::white));
         QPushButton* done =
-            account_ui::button(QStringLiteral("Done"), QStringLiteral("account_delete_done"),
-                               ButtonKind::filled, body);
+            account_ui::button(theme(), QStringLiteral("Done"),
+                               QStringLiteral("account_delete_done"), ButtonKind::filled, body);
         connect(done, &QPushButton::clicked, this, [this] { closeWith(false); });
         layout->addWidget(done);
         return;
@@ -199,7 +204,7 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
             QStringLiteral("device") + QStringLiteral(" out."),
         body, Qt::white));
     QPushButton* finish =
-        account_ui::button(finishing ? QString() : QStringLiteral("Finish deleting"),
+        account_ui::button(theme(), finishing ? QString() : QStringLiteral("Finish deleting"),
                            QStringLiteral("account_delete_finish"), ButtonKind::filled, body);
     finish->setEnabled(!finishing && m_pageOpened);
     finish->setProperty("destructive", true);
@@ -208,17 +213,16 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
         finish->setAccessibleName(QStringLiteral("Finish deleting"));
         finish->setStyleSheet(finish->styleSheet() +
                               QStringLiteral(" QPushButton:disabled { background: %1; }")
-                                  .arg(account_ui::primary().name()));
+                                  .arg(theme().primary.name()));
         auto* inside = new QHBoxLayout(finish);
         inside->setContentsMargins(0, 0, 0, 0);
-        inside->addWidget(account_ui::spinner(finish, 20, account_ui::onPrimary()), 0,
-                          Qt::AlignCenter);
+        inside->addWidget(account_ui::spinner(finish, 20, theme().onPrimary), 0, Qt::AlignCenter);
     }
     connect(finish, &QPushButton::clicked, this,
             [this] { fireAndForget(finishDeletion(), "AccountDeletionSheet"); });
     layout->addWidget(finish);
     QPushButton* reopen =
-        account_ui::button(QStringLiteral("Open the account page again"),
+        account_ui::button(theme(), QStringLiteral("Open the account page again"),
                            QStringLiteral("account_delete_reopen"), ButtonKind::text, body);
     reopen->setEnabled(!finishing);
     connect(reopen, &QPushButton::clicked, this,
@@ -233,7 +237,7 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
         note->setObjectName(QStringLiteral("account_delete_player_only_note"));
         layout->addWidget(note);
         QPushButton* only = account_ui::button(
-            QStringLiteral("Delete only my Vaylo player account"),
+            theme(), QStringLiteral("Delete only my Vaylo player account"),
             QStringLiteral("account_delete_player_only"), ButtonKind::text, body);
         only->setEnabled(!finishing);
         only->setProperty("destructive", true);
@@ -242,8 +246,8 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
         layout->addWidget(only);
     }
     QPushButton* notYet =
-        account_ui::button(QStringLiteral("Not yet"), QStringLiteral("account_delete_not_yet"),
-                           ButtonKind::text, body);
+        account_ui::button(theme(), QStringLiteral("Not yet"),
+                           QStringLiteral("account_delete_not_yet"), ButtonKind::text, body);
     notYet->setEnabled(!finishing);
     connect(notYet, &QPushButton::clicked, this, [this] { closeWith(false); });
     layout->addWidget(notYet);

@@ -9,6 +9,8 @@
 #pragma once
 
 #include "app/screens/account/account_screen_controller.h"
+#include "app/services/cosmetic_service.h"
+#include "app/shell/app_theme.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,9 +26,8 @@ public:
     enum class Step { explain, kept, disconnected, finish, finishing };
 
     AccountDeletionSheet(const AccountScreenController& controller, bool storedAccount,
-                         bool liveAccount,
-                         NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance(),
-                         QWidget* parent = nullptr);
+                         bool liveAccount, NativeAppPlatformRuntime& runtime,
+                         const CosmeticService& cosmetics, QWidget* parent = nullptr);
 
     Step step() const { return m_step; }
     bool pageOpened() const { return m_pageOpened; }
@@ -39,6 +40,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // A widget's palette is not reliable under the app's style sheet: ask the theme itself.
+    AppTheme theme() const { return AppTheme::fromCosmetic(m_cosmetics.activeTheme()); }
     void rebuild();
     void buildExplanation(QVBoxLayout* layout);
     void buildNotConnected(QVBoxLayout* layout);
@@ -56,6 +59,7 @@ private:
 
     const AccountScreenController& m_controller;
     NativeAppPlatformRuntime& m_runtime;
+    const CosmeticService& m_cosmetics;
     bool m_storedAccount;
     bool m_liveAccount;
     Step m_step = Step::explain;

@@ -173,9 +173,9 @@ void AccountScreen::rebuild() {
                                    QStringLiteral("account_signed_in_as"), body));
         if (!hasAppPlatformLiveAccount(m_runtime))
             addReconnectControls(layout);
-        QPushButton* out =
-            account_ui::button(QStringLiteral("Sign out"), QStringLiteral("account_sign_out"),
-                               ButtonKind::outlined, body, MaterialIcon::logout);
+        QPushButton* out = account_ui::button(theme(), QStringLiteral("Sign out"),
+                                              QStringLiteral("account_sign_out"),
+                                              ButtonKind::outlined, body, MaterialIcon::logout);
         out->setEnabled(!isBusy());
         connect(out, &QPushButton::clicked, this,
                 [this] { fireAndForget(signOut(), "AccountScreen"); });
@@ -240,21 +240,21 @@ void AccountScreen::addSignInControls(QVBoxLayout* layout, const QString& label,
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(12);
-        rowLayout->addWidget(account_ui::spinner(row, 20, account_ui::primary()));
+        rowLayout->addWidget(account_ui::spinner(row, 20, theme().primary));
         QLabel* text = account_ui::label(QStringLiteral("Finish signing in in the browser window."),
                                          row, Qt::white);
         text->setObjectName(QStringLiteral("account_sign_in_progress"));
         rowLayout->addWidget(text, 1);
         layout->addWidget(row);
         QPushButton* again =
-            account_ui::button(QStringLiteral("Start sign-in again"),
+            account_ui::button(theme(), QStringLiteral("Start sign-in again"),
                                QStringLiteral("account_sign_in_restart"), ButtonKind::text, body);
         connect(again, &QPushButton::clicked, this,
                 [this] { fireAndForget(signIn(true), "AccountScreen"); });
         layout->addWidget(again, 0, Qt::AlignLeft);
         return;
     }
-    QPushButton* button = account_ui::button(label, key, ButtonKind::filled, body);
+    QPushButton* button = account_ui::button(theme(), label, key, ButtonKind::filled, body);
     connect(button, &QPushButton::clicked, this,
             [this] { fireAndForget(signIn(false), "AccountScreen"); });
     layout->addWidget(button, 0, Qt::AlignLeft);
@@ -277,8 +277,9 @@ void AccountScreen::addReconnectControls(QVBoxLayout* layout) {
         account_ui::mutedText());
     offline->setObjectName(QStringLiteral("account_offline"));
     layout->addWidget(offline);
-    QPushButton* retry = account_ui::button(
-        QStringLiteral("Try again"), QStringLiteral("account_reconnect"), ButtonKind::tonal, body);
+    QPushButton* retry =
+        account_ui::button(theme(), QStringLiteral("Try again"),
+                           QStringLiteral("account_reconnect"), ButtonKind::tonal, body);
     retry->setEnabled(!m_reconnecting);
     connect(retry, &QPushButton::clicked, this,
             [this] { fireAndForget(reconnect(), "AccountScreen"); });
@@ -386,8 +387,9 @@ QCoro::Task<> AccountScreen::openDeletion() {
     if (!m_runtime.accountSettings() || isBusy())
         co_return;
     QPointer<AccountScreen> self(this);
-    auto* sheet = new AccountDeletionSheet(m_controller, m_runtime.hasStoredAccount(),
-                                           m_runtime.hasLiveAccount(), m_runtime);
+    auto* sheet =
+        new AccountDeletionSheet(m_controller, m_runtime.hasStoredAccount(),
+                                 m_runtime.hasLiveAccount(), m_runtime, m_services.cosmetics);
     BottomSheetOptions options;
     options.fullHeight = true;
     options.showDragHandle = true;

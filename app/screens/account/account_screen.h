@@ -8,6 +8,8 @@
 
 #include "app/screens/account/account_screen_controller.h"
 #include "app/services/app_services.h"
+#include "app/services/cosmetic_service.h"
+#include "app/shell/app_theme.h"
 #include "toolkit/base/lifetime_guard.h"
 
 #include <QPointer>
@@ -22,8 +24,7 @@ namespace vaylo {
 class AccountScreen : public QWidget {
 public:
     AccountScreen(AppServices services, const AccountScreenController& controller,
-                  NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance(),
-                  QWidget* parent = nullptr);
+                  NativeAppPlatformRuntime& runtime, QWidget* parent = nullptr);
 
     const std::optional<QString>& displayName() const { return m_displayName; }
 
@@ -31,6 +32,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A widget's palette is not reliable under the app's style sheet: ask the theme itself.
+    AppTheme theme() const { return AppTheme::fromCosmetic(m_services.cosmetics.activeTheme()); }
     void rebuild();
     void addSignInControls(QVBoxLayout* layout, const QString& label, const QString& key);
     void addReconnectControls(QVBoxLayout* layout);

@@ -13,12 +13,11 @@ QCoro::Task<AppPlatformAccountActionResult> LiveAccountScreenController::signIn(
 }
 
 QCoro::Task<bool> LiveAccountScreenController::openDeletionPage(QUrl page) const {
-    ChannelClient& channels = m_channels ? *m_channels : ChannelClient::instance();
     nlohmann::json args = nlohmann::json::object();
     args["url"] = page.toString(QUrl::FullyEncoded).toStdString();
     try {
         QCoro::Task<nlohmann::json> call =
-            channels.invoke(VAYLO_CHANNEL_URL_LAUNCHER, "launch", std::move(args));
+            m_channels.invoke(VAYLO_CHANNEL_URL_LAUNCHER, "launch", std::move(args));
         const nlohmann::json reply = co_await call;
         co_return reply.is_boolean() && reply.get<bool>();
     } catch (...) {

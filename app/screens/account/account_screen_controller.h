@@ -24,9 +24,8 @@ public:
 
 class LiveAccountScreenController final : public AccountScreenController {
 public:
-    explicit LiveAccountScreenController(
-        NativeAppPlatformRuntime& runtime = NativeAppPlatformRuntime::instance(),
-        ChannelClient* channels = nullptr)
+    // channels: the client that reaches the URL-launching plug-in.
+    LiveAccountScreenController(NativeAppPlatformRuntime& runtime, ChannelClient& channels)
         : m_runtime(runtime), m_channels(channels) {}
 
     QCoro::Task<AppPlatformAccountActionResult> signIn(bool restart) const override;
@@ -34,7 +33,7 @@ public:
 
 private:
     NativeAppPlatformRuntime& m_runtime;
-    ChannelClient* m_channels;
+    ChannelClient& m_channels;
 };
 
 }  // namespace vaylo

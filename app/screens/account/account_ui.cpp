@@ -1,6 +1,5 @@
 #include "app/screens/account/account_ui.h"
 
-#include "app/services/cosmetic_service.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/busy_spinner.h"
@@ -13,11 +12,6 @@
 namespace vaylo::account_ui {
 
 namespace {
-
-AppTheme activeTheme() {
-    // A widget's palette is not reliable under the app's style sheet: ask the theme itself.
-    return AppTheme::fromCosmetic(CosmeticService::instance().activeTheme());
-}
 
 class Spinner : public QWidget {
 public:
@@ -43,14 +37,6 @@ private:
 
 QWidget* spinner(QWidget* parent, int size, const QColor& color) {
     return new Spinner(parent, size, color);
-}
-
-QColor primary() {
-    return activeTheme().primary;
-}
-
-QColor onPrimary() {
-    return activeTheme().onPrimary;
 }
 
 QColor mutedText() {
@@ -82,15 +68,14 @@ QLabel* label(const QString& text, QWidget* parent, const QColor& color, int pix
     return out;
 }
 
-QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QWidget* parent,
-                    char32_t icon) {
+QPushButton* button(const AppTheme& theme, const QString& text, const QString& key, ButtonKind kind,
+                    QWidget* parent, char32_t icon) {
     auto* out = new QPushButton(text, parent);
     out->setObjectName(key);
     out->setAccessibleName(text);
     out->setFocusPolicy(Qt::StrongFocus);
     out->setCursor(Qt::PointingHandCursor);
     out->setMinimumHeight(40);
-    const AppTheme theme = activeTheme();
     const QString primary = theme.primary.name();
     const QString onPrimary = theme.onPrimary.name();
     QColor foreground = Qt::white;

@@ -9,19 +9,20 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace vaylo {
+struct AppTheme;
+}
+
 namespace vaylo::account_ui {
 
 enum class ButtonKind { filled, tonal, outlined, text };
 
 // A small indeterminate spinner in the colour given, running while it exists.
 QWidget* spinner(QWidget* parent, int size, const QColor& color);
-// The active theme's accent and the colour of text on it.
-QColor primary();
-QColor onPrimary();
-
 QLabel* label(const QString& text, QWidget* parent, const QColor& color, int pixelSize = 14);
-QPushButton* button(const QString& text, const QString& key, ButtonKind kind, QWidget* parent,
-                    char32_t icon = 0);
+// A button in the colours of the theme given (the page's active theme).
+QPushButton* button(const AppTheme& theme, const QString& text, const QString& key, ButtonKind kind,
+                    QWidget* parent, char32_t icon = 0);
 QColor mutedText();
 // After a wait: false once the widget is gone or the route holding it was closed (it may still be
 // animating out). A widget not yet on a navigator counts as open.

@@ -136,10 +136,10 @@ std::vector<AdventureGuestbookEntry> AdventureGuestbookService::readAll(Preferen
     if (repaired) {
         try {
             writeAll(store, kept);
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             // The notes read stand; the repair is tried again at the next read.
-            debugPrint(std::string("[Guestbook] Could not write the repaired list: ") +
-                       error.what());
+            debugPrint("[Guestbook] Could not write the repaired list: " +
+                       describe(std::current_exception()));
         }
     }
     return kept;

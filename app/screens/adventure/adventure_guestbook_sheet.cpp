@@ -240,9 +240,9 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
                 bars->showMessage(error.message());
         }
         co_return;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // The store refused the note outright: it stays in the field for another try.
-        debugPrint(std::string("[Guestbook] Saving the note failed: ") + error.what());
+        debugPrint("[Guestbook] Saving the note failed: " + describe(std::current_exception()));
         if (self) {
             if (SnackBarHost* bars = SnackBarHost::of(this))
                 bars->showMessage(kNoteNotSavedMessage);
@@ -273,8 +273,8 @@ QCoro::Task<> AdventureGuestbookSheet::reload() {
     try {
         auto read = m_service.entriesFor(m_placeId, m_placeName);
         entries = co_await read;
-    } catch (const std::exception& error) {
-        debugPrint(std::string("[Guestbook] Reading the notes failed: ") + error.what());
+    } catch (const std::exception&) {
+        debugPrint("[Guestbook] Reading the notes failed: " + describe(std::current_exception()));
         failed = true;
     }
     if (!self)

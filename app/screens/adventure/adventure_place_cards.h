@@ -28,7 +28,6 @@ public:
     NearbyPlaceCard(const NearbyAdventurePlace& place, bool saved, const ScoutColors& colors,
                     std::function<void()> onOpen, std::function<void()> onHeart,
                     QWidget* parent = nullptr);
-    QToolButton* heart() const { return m_heart; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

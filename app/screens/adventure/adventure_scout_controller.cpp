@@ -121,16 +121,16 @@ QCoro::Task<> AdventureScoutController::loadLibrary() {
         m_company = companyNamed(preferences.company);
         m_wildness = std::clamp(preferences.wildness, 0, 2);
         notifyListeners();
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // The screen keeps what it showed.
-        debugPrint(std::string("[Adventure] Could not load saved places and tuning: ") +
-                   error.what());
+        debugPrint("[Adventure] Could not load saved places and tuning: " +
+                   describe(std::current_exception()));
     }
 }
 
 void AdventureScoutController::onLocationChanged(const QString& text) {
     m_locationText = text;
-    const quint64 serial = ++m_lookupSerial;
+    const LifetimeGuard::Token run = m_lookups.beginRun();
     const QString trimmed = text.trimmed();
     if (!m_selectedPlace || m_selectedPlace->mainText != trimmed) {
         m_selectedPlace.reset();
@@ -140,9 +140,9 @@ void AdventureScoutController::onLocationChanged(const QString& text) {
     if (trimmed.size() >= 3) {
         m_debounce = m_scheduler->scheduleAfter(
             kDebounceMs,
-            [this, text, serial] {
+            [this, text, run] {
                 m_debounce = 0;
-                fireAndForget(lookUpSuggestions(text, serial), "AdventureSuggestions");
+                fireAndForget(lookUpSuggestions(text, run), "AdventureSuggestions");
             },
             this);
     } else {
@@ -154,17 +154,14 @@ void AdventureScoutController::onLocationChanged(const QString& text) {
     notifyListeners();
 }
 
-QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, quint64 serial) {
-    if (m_lookupSerial != serial)
+QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, LifetimeGuard::Token run) {
+    if (!run)
         co_return;
-    QPointer<AdventureScoutController> self(this);
     m_loadingSuggestions = true;
     m_searchNotice.reset();
     notifyListeners();
     const QString t = text.trimmed();
-    auto current = [&] {
-        return self && m_lookupSerial == serial && m_locationText.trimmed() == t;
-    };
+    auto current = [&] { return run && m_locationText.trimmed() == t; };
     try {
         auto lookup = m_places->autocomplete(text, m_sessionToken);
         std::vector<AdventurePlaceSuggestion> rows = co_await lookup;
@@ -187,7 +184,7 @@ QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, quint64 
                              QStringLiteral(" is still ready as a manual destination.");
         }
     }
-    if (self && m_lookupSerial == serial) {
+    if (run) {
         m_loadingSuggestions = false;
         notifyListeners();
     }
@@ -195,7 +192,7 @@ QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, quint64 
 
 void AdventureScoutController::clearLocation() {
     cancelDebounce();
-    ++m_lookupSerial;
+    m_lookups.invalidate();
     m_locationText.clear();
     m_selectedPlace.reset();
     m_suggestions.clear();
@@ -333,9 +330,10 @@ QCoro::Task<> AdventureScoutController::findAndSpin() {
     try {
         auto remember = m_library->rememberDestination(d, selected ? selected->placeId : QString());
         co_await remember;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // Not being remembered must not cost the user the wheel.
-        debugPrint(std::string("[Adventure] Could not remember the destination: ") + error.what());
+        debugPrint("[Adventure] Could not remember the destination: " +
+                   describe(std::current_exception()));
     }
     if (!self)
         co_return;

@@ -16,6 +16,7 @@
 #include "app/screens/adventure/adventure_places.h"
 #include "app/screens/adventure/adventure_preferences.h"
 #include "toolkit/base/change_notifier.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
 #include <QHash>
@@ -75,7 +76,6 @@ public:
     bool loadingSuggestions() const { return m_loadingSuggestions; }
     bool scoutingNearby() const { return m_scoutingNearby; }
     bool finding() const { return m_finding; }
-    const QString& sessionToken() const { return m_sessionToken; }
     const std::vector<AdventureDestination>& recentDestinations() const { return m_recents; }
     const QSet<QString>& favoriteIds() const { return m_favoriteIds; }
     AdventureVibe vibe() const { return m_vibe; }
@@ -113,7 +113,7 @@ signals:
     void locationTextReplaced(const QString& text);
 
 private:
-    QCoro::Task<> lookUpSuggestions(QString text, quint64 serial);
+    QCoro::Task<> lookUpSuggestions(QString text, LifetimeGuard::Token run);
     QCoro::Task<> scoutNearby(AdventurePlaceSuggestion place);
     void saveScoutPreferences();
     void cancelDebounce();
@@ -129,7 +129,7 @@ private:
 
     QString m_locationText;
     Scheduler::TimerId m_debounce = 0;
-    quint64 m_lookupSerial = 0;
+    LifetimeGuard m_lookups;  // a newer edit or a cleared field drops an older lookup
     std::vector<AdventurePlaceSuggestion> m_suggestions;
     std::optional<QString> m_searchNotice;
     bool m_suggestionsOffline = false;

@@ -57,7 +57,6 @@ public:
     AdventureScoutController& controller() { return *m_controller; }
     QLineEdit* destinationField() const { return m_field; }
     QPushButton* findButton() const { return m_find; }
-    TuningDisclosure* tuning() const { return m_tuning; }
     AdventureHero* hero() const { return m_hero; }
     QLabel* heading() const { return m_heading; }
     ScoutLayoutMode layoutMode() const { return m_mode; }

@@ -34,12 +34,6 @@ BracketMapView::BracketMapView(BracketMapContent content, QWidget* parent)
     setAccessibleName(QStringLiteral("Bracket map"));
 }
 
-void BracketMapView::setContent(BracketMapContent content) {
-    m_content = std::move(content);
-    updateGeometry();
-    update();
-}
-
 int BracketMapView::columnCount() const {
     return BracketModel::columnCount(m_content.entrants);
 }

@@ -31,7 +31,6 @@ class BracketMapView : public QWidget {
 public:
     explicit BracketMapView(BracketMapContent content, QWidget* parent = nullptr);
 
-    void setContent(BracketMapContent content);
     const BracketMapContent& content() const { return m_content; }
 
     int columnCount() const;

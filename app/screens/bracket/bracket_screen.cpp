@@ -112,10 +112,6 @@ QStringList BracketScreen::parseOptions() const {
     return m_setup->parseOptions();
 }
 
-QString BracketScreen::sampleFromPool(BracketPreset preset) {
-    return m_setup->sampleFromPool(preset);
-}
-
 void BracketScreen::loadPreset(BracketPreset preset) {
     m_setup->loadPreset(preset);
 }

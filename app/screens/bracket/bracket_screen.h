@@ -55,7 +55,6 @@ public:
     QPlainTextEdit* choicesField() const { return m_setup->field(); }
     int targetSize() const { return m_setup->targetSize(); }
     std::optional<BracketPreset> activePreset() const { return m_setup->activePreset(); }
-    std::optional<QDateTime> startedAt() const { return m_startedAt; }
     QWidget* phaseView() const { return m_view; }
     BracketMapView* mapView() const { return m_map; }
     BracketBattleCard* card(bool right) const { return right ? m_right : m_left; }
@@ -69,7 +68,6 @@ public:
 
     // Setup actions.
     QStringList parseOptions() const;
-    QString sampleFromPool(BracketPreset preset);
     void loadPreset(BracketPreset preset);
     void setTargetSize(int size);
     void pasteOptions();

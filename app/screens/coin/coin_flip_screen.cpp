@@ -81,7 +81,6 @@ public:
         m_ring->setGeometry(rect());
         m_ring->raise();
     }
-    bool ringShown() const { return m_ring->isVisible(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -543,8 +542,8 @@ QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack
                 self->m_flipAgain->setFocus(Qt::OtherFocusReason);
             fireAndForget(history->addEntry(QStringLiteral("coin"), label), "CoinFlipScreen");
         }
-    } catch (const std::exception& error) {
-        debugPrint(std::string("Coin flip failed: ") + error.what() + "\n");
+    } catch (const std::exception&) {
+        debugPrint("[Coin] flip failed: " + describe(std::current_exception()));
     }
     fireAndForget(audio->stopCoinFlip(), "CoinFlipScreen");
     if (self && !self->m_closed && self->m_flipping) {

@@ -86,9 +86,9 @@ QCoro::Task<> DiceRollScreen::requestRoll(GestureStrength gesture) {
     try {
         QCoro::Task<DiceRollOutcome> roll = m_controller->roll(spec, gesture, motionReduced());
         co_await roll;  // the outcome itself arrives through onResult
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         failed = true;
-        debugPrint(std::string("[DiceRoll] throw failed: ") + error.what());
+        debugPrint("[DiceRoll] throw failed: " + describe(std::current_exception()));
     }
     if (!self || self->m_closing || !failed)
         co_return;

@@ -81,8 +81,8 @@ QCoro::Task<QImage> DiceRollScreen::captureScene() {
         co_return QImage();
     try {
         co_return m_arena->captureScene();
-    } catch (const std::exception& error) {
-        debugPrint(std::string("[DiceRoll] scene capture failed: ") + error.what());
+    } catch (const std::exception&) {
+        debugPrint("[DiceRoll] scene capture failed: " + describe(std::current_exception()));
         co_return QImage();
     }
 }

@@ -303,10 +303,10 @@ QCoro::Task<> HistoryScreen::confirmClear() {
     try {
         co_await m_services.history.clear();
     } catch (const PreferencesError& error) {
-        debugPrint(std::string("HistoryScreen: clearing the history failed: ") + error.what());
+        debugPrint("[History] clearing the history failed: " + describe(std::current_exception()));
         failure = error.isLasting() ? kClearImpossibleMessage : kClearFailedMessage;
-    } catch (const std::exception& error) {
-        debugPrint(std::string("HistoryScreen: clearing the history failed: ") + error.what());
+    } catch (const std::exception&) {
+        debugPrint("[History] clearing the history failed: " + describe(std::current_exception()));
         failure = kClearFailedMessage;
     }
     if (!self)

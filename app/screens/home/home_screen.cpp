@@ -1,6 +1,5 @@
 #include "app/screens/home/home_screen.h"
 
-#include "app/platform/app_platform.h"
 #include "app/shell/app_assets.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/png_picture.h"
@@ -160,7 +159,7 @@ HomeScreen::HomeScreen(CosmeticService& cosmetics, HomeActions actions, QWidget*
         m_cards.push_back(card);
     }
 
-    m_hasRecoverableAccount = AppPlatformRuntime::instance().hasStoredAccount();
+    m_hasRecoverableAccount = m_actions.hasStoredAccount && m_actions.hasStoredAccount();
     AppLifecycle::instance().addObserver(this);
     connect(&m_cosmetics, &ChangeNotifier::changed, this, [this] { rebuild(); });
     rebuild();
@@ -357,7 +356,7 @@ void HomeScreen::didChangeAppLifecycleState(AppLifecycleState state) {
 }
 
 void HomeScreen::refreshAccountState() {
-    const bool value = hasAppPlatformStoredAccount();
+    const bool value = m_actions.hasStoredAccount && m_actions.hasStoredAccount();
     if (value == m_hasRecoverableAccount)
         return;
     m_hasRecoverableAccount = value;

@@ -46,6 +46,9 @@ struct HomeActions {
     std::function<void(QWidget* context, const HomeShareContent&)> share;
     // The compact share button of the wide bar, carrying the home share's content.
     std::function<QWidget*(const HomeShareContent&, QWidget* parent)> makeShareButton;
+    // Whether the device holds a signed-in account, asked at start, on resume and after the
+    // account screen closes (empty: it holds none).
+    std::function<bool()> hasStoredAccount;
 };
 
 class HomeScreen : public QWidget, private AppLifecycleListener {
@@ -61,7 +64,6 @@ public:
     // The scheme of the root view's theme (blended while the theme changes).
     void setAppTheme(const AppTheme& theme);
 
-    bool hasRecoverableAccount() const { return m_hasRecoverableAccount; }
     bool isShowingCosmetics() const { return m_showingCosmetics; }
     bool isNarrow() const { return width() < kHomeWideBarWidth; }
     const std::vector<HomeCardView*>& cards() const { return m_cards; }

@@ -477,8 +477,8 @@ QCoro::Task<> EditItemsView::proceedToWheel() {
             auto before = m_settings.beforeStart();
             co_await before;
         }
-    } catch (const std::exception& error) {
-        debugPrint(std::string("[Snap] Could not start the wheel: ") + error.what());
+    } catch (const std::exception&) {
+        debugPrint("[Snap] Could not start the wheel: " + describe(std::current_exception()));
         failed = true;
     }
     if (!self)

@@ -97,7 +97,6 @@ public:
 
     explicit WheelPointerReadout(QWidget* parent = nullptr);
     void setValues(int number, const QString& text, const QColor& color);
-    int number() const { return m_number; }
     const QString& text() const { return m_text; }
     // 0 .. 1: how far the current pill has faded in over the previous one.
     double fade() const;

@@ -293,11 +293,12 @@ QCoro::Task<> QuestRoll3dStage::loadScene(int generation) {
         std::optional<QuestActorPlan> plan;
         try {
             plan = planQuestActor(request, folders, m_options.packaged);
-        } catch (const std::exception& e) {
+        } catch (const std::exception&) {
             // A lookup that fails counts as a missing actor, so the stage says so instead of
             // looking as if it were still loading.
-            debugPrint(request.actor.name.toStdString() + "/" + request.clip.toStdString() +
-                       " failed: " + e.what());
+            debugPrint("[Quest3d] " + request.actor.name.toStdString() + "/" +
+                       request.clip.toStdString() +
+                       " failed: " + describe(std::current_exception()));
         }
         if (!plan)
             continue;

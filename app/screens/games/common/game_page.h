@@ -38,7 +38,6 @@ public:
 
     // The control of the page's main action in its current state (see setPageMainAction).
     void setMainAction(QWidget* action);
-    QWidget* mainAction() const { return m_mainAction; }
 
 protected:
     // Bar actions, added right to left of the bar's end (the first added stands leftmost).

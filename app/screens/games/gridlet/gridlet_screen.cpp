@@ -228,8 +228,8 @@ void GridletScreen::newPuzzle(std::optional<GridletSpec> spec, std::optional<Gri
     std::optional<GridletBoard> next;
     try {
         next.emplace(m_source(nextSpec, nextPack));
-    } catch (const std::exception& error) {
-        debugPrint(std::string("[Gridlet] puzzle generation failed: ") + error.what());
+    } catch (const std::exception&) {
+        debugPrint("[Gridlet] puzzle generation failed: " + describe(std::current_exception()));
     }
     m_spec = nextSpec;
     m_pack = nextPack;

@@ -18,7 +18,6 @@ class StatsBar : public QWidget {
 public:
     explicit StatsBar(QWidget* parent = nullptr);
     void setState(std::vector<Pill> pills, double designHeight);
-    const std::vector<Pill>& pills() const { return m_pills; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

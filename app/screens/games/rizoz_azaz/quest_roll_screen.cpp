@@ -218,8 +218,9 @@ QCoro::Task<std::optional<int>> QuestRollScreen::rollDieOrFallback(int sides) {
         auto roll = m_dice.roll(diceSpecForSides(sides));
         const DiceRollOutcome outcome = co_await std::move(roll);
         value = outcome.total();
-    } catch (const std::exception& error) {
-        debugPrint(std::string("[QuestRoll] die roll failed, using a plain roll: ") + error.what());
+    } catch (const std::exception&) {
+        debugPrint("[QuestRoll] die roll failed, using a plain roll: " +
+                   describe(std::current_exception()));
     }
     if (!self)
         co_return std::nullopt;

@@ -73,7 +73,6 @@ public:
     int moves() const { return m_moves; }
     int pairs() const { return static_cast<int>(m_matched.size()) / 2; }
     bool cleared() const { return m_cleared; }
-    int serial() const { return m_serial; }
     bool isFaceUp(int index) const;
 
 private:

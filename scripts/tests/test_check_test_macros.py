@@ -1,0 +1,83 @@
+"""Cases for check-test-macros.py: a small tree per case, one file in it, and whether the check
+must refuse it. Run with `python3 -m unittest discover -s scripts/tests`."""
+import contextlib
+import importlib.util
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+_SPEC = importlib.util.spec_from_file_location(
+    "check_test_macros", os.path.join(os.path.dirname(__file__), "..", "check-test-macros.py"))
+check_test_macros = importlib.util.module_from_spec(_SPEC)
+_SPEC.loader.exec_module(check_test_macros)
+
+GTEST = "#include <gtest/gtest.h>\n#include <QTest>\n"
+
+# (file, text after the includes, refused)
+CASES = [
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    QTRY_COMPARE(n, 1);\n}\n", True),
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    QVERIFY(ok);\n}\n", True),
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    QCOMPARE(a, b);\n}\n", True),
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    QTRY_VERIFY_WITH_TIMEOUT(ok, 50);\n}\n", True),
+    ("tests/support/helpers.h", "inline void f() {\n    QVERIFY2(ok, \"why\");\n}\n", True),
+    ("bench/wheel/a_bench.cpp", "void f() {\n    QFAIL(\"no\");\n}\n", True),
+    # The sound forms.
+    ("tests/wheel/a_test.cpp",
+     "TEST(A, B) {\n    ASSERT_TRUE(QTest::qWaitFor([&] { return n == 1; }, 5000));\n}\n", False),
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    QTest::qWait(30);\n}\n", False),
+    # Named in prose or a message only.
+    ("tests/wheel/a_test.cpp", "// QTRY_COMPARE returns early here\nTEST(A, B) {}\n", False),
+    ("tests/wheel/a_test.cpp", "/* QVERIFY(x)\n */\nTEST(A, B) {}\n", False),
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    EXPECT_EQ(s, \"QCOMPARE(a, b)\");\n}\n", False),
+    # A name that only starts like one.
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    MYQVERIFY(ok);\n}\n", False),
+    # A QTest program reports its own macros.
+    ("tests/wheel/a_test.cpp", "void T::f() {\n    QVERIFY(ok);\n}\nQTEST_MAIN(T)\n", False),
+    # Outside tests/ and bench/ the check does not look.
+    ("app/screens/a.cpp", "void f() {\n    QVERIFY(ok);\n}\n", False),
+]
+
+
+def run_check(files):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+        out = io.StringIO()
+        argv = sys.argv
+        sys.argv = ["check-test-macros.py", root]
+        try:
+            with contextlib.redirect_stdout(out):
+                code = check_test_macros.main()
+        finally:
+            sys.argv = argv
+        return code, out.getvalue()
+
+
+class CheckTestMacrosTest(unittest.TestCase):
+    def test_cases(self):
+        for path, text, refused in CASES:
+            with self.subTest(path=path, text=text):
+                code, out = run_check({"tests/base_test.cpp": GTEST, path: GTEST + text})
+                self.assertEqual(code, 1 if refused else 0, out)
+                if refused:
+                    self.assertIn(f"{path}:4:", out)
+
+    def test_every_use_is_listed(self):
+        code, out = run_check(
+            {"tests/a_test.cpp": GTEST + "TEST(A, B) {\n    QVERIFY(a);\n    QCOMPARE(b, c);\n}\n"})
+        self.assertEqual(code, 1)
+        self.assertIn("2 QTest macro(s)", out)
+
+    def test_tree_without_sources_fails(self):
+        code, out = run_check({"app/a.cpp": ""})
+        self.assertEqual(code, 1)
+        self.assertIn("nothing could be checked", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
