@@ -3,8 +3,9 @@
 #include <unicode/ubrk.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "toolkit/core/value_errors.h"
 
 namespace vaylo {
 
@@ -22,15 +23,15 @@ UBreakIterator* iteratorOver(QStringView text) {
         UErrorCode status = U_ZERO_ERROR;
         BreakIterator it(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
         if (U_FAILURE(status))
-            throw std::runtime_error(std::string("Character break rules unavailable: ") +
-                                     u_errorName(status));
+            throw StateError(std::string("Character break rules unavailable: ") +
+                             u_errorName(status));
         return it;
     }();
     UErrorCode status = U_ZERO_ERROR;
     ubrk_setText(iterator.get(), reinterpret_cast<const UChar*>(text.utf16()),
                  static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status))
-        throw std::runtime_error(std::string("Text not segmentable: ") + u_errorName(status));
+        throw StateError(std::string("Text not segmentable: ") + u_errorName(status));
     return iterator.get();
 }
 
