@@ -23,7 +23,6 @@ public:
     // Gives up the handle (entryPoint() then fails); the library's code stays mapped.
     void close();
 
-    bool isLoaded() const { return m_handle != nullptr; }
     const std::string& error() const { return m_error; }
 
     static std::string entrySymbol(const std::string& name);

@@ -24,7 +24,6 @@ public:
     }
 
     bool requested() const { return m_requested; }
-    bool scheduled() const { return m_scheduled; }
 
 private:
     void maybeRun() {

@@ -531,10 +531,6 @@ double diceReadableAcross(DieKind kind) {
     return kind == DieKind::d6 ? 60.0 : 90.0;
 }
 
-double diceComfortableAcross(DieKind kind) {
-    return kComfortableReadableShare * diceReadableAcross(kind);
-}
-
 double diceReadableNumeralPixels() {
     return kReadableNumeralPixels;
 }

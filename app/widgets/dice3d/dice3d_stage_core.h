@@ -361,7 +361,6 @@ double diceRestTiltSeconds();
 // Size on screen (logical pixels across its circumscribed sphere) below which a resting die's top
 // face does not read, and past which a close-up brings it no nearer.
 double diceReadableAcross(DieKind kind);
-double diceComfortableAcross(DieKind kind);
 // Length on screen (logical pixels) from which a resting d8, d12 or d20's top numeral reads.
 double diceReadableNumeralPixels();
 // Share of each half of the view kept clear around resting dice framed closer.

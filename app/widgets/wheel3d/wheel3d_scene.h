@@ -67,9 +67,6 @@ public:
     int sliceCount() const { return m_sliceCount; }
 
     scene3d::Node& root() const { return *m_root; }
-    scene3d::Node& tilt() const { return *m_tilt; }
-    scene3d::Node& stretch() const { return *m_stretch; }
-    scene3d::Node& rotor() const { return *m_rotor; }
     scene3d::Node& pointer() const { return *m_pointer; }
     scene3d::Mesh& pointerCone() const { return *m_pointerCone; }
     scene3d::Light& ambient() const { return *m_ambient; }
