@@ -5,6 +5,8 @@
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/impact_burst.h"
 #include "app/widgets/juice_button.h"
+#include "app/widgets/juice_confetti.h"
+#include "app/widgets/juicy_result_text.h"
 #include "app/widgets/matrix_vortex.h"
 #include "app/widgets/share_fab.h"
 #include "app/widgets/themes_sheet.h"
@@ -627,6 +629,39 @@ TEST_F(DiceRollScreenTest, ThemeFromTheSheetReachesTheStageLook) {
     EXPECT_EQ(vortex->painter().color, QColor::fromRgba(cosmetics.activeTheme().accent));
     stage->reveal({1, 1});
     EXPECT_FALSE(vortex->isVisibleTo(screen));
+}
+
+// Both confetti layers fall around the result: while they play, the result's pixels are those the
+// screen shows without them.
+TEST_F(DiceRollScreenTest, TheConfettiLeavesTheResultClear) {
+    setReducedMotionOverride(false);
+    DiceRollScreen* screen = open(customRequest(DiceSpec::d20()));
+    stage->setReady(true);
+    pressRoll(screen);
+    stage->reveal({20});
+    auto* burst = screen->findChild<ConfettiEmitter*>();
+    auto* confetti = screen->findChild<JuiceConfetti*>();
+    auto* result = screen->findChild<JuicyResultText*>(QStringLiteral("dice_hero"));
+    ASSERT_TRUE(burst && confetti && result);
+    ASSERT_TRUE(burst->isEmitting());
+    ASSERT_TRUE(confetti->isPlaying());
+    const QRect at(result->mapTo(screen, QPoint(0, 0)), result->size());
+    int covered = 0;
+    int frames = 0;
+    for (; frames < 80 && (burst->isRunning() || confetti->isPlaying()); ++frames) {
+        QTest::qWait(25);
+        const QImage with = screen->grab(at).toImage();
+        burst->hide();
+        confetti->hide();
+        const QImage without = screen->grab(at).toImage();
+        burst->show();
+        confetti->show();
+        covered += with == without ? 0 : 1;
+    }
+    EXPECT_GT(frames, 10);
+    EXPECT_EQ(covered, 0) << "confetti over the result in " << covered << " of " << frames
+                          << " frames";
+    setReducedMotionOverride(std::nullopt);
 }
 
 TEST_F(DiceRollScreenTest, CelebrationAndBurstsStopUnderReducedMotion) {

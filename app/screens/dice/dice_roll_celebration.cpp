@@ -5,6 +5,8 @@
 #include "app/widgets/confetti_emitter.h"
 #include "app/widgets/juice_confetti.h"
 
+#include <QRegion>
+
 #include <numbers>
 
 namespace vaylo {
@@ -38,6 +40,15 @@ void DiceRollCelebration::setColors(const CosmeticTheme& theme, QColor roomAccen
 }
 
 void DiceRollCelebration::play(bool celebrate, int resultCount, bool reducedMotion) {
+    // Masked where the result stands now: the deck has laid the revealed result out by the time
+    // it is played, and the confetti is over long before the next one.
+    for (QWidget* layer : layers()) {
+        QRegion open(layer->rect());
+        if (m_result && m_result->isVisible())
+            open -=
+                QRect(layer->mapFromGlobal(m_result->mapToGlobal(QPoint(0, 0))), m_result->size());
+        layer->setMask(open);
+    }
     if (!reducedMotion && celebrate)
         m_burst->play();
     m_resultConfetti->setTrigger(resultCount);

@@ -375,4 +375,8 @@ void DiceRollCommandDeck::DetailLine::fit() {
         setText(shown);
 }
 
+QWidget* DiceRollCommandDeck::resultText() const {
+    return m_hero;
+}
+
 }  // namespace vaylo

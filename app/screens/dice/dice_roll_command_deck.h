@@ -44,6 +44,8 @@ public:
     // The screen is shown without the focus inside it: the main button takes it, or the deck
     // until the main button can throw.
     void takeFocus();
+    // The result (the hero text), which overlays keep clear of.
+    QWidget* resultText() const;
 
 signals:
     void rollPressed();

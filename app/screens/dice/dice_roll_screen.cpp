@@ -73,6 +73,7 @@ DiceRollScreen::DiceRollScreen(AppServices services, const DiceRollRequest& requ
     m_share = std::make_unique<DiceRollShare>(m_body, m_services.shares);
     m_arena->setCornerWidget(m_share->button());
     m_celebration = std::make_unique<DiceRollCelebration>(m_body, activeTheme(), roomAccent);
+    m_celebration->keepClearOf(m_deck->resultText());
     m_body->setOverlays(m_celebration->layers());
     connect(m_body, &DiceRollBody::formChanged, this, [this] { refresh(); });
 
