@@ -4,34 +4,23 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 
 #include "app/widgets/quest3d/quest_stage_scene.h"
 #include "scene3d/renderer.h"
+#include "tests/support/offscreen_gl.h"
 
 using namespace vaylo;
 using namespace vaylo::scene3d;
 
 TEST(QuestStageRender, ActorsDrawAtTheirSlotsAndMove) {
     constexpr int kW = 480, kH = 240;
-    QSurfaceFormat fmt;
-    if (QOpenGLContext::openGLModuleType() == QOpenGLContext::LibGL) {
-        fmt.setVersion(3, 3);
-        fmt.setProfile(QSurfaceFormat::CoreProfile);
-    }
-    QOpenGLContext context;
-    context.setFormat(fmt);
-    ASSERT_TRUE(context.create());
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    ASSERT_TRUE(context.makeCurrent(&surface));
+    vaylo::test::OffscreenGl gl;
+    ASSERT_TRUE(gl.makeCurrent());
     QOpenGLFramebufferObjectFormat ff;
     ff.setAttachment(QOpenGLFramebufferObject::Depth);
     QOpenGLFramebufferObject fbo(kW, kH, ff);
-    Renderer renderer(&context);
+    Renderer renderer(gl.context());
     renderer.setRenderTarget(RenderTarget{fbo.handle(), kW, kH});
 
     QuestStageScene stage(double(kW) / kH);

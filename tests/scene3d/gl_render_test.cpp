@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QStringList>
@@ -18,6 +17,7 @@
 #include "scene3d/shader_library.h"
 #include "scene3d/texture.h"
 #include "tests/scene3d/demo_scene.h"
+#include "tests/support/offscreen_gl.h"
 
 using namespace vaylo::scene3d;
 
@@ -28,21 +28,12 @@ constexpr int kW = 320, kH = 240;
 class GlRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSurfaceFormat fmt;
-        if (QOpenGLContext::openGLModuleType() == QOpenGLContext::LibGL) {
-            fmt.setVersion(3, 3);
-            fmt.setProfile(QSurfaceFormat::CoreProfile);
-        }
-        m_context.setFormat(fmt);
-        ASSERT_TRUE(m_context.create());
-        m_surface.setFormat(m_context.format());
-        m_surface.create();
-        ASSERT_TRUE(m_context.makeCurrent(&m_surface));
-        ASSERT_TRUE(Renderer::supports(&m_context));
+        ASSERT_TRUE(m_gl.makeCurrent());
+        ASSERT_TRUE(Renderer::supports(m_gl.context()));
         QOpenGLFramebufferObjectFormat ff;
         ff.setAttachment(QOpenGLFramebufferObject::Depth);
         m_fbo = std::make_unique<QOpenGLFramebufferObject>(kW, kH, ff);
-        renderer = std::make_unique<Renderer>(&m_context);
+        renderer = std::make_unique<Renderer>(m_gl.context());
         renderer->setRenderTarget(RenderTarget{m_fbo->handle(), kW, kH});
     }
     void TearDown() override {
@@ -50,7 +41,7 @@ protected:
             renderer->dispose();
         renderer.reset();
         m_fbo.reset();
-        m_context.doneCurrent();
+        m_gl.doneCurrent();
     }
 
     QImage draw(Scene& scene, Camera& camera) {
@@ -71,8 +62,7 @@ protected:
     std::unique_ptr<Renderer> renderer;
 
 private:
-    QOpenGLContext m_context;
-    QOffscreenSurface m_surface;
+    vaylo::test::OffscreenGl m_gl;
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
 };
 

@@ -30,6 +30,23 @@ std::string g_keychainSkipReason = "the keychain session was not set up";
 
 namespace {
 
+// Whether `name` gets an owner on the session bus within ten seconds.
+bool waitForBusName(const QString& name) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        QProcess ask;
+        ask.start(
+            QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+             QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+             QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+             QStringLiteral("string:") + name});
+        if (ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("boolean true"))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 void startKeyringDaemon(const QString& home) {
     if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()) {
         g_keychainSkipReason = "gnome-keyring-daemon is not installed";
@@ -60,6 +77,13 @@ void startKeyringDaemon(const QString& home) {
     if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0) {
         g_keychainSkipReason =
             "gnome-keyring-daemon failed: " + daemon.readAllStandardError().toStdString();
+        return;
+    }
+    // --daemonize returns once the daemon has forked, which on a busy machine can be before it
+    // owns the secrets name; a request then has the bus start a second daemon from its service
+    // file, outside this home and locked, which asks for a password nobody types.
+    if (!waitForBusName(QStringLiteral("org.freedesktop.secrets"))) {
+        g_keychainSkipReason = "gnome-keyring-daemon did not take the secrets name on the bus";
         return;
     }
     g_keychainSkipReason.clear();

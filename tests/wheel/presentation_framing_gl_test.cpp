@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "app/widgets/wheel3d/wheel3d_stage_core.h"
 #include "scene3d/material.h"
 #include "scene3d/renderer.h"
+#include "tests/support/offscreen_gl.h"
 
 using namespace vaylo;
 
@@ -93,25 +93,16 @@ double rootTurn(Wheel3dScene& scene) {
 class WheelFraming : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSurfaceFormat format;
-        if (QOpenGLContext::openGLModuleType() == QOpenGLContext::LibGL) {
-            format.setVersion(3, 3);
-            format.setProfile(QSurfaceFormat::CoreProfile);
-        }
-        m_context.setFormat(format);
-        ASSERT_TRUE(m_context.create());
-        m_surface.setFormat(m_context.format());
-        m_surface.create();
-        ASSERT_TRUE(m_context.makeCurrent(&m_surface));
-        ASSERT_TRUE(scene3d::Renderer::supports(&m_context));
-        renderer = std::make_unique<scene3d::Renderer>(&m_context);
+        ASSERT_TRUE(m_gl.makeCurrent());
+        ASSERT_TRUE(scene3d::Renderer::supports(m_gl.context()));
+        renderer = std::make_unique<scene3d::Renderer>(m_gl.context());
     }
     void TearDown() override {
         if (renderer)
             renderer->dispose();
         renderer.reset();
         m_fbo.reset();
-        m_context.doneCurrent();
+        m_gl.doneCurrent();
     }
 
     // The scene through `camera` widened threefold, on a transparent background, at most 720 px
@@ -144,8 +135,7 @@ protected:
     std::unique_ptr<scene3d::Renderer> renderer;
 
 private:
-    QOpenGLContext m_context;
-    QOffscreenSurface m_surface;
+    vaylo::test::OffscreenGl m_gl;
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
 };
 

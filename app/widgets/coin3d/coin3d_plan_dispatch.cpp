@@ -57,10 +57,8 @@ QCoro::Task<> Coin3dPlanDispatch::plan(QPointer<QObject> owner, CoinPlanRequest 
     try {
         auto planning = runner(request, token);
         trajectory = co_await planning;
-    } catch (const std::exception& error) {
-        failure = error.what();
     } catch (...) {
-        failure = "unknown error";
+        failure = describe(std::current_exception());
     }
     if (!owner || token->cancelled())
         co_return;  // a late result of a stage that closed or a newer flip: dropped
@@ -68,8 +66,9 @@ QCoro::Task<> Coin3dPlanDispatch::plan(QPointer<QObject> owner, CoinPlanRequest 
         debugPrint("[Coin3d] trajectory worker failed: " + failure);
         try {
             trajectory = fallback(request);
-        } catch (const std::exception& error) {
-            debugPrint(std::string("[Coin3d] trajectory fallback failed: ") + error.what());
+        } catch (const std::exception&) {
+            debugPrint("[Coin3d] trajectory fallback failed: " +
+                       describe(std::current_exception()));
         }
     }
     if (!trajectory) {

@@ -28,9 +28,9 @@ void DieModelPrewarm::step(std::size_t index) {
     try {
         if (m_inUse && !m_inUse(kind) && m_load)
             m_load(kind);
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // A model that cannot be read now is read (or replaced) when a die of its kind is made.
-        debugPrint(std::string("[Dice3d] model prewarm failed: ") + error.what());
+        debugPrint("[Dice3d] model prewarm failed: " + describe(std::current_exception()));
     }
     if (index + 1 < kDieKinds.size())
         m_timer = m_scheduler.scheduleAfter(kStepDelayMs, [this, index] { step(index + 1); });

@@ -8,6 +8,7 @@
 #include "app/widgets/quest3d/quest_asset_files_io.h"
 #include "scene3d/mesh.h"
 #include "scene3d/skin.h"
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 
@@ -383,11 +384,11 @@ std::optional<LoadedQuestActor> finishQuestActor(const QuestActorPlan& plan,
                                                  const QuestParsedModel& model,
                                                  const QuestActorRequest& request,
                                                  const QString& parseError) {
-    const QString fail = request.actor.name + "/" + request.clip + " failed: ";
+    const std::string fail =
+        "[Quest3d] " + (request.actor.name + "/" + request.clip).toStdString() + " failed: ";
     if (!model || !model->root) {
-        qWarning("%s", qPrintable(fail + (parseError.isEmpty()
-                                              ? QStringLiteral("the model could not be loaded")
-                                              : parseError)));
+        debugPrint(fail + (parseError.isEmpty() ? std::string("the model could not be loaded")
+                                                : parseError.toStdString()));
         return std::nullopt;
     }
     try {
@@ -395,8 +396,8 @@ std::optional<LoadedQuestActor> finishQuestActor(const QuestActorPlan& plan,
                               request.actor, request.clip, plan.source.displayName(),
                               request.isAction, request.mirror, request.slotX, request.yaw,
                               request.strength, request.clock);
-    } catch (const std::exception& e) {
-        qWarning("%s", qPrintable(fail + e.what()));
+    } catch (const std::exception&) {
+        debugPrint(fail + describe(std::current_exception()));
         return std::nullopt;
     }
 }

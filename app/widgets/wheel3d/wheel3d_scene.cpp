@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "scene3d/geometry.h"
@@ -160,7 +161,7 @@ Wheel3dCameraFrame Wheel3dScene::framingFor(double width, double height, double 
     // z axis. Keep, per depth, the widest circle the rotor and the pointer reach.
     m_scene->updateMatrixWorld();
     const Mat4 toRoot = m_root->matrixWorld.inverse();
-    std::vector<std::pair<double, double>> rings;  // (depth, radius)
+    std::map<long, double> rings;  // depth in steps of 1/50 -> radius
     m_root->traverse([&](Node& node) {
         auto* mesh = dynamic_cast<Mesh*>(&node);
         if (!mesh || !mesh->geometry)
@@ -169,14 +170,8 @@ Wheel3dCameraFrame Wheel3dScene::framingFor(double width, double height, double 
         const std::vector<float>& p = mesh->geometry->positions;
         for (std::size_t v = 0; v + 2 < p.size(); v += 3) {
             const Vec3 q = toRootFromMesh.transformPoint({p[v], p[v + 1], p[v + 2]});
-            const double depth = std::round(q.z * 50) / 50;
-            const double radius = std::hypot(q.x, q.y);
-            auto it = std::find_if(rings.begin(), rings.end(),
-                                   [depth](const auto& r) { return r.first == depth; });
-            if (it == rings.end())
-                rings.emplace_back(depth, radius);
-            else
-                it->second = std::max(it->second, radius);
+            double& radius = rings.try_emplace(std::lround(q.z * 50), 0.0).first->second;
+            radius = std::max(radius, std::hypot(q.x, q.y));
         }
     });
     // Room for the springs: squash, lift and the pointer's flap at rest stay within it.
@@ -186,6 +181,16 @@ Wheel3dCameraFrame Wheel3dScene::framingFor(double width, double height, double 
     // Aimed below the turning centre so that the centre shows in the middle of the part above
     // the band.
     const auto aimAt = [&](double distance) { return -band / 2 * distance * tanHalfFov; };
+    // Every point each ring sweeps, sampled once; each trial distance only projects them.
+    std::vector<Vec3> swept;
+    swept.reserve(rings.size() * kSteps);
+    for (const auto& [depthSteps, radius] : rings) {
+        for (int k = 0; k < kSteps; ++k) {
+            const double a = 2 * kPiValue * k / kSteps;
+            swept.push_back({radius * kMargin * std::cos(a), radius * kMargin * std::sin(a),
+                             depthSteps / 50.0});
+        }
+    }
     const auto fits = [&](double distance) {
         PerspectiveCamera camera(frame.fovDegrees, aspect, 0.1, 50);
         const double y = aimAt(distance);
@@ -193,16 +198,11 @@ Wheel3dCameraFrame Wheel3dScene::framingFor(double width, double height, double 
         camera.lookAt({0, y, 0});
         camera.updateProjectionMatrix();
         camera.updateMatrixWorld();
-        for (const auto& [depth, radius] : rings) {
-            for (int k = 0; k < kSteps; ++k) {
-                const double a = 2 * kPiValue * k / kSteps;
-                const Vec3 ndc = camera.project(
-                    {radius * kMargin * std::cos(a), radius * kMargin * std::sin(a), depth});
-                if (std::abs(ndc.x) > 1 || ndc.y > 1 || ndc.y < -1 + band)
-                    return false;
-            }
-        }
-        return true;
+        const Mat4 toNdc = camera.projectionMatrix * camera.matrixWorld.inverse();
+        return std::all_of(swept.begin(), swept.end(), [&](const Vec3& point) {
+            const Vec3 ndc = toNdc.transformPoint(point);
+            return std::abs(ndc.x) <= 1 && ndc.y <= 1 && ndc.y >= -1 + band;
+        });
     };
     double closest = 2, farthest = 60;
     for (int i = 0; i < 40; ++i) {

@@ -73,10 +73,10 @@ QCoro::Task<std::optional<int>> LuckyLadderRaceScreen::rollDieOrRecover(int seri
         try {
             auto roll = m_die->roll(gesture, m_reducedMotion);
             value = co_await std::move(roll);
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             failed = true;
             debugPrint("[LuckyLadder] die roll attempt " + std::to_string(attempt) +
-                       " failed: " + error.what());
+                       " failed: " + describe(std::current_exception()));
         }
         if (!failed) {
             if (!self || m_race.raceSerial() != serial)
