@@ -39,6 +39,32 @@ QWidget* realRoom(Coin3dController& controller, QWidget* parent) {
          .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
 }
 
+// A navigator window of `size`, active, with the coin screen pushed over its real room, the room
+// set up and drawing.
+struct RealCoinScreen {
+    test::NavigatorWindow nav;
+    QPointer<CoinFlipScreen> screen;
+    Coin3dStage* stage = nullptr;
+};
+
+void openOverTheRealRoom(RealCoinScreen& out, test::TestAppServices& doubles, QSize size) {
+    out.nav.window->resize(size);
+    out.nav.navigator->setGeometry(QRect(QPoint(0, 0), size));
+    out.nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(out.nav.window.get()));
+    CoinFlipScreenSettings settings;
+    settings.makeStage = realRoom;
+    out.screen = new CoinFlipScreen(doubles.onSystemTime(), std::move(settings));
+    (void)out.nav.navigator->push(out.screen);
+    ASSERT_TRUE(out.nav.waitForDepth(2));
+    out.stage = out.screen->findChild<Coin3dStage*>();
+    ASSERT_NE(out.stage, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return out.stage->isReady() || out.stage->setupFailed(); }, 30000));
+    ASSERT_TRUE(out.stage->isReady());
+    ASSERT_TRUE(out.stage->host()->hasRenderer());
+}
+
 // The box the coin takes on the screen: its rim, in its own orientation, through the camera.
 QRect coinBoxOnScreen(const Coin3dStageState& state, const QWidget& stage, const QWidget* screen) {
     scene3d::Node& coin = *state.coinNode();
@@ -151,23 +177,10 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
         GTEST_SKIP() << "no OpenGL here";
     test::TestAppServices doubles;
 
-    test::NavigatorWindow nav;
-    nav.window->resize(480, 640);
-    nav.navigator->setGeometry(0, 0, 480, 640);
-    nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
-
-    CoinFlipScreenSettings settings;
-    settings.makeStage = realRoom;
-    QPointer<CoinFlipScreen> screen =
-        new CoinFlipScreen(doubles.onSystemTime(), std::move(settings));
-    (void)nav.navigator->push(screen);
-    ASSERT_TRUE(nav.waitForDepth(2));
-    auto* stage = screen->findChild<Coin3dStage*>();
-    ASSERT_NE(stage, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, 30000));
-    ASSERT_TRUE(stage->isReady());
-    ASSERT_TRUE(stage->host()->hasRenderer());
+    RealCoinScreen coin;
+    ASSERT_NO_FATAL_FAILURE(openOverTheRealRoom(coin, doubles, QSize(480, 640)));
+    test::NavigatorWindow& nav = coin.nav;
+    QPointer<CoinFlipScreen>& screen = coin.screen;
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 10000));
     JuiceButton* flipAgain = nullptr;
     for (auto* button : screen->findChildren<JuiceButton*>())
@@ -234,22 +247,11 @@ TEST_P(CoinReducedMotionGl, TheResultShowsWithinASecondAndTheCoinLandsInView) {
     const auto restore = qScopeGuard([] { setReducedMotionOverride(std::nullopt); });
     test::TestAppServices doubles;
 
-    const QSize size = GetParam();
-    test::NavigatorWindow nav;
-    nav.window->resize(size);
-    nav.navigator->setGeometry(QRect(QPoint(0, 0), size));
-    nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
-    CoinFlipScreenSettings settings;
-    settings.makeStage = realRoom;
-    QPointer<CoinFlipScreen> screen =
-        new CoinFlipScreen(doubles.onSystemTime(), std::move(settings));
-    (void)nav.navigator->push(screen);
-    ASSERT_TRUE(nav.waitForDepth(2));
-    auto* stage = screen->findChild<Coin3dStage*>();
-    ASSERT_NE(stage, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, 30000));
-    ASSERT_TRUE(stage->host()->hasRenderer());
+    RealCoinScreen coin;
+    ASSERT_NO_FATAL_FAILURE(openOverTheRealRoom(coin, doubles, GetParam()));
+    test::NavigatorWindow& nav = coin.nav;
+    QPointer<CoinFlipScreen>& screen = coin.screen;
+    Coin3dStage* stage = coin.stage;
     QTest::qWait(300);
 
     Coin3dStageState& state = *stage->state();

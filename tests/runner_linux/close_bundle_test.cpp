@@ -122,12 +122,22 @@ void expectCleanEnd(const Ending& ending) {
         << ending.log.toStdString();
 }
 
-TEST(BundleClose, EveryWayASessionEndsExitsZeroAfterTellingTheAppItIsDetached) {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is missing";
-    const WindowManager windowManager;
-    if (!windowManager.present())
-        GTEST_SKIP() << "openbox is missing (scripts/setup.sh installs it)";
+// The bundle under a window manager, which is what closes the window as a desktop does.
+class BundleClose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xdotoolPresent())
+            GTEST_SKIP() << "xdotool is missing";
+        m_windowManager.emplace();
+        if (!m_windowManager->present())
+            GTEST_SKIP() << "openbox is missing (scripts/setup.sh installs it)";
+    }
+
+private:
+    std::optional<WindowManager> m_windowManager;
+};
+
+TEST_F(BundleClose, EveryWayASessionEndsExitsZeroAfterTellingTheAppItIsDetached) {
     const struct {
         const char* how;
         EndBy endBy;
@@ -147,12 +157,7 @@ TEST(BundleClose, EveryWayASessionEndsExitsZeroAfterTellingTheAppItIsDetached) {
 // Each modal the home screen opens, dismissed with Escape and the window closed at once or a few
 // frames later. Dismissing starts the modal's closing work (timers, animations, deferred
 // deletions); whatever of it is still pending when the window closes must not crash the exit.
-TEST(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is missing";
-    const WindowManager windowManager;
-    if (!windowManager.present())
-        GTEST_SKIP() << "openbox is missing (scripts/setup.sh installs it)";
+TEST_F(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
     // Screen places of the home bar's and the first card's buttons, with the window at (10, 10).
     const struct {
         const char* modal;
@@ -193,12 +198,7 @@ TEST(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
 // A quit signal may arrive at any moment of a shutdown, up to the very end of the process: the
 // window manager's close and a burst of signals start together, a signal every 0.2 ms until the
 // process has ended. Whichever ends the run first, the others arrive while it shuts down.
-TEST(BundleClose, QuitSignalsDuringTheShutdownStillExitZero) {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is missing";
-    const WindowManager windowManager;
-    if (!windowManager.present())
-        GTEST_SKIP() << "openbox is missing (scripts/setup.sh installs it)";
+TEST_F(BundleClose, QuitSignalsDuringTheShutdownStillExitZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         expectCleanEnd(runAndEnd([signal](QProcess& app) {

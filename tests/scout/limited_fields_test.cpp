@@ -183,6 +183,26 @@ QString firstOptionOnTheWheel(Session& s) {
     return s.wheels.empty() ? QString() : s.wheels.back().value(0);
 }
 
+// The guestbook sheet for Lisbon, pushed and loaded.
+AdventureGuestbookSheet* openGuestbook(Session& s) {
+    auto* sheet = new AdventureGuestbookSheet(s.guestbook, "", "Lisbon",
+                                              s.doubles.cosmetics.activeTheme(), s.doubles.shares);
+    auto push = s.nav.navigator->push(sheet);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
+    s.screen = sheet;
+    return sheet;
+}
+
+// Saves the open guestbook sheet and reads its entry back as a restarted app would.
+auto savedGuestbookEntry(Session& s) {
+    runTask(static_cast<AdventureGuestbookSheet*>(s.screen.data())->save());
+    JsonFilePreferencesStore reopened(s.path);
+    SerialQueue queue;
+    AdventureGuestbookService fresh(&reopened, &s.doubles.clock, &queue);
+    const auto entries = runTask(fresh.entriesFor("", "Lisbon"));
+    return entries.empty() ? std::nullopt : std::optional(entries[0]);
+}
+
 struct FieldRow {
     const char* name;
     int limit;
@@ -315,40 +335,24 @@ const FieldRow kFields[] = {
      }},
     {"guestbook name", 32,
      [](Session& s) {
-         auto* sheet = new AdventureGuestbookSheet(
-             s.guestbook, "", "Lisbon", s.doubles.cosmetics.activeTheme(), s.doubles.shares);
-         auto push = s.nav.navigator->push(sheet);
-         EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
-         s.screen = sheet;
+         AdventureGuestbookSheet* sheet = openGuestbook(s);
          return Opened{sheet->nameField(), sheet->findChild<QLabel*>("guestbookNameCounter")};
      },
      [](Session& s, const Opened&) {
-         auto* sheet = static_cast<AdventureGuestbookSheet*>(s.screen.data());
-         sheet->noteField()->setPlainText(QStringLiteral("Tram 28"));
-         runTask(sheet->save());
-         JsonFilePreferencesStore reopened(s.path);
-         SerialQueue queue;
-         AdventureGuestbookService fresh(&reopened, &s.doubles.clock, &queue);
-         const auto entries = runTask(fresh.entriesFor("", "Lisbon"));
-         return entries.empty() ? QString() : entries[0].displayName;
+         static_cast<AdventureGuestbookSheet*>(s.screen.data())
+             ->noteField()
+             ->setPlainText(QStringLiteral("Tram 28"));
+         const auto entry = savedGuestbookEntry(s);
+         return entry ? entry->displayName : QString();
      }},
     {"guestbook memory", 240,
      [](Session& s) {
-         auto* sheet = new AdventureGuestbookSheet(
-             s.guestbook, "", "Lisbon", s.doubles.cosmetics.activeTheme(), s.doubles.shares);
-         auto push = s.nav.navigator->push(sheet);
-         EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
-         s.screen = sheet;
+         AdventureGuestbookSheet* sheet = openGuestbook(s);
          return Opened{sheet->noteField(), sheet->findChild<QLabel*>("guestbookNoteCounter")};
      },
      [](Session& s, const Opened&) {
-         auto* sheet = static_cast<AdventureGuestbookSheet*>(s.screen.data());
-         runTask(sheet->save());
-         JsonFilePreferencesStore reopened(s.path);
-         SerialQueue queue;
-         AdventureGuestbookService fresh(&reopened, &s.doubles.clock, &queue);
-         const auto entries = runTask(fresh.entriesFor("", "Lisbon"));
-         return entries.empty() ? QString() : entries[0].note;
+         const auto entry = savedGuestbookEntry(s);
+         return entry ? entry->note : QString();
      }},
 };
 
