@@ -376,7 +376,7 @@ QCoro::Task<OidcAuthorizationResponse> DesktopLoopbackOidcPlatform::getAuthoriza
                     std::rethrow_exception(state->error);
                 opened = state->value.value_or(false);
             } catch (...) {
-                opened = false;
+                opened = false;  // a launcher that fails did not open it: refused just below
             }
             if (!opened && !attempt->stopped.isSet())
                 throw DesktopOidcCallbackException("The sign-in browser did not open.");
