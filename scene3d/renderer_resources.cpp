@@ -3,6 +3,7 @@
 #include "scene3d/renderer.h"
 
 #include "scene3d/renderer_internal.h"
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo::scene3d {
 
@@ -62,7 +63,7 @@ GLuint Renderer::compile(const std::string& vs, const std::string& fs) {
         if (!ok) {
             char log[2048] = {};
             f->glGetShaderInfoLog(s, sizeof log, nullptr, log);
-            qWarning("scene3d: shader compile failed: %s", log);
+            debugPrint(std::string("[Scene3d] shader compile failed: ") + log);
             f->glDeleteShader(s);
             return 0;
         }
@@ -88,7 +89,7 @@ GLuint Renderer::compile(const std::string& vs, const std::string& fs) {
     if (!ok) {
         char log[2048] = {};
         f->glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        qWarning("scene3d: program link failed: %s", log);
+        debugPrint(std::string("[Scene3d] program link failed: ") + log);
         f->glDeleteProgram(p);
         return 0;
     }

@@ -129,7 +129,7 @@ QCoro::Task<void> ViewHost::runSetup() {
         error = std::current_exception();
     }
     if (!self || m_disposed)
-        co_return;
+        co_return;  // a failure too: its owner let the view go and listens no more
     if (error) {
         if (m_onSetupFailed)
             m_onSetupFailed(error);

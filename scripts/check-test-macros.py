@@ -19,15 +19,62 @@ MACRO = re.compile(
     r"\b(QCOMPARE\w*|QVERIFY\w*|QTRY_\w+|QFAIL|QSKIP|QEXPECT_FAIL|QFETCH\w*|QTEST\b|QWARN"
     r"|QBENCHMARK\w*|QFINDTESTDATA|QTEST_FAIL_ACTION)\b")
 QTEST_PROGRAM = re.compile(r"\bQTEST_(?:GUILESS_|APPLESS_)?MAIN\b|\bQTest::qExec\b")
-# Comments and literals, so that a macro named in prose or in a message is not a use.
+# Comments and literals, so that a macro named in prose or in a message is not a use. A number is
+# matched (and kept) as a whole first: its digit separators (1'000) would otherwise open a
+# character literal.
 NOT_CODE = re.compile(
-    r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+    r"(?<![\w.])\.?\d(?:[eEpP][+-]|'\w|[\w.])*"
+    r'|//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
     re.S)
+# The files the compiler reads as C++: sources, headers and inline-definition files.
+SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tpp", ".cpp", ".cc", ".cxx",
+            ".c++", ".cp", ".C")
+DIRECTIVE = re.compile(r"[ \t]*#[ \t]*(\w+)(.*)")
+
+
+def blank(text):
+    return re.sub(r"[^\n]", " ", text)
+
+
+def without_dead_groups(code):
+    """The code with the groups the preprocessor skips blanked out: those under `#if 0`, and the
+    `#else` of an `#if 1`. Other conditions cannot be decided here, so their groups are read."""
+    lines = code.split("\n")
+    # One entry per open #if: whether its current group is live, and whether a later #else is.
+    stack = []
+    for i, line in enumerate(lines):
+        directive = DIRECTIVE.match(line)
+        name = directive.group(1) if directive else None
+        condition = directive.group(2).strip() if directive else ""
+        outer_live = all(live for live, _ in stack)
+        if name in ("if", "ifdef", "ifndef"):
+            if name == "if" and condition == "0":
+                stack.append((False, True))
+            elif name == "if" and condition == "1":
+                stack.append((True, False))
+            else:
+                stack.append((True, True))
+        elif name == "elif" and stack:
+            _, else_live = stack[-1]
+            stack[-1] = (else_live, else_live)
+        elif name == "else" and stack:
+            _, else_live = stack[-1]
+            stack[-1] = (else_live, False)
+        elif name == "endif" and stack:
+            stack.pop()
+        if not outer_live or not all(live for live, _ in stack):
+            lines[i] = blank(line)
+    return "\n".join(lines)
 
 
 def code_only(text):
-    """The text with comments and literals blanked out, newlines kept for line numbers."""
-    return NOT_CODE.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+    """The text as the compiler reads it, as far as this check needs: comments, literals and
+    skipped preprocessor groups blanked out, newlines kept for line numbers."""
+    def comment_or_literal(match):
+        number = match.group(0)[0] in "0123456789."
+        return match.group(0) if number else blank(match.group(0))
+
+    return without_dead_groups(NOT_CODE.sub(comment_or_literal, text))
 
 
 def main():
@@ -37,7 +84,7 @@ def main():
     for top in SOURCE_DIRS:
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
-                if not name.endswith((".h", ".hpp", ".cpp", ".cc")):
+                if not name.endswith(SUFFIXES):
                     continue
                 path = os.path.relpath(os.path.join(folder, name), root)
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:

@@ -49,7 +49,7 @@ double curvedEnergy(double e) {
     return clamped >= 1.0 ? 1.0 : std::pow(clamped, 1.55);
 }
 
-std::string describe(double value) {
+std::string numberText(double value) {
     std::ostringstream out;
     out << value;
     return out.str();
@@ -109,7 +109,7 @@ double Wheel3dPhysics::angleForSliceCenter(int sliceIndex, double nearAngle, int
         throw Wheel3dRangeError("sliceIndex", sliceIndex, 0, m_sliceCount - 1);
     }
     if (!std::isfinite(nearAngle)) {
-        throw Wheel3dArgumentError("nearAngle", "must be finite", describe(nearAngle));
+        throw Wheel3dArgumentError("nearAngle", "must be finite", numberText(nearAngle));
     }
     if (direction < -1 || direction > 1) {
         throw Wheel3dArgumentError("direction", "must be -1, 0, or 1", std::to_string(direction));
@@ -257,7 +257,8 @@ Wheel3dSettleEvent Wheel3dPhysics::finishSettlement() {
 Wheel3dAdvanceResult Wheel3dPhysics::flick(const std::optional<Wheel3dOutcome>& outcome,
                                            double angularVelocity, double energy) {
     if (!std::isfinite(angularVelocity)) {
-        throw Wheel3dArgumentError("angularVelocity", "must be finite", describe(angularVelocity));
+        throw Wheel3dArgumentError("angularVelocity", "must be finite",
+                                   numberText(angularVelocity));
     }
     if (outcome && (outcome->sliceIndex < 0 || outcome->sliceIndex >= m_sliceCount)) {
         throw Wheel3dRangeError("outcome.sliceIndex", outcome->sliceIndex, 0, m_sliceCount - 1);
@@ -343,11 +344,11 @@ Wheel3dAdvanceResult Wheel3dPhysics::beginDrag() {
 
 Wheel3dAdvanceResult Wheel3dPhysics::dragBy(double deltaRadians, double elapsedSeconds) {
     if (!std::isfinite(deltaRadians)) {
-        throw Wheel3dArgumentError("deltaRadians", "must be finite", describe(deltaRadians));
+        throw Wheel3dArgumentError("deltaRadians", "must be finite", numberText(deltaRadians));
     }
     if (!std::isfinite(elapsedSeconds) || elapsedSeconds <= 0) {
         throw Wheel3dArgumentError("elapsedSeconds", "must be finite and positive",
-                                   describe(elapsedSeconds));
+                                   numberText(elapsedSeconds));
     }
     if (m_phase != Wheel3dMotionPhase::dragging) {
         beginDrag();

@@ -132,15 +132,9 @@ QCoro::Task<> AudioService::stopCoinFlip() {
     const std::shared_ptr<AudioPlayer> target = m_players[kCoinFlip];
     if (!target)
         co_return;
-    try {
-        auto attempt = bounded(stopPlayer(target));
-        co_await std::move(attempt);
-    } catch (...) {
-        // Callers start this without waiting: the log keeps the failure from going unseen.
-        debugPrint("[AudioService] stopping the coin flip failed: " +
-                   describe(std::current_exception()));
-        throw;
-    }
+    // Passed on unlogged: a caller that does not wait starts it with fireAndForget, which logs.
+    auto attempt = bounded(stopPlayer(target));
+    co_await std::move(attempt);
 }
 
 QCoro::Task<> AudioService::playCoinLand() {

@@ -3,7 +3,7 @@
 // wheel ticks and a prepared dice player that replays without reloading.
 //
 // Sounds never hold up their callers and swallow playback errors; stopCoinFlip alone passes its
-// failure on (after writing it to the debug log, so it is not lost when nobody awaits it). A
+// failure on, unlogged (a caller that does not wait for it starts it with fireAndForget). A
 // trigger whose player is still starting the previous one is dropped; every start is bounded by
 // kStartTimeoutMs, so a platform that never reports back frees its player again instead of
 // silencing that sound for the rest of the run.

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -94,9 +95,10 @@ bool VayloMessenger::respond(VayloMessageResponseHandle* response, const uint8_t
     auto& table = pendingReplies();
     const auto found = table.find(idFromHandle(response));
     if (found == table.end()) {
-        qWarning(
+        std::fputs(
             "vaylo engine: a message was answered twice or after its engine shut down; "
-            "the answer is dropped");
+            "the answer is dropped\n",
+            stderr);
         return false;
     }
     const PendingReply pending = found->second;

@@ -1,7 +1,8 @@
 #include "plugins/audio/audio_plugin.h"
 
+#include "toolkit/core/debug_log.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -164,8 +165,7 @@ AudioBackend& AudioPlugin::backend() {
         // Tried once: a module that is missing or broken stays so for this run, and every sound
         // then fails quietly as on a machine without an audio device.
         if (!m_backend)
-            qWarning().noquote() << "Audio back end unavailable:"
-                                 << QString::fromStdString(m_backendError);
+            debugPrint("[AudioPlugin] Audio back end unavailable: " + m_backendError);
     }
     if (!m_backend)
         throw CallError("playback-failed", "audio back end unavailable: " + m_backendError);

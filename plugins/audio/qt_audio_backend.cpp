@@ -92,6 +92,7 @@ VayloAudioBackendCreate() {
     try {
         return new vaylo::plugins::QtAudioBackend();
     } catch (...) {
+        // Nothing may cross the C entry point; the plug-in logs a back end that did not start.
         return nullptr;
     }
 }

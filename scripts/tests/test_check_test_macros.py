@@ -35,6 +35,23 @@ CASES = [
     ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    MYQVERIFY(ok);\n}\n", False),
     # A QTest program reports its own macros.
     ("tests/wheel/a_test.cpp", "void T::f() {\n    QVERIFY(ok);\n}\nQTEST_MAIN(T)\n", False),
+    # A digit separator is part of its number, not the start of a character literal.
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    wait(1'000); QCOMPARE(a, b); wait(2'000);\n}\n", True),
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    f(0xFF'FF); QVERIFY(ok); f('x');\n}\n", True),
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    f(u8'x', 1'0); g(L'y');\n}\n", False),
+    # What the preprocessor drops is not compiled: neither a use nor a QTest program.
+    ("tests/wheel/a_test.cpp",
+     "TEST(A, B) {\n    QVERIFY(ok);\n}\n#if 0\nQTEST_MAIN(T)\n#endif\n", True),
+    ("tests/wheel/a_test.cpp",
+     "TEST(A, B) {\n    QVERIFY(ok);\n}\n#if 0\n#if 1\n#endif\nQTEST_MAIN(T)\n#endif\n", True),
+    ("tests/wheel/a_test.cpp",
+     "TEST(A, B) {\n    QVERIFY(ok);\n}\n#if 1\n#else\nQTEST_MAIN(T)\n#endif\n", True),
+    ("tests/wheel/a_test.cpp",
+     "void T::f() {\n    QVERIFY(ok);\n}\n#if 0\n#else\nQTEST_MAIN(T)\n#endif\n", False),
+    ("tests/wheel/a_test.cpp", "#if 0\nTEST(A, B) {\n    QVERIFY(ok);\n}\n#endif\n", False),
+    # Every C++ source and inline-definition file is read.
+    ("tests/wheel/a_test.cxx", "TEST(A, B) {\n    QVERIFY(ok);\n}\n", True),
+    ("tests/support/helpers.inl", "inline void f() {\n    QCOMPARE(a, b);\n}\n", True),
     # Outside tests/ and bench/ the check does not look.
     ("app/screens/a.cpp", "void f() {\n    QVERIFY(ok);\n}\n", False),
 ]

@@ -4,11 +4,15 @@
 #include "app/widgets/coin3d/coin3d_stage.h"
 #include "coin_stage_fixture.h"
 #include "scene3d/camera.h"
+#include "scene3d/gltf_loader.h"
 #include "toolkit/base/one_shot_event.h"
+#include "toolkit/core/debug_log.h"
 
 #include <cmath>
 #include <limits>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace vaylo {
@@ -505,6 +509,36 @@ TEST(CoinStageLifecycle, AModelLoadThatFinishesAfterDisposalIsDroppedQuietly) {
     EXPECT_NO_THROW(QCoro::waitFor(setting));
     EXPECT_EQ(state.coinNode(), nullptr);
     EXPECT_EQ(state.scene()->findByName("Hand"), nullptr) << "the late model is not added";
+}
+
+TEST(CoinStageHost, ARoomThatDoesNotLoadIsOneLineWithTheLoadersReason) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString notAModel = folder.filePath(QStringLiteral("room.glb"));
+    QFile file(notAModel);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a model");
+    file.close();
+    const std::string loaderReason = scene3d::loadGlbFile(notAModel).error;
+    ASSERT_FALSE(loaderReason.empty());
+
+    ScopedDebugLogCapture log;
+    Coin3dController controller;
+    QWidget window;
+    window.resize(360, 480);
+    auto* stage = new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, false, &window,
+                                  {.wantRenderer = false, .modelPath = notAModel});
+    stage->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.setupFailed(); }, 10000));
+    std::vector<std::string> coinLines;
+    for (const std::string& line : log.lines()) {
+        if (line.starts_with("[Coin3d]"))
+            coinLines.push_back(line);
+    }
+    ASSERT_EQ(coinLines.size(), 1u) << ::testing::PrintToString(coinLines);
+    EXPECT_NE(coinLines[0].find("vaylo_coin_room_v14.glb"), std::string::npos) << coinLines[0];
+    EXPECT_NE(coinLines[0].find(loaderReason), std::string::npos) << coinLines[0];
 }
 
 TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {

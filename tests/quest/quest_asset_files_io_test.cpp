@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/widgets/quest3d/quest_asset_files_io.h"
+#include "toolkit/core/debug_log.h"
 
 using namespace vaylo;
 
@@ -83,10 +84,15 @@ TEST(QuestAssetFiles, OverridesAreReadUnderLimitsAndFallBackToThePackagedModel) 
         std::string error;
         EXPECT_FALSE(loadQuestGltfFromFile(path, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        // Falls back to the packaged actor instead of leaving the stage without one.
+        // Falls back to the packaged actor instead of leaving the stage without one, and says
+        // why in one line.
+        ScopedDebugLogCapture log;
         auto fallback = loadQuestGltfPreferringOverride(path, kPackaged);
         ASSERT_TRUE(fallback);
         EXPECT_EQ(fallback->animations.size(), 1u);
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{"[Quest3d] actor override bad.glb refused (" + error +
+                                           "); using the packaged model"});
         EXPECT_FALSE(loadQuestGltfPreferringOverride(path, QString()));
     }
     EXPECT_GE(questOverrideLimits().maxJoints, 16);

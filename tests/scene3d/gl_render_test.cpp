@@ -18,6 +18,7 @@
 #include "scene3d/texture.h"
 #include "tests/scene3d/demo_scene.h"
 #include "tests/support/offscreen_gl.h"
+#include "toolkit/core/debug_log.h"
 
 using namespace vaylo::scene3d;
 
@@ -316,16 +317,8 @@ TEST_F(GlRender, CulledSidesAndGroupsSelectMaterials) {
     EXPECT_LT(qBlue(c), 30);
 }
 
-QStringList* g_warnings = nullptr;
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (g_warnings && type != QtDebugMsg && text.startsWith("scene3d:"))
-        g_warnings->append(text);
-}
-
 TEST_F(GlRender, EveryFeatureCombinationCompilesAndFogCoversDistance) {
-    QStringList warnings;
-    g_warnings = &warnings;
-    const auto previous = qInstallMessageHandler(collectWarnings);
+    vaylo::ScopedDebugLogCapture log;
 
     DemoScene demo(double(kW) / kH);
     renderer->shadowMapEnabled = true;
@@ -399,9 +392,12 @@ TEST_F(GlRender, EveryFeatureCombinationCompilesAndFogCoversDistance) {
     EXPECT_LT(qRed(fogged), 5);
     EXPECT_GT(qBlue(fogged), 250);
 
-    qInstallMessageHandler(previous);
-    g_warnings = nullptr;
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    std::vector<std::string> warnings;
+    for (const std::string& line : log.lines()) {
+        if (line.starts_with("[Scene3d]"))
+            warnings.push_back(line);
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 TEST_F(GlRender, DisposeIsRepeatableAndStopsDrawing) {

@@ -1,6 +1,7 @@
 #include "app/services/audio_service.h"
 #include "fake_audio_player.h"
 #include "tests/toolkit_base/coro_harness.h"
+#include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/timeout.h"
 #include "toolkit/base/virtual_clock.h"
 
@@ -184,12 +185,16 @@ TEST_F(AudioServiceTest, Stops) {
         player->failing = {"stop"};
     runTask(audio.stopWheelSpin());  // swallowed
 
-    ScopedDebugLogCapture log;
-    EXPECT_THROW(runTask(audio.stopCoinFlip()), std::runtime_error);
-    EXPECT_TRUE(log.contains("[AudioService] stopping the coin flip failed: stop failed"));
-    // Not awaited by its caller, the failure is still logged and goes no further.
-    { auto ignored = audio.stopCoinFlip(); }
-    EXPECT_EQ(log.lines().size(), 2u);
+    {
+        // Passed on, not logged here: whoever takes the failure writes its one line.
+        ScopedDebugLogCapture log;
+        EXPECT_THROW(runTask(audio.stopCoinFlip()), std::runtime_error);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{});
+        // Started without waiting, as the coin screen does: one line for one failure.
+        fireAndForget(audio.stopCoinFlip(), "CoinFlipScreen");
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{"[CoinFlipScreen] Background task failed: stop failed"});
+    }
 
     fake.players[1]->failing.clear();
     fake.players[1]->held = {"stop"};

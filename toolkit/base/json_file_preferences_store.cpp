@@ -14,7 +14,7 @@
 namespace vaylo {
 namespace {
 
-QString describe(const QString& path, const char* what, const QString& detail = {}) {
+QString failureText(const QString& path, const char* what, const QString& detail = {}) {
     QString text = QString::fromUtf8(what) + QStringLiteral(": ") + QDir::toNativeSeparators(path);
     if (!detail.isEmpty())
         text += QStringLiteral(" (") + detail + QStringLiteral(")");
@@ -72,7 +72,7 @@ JsonFilePreferencesStore::DiskState JsonFilePreferencesStore::readDisk(
         return DiskState::Read;
     }
     if (info.isDir()) {
-        m_lastFailure = describe(m_filePath, "A folder stands in the place of the file");
+        m_lastFailure = failureText(m_filePath, "A folder stands in the place of the file");
         return DiskState::Unreadable;
     }
     QFile file(m_filePath);
@@ -100,10 +100,10 @@ JsonFilePreferencesStore::DiskState JsonFilePreferencesStore::readDisk(
     // again.
     const QString aside = asidePath(m_filePath);
     if (!QFile::rename(m_filePath, aside)) {
-        m_lastFailure = describe(m_filePath, "Cannot read the file nor set it aside", problem);
+        m_lastFailure = failureText(m_filePath, "Cannot read the file nor set it aside", problem);
         return DiskState::Unreadable;
     }
-    m_lastFailure = describe(m_filePath, "Cannot read the file", problem);
+    m_lastFailure = failureText(m_filePath, "Cannot read the file", problem);
     m_setAside = aside;
     out = nlohmann::ordered_json::object();
     return DiskState::Read;
@@ -202,7 +202,7 @@ void JsonFilePreferencesStore::commit(const QString& key, nlohmann::ordered_json
         m_notice = {};
         return;
     }
-    m_lastFailure = describe(m_filePath, "Cannot write the file", error);
+    m_lastFailure = failureText(m_filePath, "Cannot write the file", error);
     keepUnsaved(key, lastingWriteFailure(m_filePath));
 }
 

@@ -120,7 +120,7 @@ std::optional<QUrl> appPlatformAccountDeletionPage(NativeAppPlatformRuntime& run
     try {
         return runtime.accountDeletionPage();
     } catch (...) {
-        return std::nullopt;
+        return std::nullopt;  // no page: the deletion sheet tells the user
     }
 }
 

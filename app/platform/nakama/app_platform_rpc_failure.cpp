@@ -11,8 +11,8 @@ namespace vaylo {
 
 namespace {
 
-std::string describe(AppPlatformRpcFamily family, AppPlatformOutcomeClass outcome,
-                     std::optional<int> code, const std::optional<std::string>& cause) {
+std::string failureMessage(AppPlatformRpcFamily family, AppPlatformOutcomeClass outcome,
+                           std::optional<int> code, const std::optional<std::string>& cause) {
     return std::string("AppPlatformRpcFailure(") + appPlatformRpcFamilyName(family) + ", " +
            appPlatformOutcomeClassName(outcome) +
            ", code: " + (code ? std::to_string(*code) : std::string("null")) +
@@ -77,7 +77,7 @@ AppPlatformRpcFailure::AppPlatformRpcFailure(AppPlatformRpcFamily family,
                                              AppPlatformOutcomeClass outcome,
                                              std::optional<int> code,
                                              std::optional<std::string> cause)
-    : std::runtime_error(describe(family, outcome, code, cause)),
+    : std::runtime_error(failureMessage(family, outcome, code, cause)),
       m_family(family),
       m_outcome(outcome),
       m_code(code),

@@ -286,7 +286,7 @@ std::optional<NakamaSessionService::RevocationIdentity> NakamaSessionService::re
         lineage.push_back(*tid);
         return RevocationIdentity{userKeyOf(session.userId), sha256Hex(dumpJson(lineage))};
     } catch (...) {
-        return std::nullopt;
+        return std::nullopt;  // a token that does not decode has no lineage; its user still counts
     }
 }
 
@@ -308,7 +308,7 @@ QCoro::Task<> NakamaSessionService::logoutBestEffort(NakamaSessionPtr session) {
             stored = co_await withTimeout(m_environment.schedulerOrSystem(), kCallDeadlineMs,
                                           std::move(read));
         } catch (...) {
-            readFailed = true;
+            readFailed = true;  // best effort: unsure whether the lineage is still in use, keep it
         }
         if (readFailed)
             co_return;
@@ -357,7 +357,7 @@ QCoro::Task<std::optional<QString>> NakamaSessionService::readDisplayName(
     try {
         account = co_await m_client.getAccount(session, kCallDeadlineMs);
     } catch (...) {
-        co_return std::optional<QString>{};
+        co_return std::optional<QString>{};  // the account goes on without a display name
     }
     const auto user = account.find("user");
     if (user == account.end() || !user->is_object())

@@ -18,7 +18,7 @@ QCoro::Task<NakamaSessionPtr> SecureNakamaSessionStore::read() {
     try {
         session = NakamaSessionEnvelope::decode(*text);
     } catch (const AccountFormatError&) {
-        session = nullptr;
+        session = nullptr;  // a damaged envelope reads as no session and is removed below
     }
     if (session)
         co_return session;

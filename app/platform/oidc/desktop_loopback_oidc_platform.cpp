@@ -1,6 +1,7 @@
 #include "app/platform/oidc/desktop_loopback_oidc_platform.h"
 
 #include "app/platform/native_account_errors.h"
+#include "app/platform/oidc/loopback_http.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/base/timeout.h"
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <list>
@@ -21,140 +21,13 @@ namespace {
 
 const QString kCallbackPath = QStringLiteral("/callback");
 
-constexpr const char* kSignedInPage = "You are signed in. Return to Vaylo.";
-constexpr const char* kCancelledPage = "Sign-in was canceled. Return to Vaylo.";
-constexpr const char* kFailurePage = "Sign-in could not continue. Return to Vaylo and try again.";
-
-QByteArray pageOf(const char* paragraph) {
-    return QByteArray(
-               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vaylo "
-               "sign-in</title></head><body><p>") +
-           paragraph + "</p></body></html>";
-}
-
-QByteArray reasonOf(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 400:
-            return "Bad Request";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        default:
-            return "Conflict";
-    }
-}
-
-// A request head, as far as the listener reads one.
-struct RequestHead {
-    QByteArray method;
-    QByteArray target;
-    QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
-
-    QList<QByteArray> values(const QByteArray& name) const {
-        QList<QByteArray> out;
-        for (const auto& [key, value] : headers) {
-            if (key == name)
-                out.append(value);
-        }
-        return out;
-    }
-};
-
-bool isTokenChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           QByteArray("!#$%&'*+-.^_`|~").contains(c);
-}
-
-std::optional<RequestHead> parseHead(const QByteArray& head) {
-    const QList<QByteArray> lines = head.split('\n');
-    if (lines.isEmpty() || lines.size() - 1 > DesktopLoopbackOidcPlatform::kMaxHeaderLines)
-        return std::nullopt;
-    RequestHead request;
-    QByteArray start = lines[0];
-    if (start.endsWith('\r'))
-        start.chop(1);
-    const QList<QByteArray> parts = start.split(' ');
-    if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty() ||
-        (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0"))
-        return std::nullopt;
-    for (const char c : parts[0]) {
-        if (!isTokenChar(c))
-            return std::nullopt;
-    }
-    request.method = parts[0];
-    request.target = parts[1];
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype colon = line.indexOf(':');
-        // No folded lines, no blank before the colon, a token for a name.
-        if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t'))
-            return std::nullopt;
-        const QByteArray name = line.left(colon);
-        for (const char c : name) {
-            if (!isTokenChar(c))
-                return std::nullopt;
-        }
-        request.headers.append(qMakePair(name.toLower(), line.mid(colon + 1).trimmed()));
-    }
-    return request;
-}
-
 // Whether a request line (whole, or the start of one too long to read) is a GET on the callback
 // path, which ends the attempt whatever else is wrong with the request.
 bool isCallbackGet(const QByteArray& start) {
-    const QByteArray prefix = "GET " + kCallbackPath.toUtf8();
-    return start.startsWith(prefix + '?') || start.startsWith(prefix + ' ');
-}
-
-// application/x-www-form-urlencoded pairs of a query; none when a part does not decode.
-std::optional<QList<QPair<QString, QString>>> queryPairs(const QByteArray& query) {
-    QList<QPair<QString, QString>> pairs;
-    if (query.isEmpty())
-        return pairs;
-    for (const QByteArray& part : query.split('&')) {
-        const qsizetype equals = part.indexOf('=');
-        const QByteArray rawName = equals < 0 ? part : part.left(equals);
-        const QByteArray rawValue = equals < 0 ? QByteArray() : part.mid(equals + 1);
-        auto decode = [](QByteArray raw) -> std::optional<QString> {
-            raw.replace('+', ' ');
-            const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
-            const QString text = QString::fromUtf8(bytes);
-            if (text.toUtf8() != bytes)
-                return std::nullopt;  // not valid UTF-8
-            return text;
-        };
-        const auto name = decode(rawName);
-        const auto value = decode(rawValue);
-        if (!name || !value)
-            return std::nullopt;
-        pairs.append(qMakePair(*name, *value));
-    }
-    return pairs;
+    return loopback_http::isGetOn(start, kCallbackPath.toUtf8());
 }
 
 }  // namespace
-
-QUrl OidcAuthorizationRequest::authorizationUrl(const QUrl& endpoint) const {
-    QUrl url = endpoint;
-    QUrlQuery query(endpoint);
-    for (const auto& [name, value] : parameters)
-        query.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(name)),
-                           QString::fromUtf8(QUrl::toPercentEncoding(value)));
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    return url;
-}
-
-std::optional<QString> OidcAuthorizationResponse::parameter(const QString& name) const {
-    const auto it = parameters.find(name);
-    if (it == parameters.end())
-        return std::nullopt;
-    return it->second;
-}
 
 struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attempt> {
     QUrl redirectUri;
@@ -307,19 +180,19 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
         if (headEnd < 0)
             return;  // wait for the rest of the head
         const QByteArray head = buffer.left(headEnd);
-        handle(socket, head, parseHead(head));
+        handle(socket, head, loopback_http::parseHead(head));
     }
 
     // Refuses a GET on the callback path: the browser gets the failure page and the attempt ends.
     void refuseCallback(QTcpSocket* socket) {
         handled = true;
-        respond(socket, 400, pageOf(kFailurePage));
+        respond(socket, 400, loopback_http::pageOf(loopback_http::kFailurePage));
         stop(std::make_exception_ptr(
             DesktopOidcCallbackException("Desktop sign-in callback was refused. Try again.")));
     }
 
     void handle(QTcpSocket* socket, const QByteArray& start,
-                const std::optional<RequestHead>& request) {
+                const std::optional<loopback_http::RequestHead>& request) {
         if (handled || stopped.isSet()) {
             respond(socket, 409, QByteArray());
             return;
@@ -328,11 +201,11 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
             if (isCallbackGet(start))
                 refuseCallback(socket);
             else
-                respond(socket, 400, pageOf(kFailurePage));
+                respond(socket, 400, loopback_http::pageOf(loopback_http::kFailurePage));
             return;
         }
         if (request->method != "GET") {
-            respond(socket, 405, pageOf(kFailurePage));
+            respond(socket, 405, loopback_http::pageOf(loopback_http::kFailurePage));
             return;
         }
         const QByteArray& target = request->target;
@@ -340,7 +213,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
         const QByteArray path = question < 0 ? target : target.left(question);
         const QByteArray query = question < 0 ? QByteArray() : target.mid(question + 1);
         if (path != kCallbackPath.toUtf8()) {
-            respond(socket, 404, pageOf(kFailurePage));
+            respond(socket, 404, loopback_http::pageOf(loopback_http::kFailurePage));
             return;
         }
         // Any GET on the callback path ends the attempt, whatever its outcome: a stale tab or a
@@ -348,8 +221,9 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
         // (A local program could end a sign-in anyway, by holding the port.)
         handled = true;
         const bool hasFragment = query.contains('#');
-        const auto pairs =
-            hasFragment || query.size() > kMaxQueryBytes ? std::nullopt : queryPairs(query);
+        const auto pairs = hasFragment || query.size() > kMaxQueryBytes
+                               ? std::nullopt
+                               : loopback_http::queryPairs(query);
         if (!pairs) {
             refuseCallback(socket);
             return;
@@ -396,7 +270,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
                               code == values.end() &&
                               values[QStringLiteral("error")] == QStringLiteral("access_denied");
         if (accepted) {
-            respond(socket, 200, pageOf(kSignedInPage));
+            respond(socket, 200, loopback_http::pageOf(loopback_http::kSignedInPage));
             QUrl callbackUri = redirectUri;
             callbackUri.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
             callbackQuery = query;
@@ -404,7 +278,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
                 options.bringToFront();
             stop(nullptr, callbackUri);
         } else if (declined) {
-            respond(socket, 200, pageOf(kCancelledPage));
+            respond(socket, 200, loopback_http::pageOf(loopback_http::kCancelledPage));
             stop(std::make_exception_ptr(DesktopOidcSignInCancelled()));
         } else {
             refuseCallback(socket);
@@ -413,20 +287,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
 
     void respond(QTcpSocket* socket, int status, const QByteArray& body) {
         answered.insert(socket);
-        QByteArray head =
-            "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
-        if (status != 409) {
-            head +=
-                "Content-Type: text/html; charset=utf-8\r\n"
-                "Cache-Control: no-store\r\n"
-                "Content-Security-Policy: default-src 'none'; frame-ancestors 'none'; "
-                "base-uri 'none'; form-action 'none'\r\n"
-                "Referrer-Policy: no-referrer\r\n"
-                "X-Content-Type-Options: nosniff\r\n";
-        }
-        head +=
-            "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
-        socket->write(head + body);
+        socket->write(loopback_http::responseOf(status, body));
         // The socket outlives the attempt's own objects so the page still reaches the browser;
         // it goes after the peer has read it, or after one second at most.
         socket->setParent(nullptr);
@@ -515,7 +376,7 @@ QCoro::Task<OidcAuthorizationResponse> DesktopLoopbackOidcPlatform::getAuthoriza
                     std::rethrow_exception(state->error);
                 opened = state->value.value_or(false);
             } catch (...) {
-                opened = false;
+                opened = false;  // a launcher that fails did not open it: refused just below
             }
             if (!opened && !attempt->stopped.isSet())
                 throw DesktopOidcCallbackException("The sign-in browser did not open.");
@@ -534,7 +395,7 @@ QCoro::Task<OidcAuthorizationResponse> DesktopLoopbackOidcPlatform::getAuthoriza
 
     OidcAuthorizationResponse response;
     response.redirectUri = request.redirectUri.toString();
-    const auto pairs = queryPairs(attempt->callbackQuery);
+    const auto pairs = loopback_http::queryPairs(attempt->callbackQuery);
     for (const auto& [name, value] : pairs.value_or(QList<QPair<QString, QString>>{}))
         response.parameters[name] = value;
     co_return response;

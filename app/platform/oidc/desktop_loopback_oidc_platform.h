@@ -16,40 +16,20 @@
 // outlives its running attempt's caller.
 #pragma once
 
-#include <QList>
-#include <QPair>
-#include <QString>
+#include "app/platform/oidc/loopback_http.h"
+#include "app/platform/oidc/oidc_authorization_values.h"
+
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
 namespace vaylo {
 
 class Scheduler;
-
-// What the authorization request hands the platform: its redirect URI, its state and the query
-// parameters of the authorization URL, in order.
-struct OidcAuthorizationRequest {
-    QUrl redirectUri;
-    QString state;
-    QList<QPair<QString, QString>> parameters;
-
-    // The endpoint with the parameters added to its query.
-    QUrl authorizationUrl(const QUrl& endpoint) const;
-};
-
-// The parsed callback: its parameters and the redirect URI the token request must repeat.
-struct OidcAuthorizationResponse {
-    std::map<QString, QString> parameters;
-    QString redirectUri;
-
-    std::optional<QString> parameter(const QString& name) const;
-};
 
 class DesktopLoopbackOidcPlatform {
 public:
@@ -66,10 +46,9 @@ public:
         int maxConnections = 16;  // open at once; beyond it an idle one makes room, else dropped
     };
 
-    static constexpr qsizetype kMaxQueryBytes = 8192;
-    static constexpr qsizetype kMaxRequestLineBytes = kMaxQueryBytes + 256;
-    static constexpr qsizetype kMaxHeadBytes = 16384;
-    static constexpr int kMaxHeaderLines = 64;
+    static constexpr qsizetype kMaxQueryBytes = loopback_http::kMaxQueryBytes;
+    static constexpr qsizetype kMaxRequestLineBytes = loopback_http::kMaxRequestLineBytes;
+    static constexpr qsizetype kMaxHeadBytes = loopback_http::kMaxHeadBytes;
     static constexpr int kMaxCodeLength = 2048;
 
     explicit DesktopLoopbackOidcPlatform(Options options);

@@ -262,7 +262,7 @@ QCoro::Task<> AccountDeletionSheet::continueToPage() {
             QCoro::Task<bool> opening = m_controller.openDeletionPage(*page);
             opened = co_await opening;
         } catch (...) {
-            opened = false;
+            opened = false;  // the sheet tells the user below
         }
     }
     if (!account_ui::stillOpen(self))

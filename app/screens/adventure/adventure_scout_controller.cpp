@@ -314,6 +314,7 @@ QCoro::Task<> AdventureScoutController::findAndSpin() {
                 m_places->nearbyAdventures(selected->placeId, m_sessionToken, scoutPreferences());
             nearby = co_await lookup;
         } catch (const std::exception&) {
+            // No places, as when the pick's own lookup failed: catalogue names only.
             nearby.clear();
         }
         if (!self)

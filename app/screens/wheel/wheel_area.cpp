@@ -9,6 +9,7 @@
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/plain_label.h"
+#include "toolkit/core/debug_log.h"
 
 namespace vaylo {
 
@@ -76,6 +77,9 @@ QImage WheelArea::capture() const {
         }
         return image;
     } catch (...) {
+        // The card goes on without the wheel's picture.
+        debugPrint("[Wheel] Cannot capture the wheel for its card: " +
+                   describe(std::current_exception()));
         return QImage();
     }
 }

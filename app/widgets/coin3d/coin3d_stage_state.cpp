@@ -10,8 +10,6 @@
 #include "toolkit/base/scheduler.h"
 #include "toolkit/ui/easing.h"
 
-#include "toolkit/core/debug_log.h"
-
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -111,8 +109,9 @@ QCoro::Task<> Coin3dStageState::setup(double aspect, QString modelPath,
     if (!self || m_disposed || (stillWanted && !stillWanted()))
         co_return;  // the stage went away: the model is dropped with this frame
     if (!loaded) {
-        debugPrint("[Coin3d] model load failed: " + loaded.error);
-        throw TactileStateError("Could not load assets/" + kCoinRoomModel.toStdString());
+        // Passed on with the loader's reason: the stage logs its failed set-up.
+        throw TactileStateError("Could not load assets/" + kCoinRoomModel.toStdString() + ": " +
+                                loaded.error);
     }
     addCoinRoomModel(*m_scene, loaded.root);
 

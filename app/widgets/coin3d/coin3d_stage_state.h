@@ -78,9 +78,10 @@ public:
     Coin3dController* controller() const { return m_controller; }
 
     // Builds the scene, camera, lights and playground world, loads the model (on a worker) and
-    // looks up its controls. Throws StateError "Could not load assets/<model>" or "Coin room is
-    // missing one or more required controls". `stillWanted` is asked after the load: false ends
-    // the set-up quietly (the stage closed meanwhile).
+    // looks up its controls. Throws StateError "Could not load assets/<model>: <the loader's
+    // reason>" or "Coin room is missing one or more required controls" and logs nothing: the
+    // stage logs its failed set-up. `stillWanted` is asked after the load: false ends the set-up
+    // quietly (the stage closed meanwhile).
     QCoro::Task<> setup(double aspect, QString modelPath, std::function<bool()> stillWanted = {});
     // Set-up done: flips may start. Set by the stage's ready callback (or a test).
     void markReady();

@@ -1,5 +1,7 @@
 #include "app/widgets/quest3d/quest_asset_files_io.h"
 
+#include "toolkit/core/debug_log.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -77,8 +79,8 @@ std::optional<scene3d::GltfLoadResult> loadQuestGltfPreferringOverride(
         std::string error;
         if (auto model = loadQuestGltfFromFile(*overridePath, &error))
             return model;
-        qWarning("quest actor override %s refused (%s); using the packaged model",
-                 qPrintable(QFileInfo(*overridePath).fileName()), error.c_str());
+        debugPrint("[Quest3d] actor override " + QFileInfo(*overridePath).fileName().toStdString() +
+                   " refused (" + error + "); using the packaged model");
     }
     if (packagedPath.isEmpty())
         return std::nullopt;
