@@ -140,6 +140,20 @@ bool SwapTransition::setChild(QWidget* child, const QString& key, bool animate) 
     return true;
 }
 
+QWidget* SwapTransition::takeChild() {
+    QWidget* child = m_current.data();
+    m_current = nullptr;
+    m_key.clear();
+    m_hasKey = false;
+    m_enter->setValue(1);
+    if (child)
+        child->setGraphicsEffect(nullptr);
+    placeChildren();
+    update();
+    emit layoutChanged();
+    return child;
+}
+
 void SwapTransition::applyEnteringLook() {
     QWidget* child = m_current.data();
     if (!child)

@@ -42,6 +42,10 @@ public:
     // child is deleted and nothing changes; returns whether a swap happened.
     bool setChild(QWidget* child, const QString& key, bool animate = true);
 
+    // Takes the current child out at once, without a transition, for its caller to show
+    // elsewhere; the box is then empty under no key.
+    QWidget* takeChild();
+
     QWidget* current() const { return m_current; }
     const QString& currentKey() const { return m_key; }
     // The newcomer's painted opacity and scale (1 and 1 once it has arrived).

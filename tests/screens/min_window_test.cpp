@@ -4,6 +4,8 @@
 // lie over each other, no word of a wrapped text is broken unless it alone is wider than its
 // line, and a menu lies inside the window. A screen's title line shows whole. Tab through every
 // stop shows the focus ring around the control that has the focus and never across another one.
+// A control with the keyboard focus keeps it through a resize between the smallest window and a
+// wide one, both ways.
 // Runs the real screens with their real 3D stages, so it needs a display (Xvfb).
 #include "app/game/dice_environment.h"
 #include "app/live_home_actions.h"
@@ -22,6 +24,7 @@
 #include "app/screens/games/rizoz_azaz/quest_roll_screen.h"
 #include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/history/history_screen.h"
+#include "app/screens/home/home_card.h"
 #include "app/screens/home/home_screen.h"
 #include "app/screens/snap/edit_items_view.h"
 #include "app/screens/wheel/wheel_screen.h"
@@ -61,6 +64,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
@@ -72,7 +76,9 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -319,17 +325,22 @@ QWidget* diceRoller(ScreenFixture& f) {
     return new DiceRollScreen(f.app, request);
 }
 
-// A flip from the keyboard to its result, then a snack bar over the screen (as when the
-// history could not be saved).
-bool coinResultWithSnackBar(Reach& r) {
+// A flip from the keyboard to its result.
+bool coinResult(Reach& r) {
     auto* coin = shown<CoinFlipScreen>(r.app);
     if (!coin || !QTest::qWaitFor([&] { return coin->controller().isReady(); }, 30000))
         return false;
 
     coin->coinArea()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(coin->coinArea(), Qt::Key_Space);
-    if (!QTest::qWaitFor([&] { return coin->hasResult(); }, 30000))
+    return QTest::qWaitFor([&] { return coin->hasResult(); }, 30000);
+}
+
+// The result, then a snack bar over the screen (as when the history could not be saved).
+bool coinResultWithSnackBar(Reach& r) {
+    if (!coinResult(r))
         return false;
+    auto* coin = shown<CoinFlipScreen>(r.app);
     SnackBarHost* bar = SnackBarHost::of(coin);
     if (!bar)
         return false;
@@ -715,6 +726,183 @@ INSTANTIATE_TEST_SUITE_P(AllScreens, MinimumWindow,
                                                    (std::get<1>(info.param) == Arrival::opened
                                                         ? "opened"
                                                         : "resized"));
+                         });
+
+// The row of the table above for a screen and state.
+const ScreenRow& screenRow(std::string_view name, std::string_view state) {
+    for (const ScreenRow& row : screenRows())
+        if (row.name == name && row.state == state)
+            return row;
+    throw std::invalid_argument("no such row");
+}
+
+// The control of the main action of page T in its state (a result's, where it shows one).
+template <typename T>
+std::function<QWidget*(Reach&)> mainActionOf() {
+    return [](Reach& r) -> QWidget* {
+        T* page = shown<T>(r.app);
+        return page ? page->focusProxy() : nullptr;
+    };
+}
+
+std::function<QWidget*(Reach&)> controlNamed(const char* objectName) {
+    return [objectName](Reach& r) -> QWidget* {
+        QWidget* route = r.app.navigator()->currentRoute();
+        return route ? route->findChild<QWidget*>(QString::fromLatin1(objectName)) : nullptr;
+    };
+}
+
+std::function<QWidget*(Reach&)> buttonLabelled(const char* label) {
+    return [label](Reach& r) -> QWidget* {
+        QWidget* route = r.app.navigator()->currentRoute();
+        for (QAbstractButton* b :
+             route ? route->findChildren<QAbstractButton*>() : QList<QAbstractButton*>{})
+            if (b->isVisible() && b->accessibleName() == QLatin1String(label))
+                return b;
+        return nullptr;
+    };
+}
+
+// A screen in a state, and the control that holds the focus through the resizes (null: the last
+// stop of Tab on the page).
+struct FocusRow {
+    ScreenRow screen;
+    std::function<QWidget*(Reach&)> held = nullptr;
+};
+
+enum class Start { smallest, large };
+using FocusCase = std::tuple<FocusRow, Start>;
+
+void PrintTo(const FocusCase& c, std::ostream* os) {
+    *os << std::get<0>(c).screen.name << " (" << std::get<0>(c).screen.state << ", from "
+        << (std::get<1>(c) == Start::smallest ? "400x560" : "1280x720") << ")";
+}
+
+const std::vector<FocusRow>& focusRows() {
+    static const std::vector<FocusRow> rows = {
+        {screenRow("home", "first"),
+         [](Reach& r) -> QWidget* {
+             for (HomeCardView* card : r.app.home()->findChildren<HomeCardView*>())
+                 if (card->isVisible())
+                     return card;
+             return nullptr;
+         }},
+        {screenRow("history", "entries")},
+        {screenRow("account", "first")},
+        {{"coin", "result", [](ScreenFixture& f) { return tool(f, HomeTool::coinFlip); },
+          coinResult},
+         buttonLabelled("Flip Again")},
+        {screenRow("cee-lo", "point"), controlNamed("dice_roll_button")},
+        {screenRow("snap", "long items")},
+        {screenRow("wheel", "12 options winner"), mainActionOf<WheelScreen>()},
+        {screenRow("adventure", "first")},
+        {screenRow("dice setup", "mixed set")},
+        {screenRow("dice roll", "first")},
+        {screenRow("duel", "winner"), mainActionOf<DuelScreen>()},
+        {screenRow("bracket", "champion"), mainActionOf<BracketScreen>()},
+        {screenRow("games hub", "first")},
+        {screenRow("gridlet", "solved"), mainActionOf<GridletScreen>()},
+        {screenRow("dazod avuzod", "won"), mainActionOf<LuckyLadderRaceScreen>()},
+        {screenRow("rizoz azaz", "first")},
+        {screenRow("rozar izide", "all matched"), mainActionOf<MatchCacheScreen>()},
+    };
+    return rows;
+}
+
+class FocusThroughResize : public ::testing::TestWithParam<FocusCase> {
+protected:
+    FocusThroughResize() { setReducedMotionOverride(true); }
+    ~FocusThroughResize() override {
+        app.reset();
+        QApplication::processEvents();
+        setReducedMotionOverride(std::nullopt);
+    }
+    ScreenFixture fixture;
+    std::unique_ptr<VayloApp> app;
+};
+
+// The control with the keyboard focus keeps it, with its ring in view, when the window goes from
+// the smallest size to a wide one and back (or the other way): a layout that moves, hides or
+// rebuilds it on the way gives it back, never hands it to the next control in the chain (Back).
+TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
+    const auto& [row, start] = GetParam();
+    const QSize sizes[2] = {
+        start == Start::smallest ? runner::kMinimumWindowSize : QSize(1280, 720),
+        start == Start::smallest ? QSize(1280, 720) : runner::kMinimumWindowSize};
+    const std::string where = std::string(row.screen.name) + " (" + row.screen.state + ")";
+
+    app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.actions);
+    app->resize(sizes[0]);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    if (row.screen.make) {
+        QWidget* page = row.screen.make(fixture);
+        ASSERT_NE(page, nullptr);
+        (void)app->navigator()->push(page);
+        ASSERT_TRUE(waitForDepth(*app, 2));
+    }
+    QTest::qWait(300);
+    Reach reach{fixture, *app};
+    if (row.screen.reach) {
+        ASSERT_TRUE(row.screen.reach(reach)) << where << " not reached";
+    }
+    QTest::qWait(300);
+
+    Navigator* nav = app->navigator();
+    QWidget* route = nav->currentRoute();
+    ASSERT_NE(route, nullptr);
+    QPointer<QWidget> held;
+    if (row.held) {
+        held = row.held(reach);
+        ASSERT_TRUE(held && held->isVisible()) << where << ": no control to hold the focus";
+        // A key press turns the ring on, as when the user came there by keyboard.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : nav,
+                        Qt::Key_Tab);
+        held->setFocus(Qt::TabFocusReason);
+    } else {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : nav,
+                        Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        held = QApplication::focusWidget();
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(held && route->isAncestorOf(held) && (held->focusPolicy() & Qt::TabFocus))
+        << where << ": the focus is on " << (held ? describe(held) : "nothing");
+    ASSERT_EQ(QApplication::focusWidget(), held.data()) << where;
+    const std::string control = describe(held);
+
+    for (const QSize size : {sizes[1], sizes[0]}) {
+        app->resize(size);
+        QTest::qWait(400);
+        ASSERT_EQ(app->size(), size);
+        QWidget* now = QApplication::focusWidget();
+        // A control the page rebuilt for the new size hands the focus to its twin (the same
+        // kind, saying the same), never to another one.
+        const bool twin = (!held || !held->isVisible()) && now && describe(now) == control;
+        EXPECT_TRUE((held && now == held.data()) || twin)
+            << where << " at " << size.width() << "x" << size.height() << ": " << control
+            << " lost the focus to " << (now ? describe(now) : "nothing");
+        if (twin)
+            held = now;
+        if (held) {
+            EXPECT_TRUE(held->isVisible()) << where << ": " << control << " is hidden";
+            EXPECT_EQ(nav->focusRing()->target(), held.data())
+                << where << ": the ring is not around " << control;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScreens, FocusThroughResize,
+                         ::testing::Combine(::testing::ValuesIn(focusRows()),
+                                            ::testing::Values(Start::smallest, Start::large)),
+                         [](const ::testing::TestParamInfo<FocusCase>& info) {
+                             const ScreenRow& row = std::get<0>(info.param).screen;
+                             return test::testName(std::string(row.name) + "_" + row.state +
+                                                   (std::get<1>(info.param) == Start::smallest
+                                                        ? "_from_smallest"
+                                                        : "_from_large"));
                          });
 
 }  // namespace

@@ -5,7 +5,8 @@
 // rotor and the pointer lies in the middle third, which is the stage's own 3D area, and none in
 // the band at its bottom kept for the pointer readout. A press on the rim then swings the wheel
 // home along its spring, and the labels painted on that face read at 9 px or more (or at the
-// largest size their slice holds, where it holds less).
+// largest size their slice holds, where it holds less). After AGAIN on a winner at the bottom, the
+// idle wheel's pointer lies clear of the readout.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -277,6 +278,104 @@ TEST_F(WheelFraming, PointerAndRotorStayWholeSwingBackOnTheSpringAndLabelsRead) 
             EXPECT_GE(shortestLabel, std::min(9.0, holds) - 0.5)
                 << where << ": the shortest label is " << shortestLabel << " px";
         }
+    }
+}
+
+// A winner at the bottom of the face turns the wheel so that the pointer stands at 6 o'clock;
+// AGAIN then hands the stage the next spin's outcome and the wheel swings home. Wherever the
+// pointer readout stands over the view, it shows only while the pointer is not low: in every
+// frame of the swing that it shows, and at rest, none of the pointer's pixels lie under it.
+TEST_F(WheelFraming, AfterAgainTheReadoutLeavesThePointerWhole) {
+    const int n = 4;
+    const int bottom = 2;  // centred at 3 pi / 2
+    const QStringList texts = optionTexts(n);
+    for (const QSize window : {QSize(400, 560), QSize(640, 480), QSize(1280, 720)}) {
+        const std::string size =
+            std::to_string(window.width()) + "x" + std::to_string(window.height());
+        SCOPED_TRACE(size);
+        const QSize content(window.width(), window.height() - WheelScreenLayout::kTopBarHeight);
+        const WheelScreenLayout layout = WheelScreenLayout::forContent(content, std::nullopt);
+        const QSize view = layout.stageBox.size();
+        const QRect readout = layout.readout.translated(-layout.stageBox.topLeft());
+        const bool overView = readout.intersects(QRect(QPoint(0, 0), view));
+
+        Wheel3dController controller(n);
+        Wheel3dStageParams params;
+        for (int i = 0; i < n; ++i)
+            params.slices.push_back(
+                {"option-" + std::to_string(i), texts[i].toStdString(), 0xFF4080C0u});
+        params.outcome = Wheel3dOutcome{bottom, texts[bottom].toStdString(), "wheel-1"};
+        bool settled = false;
+        params.onSettled = [&](const Wheel3dSettleEvent&) { settled = true; };
+        std::vector<bool> lowReports;
+        params.onPointerLowChanged = [&](bool low) { lowReports.push_back(low); };
+        Wheel3dStageCore core(controller, params);
+        core.buildScene(view.width(), view.height(), WheelArea::clearBottomOf(layout));
+        Wheel3dScene& scene = *core.scene();
+
+        // The pointer's pixels under the readout, with only the pointer drawn.
+        const auto pointerUnderReadout = [&](int& drawn) {
+            std::vector<bool> shown;
+            for (const auto& child : scene.root().children()) {
+                shown.push_back(child->visible);
+                child->visible = child.get() == &scene.pointer();
+            }
+            const QImage shot = drawWidened(scene, view);
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                scene.root().children()[i]->visible = shown[i];
+            const QRect middle(shot.width() / 3, shot.height() / 3, shot.width() / 3,
+                               shot.height() / 3);
+            const double scale = middle.width() / double(view.width());
+            const QRectF under(middle.x() + readout.x() * scale, middle.y() + readout.y() * scale,
+                               readout.width() * scale, readout.height() * scale);
+            int covered = 0;
+            drawn = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (qAlpha(row[x]) < 8)
+                        continue;
+                    ++drawn;
+                    if (under.contains(x + 0.5, y + 0.5))
+                        ++covered;
+                }
+            }
+            return covered;
+        };
+
+        core.semanticsTap();
+        for (int frames = 0; frames < 6000 && (core.frame(1.0 / 60) || !core.isAtRest());)
+            ++frames;
+        ASSERT_TRUE(settled && core.isAtRest());
+        // The winner on show: the screen's banner is up and its readout hidden; the stage has
+        // no outcome.
+        params.outcome.reset();
+        params.onSettled = nullptr;
+        core.setParams(params);
+        EXPECT_TRUE(core.pointerLow()) << "the bottom winner leaves the pointer up";
+        int drawn = 0;
+        if (window == QSize(400, 560)) {
+            EXPECT_GT(pointerUnderReadout(drawn), 0)
+                << "the readout would not cover the presenting pointer: the case shows nothing";
+        }
+
+        // AGAIN.
+        params.outcome = Wheel3dOutcome{0, texts[0].toStdString(), "wheel-2"};
+        core.setParams(params);
+        int frames = 0;
+        do {
+            const bool readoutShows = !core.pointerLow() || !overView;
+            if (readoutShows) {
+                const int covered = pointerUnderReadout(drawn);
+                EXPECT_GT(drawn, 0) << "no pointer drawn";
+                EXPECT_EQ(covered, 0)
+                    << "frame " << frames << " after AGAIN: " << covered << " of the pointer's "
+                    << drawn << " px lie under the readout";
+            }
+        } while (++frames < 600 && (core.frame(1.0 / 60) || !core.isAtRest()));
+        ASSERT_TRUE(core.isAtRest());
+        EXPECT_FALSE(core.pointerLow()) << "the idle wheel keeps its pointer at the bottom";
+        EXPECT_EQ(lowReports, (std::vector<bool>{true, false}));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -62,6 +63,13 @@ public:
     }
     void setBackdrop(const QColor&, const QColor&) override {}
     void setClearBottom(int pixels) override { clearBottom = pixels; }
+    bool pointerLow() const override { return low; }
+    // The presentation turn lays the pointer low or brings it up, as the real stage reports it.
+    void setPointerLow(bool on) {
+        low = on;
+        if (params.onPointerLowChanged)
+            params.onPointerLowChanged(on);
+    }
 
     void handlePhysicsResult(const Wheel3dAdvanceResult& r) override {
         const auto p = params;  // callbacks may replace the parameters
@@ -92,6 +100,7 @@ public:
     Wheel3dController& controller;
     Wheel3dStageParams params;
     int clearBottom = 0;
+    bool low = false;
     Wheel3dMotionPhase lastPhase;
     std::vector<std::function<void()>> retired;
     static inline int created = 0;
@@ -658,6 +667,62 @@ TEST(WheelScreen, ReadyCardAndBannerSwapOverTheirTransition) {
     EXPECT_NE(qobject_cast<WheelWinnerBanner*>(screen->panelTop()->current()), nullptr);
     setReducedMotionOverride(std::nullopt);
     FrameClock::instance().setManualForTesting(false);
+}
+
+// The readout stands over the bottom of the wheel only in narrow windows: there it waits while
+// the pointer is low (turned to the bottom with a presented slice), in every size it shows
+// again once the pointer is up. A resize into the narrow layout hides it at once.
+TEST(WheelScreen, TheReadoutWaitsWhileThePointerIsLowUnderIt) {
+    struct Case {
+        QSize size;
+        bool hidesWhileLow;
+    } cases[] = {{{1000, 856}, false}, {{400, 560}, true}};
+    for (const Case& c : cases) {
+        Fixture f;
+        auto screen = f.open({"A", "B", "C", "D"});
+        screen->resize(c.size);
+        screen->show();
+        QCoreApplication::processEvents();
+        auto* readout = screen->findChild<WheelPointerReadout*>();
+        ASSERT_TRUE(readout);
+        EXPECT_TRUE(readout->isVisible());
+        f.stage->setPointerLow(true);
+        EXPECT_EQ(readout->isVisible(), !c.hidesWhileLow) << c.size.width();
+        if (!c.hidesWhileLow) {
+            screen->resize(400, 560);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(readout->isVisible()) << "after the resize";
+        }
+        f.stage->setPointerLow(false);
+        EXPECT_TRUE(readout->isVisible()) << c.size.width();
+    }
+}
+
+// A winner shown in the narrow layout moves with its banner into the wide one and back: the same
+// banner, not a new one (whose buttons would not hold the focus of the old ones).
+TEST(WheelScreen, AResizeMovesTheWinnerBannerAcrossLayouts) {
+    setReducedMotionOverride(true);
+    Fixture f;
+    auto screen = f.open({"A", "B", "C"});
+    screen->resize(400, 560);
+    screen->show();
+    QCoreApplication::processEvents();
+    f.stage->tapAndSettle();
+    QCoreApplication::processEvents();
+    const QPointer<WheelWinnerBanner> banner =
+        qobject_cast<WheelWinnerBanner*>(screen->areaBottom()->current());
+    ASSERT_TRUE(banner);
+    for (const QSize size : {QSize(1000, 856), QSize(400, 560)}) {
+        screen->resize(size);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(banner) << size.width() << ": the banner was rebuilt";
+        SwapTransition* box = screen->isWide() ? screen->panelTop() : screen->areaBottom();
+        EXPECT_EQ(box->current(), banner.data()) << size.width();
+        EXPECT_TRUE(banner->isVisible()) << size.width();
+        EXPECT_EQ(screen->findChildren<WheelWinnerBanner*>().size(), 1) << size.width();
+    }
+    setReducedMotionOverride(std::nullopt);
 }
 
 // The pointer readout cross-fades over 120 ms when the number changes, not for a new text alone.

@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace vaylo {
 namespace {
@@ -21,6 +22,24 @@ bool scrollsNothing(const QWidget* widget) {
     const auto* area = qobject_cast<const QScrollArea*>(widget);
     return area && area->verticalScrollBar()->maximum() <= 0 &&
            area->horizontalScrollBar()->maximum() <= 0;
+}
+
+// Who a control is to the user: its kind and what it says (its accessible name, its text or its
+// object name); empty when it says nothing.
+QString controlIdentity(const QWidget* widget) {
+    QString name = widget->accessibleName();
+    if (name.isEmpty())
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            name = button->text();
+    if (name.isEmpty())
+        name = widget->objectName();
+    if (name.isEmpty())
+        return {};
+    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('\n') + name;
+}
+
+bool canTakeFocus(const QWidget* widget) {
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
 // Every scrolling page around `widget` brings it into view.
@@ -289,11 +308,49 @@ void Navigator::relayout() {
 
 void Navigator::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // A page's layout for the new size may hide, move or rebuild the control with the focus; Qt
+    // then hands the focus down the chain (to Back, whose Space leaves the page).
+    QWidget* const top = currentRoute();
+    QWidget* const focused = QApplication::focusWidget();
+    const QPointer<QWidget> before =
+        top && focused && top->isAncestorOf(focused) ? focused : nullptr;
+    const QString identity = before ? controlIdentity(before) : QString();
     for (const Route& route : m_routes) {
         if (route.widget)
             route.widget->setGeometry(rect());
     }
     m_snackBars->reposition();
+    if (top && (before || !identity.isEmpty()))
+        keepFocus(top, before, identity);
+}
+
+void Navigator::keepFocus(QWidget* route, QWidget* before, const QString& identity) {
+    QWidget* target = nullptr;
+    if (before && route->isAncestorOf(before) && canTakeFocus(before)) {
+        target = before;
+    } else if (!identity.isEmpty()) {
+        // Rebuilt (or moved into a new box): the control that says the same is the one the user
+        // had; where several do, none of them surely is.
+        for (QWidget* w : route->findChildren<QWidget*>()) {
+            if (w == before || !canTakeFocus(w) || controlIdentity(w) != identity)
+                continue;
+            if (target)
+                return;
+            target = w;
+        }
+    }
+    if (!target)
+        return;
+    if (QApplication::focusWidget() != target)
+        target->setFocus(Qt::OtherFocusReason);
+    // A page that scrolls may have laid it out of view: the keyboard's user would lose sight of
+    // the control that Space presses. Once the page's layouts have settled.
+    if (m_focusRing->keyboardInUse()) {
+        QTimer::singleShot(0, this, [target = QPointer<QWidget>(target)] {
+            if (target && target->hasFocus())
+                scrollIntoView(target);
+        });
+    }
 }
 
 }  // namespace vaylo

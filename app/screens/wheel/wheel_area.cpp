@@ -95,6 +95,7 @@ int WheelArea::clearBottomOf(const WheelScreenLayout& layout) {
 void WheelArea::place(const WheelScreenLayout& layout) {
     m_stageBox->setGeometry(layout.stageBox);
     m_clearBottom = clearBottomOf(layout);
+    m_readoutOverStage = layout.readout.intersects(layout.stageBox);
     if (m_stage) {
         m_stage->setClearBottom(m_clearBottom);
         m_stage->setGeometry(m_stageBox->rect());

@@ -62,6 +62,8 @@ public:
     // The bottom of the stage box, in px, above which the wheel is framed: the part of it that
     // the readout stands over, up to a 24th of the box.
     static int clearBottomOf(const WheelScreenLayout& layout);
+    // The readout stands over the bottom of the stage box (narrow layouts).
+    bool readoutOverStage() const { return m_readoutOverStage; }
 
 private:
     Wheel3dController& m_controller;
@@ -73,6 +75,7 @@ private:
     WheelPointerReadout* m_readout;
     // The bottom of the stage box that the readout stands over.
     int m_clearBottom = 0;
+    bool m_readoutOverStage = false;
 };
 
 }  // namespace vaylo

@@ -379,6 +379,10 @@ Wheel3dStageParams WheelScreen::stageParams() {
         if (self)
             self->onWheelReadyChanged(ready);
     };
+    params.onPointerLowChanged = [self](bool) {
+        if (self)
+            self->syncReadout();
+    };
     params.semanticLabel = QStringLiteral("Decision wheel");
     params.backgroundColor = Qt::transparent;
     return params;
@@ -422,12 +426,6 @@ void WheelScreen::refresh() {
     // The glow pulses behind the wheel; the wheel's view paints its backdrop over its whole box,
     // which holds the glow, so while a view is up nothing of the glow shows and it does not run.
     m_effects.refresh(winner.has_value() && !m_area->stage(), theme());
-    if (!winner && hasWheel) {
-        const int v = std::clamp(m_flow.pointerIndex(), 0, n - 1);
-        m_area->showReadout(v + 1, m_options.at(v), colour);
-    } else {
-        m_area->showReadout(std::nullopt, QString(), colour);
-    }
     // The banner's actions wait while the wheel is held or moving: the focus one of them holds
     // waits on the wheel, not on whatever control comes next (which may be Back, or a row the
     // list scrolls to), and comes back once the wheel rests.
@@ -465,6 +463,21 @@ void WheelScreen::refresh() {
     update();
 }
 
+void WheelScreen::syncReadout() {
+    const QColor colour = tertiary();
+    // The turn that presented the last slice may have laid the pointer at the bottom of the
+    // wheel: where the readout stands over it, the readout waits until the pointer is up again
+    // (the wheel swings home for the next spin).
+    Wheel3dStageView* stage = m_area->stage();
+    const bool covers = stage && stage->pointerLow() && m_area->readoutOverStage();
+    if (!m_flow.winner() && m_options.hasWheel() && !covers) {
+        const int v = std::clamp(m_flow.pointerIndex(), 0, m_options.count() - 1);
+        m_area->showReadout(v + 1, m_options.at(v), colour);
+    } else {
+        m_area->showReadout(std::nullopt, QString(), colour);
+    }
+}
+
 void WheelScreen::syncVortex() {
     if (m_disposing || !m_effects.vortex())
         return;
@@ -496,6 +509,7 @@ void WheelScreen::layoutContent() {
     m_panel->setVisible(!layout.panel.isEmpty());
     m_effects.placeGlow(layout.glow);
     m_area->place(layout);
+    syncReadout();
     if (!m_wide)
         m_winnerSlots.placeUnderWheel(layout.area.size());
     m_effects.raiseBurst();

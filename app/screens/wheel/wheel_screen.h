@@ -180,6 +180,7 @@ private:
     const CosmeticTheme& theme() const;
     QColor tertiary() const;
     void syncVortex();
+    void syncReadout();
     void goBack();
 
     void onWheelMotionChanged(Wheel3dMotionPhase phase);

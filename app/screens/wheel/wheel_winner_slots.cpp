@@ -37,18 +37,23 @@ void WheelWinnerSlots::refresh(const Look& look, const WheelWinnerBanner::Action
     m_filledWide = look.wide;
     SwapTransition* active = look.wide ? m_panelTop : m_areaBottom;
     SwapTransition* inactive = look.wide ? m_areaBottom : m_panelTop;
+    const QString key = look.winner ? winnerKey
+                        : look.wide ? QStringLiteral("wheel-ready-card")
+                                    : QStringLiteral("no-wheel-winner");
+    if (key != active->currentKey()) {
+        QWidget* child = nullptr;
+        if (look.winner) {
+            // A change of layout moves the banner across: the same control keeps the keyboard
+            // focus, and the winner is not announced twice.
+            child = inactive->currentKey() == key ? inactive->takeChild() : makeBanner(active);
+        } else if (look.wide) {
+            child = new WheelReadyCard(active);
+        }
+        active->setChild(child, key, animate);
+    }
+    // Emptied only now: a hidden box would hand the focus of a banner still in it down the chain.
     inactive->setChild(nullptr, QString(), false);
     inactive->hide();
-    if (look.wide) {
-        const QString key = look.winner ? winnerKey : QStringLiteral("wheel-ready-card");
-        if (key != active->currentKey())
-            active->setChild(look.winner ? makeBanner(active) : new WheelReadyCard(active), key,
-                             animate);
-    } else {
-        const QString key = look.winner ? winnerKey : QStringLiteral("no-wheel-winner");
-        if (key != active->currentKey())
-            active->setChild(look.winner ? makeBanner(active) : nullptr, key, animate);
-    }
     active->show();
     if (auto* card = qobject_cast<WheelReadyCard*>(active->current()))
         card->setValues(look.colour, look.busy);

@@ -1,7 +1,8 @@
 // The two places where the winner banner can show: the top of the panel (wide layout), where the
 // ready card stands while no winner shows, and the bottom of the wheel area (narrow layout),
 // empty while no winner shows. Only the slot of the current layout is filled. A change within
-// one layout swaps over 420 ms; a change of layout fills the other slot at once.
+// one layout swaps over 420 ms; a change of layout fills the other slot at once, moving the
+// banner on show across (the same widget, which may hold the keyboard focus).
 //
 // Ownership: the swap boxes are Qt children of the panel and of the wheel area. Threading: UI
 // thread only.

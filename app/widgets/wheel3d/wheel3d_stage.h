@@ -44,6 +44,8 @@ public:
     // The bottom `pixels` of the stage have something standing over them (a readout): the wheel
     // is framed above them.
     virtual void setClearBottom(int pixels) { Q_UNUSED(pixels); }
+    // The turn that presents a settled slice has the pointer round the bottom of the wheel.
+    virtual bool pointerLow() const { return false; }
 };
 
 class Wheel3dStage : public Wheel3dStageView {
@@ -63,6 +65,7 @@ public:
     void refreshPicture() override;
     double faceDiameter() const override;
     void setClearBottom(int pixels) override;
+    bool pointerLow() const override { return m_core->pointerLow(); }
 
     Wheel3dStageCore& core() { return *m_core; }
     bool isReady() const { return m_ready; }

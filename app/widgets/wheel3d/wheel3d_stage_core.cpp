@@ -7,6 +7,9 @@
 namespace vaylo {
 namespace {
 
+// Below the hub's level by more than this (radians), the pointer counts as low.
+constexpr double kPointerLowBelowLevel = 15 * std::numbers::pi / 180;
+
 double polarAngle(QPointF centre, QPointF p) {
     return std::atan2(centre.y() - p.y(), p.x() - centre.x());
 }
@@ -50,6 +53,11 @@ void Wheel3dStageCore::attachController() {
 }
 
 void Wheel3dStageCore::setParams(Wheel3dStageParams params) {
+    // A new outcome on a wheel that presented a winner: the winner is dismissed and the wheel
+    // swings home for the next spin, its pointer back at the top (below the wheel lies the
+    // pointer readout, which it would stand under).
+    if (params.outcome && !m_params.outcome)
+        m_motion.presentationTarget = 0;
     m_params = std::move(params);
     const int n = static_cast<int>(m_params.slices.size());
     if (n >= 2 && n != m_controller->sliceCount() && !m_controller->isDisposed())
@@ -110,6 +118,11 @@ bool Wheel3dStageCore::frame(double elapsedSeconds) {
     m_inFrame = false;
     // The stage's own motion moves the scene too, whether or not the model published anything.
     syncScene();
+    if (const bool low = pointerLow(); low != m_lastPointerLow) {
+        m_lastPointerLow = low;
+        if (const auto onLow = m_params.onPointerLowChanged)
+            onLow(low);
+    }
     // The view draws a frame before it advances the stage: what moved in this frame, the last
     // step into rest included (under reduced motion the whole presentation turn), shows only in
     // the next one.
@@ -124,6 +137,12 @@ bool Wheel3dStageCore::isAtRest() const {
            std::abs(m_motion.directionVelocity) < 1e-4 &&
            m_motion.presentationAngle == m_motion.presentationTarget &&
            m_motion.presentationVelocity == 0;
+}
+
+bool Wheel3dStageCore::pointerLow() const {
+    // The pointer hangs at the top of the turned assembly: its height about the hub is the
+    // cosine of the turn. A pointer laid level (a winner presented on its side) is not low.
+    return std::cos(m_motion.presentationAngle) < -std::sin(kPointerLowBelowLevel);
 }
 
 void Wheel3dStageCore::handlePhysicsResult(const Wheel3dAdvanceResult& result) {

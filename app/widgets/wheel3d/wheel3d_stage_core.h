@@ -42,6 +42,9 @@ struct Wheel3dStageParams {
     std::function<void(const Wheel3dSettleEvent&)> onSettled;
     std::function<void(Wheel3dMotionPhase)> onMotionChanged;
     std::function<void(bool)> onReadyChanged;
+    // The turn that presents a settled slice laid the pointer low (see pointerLow()), or it rose
+    // again.
+    std::function<void(bool low)> onPointerLowChanged;
     QString semanticLabel = QStringLiteral("Decision wheel");
     QColor backgroundColor = Qt::transparent;
 };
@@ -93,6 +96,10 @@ public:
     bool frame(double elapsedSeconds);
     // Nothing left to move: the model is idle, no pointer holds the rotor and the springs rest.
     bool isAtRest() const;
+    // The presentation turn has the pointer low: more than 15 degrees below the hub's level
+    // (round the bottom of the wheel, where something standing over the bottom of the view
+    // would cover it).
+    bool pointerLow() const;
     void syncScene();
 
     void pointerDown(const Wheel3dPointerEvent& event);
@@ -128,6 +135,7 @@ private:
     QSizeF m_viewSize;
     Wheel3dMotionPhase m_lastPhase = Wheel3dMotionPhase::idle;
     int m_lastSelected = 0;
+    bool m_lastPointerLow = false;
 
     std::optional<int> m_pointerId;
     std::optional<QPointF> m_centre;
