@@ -363,12 +363,17 @@ TEST(DazodAvuzodRules, DieFailuresAndRefusedRounds) {
     // While a round is waiting for its die, nothing else starts and stale answers are ignored.
     DazodAvuzodRules race{SeededRandom(3)};
     race.start(0);
+    const RaceRequest failed = race.rollRound(true);
+    ASSERT_EQ(failed.kind, RaceRequest::Kind::rollDie);
+    race.dieFailed(failed.round, "The die slipped. Tap to roll again.");
     const RaceRequest first = race.rollRound(true);
     ASSERT_EQ(first.kind, RaceRequest::Kind::rollDie);
     EXPECT_EQ(race.rollRound(true).kind, RaceRequest::Kind::none);
     EXPECT_FALSE(race.start(5));
+    // The older round's answers, and answers of no round at all.
+    EXPECT_EQ(race.dieRolled(failed.round, 6).kind, RaceRequest::Kind::none);
+    EXPECT_EQ(race.resume(failed.round).kind, RaceRequest::Kind::none);
     EXPECT_EQ(race.dieRolled(RunGuard::Token(), 6).kind, RaceRequest::Kind::none);
-    EXPECT_EQ(race.resume(RunGuard::Token()).kind, RaceRequest::Kind::none);
     EXPECT_EQ(race.rung(RaceActor::player), 0);
     EXPECT_EQ(race.dieRolled(first.round, 2).kind, RaceRequest::Kind::walk);
     EXPECT_EQ(race.rung(RaceActor::player), 2);
