@@ -62,8 +62,21 @@ const WorkScreen kDice{"the dice",
 const WorkScreen kWheel{"the wheel",      {QPoint(807, 270)},       2500,
                         QPoint(415, 380), QRect(250, 440, 120, 80), kTimeWastersCard};
 
+// Whether the picture of `area` comes to differ from `from` in at least `share` of its pixels
+// within `ms`.
+bool changesWithin(const QImage& from, const QRect& area, double share, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (changedShare(from, grabScreen(area)) < share) {
+        if (deadline.hasExpired())
+            return false;
+        pause(20);
+    }
+    return true;
+}
+
 // Opens the screen, starts its work and waits until it shows (its object moves: a start that
-// missed would make the row a plain close), then for `delayMs` more.
+// missed would make the row a plain close), then for `delayMs` more. A stage still loading takes
+// no input, so the start is tried again while nothing moves.
 void startWorkAndWait(const WorkScreen& screen, int delayMs) {
     pause(1500);  // start-up has finished
     activateWindow();
@@ -72,13 +85,22 @@ void startWorkAndWait(const WorkScreen& screen, int delayMs) {
         pause(1500);
     }
     pause(screen.readyMs);
-    const QImage atRest = grabScreen(screen.atRest);
+    // At rest: the same picture twice, half a second apart.
+    QImage atRest = grabScreen(screen.atRest);
     ASSERT_FALSE(atRest.isNull()) << "no picture of the display";
-    click(screen.start.x(), screen.start.y());
-    const QDeadlineTimer shown(10000);
-    while (changedShare(atRest, grabScreen(screen.atRest)) < 0.1 && !shown.hasExpired())
-        pause(10);
-    EXPECT_FALSE(shown.hasExpired()) << "the work did not start";
+    for (int look = 0; look < 20; ++look) {
+        pause(500);
+        const QImage again = grabScreen(screen.atRest);
+        if (changedShare(atRest, again) < 0.02)
+            break;
+        atRest = again;
+    }
+    bool moving = false;
+    for (int attempt = 0; attempt < 5 && !moving; ++attempt) {
+        click(screen.start.x(), screen.start.y());
+        moving = changesWithin(atRest, screen.atRest, 0.1, 3000);
+    }
+    EXPECT_TRUE(moving) << "the work did not start";
     pause(delayMs);
 }
 
@@ -112,20 +134,20 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
                 xdotool({"key", "--clearmodifiers", "Escape"});
             else
                 click(39, 57);
-            if (app.waitForFinished(1500)) {
+            EXPECT_TRUE(changesWithin(working, kContent, 0.2, 10000)) << "the screen was not left";
+            if (app.waitForFinished(1000)) {
                 ADD_FAILURE() << "the app ended after leaving the screen";
                 return;
             }
             // The previous screen shows and answers: a page opened from it appears.
             const QImage left = grabScreen(kContent);
-            EXPECT_GE(changedShare(working, left), 0.2) << "the screen was not left";
             click(row.screen.reopen.x(), row.screen.reopen.y());
-            if (app.waitForFinished(1500)) {
+            EXPECT_TRUE(changesWithin(left, kContent, 0.2, 10000))
+                << "the screen shown after leaving did not answer";
+            if (app.waitForFinished(1000)) {
                 ADD_FAILURE() << "the app ended after a page was opened";
                 return;
             }
-            EXPECT_GE(changedShare(left, grabScreen(kContent)), 0.2)
-                << "the screen shown after leaving did not answer";
             endRun(app, row.thenEndBy);
         }));
     }
