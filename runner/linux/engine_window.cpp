@@ -47,6 +47,7 @@ bool EngineWindow::onWindowCreated() {
     const qreal ratio = devicePixelRatioF();
     const EngineProperties properties(m_project);
     // open() has released any earlier controller.
+    ++m_controllerSerial;
     m_controller = VayloViewControllerCreate(static_cast<int>(width() * ratio),
                                              static_cast<int>(height() * ratio),
                                              VayloEngineCreate(properties.get()));
@@ -97,8 +98,12 @@ void EngineWindow::closeEvent(QCloseEvent* event) {
     }
     // The close may come from the application's own code (a button, a timer), whose objects the
     // release deletes: the controller goes on the next turn of the event loop, once no
-    // application code is on the stack.
-    QTimer::singleShot(0, this, [this] { releaseViewController(); });
+    // application code is on the stack. Only the one that was closed: a window opened again
+    // before that turn keeps its new engine.
+    QTimer::singleShot(0, this, [this, closed = m_controllerSerial] {
+        if (m_controllerSerial == closed)
+            releaseViewController();
+    });
 }
 
 void EngineWindow::resizeEvent(QResizeEvent* event) {

@@ -36,6 +36,9 @@ private:
 
     EngineProject m_project;
     VayloViewControllerRef m_controller = nullptr;
+    // Counts the controllers created; a deferred release names the one it is for (an address
+    // may be handed out again).
+    unsigned m_controllerSerial = 0;
     QWidget* m_content = nullptr;
     bool m_quitWhenClosed = false;
 };

@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
 
     auto project = vaylo::runner::EngineProject::fromDataFolder("data", std::move(arguments));
     auto window = std::make_unique<vaylo::runner::EngineWindow>(std::move(project));
-    // A logout's SIGTERM and a terminal's SIGINT close the window like its close button, so the
-    // application is shut down in order and the program exits with 0. Once this object is gone
-    // they are ignored, to the end of the process.
-    const vaylo::runner::QuitSignals quitSignals({SIGTERM, SIGINT}, [&window](int) {
+    // A logout's SIGTERM, a terminal's SIGINT and the SIGHUP of a terminal that closes close the
+    // window like its close button, so the application is shut down in order and the program
+    // exits with 0. Once this object is gone they are ignored, to the end of the process.
+    const vaylo::runner::QuitSignals quitSignals({SIGTERM, SIGINT, SIGHUP}, [&window](int) {
         if (window)
             window->close();
     });

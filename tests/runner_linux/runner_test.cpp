@@ -29,30 +29,122 @@
 namespace vaylo::runner {
 namespace {
 
-// A logout's SIGTERM and a terminal's SIGINT reach the handler on the event loop, not inside the
-// signal handler, and the process goes on. Once the object is gone (the run is ending) they are
-// ignored: one that comes during the rest of the shutdown does not end the process.
-TEST(QuitSignals, TurnTermAndIntIntoACallOnTheEventLoop) {
-    for (const int signal : {SIGTERM, SIGINT}) {
+// Waits on the event loop until `seen` holds a signal or five seconds have passed.
+void waitForSignal(const std::vector<int>& seen) {
+    const QDeadlineTimer deadline(5000);
+    while (seen.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int handlerOf(int signal, void (**handler)(int)) {
+    struct sigaction now = {};
+    const int result = ::sigaction(signal, nullptr, &now);
+    *handler = now.sa_handler;
+    return result;
+}
+
+// A logout's SIGTERM, a terminal's SIGINT and a closed terminal's SIGHUP reach the handler on
+// the event loop, not inside the signal handler, and the process goes on. Once the object is
+// gone (the run is ending) they are ignored: one that comes during the rest of the shutdown does
+// not end the process.
+TEST(QuitSignals, TurnTermIntAndHupIntoACallOnTheEventLoop) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         std::vector<int> seen;
         {
-            const QuitSignals quit({SIGTERM, SIGINT}, [&seen](int s) { seen.push_back(s); });
+            const QuitSignals quit({SIGTERM, SIGINT, SIGHUP},
+                                   [&seen](int s) { seen.push_back(s); });
             ASSERT_TRUE(quit.installed());
             ASSERT_EQ(::raise(signal), 0);
             EXPECT_TRUE(seen.empty());
-            const QDeadlineTimer deadline(5000);
-            while (seen.empty() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            waitForSignal(seen);
             EXPECT_EQ(seen, std::vector<int>{signal});
         }
-        struct sigaction now = {};
-        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        void (*handler)(int) = nullptr;
+        ASSERT_EQ(handlerOf(signal, &handler), 0);
         // Checked first: with its default action the signal would end this test program.
-        ASSERT_EQ(now.sa_handler, SIG_IGN);
+        ASSERT_EQ(handler, SIG_IGN);
         ASSERT_EQ(::raise(signal), 0);  // and this program goes on
     }
     // Later tests (and their children) get the signals' default action back.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, SIG_DFL);
+}
+
+// Instances made and destroyed in any order: one made while another handles the signals is
+// refused and, made or destroyed, changes nothing for the one that handles them; once that one is
+// gone, a new one handles them again.
+TEST(QuitSignals, ARefusedInstanceLeavesTheHandlingOneAlone) {
+    std::vector<int> firstSaw;
+    {
+        const QuitSignals first({SIGTERM}, [&firstSaw](int s) { firstSaw.push_back(s); });
+        ASSERT_TRUE(first.installed());
+        std::vector<int> secondSaw;
+        {
+            const QuitSignals second({SIGTERM}, [&secondSaw](int s) { secondSaw.push_back(s); });
+            EXPECT_FALSE(second.installed());
+        }
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        waitForSignal(firstSaw);
+        EXPECT_EQ(firstSaw, std::vector<int>{SIGTERM}) << "the refused one's end silenced it";
+        EXPECT_TRUE(secondSaw.empty());
+    }
+    {
+        // The refused one outlives the handling one: its end must not undo what that one left.
+        auto handling =
+            std::make_unique<QuitSignals>(std::initializer_list<int>{SIGTERM}, [](int) {});
+        ASSERT_TRUE(handling->installed());
+        auto refused =
+            std::make_unique<QuitSignals>(std::initializer_list<int>{SIGTERM}, [](int) {});
+        EXPECT_FALSE(refused->installed());
+        handling.reset();
+        refused.reset();
+        void (*handler)(int) = nullptr;
+        ASSERT_EQ(handlerOf(SIGTERM, &handler), 0);
+        ASSERT_EQ(handler, SIG_IGN);
+    }
+    std::vector<int> laterSaw;
+    {
+        const QuitSignals later({SIGTERM}, [&laterSaw](int s) { laterSaw.push_back(s); });
+        ASSERT_TRUE(later.installed());
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        waitForSignal(laterSaw);
+        EXPECT_EQ(laterSaw, std::vector<int>{SIGTERM});
+    }
+    ::signal(SIGTERM, SIG_DFL);
+}
+
+extern "C" void markerHandler(int) {}
+
+// A signal whose action cannot be changed (SIGKILL) fails the whole set, wherever it stands in
+// it: every signal keeps the action it had, then and after the instance is gone, and a later
+// instance can still handle them.
+TEST(QuitSignals, OneActionThatCannotBeSetLeavesEveryActionAsItWas) {
+    const std::initializer_list<int> sets[] = {
+        {SIGTERM, SIGKILL}, {SIGKILL, SIGTERM}, {SIGINT, SIGTERM, SIGKILL}};
+    for (const std::initializer_list<int>& set : sets) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>(set)));
+        ASSERT_NE(::signal(SIGTERM, &markerHandler), SIG_ERR);
+        ASSERT_NE(::signal(SIGINT, &markerHandler), SIG_ERR);
+        {
+            const QuitSignals quit(set, [](int) {});
+            EXPECT_FALSE(quit.installed());
+            for (const int signal : {SIGTERM, SIGINT}) {
+                void (*handler)(int) = nullptr;
+                ASSERT_EQ(handlerOf(signal, &handler), 0);
+                EXPECT_EQ(handler, &markerHandler) << signal << " was left installed";
+            }
+        }
+        for (const int signal : {SIGTERM, SIGINT}) {
+            void (*handler)(int) = nullptr;
+            ASSERT_EQ(handlerOf(signal, &handler), 0);
+            EXPECT_EQ(handler, &markerHandler) << signal << " changed by the failed one's end";
+        }
+    }
+    {
+        const QuitSignals later({SIGTERM}, [](int) {});
+        EXPECT_TRUE(later.installed());
+    }
     for (const int signal : {SIGTERM, SIGINT})
         ::signal(signal, SIG_DFL);
 }
@@ -163,6 +255,24 @@ TEST(EngineWindow, HiddenUntilTheFirstFrameThenShownOnce) {
     drainEvents();
     EXPECT_EQ(window.viewController(), nullptr);
     EXPECT_EQ(counter.shows, 1);
+}
+
+// The release a close defers is for the engine that was closed: a window opened again before
+// the event loop's next turn keeps the engine it has just started.
+TEST(EngineWindow, OpenedAgainRightAfterACloseKeepsItsNewEngine) {
+    EngineWindow window(EngineProject::fromDataFolder(VAYLO_FAKE_APP_DATA, {"--content"}));
+    ASSERT_TRUE(window.open("Vaylo", QPoint(10, 10), QSize(400, 300)));
+    drainEvents();
+    window.close();
+    ASSERT_TRUE(window.open("Vaylo", QPoint(10, 10), QSize(400, 300)));
+    const VayloViewControllerRef reopened = window.viewController();
+    ASSERT_NE(reopened, nullptr);
+    drainEvents();
+    EXPECT_EQ(window.viewController(), reopened);
+    EXPECT_TRUE(window.isVisible()) << "the new engine's first frame showed the window";
+    window.close();
+    drainEvents();
+    EXPECT_EQ(window.viewController(), nullptr);
 }
 
 TEST(EngineWindow, WithoutTheAppLibraryOpenFailsAndNothingIsShown) {

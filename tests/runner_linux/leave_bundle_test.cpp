@@ -1,0 +1,178 @@
+// The real bundle under X with a window manager, left or closed while a screen's work is under
+// way: a die rolling in Dazod Avuzod or Rizoz Azaz, the dice and the coin in the air, the wheel
+// spinning. Leaving (Escape, the bar's back arrow) must keep the app running and answering;
+// closing (Alt+F4, SIGTERM, SIGINT, SIGHUP) must exit 0 after the application was told it is
+// detached, whatever moment of the work it comes at.
+//
+// Rows, chosen to keep the run within a few minutes: every screen left once mid-work and then
+// closed (each close way in turn), and the close-way by delay grid on the two games, whose work
+// (a roll, then the rules' waits and walks, or a second roll and the battle moments) lasts longest.
+#include "bundle_close.h"
+#include "screen_grab.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPoint>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vaylo::test;
+
+// A screen with work to start, in screen places with the window where openbox puts it (its
+// content at (11, 30), 1280 by 720).
+struct WorkScreen {
+    const char* name;
+    std::vector<QPoint> path;  // clicks from the home screen that open it
+    int readyMs;               // after the last click, until its stage takes input
+    QPoint start;              // starts the work
+    QRect atRest;              // where the work's object rests until it moves
+    QPoint reopen;             // on the screen that leaving it shows: opens another page
+};
+
+const QPoint kTimeWastersCard(1121, 580);
+const QPoint kGridletTile(335, 195);
+const QRect kContent(11, 30, 1280, 720);
+
+const WorkScreen kDazodAvuzod{"Dazod Avuzod",
+                              {kTimeWastersCard, QPoint(960, 195)},
+                              3000,
+                              QPoint(650, 585),
+                              QRect(620, 548, 62, 68),
+                              kGridletTile};
+const WorkScreen kRizozAzaz{"Rizoz Azaz",
+                            {kTimeWastersCard, QPoint(330, 330), QPoint(650, 455)},
+                            3000,
+                            QPoint(1016, 660),
+                            QRect(1004, 646, 26, 30),
+                            kGridletTile};
+const WorkScreen kCoin{"the coin",       {QPoint(180, 330)},       2500,
+                       QPoint(650, 400), QRect(560, 335, 180, 60), kTimeWastersCard};
+const WorkScreen kDice{"the dice",
+                       {QPoint(178, 582), QPoint(400, 715)},
+                       3000,
+                       QPoint(1083, 673),
+                       QRect(230, 340, 170, 180),
+                       QPoint(400, 715)};
+const WorkScreen kWheel{"the wheel",      {QPoint(807, 270)},       2500,
+                        QPoint(415, 380), QRect(250, 440, 120, 80), kTimeWastersCard};
+
+// Whether the picture of `area` comes to differ from `from` in at least `share` of its pixels
+// within `ms`.
+bool changesWithin(const QImage& from, const QRect& area, double share, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (changedShare(from, grabScreen(area)) < share) {
+        if (deadline.hasExpired())
+            return false;
+        pause(20);
+    }
+    return true;
+}
+
+// Opens the screen, starts its work and waits until it shows (its object moves: a start that
+// missed would make the row a plain close), then for `delayMs` more. A stage still loading takes
+// no input, so the start is tried again while nothing moves.
+void startWorkAndWait(const WorkScreen& screen, int delayMs) {
+    pause(1500);  // start-up has finished
+    activateWindow();
+    for (const QPoint& place : screen.path) {
+        click(place.x(), place.y());
+        pause(1500);
+    }
+    pause(screen.readyMs);
+    // At rest: the same picture twice, half a second apart.
+    QImage atRest = grabScreen(screen.atRest);
+    ASSERT_FALSE(atRest.isNull()) << "no picture of the display";
+    for (int look = 0; look < 20; ++look) {
+        pause(500);
+        const QImage again = grabScreen(screen.atRest);
+        if (changedShare(atRest, again) < 0.02)
+            break;
+        atRest = again;
+    }
+    bool moving = false;
+    for (int attempt = 0; attempt < 5 && !moving; ++attempt) {
+        click(screen.start.x(), screen.start.y());
+        moving = changesWithin(atRest, screen.atRest, 0.1, 3000);
+    }
+    EXPECT_TRUE(moving) << "the work did not start";
+    pause(delayMs);
+}
+
+enum class Leave { escape, backArrow };
+
+TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly) {
+    const struct {
+        const WorkScreen& screen;
+        Leave leave;
+        int delayMs;
+        EndBy thenEndBy;
+    } rows[] = {
+        {kDazodAvuzod, Leave::escape, 50, EndBy::windowManagerClose},
+        {kDazodAvuzod, Leave::escape, 300, EndBy::sigterm},
+        {kDazodAvuzod, Leave::escape, 900, EndBy::sigint},
+        {kDazodAvuzod, Leave::backArrow, 300, EndBy::sighup},
+        {kRizozAzaz, Leave::escape, 300, EndBy::windowManagerClose},
+        {kCoin, Leave::escape, 300, EndBy::sigterm},
+        {kDice, Leave::escape, 300, EndBy::sigint},
+        {kWheel, Leave::escape, 300, EndBy::sighup},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.screen.name) + " left by " +
+                     (row.leave == Leave::escape ? "Escape" : "the back arrow") + " " +
+                     std::to_string(row.delayMs) + " ms into the work, then " +
+                     nameOf(row.thenEndBy));
+        expectCleanEnd(runAndEnd([&row](QProcess& app) {
+            startWorkAndWait(row.screen, row.delayMs);
+            const QImage working = grabScreen(kContent);
+            if (row.leave == Leave::escape)
+                xdotool({"key", "--clearmodifiers", "Escape"});
+            else
+                click(39, 57);
+            EXPECT_TRUE(changesWithin(working, kContent, 0.2, 10000)) << "the screen was not left";
+            if (app.waitForFinished(1000)) {
+                ADD_FAILURE() << "the app ended after leaving the screen";
+                return;
+            }
+            // The previous screen shows and answers: a page opened from it appears.
+            const QImage left = grabScreen(kContent);
+            click(row.screen.reopen.x(), row.screen.reopen.y());
+            EXPECT_TRUE(changesWithin(left, kContent, 0.2, 10000))
+                << "the screen shown after leaving did not answer";
+            if (app.waitForFinished(1000)) {
+                ADD_FAILURE() << "the app ended after a page was opened";
+                return;
+            }
+            endRun(app, row.thenEndBy);
+        }));
+    }
+}
+
+TEST_F(BundleClose, ClosingWhileAGameRollsExitsZeroAtEveryMoment) {
+    for (const WorkScreen* screen : {&kDazodAvuzod, &kRizozAzaz}) {
+        for (const EndBy endBy :
+             {EndBy::windowManagerClose, EndBy::sigterm, EndBy::sigint, EndBy::sighup}) {
+            for (const int delayMs : {50, 300, 900}) {
+                SCOPED_TRACE(std::string(screen->name) + " closed by " + nameOf(endBy) + " " +
+                             std::to_string(delayMs) + " ms after the die began to move");
+                expectCleanEnd(runAndEnd([screen, endBy, delayMs](QProcess& app) {
+                    startWorkAndWait(*screen, delayMs);
+                    endRun(app, endBy);
+                }));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

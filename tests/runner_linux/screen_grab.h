@@ -1,0 +1,20 @@
+// Pictures of the test's X display, for checks on what the user sees (a modal's dimmed barrier,
+// a screen that changed) where the program tells nothing else.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+namespace vaylo::test {
+
+// The root window's pixels inside `area` (screen coordinates); a null image without a display.
+QImage grabScreen(const QRect& area);
+
+// The brightest pixel's grey level (0 to 255) in the picture.
+int brightestGrey(const QImage& picture);
+
+// The share of pixels (0 to 1) whose colour differs by more than `tolerance` in some channel;
+// 0 when a picture is null or the sizes differ.
+double changedShare(const QImage& before, const QImage& after, int tolerance = 40);
+
+}  // namespace vaylo::test
