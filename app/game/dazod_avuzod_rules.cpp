@@ -46,7 +46,7 @@ bool DazodAvuzodRules::start(std::int64_t nowMs) {
     if (m_rolling) {
         return false;
     }
-    ++m_raceSerial;
+    m_rounds.endRun();
     m_player = Racer{};
     m_fate = Racer{};
     m_lastRoll = 0;
@@ -70,7 +70,7 @@ RaceRequest DazodAvuzodRules::request(RaceRequest::Kind kind, RaceActor actor, i
     next.actor = actor;
     next.waitMs = waitMs;
     next.withGesture = withGesture;
-    next.serial = m_raceSerial;
+    next.round = m_rounds.current();
     return next;
 }
 
@@ -82,7 +82,7 @@ RaceRequest DazodAvuzodRules::rollRound(bool dieAvailable) {
         m_status = "Charging the die launcher...";
         return {};
     }
-    ++m_raceSerial;
+    m_rounds.beginRun();
     m_rolling = true;
     m_turn = RaceActor::player;
     m_status = "You roll...";
@@ -92,15 +92,15 @@ RaceRequest DazodAvuzodRules::rollRound(bool dieAvailable) {
     return request(RaceRequest::Kind::rollDie, RaceActor::player, 0, true);
 }
 
-RaceRequest DazodAvuzodRules::dieRolled(int serial, int value) {
-    if (serial != m_raceSerial || m_stage != Stage::awaitingDie) {
+RaceRequest DazodAvuzodRules::dieRolled(const RunGuard::Token& round, int value) {
+    if (!round || m_stage != Stage::awaitingDie) {
         return {};
     }
     return applyRoll(m_actor, value, m_momentumDepth);
 }
 
-RaceRequest DazodAvuzodRules::dieFailed(int serial, std::string recoveryStatus) {
-    if (serial != m_raceSerial || m_stage != Stage::awaitingDie) {
+RaceRequest DazodAvuzodRules::dieFailed(const RunGuard::Token& round, std::string recoveryStatus) {
+    if (!round || m_stage != Stage::awaitingDie) {
         return {};
     }
     m_stage = Stage::idle;
@@ -109,8 +109,8 @@ RaceRequest DazodAvuzodRules::dieFailed(int serial, std::string recoveryStatus) 
     return {};
 }
 
-RaceRequest DazodAvuzodRules::resume(int serial) {
-    if (serial != m_raceSerial) {
+RaceRequest DazodAvuzodRules::resume(const RunGuard::Token& round) {
+    if (!round) {
         return {};
     }
     switch (m_stage) {

@@ -2,9 +2,11 @@
 //
 // The race is driven as a sequence of requests so that the screen only performs the waits, the
 // die throws and the marker walks, and reports back: each call returns what to do next. A call
-// that carries a serial other than the race's current one is stale (a newer race or round began)
+// that carries a round other than the race's current one is stale (a newer race or round began)
 // and changes nothing. Everything runs on the UI thread.
 #pragma once
+
+#include "toolkit/base/lifetime_guard.h"
 
 #include <array>
 #include <cstdint>
@@ -95,7 +97,7 @@ struct RaceRequest {
     RaceActor actor = RaceActor::player;
     bool withGesture = false;  // rollDie: throw with the round's gesture, else the tap gesture
     int waitMs = 0;
-    int serial = 0;
+    RunGuard::Token round;  // lapses when a newer race or round begins
     std::optional<RaceFinish> finish;
 };
 
@@ -121,10 +123,10 @@ public:
     // round is rolling; when the die cannot be thrown yet only the status changes.
     RaceRequest rollRound(bool dieAvailable);
 
-    RaceRequest dieRolled(int serial, int value);
+    RaceRequest dieRolled(const RunGuard::Token& round, int value);
     // The die failed; the round ends with the recovery status.
-    RaceRequest dieFailed(int serial, std::string recoveryStatus);
-    RaceRequest resume(int serial);
+    RaceRequest dieFailed(const RunGuard::Token& round, std::string recoveryStatus);
+    RaceRequest resume(const RunGuard::Token& round);
 
     void hideToast() { m_toastText.reset(); }
 
@@ -144,7 +146,6 @@ public:
     bool doubleNext(RaceActor actor) const { return racer(actor).doubleNext; }
     bool snared(RaceActor actor) const { return racer(actor).snared; }
     int lastRoll() const { return m_lastRoll; }
-    int raceSerial() const { return m_raceSerial; }
     bool rolling() const { return m_rolling; }
     bool finished() const { return m_finished; }
     RaceActor turn() const { return m_turn; }
@@ -190,7 +191,7 @@ private:
     Racer m_player;
     Racer m_fate;
     int m_lastRoll = 0;
-    int m_raceSerial = 0;
+    RunGuard m_rounds;
     bool m_rolling = false;
     bool m_finished = false;
     RaceActor m_turn = RaceActor::player;

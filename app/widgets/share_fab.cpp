@@ -27,7 +27,9 @@ ShareFab::ShareFab(bool visible, ShareRequest request, QWidget* parent, ShareCar
     connect(this, &QAbstractButton::clicked, this, &ShareFab::share);
 }
 
-ShareFab::~ShareFab() = default;
+ShareFab::~ShareFab() {
+    m_lifetime.end();
+}
 
 QSize ShareFab::sizeHint() const {
     return QSize(kDiameter, kDiameter);
@@ -51,13 +53,13 @@ void ShareFab::share() {
     if (!m_visible || m_busy)
         return;
     setBusy(true);
-    fireAndForget(run(QPointer<ShareFab>(this), m_service, m_request), "ShareFab");
+    fireAndForget(run(this, m_lifetime.token(), m_service, m_request), "ShareFab");
 }
 
-QCoro::Task<> ShareFab::run(QPointer<ShareFab> self, ShareCardService& service,
+QCoro::Task<> ShareFab::run(ShareFab* self, LifetimeGuard::Token alive, ShareCardService& service,
                             ShareRequest request) {
     co_await runShare(self, service, std::move(request));
-    if (self)
+    if (alive)
         self->setBusy(false);
 }
 

@@ -10,6 +10,7 @@
 #include "app/widgets/animated_value.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/share_request.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QAbstractButton>
 
@@ -43,7 +44,7 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    static QCoro::Task<> run(QPointer<ShareFab> self, ShareCardService& service,
+    static QCoro::Task<> run(ShareFab* self, LifetimeGuard::Token alive, ShareCardService& service,
                              ShareRequest request);
     void setBusy(bool busy);
 
@@ -54,6 +55,8 @@ private:
     AnimatedValue* m_scale;
     AnimatedValue* m_fade;  // 0: share icon, 1: spinner
     BusySpinner* m_spinner;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -52,7 +52,9 @@ ShareResultButton::ShareResultButton(ShareRequest request, QString buttonText, b
     connect(this, &QAbstractButton::released, this, [this] { m_highlight->animateTo(0.0); });
 }
 
-ShareResultButton::~ShareResultButton() = default;
+ShareResultButton::~ShareResultButton() {
+    m_lifetime.end();
+}
 
 void ShareResultButton::setRequest(ShareRequest request) {
     m_request = std::move(request);
@@ -96,14 +98,13 @@ void ShareResultButton::share() {
     if (m_busy)
         return;
     setBusy(true);
-    fireAndForget(run(QPointer<ShareResultButton>(this), m_service, m_request),
-                  "ShareResultButton");
+    fireAndForget(run(this, m_lifetime.token(), m_service, m_request), "ShareResultButton");
 }
 
-QCoro::Task<> ShareResultButton::run(QPointer<ShareResultButton> self, ShareCardService& service,
-                                     ShareRequest request) {
+QCoro::Task<> ShareResultButton::run(ShareResultButton* self, LifetimeGuard::Token alive,
+                                     ShareCardService& service, ShareRequest request) {
     co_await runShare(self, service, std::move(request));
-    if (self)
+    if (alive)
         self->setBusy(false);
 }
 

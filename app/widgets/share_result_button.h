@@ -10,6 +10,7 @@
 #include "app/widgets/animated_value.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/share_request.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QAbstractButton>
 
@@ -49,8 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QCoro::Task<> run(QPointer<ShareResultButton> self, ShareCardService& service,
-                             ShareRequest request);
+    static QCoro::Task<> run(ShareResultButton* self, LifetimeGuard::Token alive,
+                             ShareCardService& service, ShareRequest request);
     void setBusy(bool busy);
     void updateTexts();
 
@@ -62,6 +63,8 @@ private:
     AnimatedValue* m_fade;       // content cross-fade: 0 idle content, 1 spinner
     AnimatedValue* m_highlight;  // tap highlight
     BusySpinner* m_spinner;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

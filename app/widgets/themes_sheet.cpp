@@ -167,6 +167,10 @@ CosmeticSheet::CosmeticSheet(CosmeticService& cosmetics, AnalyticsService& analy
     rebuild();
 }
 
+CosmeticSheet::~CosmeticSheet() {
+    m_lifetime.end();
+}
+
 QSize CosmeticSheet::sizeHint() const {
     const QSize base = QWidget::sizeHint();
     if (const Navigator* nav = Navigator::of(this))
@@ -294,7 +298,7 @@ QCoro::Task<> CosmeticSheet::useTheme(QString themeId) {
     const CosmeticTheme& theme = CosmeticService::themeById(themeId);
     const QString id = theme.id;
     const QString name = theme.name;
-    QPointer<CosmeticSheet> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     CosmeticService& cosmetics = m_cosmetics;
     AnalyticsService& analytics = m_analytics;
     bool selected = false;
@@ -310,15 +314,15 @@ QCoro::Task<> CosmeticSheet::useTheme(QString themeId) {
     if (selected)
         co_await analytics.logCosmeticSelected(QStringLiteral("theme"), id, name,
                                                QStringLiteral("cosmetic_sheet"));
-    if (!self)
+    if (!alive)
         co_return;
-    Navigator* nav = Navigator::of(self);
-    if (nav && !nav->stillShown(self))
+    Navigator* nav = Navigator::of(this);
+    if (nav && !nav->stillShown(this))
         co_return;
-    self->rebuild();
-    self->showSnackBar(selected  ? name + QStringLiteral(" selected.")
-                       : lasting ? kSaveImpossibleMessage
-                                 : kSaveFailedMessage);
+    rebuild();
+    showSnackBar(selected  ? name + QStringLiteral(" selected.")
+                 : lasting ? kSaveImpossibleMessage
+                           : kSaveFailedMessage);
 }
 
 void CosmeticSheet::showSnackBar(const QString& message) {

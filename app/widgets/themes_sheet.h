@@ -8,6 +8,8 @@
 // Ownership: the services must outlive the sheet. Threading: UI thread only.
 #pragma once
 
+#include "toolkit/base/lifetime_guard.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -36,6 +38,7 @@ public:
 
     CosmeticSheet(CosmeticService& cosmetics, AnalyticsService& analytics,
                   QWidget* parent = nullptr);
+    ~CosmeticSheet() override;
 
     // The "Use" / "Active" button of the theme with this id, or null.
     QPushButton* actionButton(const QString& themeId) const;
@@ -60,6 +63,8 @@ private:
     std::map<QString, QPointer<QPushButton>> m_actions;  // of the current build, by theme id
     QWidget* m_listHost;
     QScrollArea* m_scroll = nullptr;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -46,7 +46,7 @@ void TransientScrollBar::flash() {
 }
 
 void TransientScrollBar::scheduleHide() {
-    const LifetimeGuard::Token pending = m_hides.beginRun();
+    const RunGuard::Token pending = m_hides.beginRun();
     m_scheduler.scheduleAfter(
         kHideDelay.count(),
         [this, pending] {

@@ -39,7 +39,7 @@ private:
 
     QPointer<QAbstractScrollArea> m_area;
     Scheduler& m_scheduler;
-    LifetimeGuard m_hides;  // a later scroll or release replaces a pending hide
+    RunGuard m_hides;  // a later scroll or release replaces a pending hide
 };
 
 }  // namespace vaylo

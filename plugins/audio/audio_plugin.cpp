@@ -1,4 +1,5 @@
 #include "plugins/audio/audio_plugin.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -45,7 +46,7 @@ double numberArg(const nlohmann::json& args, const char* key) {
 // A call waiting for its player to settle; answered once. Its context object carries the time
 // limit, so a waiter that goes away takes its timer with it.
 struct AudioPlugin::Waiter {
-    quint64 generation = 0;
+    RunGuard::Token request;
     std::function<bool()> ready;
     Reply reply;
     std::unique_ptr<QObject> timerContext = std::make_unique<QObject>();
@@ -58,8 +59,8 @@ struct AudioPlugin::Player {
     bool keepSourceLoaded = false;  // release mode "stop"
     bool completed = false;
     QString lastError;
-    // Bumped on every request that waits, so a superseded wait stops listening.
-    quint64 generation = 0;
+    // A new run for every request that waits, so a superseded wait stops listening.
+    RunGuard requests;
     std::list<std::unique_ptr<Waiter>> waiters;
 
     ~Player() {
@@ -300,7 +301,7 @@ void AudioPlugin::requireAudioOutput() {
 }
 
 void AudioPlugin::answerWhen(Player& player, std::function<bool()> ready, Reply reply) {
-    const quint64 generation = ++player.generation;
+    RunGuard::Token request = player.requests.beginRun();
     if (!player.lastError.isEmpty()) {
         reply(encodeErrorReply("playback-failed", player.lastError.toStdString()));
         return;
@@ -312,7 +313,7 @@ void AudioPlugin::answerWhen(Player& player, std::function<bool()> ready, Reply 
 
     // Listen until the back end settles, the player is dropped or the time is up; one answer.
     auto waiter = std::make_unique<Waiter>();
-    waiter->generation = generation;
+    waiter->request = std::move(request);
     waiter->ready = std::move(ready);
     waiter->reply = std::move(reply);
     Waiter* raw = waiter.get();
@@ -339,7 +340,7 @@ void AudioPlugin::settle(Player& player) {
     for (auto it = player.waiters.begin(); it != player.waiters.end();) {
         Waiter& waiter = **it;
         std::optional<MethodBytes> answer;
-        if (player.generation != waiter.generation)
+        if (!waiter.request)
             answer = encodeErrorReply("playback-failed", "superseded by a newer request");
         else if (!player.lastError.isEmpty())
             answer = encodeErrorReply("playback-failed", player.lastError.toStdString());

@@ -171,8 +171,8 @@ KeychainKeySource::KeychainKeySource(QString service, BusProbe busMayBeReachable
 void KeychainKeySource::load(Done done) {
     if (!m_busMayBeReachable()) {
         // Answered from the event loop, as a keychain job answers.
-        QTimer::singleShot(0, [alive = std::weak_ptr<int>(m_alive), done] {
-            if (alive.lock())
+        QTimer::singleShot(0, [alive = m_lifetime.token(), done] {
+            if (alive)
                 done(std::nullopt, "keychain-unavailable");
         });
         return;
@@ -218,6 +218,7 @@ EncryptedValueStore::EncryptedValueStore(QString directory, std::unique_ptr<KeyS
     : m_directory(std::move(directory)), m_keys(std::move(keys)) {}
 
 EncryptedValueStore::~EncryptedValueStore() {
+    m_lifetime.end();
     unlockKey(m_lockFd);
 }
 
@@ -271,8 +272,8 @@ void EncryptedValueStore::loadKey(int attempt) {
             keyLoaded(std::nullopt, "keychain-unavailable");
             return;
         }
-        QTimer::singleShot(kLockRetryMs, [this, alive = std::weak_ptr<int>(m_alive), attempt] {
-            if (alive.lock())
+        QTimer::singleShot(kLockRetryMs, [this, alive = m_lifetime.token(), attempt] {
+            if (alive)
                 loadKey(attempt + 1);
         });
         return;

@@ -16,6 +16,8 @@
 // Threading: UI thread only (keychain jobs report through the event loop).
 #pragma once
 
+#include "toolkit/base/lifetime_guard.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -53,7 +55,7 @@ public:
 private:
     QString m_service;
     BusProbe m_busMayBeReachable;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeGuard m_lifetime;  // a deferred answer of a source that is gone is not given
 };
 
 // One answer: a value (JSON string or null) or an error code and message.
@@ -97,8 +99,8 @@ private:
     std::optional<QByteArray> m_key;
     bool m_loading = false;
     std::vector<Pending> m_waiting;
-    int m_lockFd = -1;  // the key lock while the key is looked up
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // seen by retries that outlive us
+    int m_lockFd = -1;         // the key lock while the key is looked up
+    LifetimeGuard m_lifetime;  // seen by retries that outlive us
 };
 
 // AES-256-GCM with the format above; decrypt gives none when the data does not authenticate.

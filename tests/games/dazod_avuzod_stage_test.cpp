@@ -38,7 +38,7 @@ TEST_F(RaceOnTheStage, APlayerRoundRollsTheRealDieAt1280x720) {
     ASSERT_TRUE(stage);
     ASSERT_FALSE(stage->rendersFallback());
     ASSERT_TRUE(playUntil([&] { return screen.dieAvailable(); }, 20000));
-    const int generation = stage->viewGeneration();
+    const RunGuard::Token view = stage->viewRun();
     const QSize dieSize = stage->size();
     auto* pulse = screen.findChild<PulseGlow*>();
     ASSERT_TRUE(pulse);
@@ -59,7 +59,7 @@ TEST_F(RaceOnTheStage, APlayerRoundRollsTheRealDieAt1280x720) {
     // The pulse scaled the die's picture, never its box: one 3D view throughout.
     EXPECT_FALSE(pictureScales.empty());
     EXPECT_EQ(stage->size(), dieSize);
-    EXPECT_EQ(stage->viewGeneration(), generation);
+    EXPECT_TRUE(view) << "the 3D view was rebuilt";
     EXPECT_FALSE(pulse->isPulsing());
     EXPECT_EQ(stage->pictureScale(), 1.0);
 }

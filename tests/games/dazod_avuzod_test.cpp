@@ -4,6 +4,7 @@
 #include "app/widgets/roll_result_toast.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
+#include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/reduced_motion.h"
 
 #include <QScopeGuard>
@@ -73,6 +74,40 @@ private:
     DieScript& m_script;
     Scheduler& m_scheduler;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// A die that behaves as the stage does when it goes: the throw it still owes fails at once,
+// inside its destructor (and so inside the screen's), not from the event loop.
+class FailOnDisposeDie final : public QWidget, public RaceDie {
+public:
+    explicit FailOnDisposeDie(QWidget* parent) : QWidget(parent) {}
+    ~FailOnDisposeDie() override {
+        if (auto pending = std::exchange(m_pending, nullptr))
+            pending->set();
+    }
+
+    QWidget* view() override { return this; }
+    bool isReady() const override { return true; }
+    QCoro::Task<int> roll(GestureStrength, bool) override {
+        ++attempts;
+        auto pending = std::make_shared<OneShotEvent>();
+        m_pending = pending;
+        if (failFirst && attempts == 1)
+            throw std::runtime_error("scripted failure");
+        co_await *pending;
+        throw std::runtime_error("3D dice disposed during roll");
+    }
+    void beginPickup(QPointF) override {}
+    void movePickup(QPointF) override {}
+    void releasePickupForRoll() override {}
+    void cancelPickup() override {}
+    void resetView() override {}
+
+    bool failFirst = false;
+    int attempts = 0;
+
+private:
+    std::shared_ptr<OneShotEvent> m_pending;
 };
 
 class RaceTest : public ::testing::Test, public test::GameFixture {
@@ -268,6 +303,44 @@ TEST_F(RaceTest, ClosingThePageDuringTheRetryWaitRollsNothingMore) {
     advance(1000);
     EXPECT_EQ(script.attempts, 1);
     EXPECT_EQ(sink.count("decision_abandoned"), 1);
+}
+
+TEST_F(RaceTest, ClosingThePageWhileTheDieRollsEndsTheRoundQuietly) {
+    // The die fails its pending throw from the screen's destructor; the round must not touch
+    // the page after that, whichever attempt was in flight.
+    struct Case {
+        const char* name;
+        bool failFirst;
+        int advanceMs;
+        int attempts;
+    };
+    for (const Case& c : {Case{"first attempt", false, 0, 1},
+                          Case{"retried attempt", true, LuckyLadderRaceScreen::kRetryWaitMs, 2}}) {
+        SCOPED_TRACE(c.name);
+        sink.events.clear();
+        FailOnDisposeDie* die = nullptr;
+        auto screen = std::make_unique<LuckyLadderRaceScreen>(
+            services,
+            [&](QWidget* parent) {
+                auto made = std::make_unique<FailOnDisposeDie>(parent);
+                made->failFirst = c.failFirst;
+                die = made.get();
+                return made;
+            },
+            21);
+        screen->resize(430, 860);
+        screen->show();
+        settle();
+        ScopedDebugLogCapture log;
+        screen->handleDieTap();
+        advance(c.advanceMs);
+        ASSERT_EQ(die->attempts, c.attempts);
+        ASSERT_TRUE(screen->race().rolling());
+        screen.reset();
+        advance(1000);
+        EXPECT_EQ(sink.count("decision_abandoned"), 1);
+        EXPECT_TRUE(log.contains("failed: 3D dice disposed during roll"));
+    }
 }
 
 TEST_F(RaceTest, LayoutFollowsThePageShape) {

@@ -26,22 +26,22 @@ struct RaceDriver {
                 case RaceRequest::Kind::rollDie:
                     rollRequests.push_back(next);
                     if (dice.empty()) {
-                        next = race.dieFailed(next.serial, "The die slipped. Tap to roll again.");
+                        next = race.dieFailed(next.round, "The die slipped. Tap to roll again.");
                     } else {
                         const int value = dice.front();
                         dice.pop_front();
-                        next = race.dieRolled(next.serial, value);
+                        next = race.dieRolled(next.round, value);
                         messages.push_back(race.status());
                     }
                     break;
                 case RaceRequest::Kind::walk:
                     ++walkSteps;
-                    next = race.resume(next.serial);
+                    next = race.resume(next.round);
                     break;
                 case RaceRequest::Kind::wait:
                     waits.push_back(next.waitMs);
                     waitStatuses.push_back(race.status());
-                    next = race.resume(next.serial);
+                    next = race.resume(next.round);
                     break;
                 case RaceRequest::Kind::finished:
                     finish = next.finish;
@@ -367,10 +367,10 @@ TEST(DazodAvuzodRules, DieFailuresAndRefusedRounds) {
     ASSERT_EQ(first.kind, RaceRequest::Kind::rollDie);
     EXPECT_EQ(race.rollRound(true).kind, RaceRequest::Kind::none);
     EXPECT_FALSE(race.start(5));
-    EXPECT_EQ(race.dieRolled(first.serial - 1, 6).kind, RaceRequest::Kind::none);
-    EXPECT_EQ(race.resume(first.serial + 1).kind, RaceRequest::Kind::none);
+    EXPECT_EQ(race.dieRolled(RunGuard::Token(), 6).kind, RaceRequest::Kind::none);
+    EXPECT_EQ(race.resume(RunGuard::Token()).kind, RaceRequest::Kind::none);
     EXPECT_EQ(race.rung(RaceActor::player), 0);
-    EXPECT_EQ(race.dieRolled(first.serial, 2).kind, RaceRequest::Kind::walk);
+    EXPECT_EQ(race.dieRolled(first.round, 2).kind, RaceRequest::Kind::walk);
     EXPECT_EQ(race.rung(RaceActor::player), 2);
 }
 

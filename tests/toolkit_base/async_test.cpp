@@ -2,6 +2,7 @@
 
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/lifetime_guard.h"
+#include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/serial_queue.h"
 #include "toolkit/base/shared_pending_result.h"
 #include "toolkit/base/timeout.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vaylo {
@@ -276,21 +278,103 @@ TEST(TimeoutTest, TimeoutErrorCarriesTheDeadline) {
 
 // --- lifetime guard and await after close ---------------------------------------------------
 
-TEST(LifetimeGuardTest, TokensLapseOnNewRunInvalidateAndDestruction) {
+TEST(LifetimeGuardTest, TokensLapseWhenTheLifetimeEndsOrTheGuardGoes) {
     auto guard = std::make_unique<LifetimeGuard>();
-    const auto first = guard->beginRun();
+    const auto early = guard->token();
+    EXPECT_TRUE(early);
+    EXPECT_FALSE(guard->ended());
+    guard->end();
+    guard->end();  // idempotent
+    EXPECT_TRUE(guard->ended());
+    EXPECT_FALSE(early);
+    EXPECT_FALSE(guard->token()) << "a token taken after the end is never valid";
+
+    auto kept = std::make_unique<LifetimeGuard>();
+    const auto held = kept->token();
+    kept.reset();
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(LifetimeGuard::Token());
+}
+
+TEST(RunGuardTest, ANewerRunTheEndOfRunsOrOfTheOwnerEachLapseARun) {
+    auto owner = std::make_unique<LifetimeGuard>();
+    auto runs = std::make_unique<RunGuard>(*owner);
+    const auto first = runs->beginRun();
     EXPECT_TRUE(first);
-    EXPECT_TRUE(guard->token());
-    const auto second = guard->beginRun();
+    EXPECT_TRUE(runs->current());
+    const auto second = runs->beginRun();
     EXPECT_FALSE(first);
     EXPECT_TRUE(second);
-    guard->invalidate();
+    runs->endRun();
     EXPECT_FALSE(second);
-    const auto third = guard->token();
-    EXPECT_TRUE(third);
-    guard.reset();
+
+    const auto third = runs->beginRun();
+    owner->end();  // the owner's destructor begins; the RunGuard member still exists
     EXPECT_FALSE(third);
-    EXPECT_FALSE(LifetimeGuard::Token());
+    EXPECT_FALSE(runs->beginRun()) << "no run of an ended owner is current";
+
+    RunGuard unbound;
+    const auto free = unbound.beginRun();
+    EXPECT_TRUE(free);
+    auto gone = std::make_unique<RunGuard>();
+    const auto orphan = gone->beginRun();
+    gone.reset();
+    EXPECT_FALSE(orphan);
+    EXPECT_FALSE(RunGuard::Token());
+}
+
+// A widget-like owner whose member, when torn down, resumes a coroutine of the owner at once
+// (as a stage fails the roll it still owes): the coroutine runs inside the owner's destructor.
+class Pending {
+public:
+    ~Pending() {
+        if (auto event = std::exchange(m_event, nullptr))
+            event->set();
+    }
+    QCoro::Task<> wait() {
+        auto event = std::make_shared<OneShotEvent>();
+        m_event = event;
+        co_await *event;
+    }
+
+private:
+    std::shared_ptr<OneShotEvent> m_event;
+};
+
+class Owner : public QObject {
+public:
+    explicit Owner(bool endFirst) : m_endFirst(endFirst) {}
+    ~Owner() override {
+        if (m_endFirst)
+            m_lifetime.end();
+        m_pending.reset();
+    }
+
+    QCoro::Task<> run(std::shared_ptr<std::string> trace) {
+        QPointer<Owner> self(this);
+        const LifetimeGuard::Token alive = m_lifetime.token();
+        auto wait = m_pending->wait();
+        co_await std::move(wait);
+        *trace = std::string(self ? "pointer set" : "pointer clear") +
+                 (alive ? ", token valid" : ", token lapsed");
+    }
+
+private:
+    bool m_endFirst;
+    std::unique_ptr<Pending> m_pending = std::make_unique<Pending>();
+    LifetimeGuard m_lifetime;
+};
+
+TEST(LifetimeGuardTest, OnlyATokenEndedFirstSeesTheOwnerGoingWhenAMemberResumesTheWait) {
+    for (const bool endFirst : {true, false}) {
+        SCOPED_TRACE(endFirst);
+        auto trace = std::make_shared<std::string>();
+        auto owner = std::make_unique<Owner>(endFirst);
+        auto task = owner->run(trace);
+        owner.reset();
+        // A QPointer is still set inside the destructor; only the token ended first lapsed.
+        EXPECT_EQ(*trace, endFirst ? "pointer set, token lapsed" : "pointer set, token valid");
+    }
 }
 
 // A QObject that loads something slow and stores it; it may be closed while loading.
@@ -299,10 +383,10 @@ public:
     explicit Loader(Scheduler& scheduler) : m_scheduler(scheduler) {}
 
     QCoro::Task<> load(std::shared_ptr<std::string> trace) {
-        QPointer<Loader> self(this);
+        const LifetimeGuard::Token alive = m_lifetime.token();
         Scheduler& scheduler = m_scheduler;  // copied out: members are gone after a close
         co_await sleepFor(scheduler, 100);
-        if (!self) {
+        if (!alive) {
             *trace = "resumed after close, member untouched";
             co_return;
         }
@@ -313,15 +397,16 @@ public:
 
 private:
     Scheduler& m_scheduler;
+    LifetimeGuard m_lifetime;
 };
 
 // A plain object whose newer run supersedes an older one.
 struct Counter {
-    LifetimeGuard guard;
+    RunGuard runs;
     int applied = 0;
 
     QCoro::Task<> refresh(Scheduler& scheduler, qint64 ms, int value) {
-        const auto run = guard.beginRun();
+        const auto run = runs.beginRun();
         co_await sleepFor(scheduler, ms);
         if (!run)
             co_return;

@@ -43,7 +43,7 @@ bool NativeAccountService::isRecoverable() const {
 }
 
 void NativeAccountService::supersedeAttempts() {
-    m_attempts.invalidate();
+    m_attempts.endRun();
     // A superseded attempt that still waits for the browser gives up its listener now, not
     // when the browser comes back.
     if (!m_committing)
@@ -80,7 +80,7 @@ QCoro::Task<NakamaSessionPtr> NativeAccountService::signIn(bool restart) {
     }
     supersedeAttempts();
     auto flight = std::make_shared<Flight>();
-    flight->attempt = m_attempts.token();
+    flight->attempt = m_attempts.current();
     m_inFlight = flight;
     drive(flight);
     QCoro::Task<NakamaSessionPtr> joined = join(flight);

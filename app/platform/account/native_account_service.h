@@ -59,7 +59,7 @@ public:
 private:
     struct Flight;
 
-    using Attempt = LifetimeGuard::Token;
+    using Attempt = RunGuard::Token;
 
     QCoro::Task<> drive(std::shared_ptr<Flight> flight);
     QCoro::Task<NakamaSessionPtr> runSignIn(std::shared_ptr<Flight> flight);
@@ -86,7 +86,7 @@ private:
     RetryDelay m_claimRetryDelay;
     std::optional<std::string> m_recoverableSubjectId;
     std::shared_ptr<Flight> m_inFlight;
-    LifetimeGuard m_attempts;
+    RunGuard m_attempts;
     // The sign-in that passed its first verification and has not ended.
     std::shared_ptr<Flight> m_committing;
     std::shared_ptr<OneShotEvent> m_pendingChange;

@@ -35,7 +35,7 @@ void SubjectBoundNakamaSession::invalidate() {
     if (m_invalidated)
         return;
     m_invalidated = true;
-    m_uses.invalidate();
+    m_uses.end();
     if (m_onEnded)
         m_onEnded();
 }
@@ -44,7 +44,7 @@ void SubjectBoundNakamaSession::dispose() {
     if (m_invalidated)
         return;
     m_invalidated = true;
-    m_uses.invalidate();
+    m_uses.end();
 }
 
 QCoro::Task<NakamaSessionPtr> SubjectBoundNakamaSession::sharedRefresh() {

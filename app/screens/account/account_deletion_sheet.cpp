@@ -42,6 +42,10 @@ AccountDeletionSheet::AccountDeletionSheet(const AccountScreenController& contro
     rebuild();
 }
 
+AccountDeletionSheet::~AccountDeletionSheet() {
+    m_lifetime.end();
+}
+
 void AccountDeletionSheet::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && m_step != Step::finishing) {
         closeWith(false);
@@ -254,7 +258,7 @@ void AccountDeletionSheet::buildFinishing(QVBoxLayout* layout) {
 }
 
 QCoro::Task<> AccountDeletionSheet::continueToPage() {
-    QPointer<AccountDeletionSheet> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const std::optional<QUrl> page = appPlatformAccountDeletionPage(m_runtime);
     bool opened = false;
     if (page) {
@@ -265,7 +269,7 @@ QCoro::Task<> AccountDeletionSheet::continueToPage() {
             opened = false;
         }
     }
-    if (!account_ui::stillOpen(self))
+    if (!alive || !account_ui::stillOpen(this))
         co_return;
     if (!page && m_storedAccount) {
         m_step = Step::disconnected;
@@ -282,7 +286,7 @@ QCoro::Task<> AccountDeletionSheet::continueToPage() {
 
 QCoro::Task<std::optional<AppPlatformAccountChangeResult>> AccountDeletionSheet::runDeletion(
     QCoro::Task<AppPlatformAccountChangeResult> deletion) {
-    QPointer<AccountDeletionSheet> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_step = Step::finishing;
     m_error.reset();
     rebuild();
@@ -292,7 +296,7 @@ QCoro::Task<std::optional<AppPlatformAccountChangeResult>> AccountDeletionSheet:
     } catch (...) {
         // Left as `failed`, which the sheet shows with its retry.
     }
-    if (!account_ui::stillOpen(self))
+    if (!alive || !account_ui::stillOpen(this))
         co_return std::nullopt;  // dismissed meanwhile: the runtime finishes on its own
     if (result == AppPlatformAccountChangeResult::completed) {
         closeWith(true);

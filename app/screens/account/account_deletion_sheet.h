@@ -11,6 +11,7 @@
 #include "app/screens/account/account_screen_controller.h"
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_theme.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +29,7 @@ public:
     AccountDeletionSheet(const AccountScreenController& controller, bool storedAccount,
                          bool liveAccount, NativeAppPlatformRuntime& runtime,
                          const CosmeticService& cosmetics, QWidget* parent = nullptr);
+    ~AccountDeletionSheet() override;
 
     Step step() const { return m_step; }
     bool pageOpened() const { return m_pageOpened; }
@@ -67,6 +69,8 @@ private:
     bool m_offerPlayerOnly = false;
     std::optional<QString> m_error;
     QPointer<QWidget> m_body;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -122,6 +122,10 @@ AccountScreen::AccountScreen(AppServices services, const AccountScreenController
     fireAndForget(loadDisplayName(), "AccountScreen");
 }
 
+AccountScreen::~AccountScreen() {
+    m_lifetime.end();
+}
+
 void AccountScreen::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (Navigator* nav = Navigator::of(this))
@@ -287,7 +291,7 @@ void AccountScreen::addReconnectControls(QVBoxLayout* layout) {
 }
 
 QCoro::Task<> AccountScreen::loadDisplayName() {
-    QPointer<AccountScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (m_runtime.hasStoredAccount()) {
         std::optional<QString> name;
         try {
@@ -297,7 +301,7 @@ QCoro::Task<> AccountScreen::loadDisplayName() {
         } catch (...) {
             // Without a name the screen shows its generic account label.
         }
-        if (!account_ui::stillOpen(self))
+        if (!alive || !account_ui::stillOpen(this))
             co_return;
         m_displayName = name;
         rebuild();
@@ -308,7 +312,7 @@ QCoro::Task<> AccountScreen::loadDisplayName() {
 }
 
 QCoro::Task<> AccountScreen::signIn(bool restart) {
-    QPointer<AccountScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const auto run = m_signIns.beginRun();
     m_signingIn = true;
     rebuild();
@@ -319,7 +323,7 @@ QCoro::Task<> AccountScreen::signIn(bool restart) {
     } catch (...) {
         // Left as `failed`, which the message below tells the user.
     }
-    if (!account_ui::stillOpen(self) || !run)
+    if (!alive || !account_ui::stillOpen(this) || !run)
         co_return;
     m_signingIn = false;
     rebuild();
@@ -340,7 +344,7 @@ QCoro::Task<> AccountScreen::signIn(bool restart) {
 }
 
 QCoro::Task<> AccountScreen::reconnect() {
-    QPointer<AccountScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_reconnecting = true;
     rebuild();
     bool live = false;
@@ -350,7 +354,7 @@ QCoro::Task<> AccountScreen::reconnect() {
     } catch (...) {
         // Left offline, which the message below tells the user.
     }
-    if (!account_ui::stillOpen(self))
+    if (!alive || !account_ui::stillOpen(this))
         co_return;
     m_reconnecting = false;
     rebuild();
@@ -361,7 +365,7 @@ QCoro::Task<> AccountScreen::reconnect() {
 }
 
 QCoro::Task<> AccountScreen::signOut() {
-    QPointer<AccountScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_signingOut = true;
     rebuild();
     AppPlatformAccountChangeResult result = AppPlatformAccountChangeResult::failed;
@@ -372,7 +376,7 @@ QCoro::Task<> AccountScreen::signOut() {
     } catch (...) {
         // Left as `failed`, which the message below tells the user.
     }
-    if (!account_ui::stillOpen(self))
+    if (!alive || !account_ui::stillOpen(this))
         co_return;
     m_signingOut = false;
     if (result == AppPlatformAccountChangeResult::completed)
@@ -386,7 +390,7 @@ QCoro::Task<> AccountScreen::signOut() {
 QCoro::Task<> AccountScreen::openDeletion() {
     if (!m_runtime.accountSettings() || isBusy())
         co_return;
-    QPointer<AccountScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto* sheet =
         new AccountDeletionSheet(m_controller, m_runtime.hasStoredAccount(),
                                  m_runtime.hasLiveAccount(), m_runtime, m_services.cosmetics);
@@ -395,7 +399,7 @@ QCoro::Task<> AccountScreen::openDeletion() {
     options.showDragHandle = true;
     QCoro::Task<QVariant> shown = showModalBottomSheet(this, sheet, options);
     const QVariant result = co_await shown;
-    if (!account_ui::stillOpen(self))
+    if (!alive || !account_ui::stillOpen(this))
         co_return;
     const bool deleted = result.isValid() && result.toBool();
     if (deleted)

@@ -25,6 +25,7 @@ class AccountScreen : public QWidget {
 public:
     AccountScreen(AppServices services, const AccountScreenController& controller,
                   NativeAppPlatformRuntime& runtime, QWidget* parent = nullptr);
+    ~AccountScreen() override;
 
     const std::optional<QString>& displayName() const { return m_displayName; }
 
@@ -52,7 +53,9 @@ private:
     bool m_signingIn = false;
     bool m_signingOut = false;
     bool m_reconnecting = false;
-    LifetimeGuard m_signIns;  // a newer sign-in on this screen drops an older one's result
+    // Ended first thing in the destructor; runs lapse with it.
+    LifetimeGuard m_lifetime;
+    RunGuard m_signIns{m_lifetime};  // a newer sign-in on this screen drops an older one's result
     std::optional<QString> m_displayName;
     QPointer<QWidget> m_body;
     QVBoxLayout* m_bodyHost = nullptr;

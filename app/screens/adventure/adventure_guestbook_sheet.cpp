@@ -197,6 +197,10 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     });
 }
 
+AdventureGuestbookSheet::~AdventureGuestbookSheet() {
+    m_lifetime.end();
+}
+
 void AdventureGuestbookSheet::setRating(int rating) {
     m_rating = std::clamp(rating, 1, 5);
     const QColor gold = QColor::fromRgba(m_theme.tertiary);
@@ -221,13 +225,13 @@ QString AdventureGuestbookSheet::memoryDate(const QDateTime& createdAt) {
 QCoro::Task<> AdventureGuestbookSheet::save() {
     if (m_note->toPlainText().trimmed().isEmpty() || m_saving)
         co_return;
-    QPointer<AdventureGuestbookSheet> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_saving = true;
     refreshSaveButton();
-    auto done = qScopeGuard([self] {
-        if (self) {
-            self->m_saving = false;
-            self->refreshSaveButton();
+    auto done = qScopeGuard([this, alive] {
+        if (alive) {
+            m_saving = false;
+            refreshSaveButton();
         }
     });
     try {
@@ -235,7 +239,7 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
             m_service.add(m_placeId, m_placeName, m_note->toPlainText(), m_name->text(), m_rating);
         co_await add;
     } catch (const AdventureGuestbookException& error) {
-        if (self) {
+        if (alive) {
             if (SnackBarHost* bars = SnackBarHost::of(this))
                 bars->showMessage(error.message());
         }
@@ -243,13 +247,13 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
     } catch (const std::exception&) {
         // The store refused the note outright: it stays in the field for another try.
         debugPrint("[Guestbook] Saving the note failed: " + describe(std::current_exception()));
-        if (self) {
+        if (alive) {
             if (SnackBarHost* bars = SnackBarHost::of(this))
                 bars->showMessage(kNoteNotSavedMessage);
         }
         co_return;
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_note->clear();
     auto again = reload();
@@ -257,17 +261,17 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
 }
 
 QCoro::Task<> AdventureGuestbookSheet::removeEntry(AdventureGuestbookEntry entry) {
-    QPointer<AdventureGuestbookSheet> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto remove = m_service.remove(entry.id);
     co_await remove;
-    if (!self)
+    if (!alive)
         co_return;
     auto again = reload();
     co_await again;
 }
 
 QCoro::Task<> AdventureGuestbookSheet::reload() {
-    QPointer<AdventureGuestbookSheet> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     std::vector<AdventureGuestbookEntry> entries;
     bool failed = false;
     try {
@@ -277,7 +281,7 @@ QCoro::Task<> AdventureGuestbookSheet::reload() {
         debugPrint("[Guestbook] Reading the notes failed: " + describe(std::current_exception()));
         failed = true;
     }
-    if (!self)
+    if (!alive)
         co_return;
     // A failed read ends the loading too, with a word in the list's place (the first read runs
     // before the sheet is shown, where no snack bar can be found).

@@ -7,6 +7,7 @@
 
 #include "app/screens/adventure/adventure_guestbook_service.h"
 #include "app/screens/adventure/adventure_views.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QWidget>
 
@@ -37,6 +38,7 @@ public:
     AdventureGuestbookSheet(AdventureGuestbookService& service, QString placeId, QString placeName,
                             const CosmeticTheme& theme, ShareCardService& shares,
                             QWidget* parent = nullptr);
+    ~AdventureGuestbookSheet() override;
 
     QLineEdit* nameField() const { return m_name; }
     QPlainTextEdit* noteField() const { return m_note; }
@@ -83,6 +85,8 @@ private:
     QPushButton* m_save;
     QVBoxLayout* m_list;
     QWidget* m_listHost;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -38,6 +38,7 @@ AdventureScoutController::AdventureScoutController(AdventureScoutHooks hooks,
       m_sessionToken(newSessionToken()) {}
 
 AdventureScoutController::~AdventureScoutController() {
+    m_lifetime.end();
     cancelDebounce();
 }
 
@@ -103,7 +104,7 @@ void AdventureScoutController::cancelDebounce() {
 }
 
 QCoro::Task<> AdventureScoutController::loadLibrary() {
-    QPointer<AdventureScoutController> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     try {
         auto recentsTask = m_library->recentDestinations();
         auto favoritesTask = m_library->favorites();
@@ -111,7 +112,7 @@ QCoro::Task<> AdventureScoutController::loadLibrary() {
         std::vector<AdventureDestination> recents = co_await recentsTask;
         std::vector<NearbyAdventurePlace> favorites = co_await favoritesTask;
         const AdventureScoutPreferences preferences = co_await preferencesTask;
-        if (!self)
+        if (!alive)
             co_return;
         m_recents = std::move(recents);
         m_favoriteIds.clear();
@@ -130,7 +131,7 @@ QCoro::Task<> AdventureScoutController::loadLibrary() {
 
 void AdventureScoutController::onLocationChanged(const QString& text) {
     m_locationText = text;
-    const LifetimeGuard::Token run = m_lookups.beginRun();
+    const RunGuard::Token run = m_lookups.beginRun();
     const QString trimmed = text.trimmed();
     if (!m_selectedPlace || m_selectedPlace->mainText != trimmed) {
         m_selectedPlace.reset();
@@ -154,7 +155,7 @@ void AdventureScoutController::onLocationChanged(const QString& text) {
     notifyListeners();
 }
 
-QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, LifetimeGuard::Token run) {
+QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, RunGuard::Token run) {
     if (!run)
         co_return;
     m_loadingSuggestions = true;
@@ -192,7 +193,7 @@ QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, Lifetime
 
 void AdventureScoutController::clearLocation() {
     cancelDebounce();
-    m_lookups.invalidate();
+    m_lookups.endRun();
     m_locationText.clear();
     m_selectedPlace.reset();
     m_suggestions.clear();
@@ -220,19 +221,19 @@ void AdventureScoutController::useRecentDestination(const AdventureDestination& 
 }
 
 QCoro::Task<> AdventureScoutController::scoutNearby(AdventurePlaceSuggestion place) {
-    QPointer<AdventureScoutController> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_scoutingNearby = true;
     m_nearbyPlaces.clear();
     notifyListeners();
     try {
         auto lookup = m_places->nearbyAdventures(place.placeId, m_sessionToken, scoutPreferences());
         std::vector<NearbyAdventurePlace> places = co_await lookup;
-        if (self && selectedIdIs(place.placeId))
+        if (alive && selectedIdIs(place.placeId))
             m_nearbyPlaces = std::move(places);
     } catch (const std::exception&) {
         // No places: the wheel gets catalogue names only.
     }
-    if (self && selectedIdIs(place.placeId)) {
+    if (alive && selectedIdIs(place.placeId)) {
         m_scoutingNearby = false;
         notifyListeners();
     }
@@ -265,11 +266,11 @@ void AdventureScoutController::setWildness(int wildness) {
 }
 
 QCoro::Task<> AdventureScoutController::toggleFavorite(NearbyAdventurePlace place) {
-    QPointer<AdventureScoutController> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString id = place.placeId;
     auto toggle = m_library->toggleFavorite(std::move(place));
     const bool saved = co_await toggle;
-    if (!self)
+    if (!alive)
         co_return;
     if (saved)
         m_favoriteIds.insert(id);
@@ -287,14 +288,14 @@ QCoro::Task<> AdventureScoutController::findAndSpin() {
             m_hooks.showMessage(kPleaseEnterCity);
         co_return;
     }
-    QPointer<AdventureScoutController> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_finding = true;
     notifyListeners();
     // Whatever happens below, the button never stays on "SCOUTING...".
-    auto reset = qScopeGuard([self] {
-        if (self && self->m_finding) {
-            self->m_finding = false;
-            self->notifyListeners();
+    auto reset = qScopeGuard([this, alive] {
+        if (alive && m_finding) {
+            m_finding = false;
+            notifyListeners();
         }
     });
 
@@ -316,7 +317,7 @@ QCoro::Task<> AdventureScoutController::findAndSpin() {
         } catch (const std::exception&) {
             nearby.clear();
         }
-        if (!self)
+        if (!alive)
             co_return;
     }
 
@@ -335,7 +336,7 @@ QCoro::Task<> AdventureScoutController::findAndSpin() {
         debugPrint("[Adventure] Could not remember the destination: " +
                    describe(std::current_exception()));
     }
-    if (!self)
+    if (!alive)
         co_return;
 
     fireAndForget(loadLibrary(), "AdventureLibrary");
@@ -347,13 +348,13 @@ QCoro::Task<> AdventureScoutController::findAndSpin() {
         AdventureWheelRequest request;
         request.options = options;
         request.shareSubtitle = d;
-        request.onAcceptWinner = [self, d, links](const QString& winner) {
-            if (self)
-                self->openMap(d, winner, links.value(winner.toLower()));
+        request.onAcceptWinner = [this, alive, d, links](const QString& winner) {
+            if (alive)
+                openMap(d, winner, links.value(winner.toLower()));
         };
         m_hooks.openWheel(std::move(request));
     }
-    if (self)
+    if (alive)
         m_sessionToken = newSessionToken();
 }
 

@@ -113,7 +113,7 @@ signals:
     void locationTextReplaced(const QString& text);
 
 private:
-    QCoro::Task<> lookUpSuggestions(QString text, LifetimeGuard::Token run);
+    QCoro::Task<> lookUpSuggestions(QString text, RunGuard::Token run);
     QCoro::Task<> scoutNearby(AdventurePlaceSuggestion place);
     void saveScoutPreferences();
     void cancelDebounce();
@@ -129,7 +129,9 @@ private:
 
     QString m_locationText;
     Scheduler::TimerId m_debounce = 0;
-    LifetimeGuard m_lookups;  // a newer edit or a cleared field drops an older lookup
+    // Ended first thing in the destructor; runs lapse with it.
+    LifetimeGuard m_lifetime;
+    RunGuard m_lookups{m_lifetime};  // a newer edit or a cleared field drops an older lookup
     std::vector<AdventurePlaceSuggestion> m_suggestions;
     std::optional<QString> m_searchNotice;
     bool m_suggestionsOffline = false;

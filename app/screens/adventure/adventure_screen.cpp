@@ -136,31 +136,31 @@ AdventureScreen::AdventureScreen(AppServices services, AdventureScreenSettings s
     m_colors = ScoutColors::fromTheme(m_services.cosmetics.activeTheme());
 
     AdventureScoutHooks hooks;
-    QPointer<AdventureScreen> self(this);
-    hooks.openWheel = [self](AdventureWheelRequest request) {
-        if (!self || !self->m_settings.makeWheel)
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    hooks.openWheel = [this, alive](AdventureWheelRequest request) {
+        if (!alive || !m_settings.makeWheel)
             return;
-        Navigator* nav = Navigator::of(self);
-        QWidget* wheel = self->m_settings.makeWheel(request);
+        Navigator* nav = Navigator::of(this);
+        QWidget* wheel = m_settings.makeWheel(request);
         if (nav && wheel)
             fireAndForget(nav->push(wheel), "AdventureWheel");
         else
             delete wheel;
     };
-    hooks.openAddress = [self](const QString& address, const QString& failure) {
+    hooks.openAddress = [this, alive](const QString& address, const QString& failure) {
         // The wheel may be on top: its page is the one still shown, so the message shows there.
-        QWidget* context = self ? static_cast<QWidget*>(self) : nullptr;
-        if (!context)
+        if (!alive)
             return;
+        QWidget* context = this;
         if (Navigator* nav = Navigator::of(context); nav && nav->currentRoute())
             context = nav->currentRoute();
-        fireAndForget(openExternalLink(context, address, self->m_services.links, failure),
+        fireAndForget(openExternalLink(context, address, m_services.links, failure),
                       "AdventureMaps");
     };
-    hooks.showMessage = [self](const QString& message) {
-        if (!self)
+    hooks.showMessage = [this, alive](const QString& message) {
+        if (!alive)
             return;
-        if (SnackBarHost* bars = SnackBarHost::of(self))
+        if (SnackBarHost* bars = SnackBarHost::of(this))
             bars->showMessage(message);
     };
     hooks.playReveal = [&audio = m_services.audio](bool garden) {
@@ -330,7 +330,9 @@ AdventureScreen::AdventureScreen(AppServices services, AdventureScreenSettings s
     fireAndForget(m_controller->loadLibrary(), "AdventureLibrary");
 }
 
-AdventureScreen::~AdventureScreen() = default;
+AdventureScreen::~AdventureScreen() {
+    m_lifetime.end();
+}
 
 void AdventureScreen::goBack() {
     // Only from the top: Escape meant for a sheet or the wheel above never closes the scout.
@@ -480,7 +482,7 @@ void AdventureScreen::renderSuggestions() {
 }
 
 QCoro::Task<> AdventureScreen::showSavedPlaces() {
-    QPointer<AdventureScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     std::vector<NearbyAdventurePlace> places;
     try {
         auto read = m_controller->library().favorites();
@@ -488,25 +490,25 @@ QCoro::Task<> AdventureScreen::showSavedPlaces() {
     } catch (const std::exception&) {
         places.clear();  // an unreadable store shows as no saved places
     }
-    if (!self)
+    if (!alive)
         co_return;
     auto reopen = std::make_shared<bool>(false);
     auto sheetHolder = std::make_shared<QPointer<QWidget>>();
     auto* sheet = new SavedPlacesSheet(
         places, m_colors,
-        [self](const NearbyAdventurePlace& place) {
-            if (self)
-                self->m_controller->openMap(QString(), place.label, place.googleMapsUri);
+        [this, alive](const NearbyAdventurePlace& place) {
+            if (alive)
+                m_controller->openMap(QString(), place.label, place.googleMapsUri);
         },
-        [self, reopen, sheetHolder](const NearbyAdventurePlace& place) {
-            if (!self)
+        [this, alive, reopen, sheetHolder](const NearbyAdventurePlace& place) {
+            if (!alive)
                 return;
             fireAndForget(
-                [self, reopen, sheetHolder, place]() -> QCoro::Task<> {
-                    auto toggle = self->m_controller->toggleFavorite(place);
+                [this, alive, reopen, sheetHolder, place]() -> QCoro::Task<> {
+                    auto toggle = m_controller->toggleFavorite(place);
                     co_await toggle;
                     QPointer<QWidget> sheet = *sheetHolder;
-                    if (!self || !sheet)
+                    if (!alive || !sheet)
                         co_return;
                     *reopen = true;
                     if (Navigator* nav = Navigator::of(sheet))
@@ -520,7 +522,7 @@ QCoro::Task<> AdventureScreen::showSavedPlaces() {
     options.fullHeight = false;
     auto shown = showModalBottomSheet(this, sheet, options);
     co_await shown;
-    if (self && *reopen) {
+    if (alive && *reopen) {
         auto again = showSavedPlaces();
         co_await again;
     }

@@ -13,6 +13,7 @@
 #include "app/screens/adventure/adventure_scout_controller.h"
 #include "app/screens/adventure/adventure_views.h"
 #include "app/services/app_services.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QWidget>
 
@@ -110,6 +111,8 @@ private:
     LocalScoutCard* m_localScout;
     QPushButton* m_find;
     SpinnerDot* m_findSpinner;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

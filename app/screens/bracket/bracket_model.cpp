@@ -130,7 +130,7 @@ void BracketModel::letFatePick() {
     if (m_battling || m_phase != BracketPhase::battle)
         return;
     m_battling = true;
-    m_pick = m_scheduler.scheduleAfter(kFatePickDelayMs, [this, bracket = m_brackets.token()] {
+    m_pick = m_scheduler.scheduleAfter(kFatePickDelayMs, [this, bracket = m_brackets.current()] {
         // A reset cancels the timer; the token also covers a scheduler that fires a cancelled
         // timer's callback late, even after the model has gone.
         if (!bracket)

@@ -76,7 +76,7 @@ public:
     std::optional<QString> champion() const { return m_champion; }
     // Valid while the bracket it was taken from is still the one being played (no reset or new
     // start since).
-    LifetimeGuard::Token bracketToken() const { return m_brackets.token(); }
+    RunGuard::Token bracketToken() const { return m_brackets.current(); }
     QString leftName() const;
     QString rightName() const;
     // "Round 2 - Match 1 of 2".
@@ -104,7 +104,7 @@ private:
     QStringList m_winners;
     QList<QStringList> m_rounds;
     std::optional<QString> m_champion;
-    LifetimeGuard m_brackets;
+    RunGuard m_brackets;
     Scheduler::TimerId m_pick = 0;
 };
 

@@ -112,7 +112,7 @@ private:
     BracketModel m_model;
     std::optional<QDateTime> m_startedAt;
     std::optional<ViewKey> m_shownKey;
-    LifetimeGuard::Token m_shownBracket;  // the bracket the shown view belongs to
+    RunGuard::Token m_shownBracket;  // the bracket the shown view belongs to
     // The fate button had the focus when a battle disabled it: the view holds it meanwhile, and
     // the next match's fate button gets it back.
     bool m_fateFocusParked = false;

@@ -177,10 +177,10 @@ CoinFlipScreen::CoinFlipScreen(AppServices services, CoinFlipScreenSettings sett
     const QColor tails = QColor::fromRgba(theme.muted);
 
     m_area = new CoinArea(this);
-    QPointer<CoinFlipScreen> self(this);
-    auto onImpact = [self](QPointF alignment) {
-        if (self)
-            self->onCoinImpact(alignment);
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    auto onImpact = [this, alive](QPointF alignment) {
+        if (alive)
+            onCoinImpact(alignment);
     };
     if (settings.makeStage) {
         m_stage = settings.makeStage(*m_controller, m_area);
@@ -231,15 +231,16 @@ CoinFlipScreen::CoinFlipScreen(AppServices services, CoinFlipScreenSettings sett
     m_confetti = new JuiceConfetti(this, 0, {heads, tails}, m_effectAnchor);
 
     connect(&m_services.cosmetics, &ChangeNotifier::changed, this, [this] { rebuild(); });
-    m_controller->addListener([self] {
-        if (self)
-            self->rebuild();
+    m_controller->addListener([this, alive] {
+        if (alive)
+            rebuild();
     });
     rebuild();
     m_area->setFocus();
 }
 
 CoinFlipScreen::~CoinFlipScreen() {
+    m_lifetime.end();
     m_closed = true;
     if (m_flipStart) {
         fireAndForget(m_services.analytics.logDecisionAbandoned(QStringLiteral("coin"), 2,
@@ -504,7 +505,7 @@ void CoinFlipScreen::cancelGesture(int pointer) {
 QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack) {
     if (m_flipping || !m_controller->isReady())
         co_return;
-    QPointer<CoinFlipScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     HistoryService* history = &m_services.history;
     AnalyticsService* analytics = &m_services.analytics;
     AudioService* audio = &m_services.audio;
@@ -521,39 +522,39 @@ QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack
     try {
         auto flipping = m_controller->flip(strength, ticket, pullBack);
         const bool value = co_await flipping;
-        if (self && !self->m_closed) {
+        if (alive && !m_closed) {
             fireAndForget(audio->playCoinLand(), "CoinFlipScreen");
             const QString label = value ? kHeads : kTails;
             const qint64 timeMs =
-                self->m_flipStart ? self->m_flipStart->msecsTo(QDateTime::currentDateTime()) : 0;
-            self->m_flipStart.reset();
+                m_flipStart ? m_flipStart->msecsTo(QDateTime::currentDateTime()) : 0;
+            m_flipStart.reset();
             fireAndForget(analytics->logDecisionCompleted(QStringLiteral("coin"), 2, timeMs),
                           "CoinFlipScreen");
-            fireAndForget(self->loadCoinImage(value ? QStringLiteral("heads.png")
-                                                    : QStringLiteral("tails.png")),
-                          "CoinFlipScreen");
-            self->m_flipping = false;
-            self->m_resultLabel = label;
-            ++self->m_resultCount;
-            const bool roomFocused = self->m_area->hasFocus();
-            self->rebuild();
+            fireAndForget(
+                loadCoinImage(value ? QStringLiteral("heads.png") : QStringLiteral("tails.png")),
+                "CoinFlipScreen");
+            m_flipping = false;
+            m_resultLabel = label;
+            ++m_resultCount;
+            const bool roomFocused = m_area->hasFocus();
+            rebuild();
             // Flip Again is the result's main action: the next Space or Enter presses it.
-            if (roomFocused && self->m_flipAgain->isVisible())
-                self->m_flipAgain->setFocus(Qt::OtherFocusReason);
+            if (roomFocused && m_flipAgain->isVisible())
+                m_flipAgain->setFocus(Qt::OtherFocusReason);
             fireAndForget(history->addEntry(QStringLiteral("coin"), label), "CoinFlipScreen");
         }
     } catch (const std::exception&) {
         debugPrint("[Coin] flip failed: " + describe(std::current_exception()));
     }
     fireAndForget(audio->stopCoinFlip(), "CoinFlipScreen");
-    if (self && !self->m_closed && self->m_flipping) {
-        self->m_flipping = false;
-        self->rebuild();
+    if (alive && !m_closed && m_flipping) {
+        m_flipping = false;
+        rebuild();
     }
 }
 
 QCoro::Task<> CoinFlipScreen::loadCoinImage(QString assetName) {
-    QPointer<CoinFlipScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString path = appAssetPath(assetName);
     QFuture<QImage> decoding = QtConcurrent::run([path] {
         QImage image;
@@ -562,10 +563,10 @@ QCoro::Task<> CoinFlipScreen::loadCoinImage(QString assetName) {
         return image;
     });
     QImage image = co_await decoding;
-    if (!self || self->m_closed || image.isNull())
+    if (!alive || m_closed || image.isNull())
         co_return;  // a failed load keeps the previous picture
-    self->m_faceImage = std::move(image);
-    self->rebuild();
+    m_faceImage = std::move(image);
+    rebuild();
 }
 
 void CoinFlipScreen::onCoinImpact(QPointF alignment) {

@@ -13,6 +13,7 @@
 #include "app/tactile/gesture.h"
 #include "app/tactile/random_outcome_entropy.h"
 #include "app/widgets/coin3d/coin3d_controller.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -148,6 +149,8 @@ private:
     JuiceButton* m_flipAgain;
     ShareFab* m_share;
     JuiceConfetti* m_confetti;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -80,7 +80,7 @@ QCoro::Task<> DiceRollScreen::requestRoll(GestureStrength gesture) {
     m_reporter.throwStarted(m_session);
     refresh();
 
-    QPointer<DiceRollScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const DiceSpec spec = m_session.spec();
     bool failed = false;
     try {
@@ -90,11 +90,11 @@ QCoro::Task<> DiceRollScreen::requestRoll(GestureStrength gesture) {
         failed = true;
         debugPrint("[DiceRoll] throw failed: " + describe(std::current_exception()));
     }
-    if (!self || self->m_closing || !failed)
+    if (!alive || m_closing || !failed)
         co_return;
-    self->m_session.throwFailed();
-    self->m_progressTimer.stop();
-    self->refresh();
+    m_session.throwFailed();
+    m_progressTimer.stop();
+    refresh();
 }
 
 void DiceRollScreen::onReadyChanged(bool ready) {

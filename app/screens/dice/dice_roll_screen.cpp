@@ -88,6 +88,7 @@ DiceRollScreen::DiceRollScreen(AppServices services, const DiceRollRequest& requ
 }
 
 DiceRollScreen::~DiceRollScreen() {
+    m_lifetime.end();
     m_closing = true;
     m_services.cosmetics.removeListener(m_cosmeticsListener);
     m_reporter.closing(m_session);
@@ -155,11 +156,11 @@ void DiceRollScreen::refresh() {
     m_arena->showState(theme, motionReduced());
     m_body->update();
     m_deck->showState(theme, m_share->leavingWithFocus(m_session));
-    QPointer<DiceRollScreen> self(this);
-    m_share->showState(m_session, theme, [self]() -> QCoro::Task<QImage> {
-        if (!self)
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    m_share->showState(m_session, theme, [this, alive]() -> QCoro::Task<QImage> {
+        if (!alive)
             co_return QImage();
-        co_return co_await self->captureScene();
+        co_return co_await captureScene();
     });
     m_celebration->setColors(theme, accent);
 }

@@ -22,6 +22,7 @@
 #include "app/screens/dice/dice_toss_input.h"
 #include "app/services/app_services.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -120,6 +121,8 @@ private:
     DiceRollCommandDeck* m_deck = nullptr;
     std::unique_ptr<DiceRollShare> m_share;
     std::unique_ptr<DiceRollCelebration> m_celebration;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -26,14 +26,14 @@ QCoro::Task<> DiceRollScreen::showRooms() {
     if (m_session.rolling())
         co_return;
     dropHold();
-    QPointer<DiceRollScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QCoro::Task<const DiceEnvironment*> sheet =
         showDiceRoomsSheet(this, m_session.environment(), argb(activeTheme().background));
     const DiceEnvironment* room = co_await sheet;
-    if (!self || self->m_closing || !room)
+    if (!alive || m_closing || !room)
         co_return;
-    self->m_session.setEnvironment(*room);
-    self->refresh();
+    m_session.setEnvironment(*room);
+    refresh();
 }
 
 QCoro::Task<> DiceRollScreen::showThemes() {
@@ -61,19 +61,19 @@ QCoro::Task<> DiceRollScreen::changeDiceSet() {
     options.initialFinish = m_session.finish();
     options.initialEnvironment = &m_session.environment();
     options.returnSelection = true;
-    QPointer<DiceRollScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QCoro::Task<QVariant> route = nav->push(new DiceSetupScreen(m_services, {}, options));
     const QVariant result = co_await route;
-    if (!self || self->m_closing)
+    if (!alive || m_closing)
         co_return;
-    Navigator* still = Navigator::of(self);
-    if (!still || !still->stillShown(self))
+    Navigator* still = Navigator::of(this);
+    if (!still || !still->stillShown(this))
         co_return;
     const auto selection = result.value<std::optional<DiceSetupSelection>>();
     if (!selection)
         co_return;
-    self->m_session.applySelection(*selection);
-    self->refresh();
+    m_session.applySelection(*selection);
+    refresh();
 }
 
 QCoro::Task<QImage> DiceRollScreen::captureScene() {

@@ -161,7 +161,9 @@ HistoryScreen::HistoryScreen(AppServices services, ShareButtonFactory makeShareB
     fireAndForget(load(), "HistoryScreen");
 }
 
-HistoryScreen::~HistoryScreen() = default;
+HistoryScreen::~HistoryScreen() {
+    m_lifetime.end();
+}
 
 QCoro::Task<> HistoryScreen::load() {
     const auto read = m_reads.beginRun();
@@ -295,9 +297,9 @@ QCoro::Task<> HistoryScreen::confirmClear() {
         title, QStringLiteral("Delete all history entries?"),
         {{QStringLiteral("Cancel"), false}, {QStringLiteral("Clear"), true, /*destructive=*/true}});
     dialog->setAccessibleName(QStringLiteral("Clear History"));
-    QPointer<HistoryScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QVariant choice = co_await showDialog(this, dialog);
-    if (!self || !choice.toBool())
+    if (!alive || !choice.toBool())
         co_return;
     QString failure;
     try {
@@ -309,7 +311,7 @@ QCoro::Task<> HistoryScreen::confirmClear() {
         debugPrint("[History] clearing the history failed: " + describe(std::current_exception()));
         failure = kClearFailedMessage;
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (!failure.isEmpty()) {
         // Nothing was removed: the list on screen is still the stored one.

@@ -91,7 +91,9 @@ private:
     const Clock& m_clock;
     State m_state = State::loading;
     std::vector<HistoryDayGroup> m_groups;
-    LifetimeGuard m_reads;
+    // Ended first thing in the destructor; runs lapse with it.
+    LifetimeGuard m_lifetime;
+    RunGuard m_reads{m_lifetime};
 
     QToolButton* m_back;
     QToolButton* m_clear;

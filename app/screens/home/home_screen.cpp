@@ -166,6 +166,7 @@ HomeScreen::HomeScreen(CosmeticService& cosmetics, HomeActions actions, QWidget*
 }
 
 HomeScreen::~HomeScreen() {
+    m_lifetime.end();
     AppLifecycle::instance().removeObserver(this);
 }
 
@@ -381,10 +382,10 @@ QCoro::Task<> HomeScreen::showCosmetics() {
     options.fullHeight = true;
     options.background = QColor::fromRgba(m_cosmetics.activeTheme().background);
     options.topRadius = 24;
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     co_await showModalBottomSheet(this, sheet, options);
-    if (self)
-        self->m_showingCosmetics = false;
+    if (alive)
+        m_showingCosmetics = false;
 }
 
 QCoro::Task<> HomeScreen::openAccount() {
@@ -394,12 +395,12 @@ QCoro::Task<> HomeScreen::openAccount() {
     QWidget* screen = m_actions.makeAccountScreen();
     if (!screen)
         co_return;
-    QPointer<HomeScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     co_await nav->push(screen);
-    if (!self)
+    if (!alive)
         co_return;
-    if (Navigator* still = Navigator::of(self); still && still->stillShown(self))
-        self->refreshAccountState();
+    if (Navigator* still = Navigator::of(this); still && still->stillShown(this))
+        refreshAccountState();
 }
 
 QCoro::Task<> HomeScreen::openTool(HomeTool tool) {

@@ -9,6 +9,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_texts.h"
 #include "app/shell/app_theme.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/ui/app_lifecycle.h"
 
 #include <QPointer>
@@ -104,6 +105,8 @@ private:
     QLabel* m_tagline;
     QToolButton* m_account;
     std::vector<HomeCardView*> m_cards;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -231,6 +231,10 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     refresh();
 }
 
+EditItemsView::~EditItemsView() {
+    m_lifetime.end();
+}
+
 QToolButton* EditItemsView::editButton(int row) const {
     return row >= 0 && row < int(m_editButtons.size()) ? m_editButtons[std::size_t(row)] : nullptr;
 }
@@ -432,11 +436,11 @@ void EditItemsView::onFieldEdited(const QString& text) {
 QCoro::Task<> EditItemsView::editItem(int index) {
     if (index < 0 || index >= m_items.size())
         co_return;
-    QPointer<EditItemsView> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString before = m_items[index];
     auto dialog = showDialog(this, new EditItemDialog(before));
     const QVariant result = co_await dialog;
-    if (!self || result.isNull())
+    if (!alive || result.isNull())
         co_return;
     const QString text = result.toString().trimmed();
     // The list may have changed meanwhile: only the same item at the same place is replaced.
@@ -468,7 +472,7 @@ QCoro::Task<> EditItemsView::proceedToWheel() {
     }
     if (m_starting)
         co_return;
-    QPointer<EditItemsView> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_starting = true;
     refresh();
     bool failed = false;
@@ -481,7 +485,7 @@ QCoro::Task<> EditItemsView::proceedToWheel() {
         debugPrint("[Snap] Could not start the wheel: " + describe(std::current_exception()));
         failed = true;
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (failed) {
         m_starting = false;

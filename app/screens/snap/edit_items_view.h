@@ -17,6 +17,7 @@
 #pragma once
 
 #include "app/widgets/text_limit.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -53,6 +54,7 @@ public:
     };
 
     explicit EditItemsView(Settings settings, QWidget* parent = nullptr);
+    ~EditItemsView() override;
 
     const QStringList& items() const { return m_items; }
     bool isStarting() const { return m_starting; }
@@ -113,6 +115,8 @@ private:
     // Row i's buttons, rebuilt with the rows.
     std::vector<QToolButton*> m_editButtons;
     std::vector<QToolButton*> m_removeButtons;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

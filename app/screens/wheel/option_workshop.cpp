@@ -386,16 +386,18 @@ QCoro::Task<std::optional<WheelWorkshopChoice>> showOptionWorkshop(QWidget* cont
 QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, QColor darkLabel,
                                 Scheduler* scheduler) {
     Scheduler& timers = scheduler ? *scheduler : Scheduler::system();
-    QPointer<WheelScreen> self(&screen);
+    // The dialog is the screen's child: closing the screen resumes this from its destructor.
+    const LifetimeGuard::Token alive = screen.lifetime();
+    WheelScreen* self = &screen;
     screen.setWorkshopOpen(true);
     // The stage leaves first; the dialog follows once the backdrop has been drawn.
     co_await sleepFor(timers, 16 + 100);
-    if (!self)
+    if (!alive)
         co_return;
     auto shown = showOptionWorkshop(self, accent, darkLabel,
                                     kMaxWheelOptions - static_cast<int>(self->options().size()));
     const std::optional<WheelWorkshopChoice> choice = co_await shown;
-    if (!self)
+    if (!alive)
         co_return;
     if (choice) {
         const QStringList texts = textsForChoice(*choice, self->options(), self->random());
@@ -408,7 +410,7 @@ QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, QColor darkL
         }
     }
     co_await sleepFor(timers, 300);
-    if (self)
+    if (alive)
         self->setWorkshopOpen(false);
 }
 

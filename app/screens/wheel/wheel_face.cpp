@@ -82,7 +82,7 @@ QCoro::Task<> WheelFace::repaint(QStringList options) {
     const int n = static_cast<int>(options.size());
     if (n < WheelOptions::kMinOptions)
         co_return;
-    const LifetimeGuard::Token run = m_runs.beginRun();
+    const RunGuard::Token run = m_runs.beginRun();
     const CosmeticTheme& theme = m_cosmetics.activeTheme();
     std::vector<QColor> colors;
     for (int j = 0; j < n; ++j)
@@ -116,7 +116,7 @@ QCoro::Task<> WheelFace::repaint(QStringList options) {
 }
 
 void WheelFace::dispose() {
-    m_runs.invalidate();
+    m_runs.endRun();
     m_texture.reset();
     m_materials.clear();
 }

@@ -66,7 +66,7 @@ private:
     std::vector<scene3d::MaterialPtr> m_materials;
     std::uint64_t m_materialRevision = 0;
     std::shared_ptr<scene3d::Texture> m_texture;
-    LifetimeGuard m_runs;
+    RunGuard m_runs;
     // The smallest label size as a share of the face's side: 9 px over the face's width on
     // screen, taken in steps of 4 % so that small resizes keep the labels. 0: unknown.
     double m_minLabelShare = 0;

@@ -78,6 +78,7 @@ WheelScreen::WheelScreen(AppServices services, QStringList options, QString deci
 }
 
 WheelScreen::~WheelScreen() {
+    m_lifetime.end();
     m_disposing = true;
     m_reports.closing(isBusy(), m_options.count());
     m_feedback.stopped();
@@ -268,9 +269,9 @@ void WheelScreen::onWheelReadyChanged(bool ready) {
     if (Wheel3dStageView* stage = m_area->stage();
         stage && m_face.setFaceDiameter(stage->faceDiameter()))
         fireAndForget(rebuildFaceTexture(), "WheelFace");
-    QPointer<WheelScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_hint.wheelReady(
-        [self] { return self && !self->m_disposing && !self->m_flow.winner() && !self->isBusy(); });
+        [this, alive] { return alive && !m_disposing && !m_flow.winner() && !isBusy(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,11 +306,11 @@ void WheelScreen::acceptWinner() {
 void WheelScreen::shareWinner() {
     if (!m_flow.winner())
         return;
-    QPointer<WheelScreen> self(this);
-    auto capture = [self]() -> QCoro::Task<QImage> {
-        if (!self)
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    auto capture = [this, alive]() -> QCoro::Task<QImage> {
+        if (!alive)
             co_return QImage();
-        auto picture = self->captureWheel();
+        auto picture = captureWheel();
         co_return co_await std::move(picture);
     };
     WheelWinnerBanner* banner = currentBanner();
@@ -323,24 +324,24 @@ QCoro::Task<QImage> WheelScreen::captureWheel() {
 
 WheelWinnerBanner::Actions WheelScreen::winnerActions() {
     WheelWinnerBanner::Actions actions;
-    QPointer<WheelScreen> self(this);
-    actions.share = [self] {
-        if (self)
-            self->shareWinner();
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    actions.share = [this, alive] {
+        if (alive)
+            shareWinner();
     };
     if (m_settings.onAcceptWinner) {
-        actions.main = [self] {
-            if (self)
-                self->acceptWinner();
+        actions.main = [this, alive] {
+            if (alive)
+                acceptWinner();
         };
-        actions.spinAgain = [self] {
-            if (self)
-                self->spinAgain();
+        actions.spinAgain = [this, alive] {
+            if (alive)
+                spinAgain();
         };
     } else {
-        actions.main = [self] {
-            if (self)
-                self->spinAgain();
+        actions.main = [this, alive] {
+            if (alive)
+                spinAgain();
         };
     }
     return actions;
@@ -362,22 +363,22 @@ Wheel3dStageParams WheelScreen::stageParams() {
         return i < materials.size() ? materials[i] : nullptr;
     };
     params.materialRevision = m_face.materialRevision();
-    QPointer<WheelScreen> self(this);
-    params.onDetent = [self](const Wheel3dDetentEvent& e) {
-        if (self)
-            self->onWheelDetent(e);
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    params.onDetent = [this, alive](const Wheel3dDetentEvent& e) {
+        if (alive)
+            onWheelDetent(e);
     };
-    params.onSettled = [self](const Wheel3dSettleEvent& e) {
-        if (self)
-            self->onWheelSettled(e);
+    params.onSettled = [this, alive](const Wheel3dSettleEvent& e) {
+        if (alive)
+            onWheelSettled(e);
     };
-    params.onMotionChanged = [self](Wheel3dMotionPhase phase) {
-        if (self)
-            self->onWheelMotionChanged(phase);
+    params.onMotionChanged = [this, alive](Wheel3dMotionPhase phase) {
+        if (alive)
+            onWheelMotionChanged(phase);
     };
-    params.onReadyChanged = [self](bool ready) {
-        if (self)
-            self->onWheelReadyChanged(ready);
+    params.onReadyChanged = [this, alive](bool ready) {
+        if (alive)
+            onWheelReadyChanged(ready);
     };
     params.semanticLabel = QStringLiteral("Decision wheel");
     params.backgroundColor = Qt::transparent;

@@ -42,6 +42,7 @@
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/material.h"
 #include "scene3d/texture.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/core/seeded_random.h"
 
 #include <qcoro/qcorotask.h>
@@ -144,6 +145,8 @@ public:
     // Replaces the stage by its backdrop while the workshop is up (and brings it back).
     void setWorkshopOpen(bool open);
     QCoro::Task<> openOptionWorkshop();
+    // Lapses as the screen's destruction begins; checked by work that outlives a wait.
+    LifetimeGuard::Token lifetime() const { return m_lifetime.token(); }
 
     // Winner actions; nothing while busy or without a winner.
     void spinAgain();
@@ -210,6 +213,8 @@ private:
     WheelWinnerSlots m_winnerSlots;
     WheelEffects m_effects;
     WheelSpinHint m_hint;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -40,7 +40,8 @@ void Coin3dPlanDispatch::cancel() {
         m_token->cancel();
 }
 
-void Coin3dPlanDispatch::start(CoinPlanRequest request, QPointer<QObject> owner, Delivery deliver) {
+void Coin3dPlanDispatch::start(CoinPlanRequest request, LifetimeGuard::Token owner,
+                               Delivery deliver) {
     if (m_token)
         m_token->cancel();
     m_token = std::make_shared<PlanCancelToken>();
@@ -49,7 +50,7 @@ void Coin3dPlanDispatch::start(CoinPlanRequest request, QPointer<QObject> owner,
                   "Coin3dPlanning");
 }
 
-QCoro::Task<> Coin3dPlanDispatch::plan(QPointer<QObject> owner, CoinPlanRequest request,
+QCoro::Task<> Coin3dPlanDispatch::plan(LifetimeGuard::Token owner, CoinPlanRequest request,
                                        PlanRunner runner, PlanFunction fallback,
                                        std::shared_ptr<PlanCancelToken> token, Delivery deliver) {
     std::optional<CoinFlipTrajectory> trajectory;

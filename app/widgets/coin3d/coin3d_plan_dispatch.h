@@ -11,9 +11,9 @@
 #include "app/tactile/outcome_ticket.h"
 #include "app/tactile/plans/coin_flip_plan.h"
 #include "app/tactile/plans/plan_cancel_token.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -52,15 +52,15 @@ public:
     void setFunction(PlanFunction fn) { m_function = std::move(fn); }
 
     // Cancels the run before and plans `request`; `deliver` gets the trajectory unless the run
-    // is cancelled or `owner` is gone by then (a late result is dropped).
-    void start(CoinPlanRequest request, QPointer<QObject> owner, Delivery deliver);
+    // is cancelled or `owner`'s lifetime has ended by then (a late result is dropped).
+    void start(CoinPlanRequest request, LifetimeGuard::Token owner, Delivery deliver);
     // Cancels the current run, if any.
     void cancel();
 
 private:
-    static QCoro::Task<> plan(QPointer<QObject> owner, CoinPlanRequest request, PlanRunner runner,
-                              PlanFunction fallback, std::shared_ptr<PlanCancelToken> token,
-                              Delivery deliver);
+    static QCoro::Task<> plan(LifetimeGuard::Token owner, CoinPlanRequest request,
+                              PlanRunner runner, PlanFunction fallback,
+                              std::shared_ptr<PlanCancelToken> token, Delivery deliver);
 
     PlanRunner m_runner;
     PlanFunction m_function;

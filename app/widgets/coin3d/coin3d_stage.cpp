@@ -23,19 +23,20 @@ using scene3d::Vec3;
 
 // The guarded set-up: runs the stage's set-up for one scene; whether it succeeds or fails,
 // the release learns afterwards that set-up has settled, and a failure asks for the release
-// first. Parameters are copies, so a stage or host that goes away meanwhile is never touched.
+// first. The stage is touched only while its scene token holds (it lapses as the stage's
+// destruction begins); the state, the stage's child, is read before the wait only.
 struct Coin3dStageSetup {
-    static QCoro::Task<> run(QPointer<Coin3dStage> stage, QPointer<Coin3dStageState> state,
-                             std::shared_ptr<Coin3dRendererRelease> release,
-                             LifetimeGuard::Token scene, double aspect, QString modelPath) {
+    static QCoro::Task<> run(Coin3dStage* stage, QPointer<Coin3dStageState> state,
+                             std::shared_ptr<Coin3dRendererRelease> release, RunGuard::Token scene,
+                             double aspect, QString modelPath) {
         std::exception_ptr error;
         try {
             if (!state)
                 throw TactileStateError("3D coin is not ready");
             auto setting = state->setup(
-                aspect, modelPath, [stage, scene] { return stage && stage->sceneIsActive(scene); });
+                aspect, modelPath, [stage, scene] { return scene && stage->sceneIsActive(scene); });
             co_await setting;
-            if (stage && stage->sceneIsActive(scene))
+            if (scene && stage->sceneIsActive(scene))
                 stage->finishSceneSetup();
         } catch (...) {
             error = std::current_exception();
@@ -62,7 +63,7 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
     m_controller = controller;
     m_state->attach(controller);
     followController(controller);
-    const LifetimeGuard::Token scene = m_scenes.beginRun();
+    const RunGuard::Token scene = m_scenes.beginRun();
 
     scene3d::ViewHostOptions hostOptions;
     hostOptions.wantRenderer = options.wantRenderer;
@@ -101,11 +102,10 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
 
     const QString modelPath =
         options.modelPath.isEmpty() ? appAssetPath(kCoinRoomModel) : options.modelPath;
-    QPointer<Coin3dStage> self(this);
     QPointer<Coin3dStageState> state(m_state);
     std::shared_ptr<Coin3dRendererRelease> release = m_release;
-    m_host->setSetup([self, state, release, scene, modelPath](scene3d::ViewHost& h) {
-        return Coin3dStageSetup::run(self, state, release, scene,
+    m_host->setSetup([this, state, release, scene, modelPath](scene3d::ViewHost& h) {
+        return Coin3dStageSetup::run(this, state, release, scene,
                                      h.width() / std::max(1.0, double(h.height())), modelPath);
     });
     m_host->setOnReady([this, scene] {
@@ -134,10 +134,11 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
 }
 
 Coin3dStage::~Coin3dStage() {
+    m_lifetime.end();
     dispose();
 }
 
-bool Coin3dStage::sceneIsActive(const LifetimeGuard::Token& scene) const {
+bool Coin3dStage::sceneIsActive(const RunGuard::Token& scene) const {
     return !m_disposed && scene && m_host && !m_release->requested();
 }
 
@@ -152,7 +153,7 @@ void Coin3dStage::finishSceneSetup() {
     }
     setupEnvironmentLighting();
     scene3d::applyAngleFramebufferWorkaround(host);
-    const LifetimeGuard::Token scene = m_scenes.token();
+    const RunGuard::Token scene = m_scenes.current();
     m_frameCallback = host.addFrameCallback([this, scene](double dt) {
         if (!sceneIsActive(scene))
             return;
@@ -259,7 +260,7 @@ void Coin3dStage::setCoveredShares(double top, double bottom) {
 void Coin3dStage::dispose() {
     if (m_disposed)
         return;
-    m_scenes.invalidate();  // pending scene callbacks now belong to an ended scene
+    m_scenes.endRun();  // pending scene callbacks now belong to an ended scene
     m_disposed = true;
     QObject::disconnect(m_inputConnection);
     m_state->onImpact = nullptr;

@@ -70,7 +70,7 @@ signals:
 
 private:
     friend struct Coin3dStageSetup;
-    bool sceneIsActive(const LifetimeGuard::Token& scene) const;
+    bool sceneIsActive(const RunGuard::Token& scene) const;
     void finishSceneSetup();
     void setupEnvironmentLighting();
     void paintOverlay(QPainter& painter, QSize size);
@@ -79,12 +79,14 @@ private:
     void scheduleNextFrame();
     void followController(Coin3dController* controller);
 
+    // Ended first thing in the destructor; every scene lapses with it.
+    LifetimeGuard m_lifetime;
     QPointer<Coin3dController> m_controller;
     Coin3dStageState* m_state;
     QPointer<scene3d::ViewHost> m_host;
     std::shared_ptr<Coin3dRendererRelease> m_release;
     // The current scene; disposal ends it, so late callbacks of its set-up change nothing.
-    LifetimeGuard m_scenes;
+    RunGuard m_scenes{m_lifetime};
     int m_frameCallback = 0;
     std::vector<double> m_shownPose;
     QMetaObject::Connection m_inputConnection;

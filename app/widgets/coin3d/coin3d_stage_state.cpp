@@ -98,7 +98,7 @@ void Coin3dStageState::attach(Coin3dController* controller) {
 
 QCoro::Task<> Coin3dStageState::setup(double aspect, QString modelPath,
                                       std::function<bool()> stillWanted) {
-    QPointer<Coin3dStageState> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_scene = std::make_shared<scene3d::Scene>();
     m_cameraRig.create(aspect);
     m_glow = addCoinRoomLights(*m_scene);
@@ -108,7 +108,7 @@ QCoro::Task<> Coin3dStageState::setup(double aspect, QString modelPath,
     QFuture<scene3d::GltfLoadResult> loading =
         QtConcurrent::run([modelPath] { return scene3d::loadGlbFile(modelPath); });
     scene3d::GltfLoadResult loaded = co_await loading;
-    if (!self || m_disposed || (stillWanted && !stillWanted()))
+    if (!alive || (stillWanted && !stillWanted()))
         co_return;  // the stage went away: the model is dropped with this frame
     if (!loaded) {
         debugPrint("[Coin3d] model load failed: " + loaded.error);
@@ -210,7 +210,7 @@ std::shared_ptr<CoinPendingFlip> Coin3dStageState::beginFlip(const GestureStreng
     request.ticket = ticket;
     releasePose(request.releaseOrientation, request.releasePosition);
     const std::int64_t runId = m_runId;
-    m_plans.start(std::move(request), QPointer<QObject>(this),
+    m_plans.start(std::move(request), m_lifetime.token(),
                   [this, runId](CoinFlipTrajectory trajectory) {
                       acceptTrajectory(runId, std::move(trajectory));
                   });
@@ -574,6 +574,7 @@ void Coin3dStageState::dispose() {
     if (m_disposed)
         return;
     m_disposed = true;
+    m_lifetime.end();
     m_ready = false;
     if (m_controller) {
         m_controller->detach(this);

@@ -180,6 +180,7 @@ private:
     bool m_ready = false;
     bool m_setupFailed = false;
     bool m_disposed = false;
+    LifetimeGuard m_lifetime;  // ended by dispose(), the destructor's first step
 
     CoinPhase m_phase = CoinPhase::idle;
     std::optional<CoinLaunchPlan> m_plan;

@@ -165,12 +165,12 @@ void Dice3dStage::ensureView(bool force) {
         return;
     const bool hadView = m_view != nullptr;
     destroyView();
-    const int generation = m_generation;
+    const RunGuard::Token viewRun = m_views.current();
     if (hadView) {
         // Rolls wait for the new scene; the owner hears of it outside this layout pass.
         m_core->setSceneReady(false, /*tellOwner=*/false);
-        QTimer::singleShot(0, this, [this, generation] {
-            if (!m_disposed && m_generation == generation)
+        QTimer::singleShot(0, this, [this, viewRun] {
+            if (!m_disposed && viewRun)
                 m_core->reportSceneLoading();
         });
     }
@@ -189,8 +189,8 @@ void Dice3dStage::ensureView(bool force) {
         if (!m_disposed && m_view == view && !m_clock.isActive())
             onClock();
     });
-    connect(view, &Dice3dView::ready, this, [this, view, generation] {
-        if (m_disposed || m_view != view || m_generation != generation)
+    connect(view, &Dice3dView::ready, this, [this, view, viewRun] {
+        if (m_disposed || m_view != view || !viewRun)
             return;
         m_core->resetCameraState();
         m_core->setSceneReady(true);
@@ -214,7 +214,7 @@ void Dice3dStage::destroyView() {
     m_prewarm.cancel();
     if (!m_view)
         return;
-    ++m_generation;
+    m_views.endRun();
     Dice3dView* old = m_view;
     m_view = nullptr;
     old->dispose();

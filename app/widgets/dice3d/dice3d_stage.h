@@ -28,6 +28,7 @@
 #include "app/widgets/dice3d/dice3d_stage_core.h"
 #include "app/widgets/dice3d/dice3d_view.h"
 #include "app/widgets/dice3d/die_model_prewarm.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -75,8 +76,8 @@ public:
 
     // The accessibility tap (see above). Returns whether a roll started.
     bool semanticsTap();
-    // Number of the current 3D view; raised each time a view is torn down.
-    int viewGeneration() const { return m_generation; }
+    // The current 3D view's run: lapses each time a view is torn down.
+    RunGuard::Token viewRun() const { return m_views.current(); }
 
     // True when this process cannot show a 3D surface (display-less platform or no GL).
     static bool headless();
@@ -103,7 +104,7 @@ private:
     std::unique_ptr<Dice3dStageCore> m_core;
     QPointer<Dice3dView> m_view;
     QSize m_viewSize;  // the size the current view was made for
-    int m_generation = 0;
+    RunGuard m_views;  // a torn-down view's late callbacks are dropped
     DieTemplateCache::ModelPath m_modelPath;
     DieModelPrewarm m_prewarm;
     QTimer m_clock;

@@ -85,7 +85,7 @@ void Dice3dStageCore::dispose() {
     if (m_disposed)
         return;
     m_disposed = true;
-    *m_alive = false;
+    m_lifetime.end();
     if (m_settings.controller)
         m_settings.controller->detach(this);
     m_scheduler->cancel(m_replayWatchdog);
@@ -212,7 +212,7 @@ QCoro::Task<DiceRollOutcome> Dice3dStageCore::roll(const DiceSpec& spec,
 
 QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
                                            InteractiveDicePlanPayload payload) {
-    auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     std::optional<PlannedDiceThrow> planned;
     try {
         auto planning = m_planner(std::move(payload), m_planCancel);
@@ -220,7 +220,7 @@ QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
     } catch (const std::exception&) {
         debugPrint("[Dice3d] trajectory worker failed: " + describe(std::current_exception()));
     }
-    if (!*alive || !runIsPreparing(runId))
+    if (!alive || !runIsPreparing(runId))
         co_return;
     // A plan without frames for every die of the set cannot show the throw: the dice then lie at
     // rest on the ticket like a plan that failed.
@@ -258,17 +258,17 @@ void Dice3dStageCore::finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& t
     m_runController.launch(m_runId);
     m_scheduler->cancel(m_fallbackTimer);
     const std::int64_t runId = m_runId;
-    auto alive = m_alive;
-    m_fallbackTimer = m_scheduler->scheduleAfter(reducedMotion ? 60 : 240, [this, alive, runId] {
-        if (!*alive || runId != m_runId)
-            return;
-        m_fallbackTimer = 0;
-        m_runController.settle(runId);
-        m_runController.settled(runId);
-        placeDiceAtRest(m_runController.ticket() ? &m_runController.ticket()->value.faces()
-                                                 : nullptr);
-        reveal(runId);
-    });
+    m_fallbackTimer = m_scheduler->scheduleAfter(
+        reducedMotion ? 60 : 240, [this, alive = m_lifetime.token(), runId] {
+            if (!alive || runId != m_runId)
+                return;
+            m_fallbackTimer = 0;
+            m_runController.settle(runId);
+            m_runController.settled(runId);
+            placeDiceAtRest(m_runController.ticket() ? &m_runController.ticket()->value.faces()
+                                                     : nullptr);
+            reveal(runId);
+        });
 }
 
 // ---- phase and set ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "app/tactile/poses/die_rest.h"
 #include "app/tactile/tactile_run_controller.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/scheduler.h"
 
@@ -273,8 +274,8 @@ private:
     Dice3dPlanner m_planner;
     bool m_renderFallback;
     bool m_disposed = false;
-    // Guards coroutines that resume after the core is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Ended by dispose(): planning and timers that resume later leave a disposed core alone.
+    LifetimeGuard m_lifetime;
 
     DicePhase m_phase = DicePhase::idle;
     TactileRunController<DiceRollOutcome> m_runController;

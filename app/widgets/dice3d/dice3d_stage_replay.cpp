@@ -83,10 +83,9 @@ void Dice3dStageCore::beginReplay(PlannedDiceThrow planned) {
     const double rate = replayRateNow() * pace.framesPerStep;
     const double seconds = std::min(steps / 60.0 / rate, pace.capSeconds) + 0.25;
     m_scheduler->cancel(m_replayWatchdog);
-    auto alive = m_alive;
     m_replayWatchdog = m_scheduler->scheduleAfter(
-        static_cast<qint64>(std::llround(seconds * 1000.0)), [this, alive] {
-            if (!*alive)
+        static_cast<qint64>(std::llround(seconds * 1000.0)), [this, alive = m_lifetime.token()] {
+            if (!alive)
                 return;
             m_replayWatchdog = 0;
             if (m_phase == DicePhase::rolling)

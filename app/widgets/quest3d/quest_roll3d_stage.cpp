@@ -105,9 +105,9 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
     layout->addWidget(m_host);
     m_host->scene = std::shared_ptr<scene3d::Scene>(m_stage, &m_stage->scene());
     m_host->camera = std::shared_ptr<scene3d::Camera>(m_stage, &m_stage->camera());
-    QPointer<QuestRoll3dStage> self(this);
-    m_host->setSetup([self](scene3d::ViewHost& host) -> QCoro::Task<void> {
-        if (!self)
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    m_host->setSetup([this, alive](scene3d::ViewHost& host) -> QCoro::Task<void> {
+        if (!alive)
             co_return;
         scene3d::applyAngleFramebufferWorkaround(host);
         auto orbit = std::make_unique<scene3d::OrbitControls>(host.camera, &host);
@@ -117,7 +117,7 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
         orbit->minDistance = 2.2;
         orbit->maxDistance = 9.0;
         orbit->update();
-        self->m_orbit = std::move(orbit);
+        m_orbit = std::move(orbit);
         co_return;
     });
     m_host->setOnReady([this] {
@@ -134,6 +134,7 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
 }
 
 QuestRoll3dStage::~QuestRoll3dStage() {
+    m_lifetime.end();
     m_disposed = true;
     if (m_orbit)
         m_orbit->dispose();
@@ -282,10 +283,10 @@ void QuestRoll3dStage::startLoad() {
 }
 
 QCoro::Task<> QuestRoll3dStage::loadScene(int generation) {
-    QPointer<QuestRoll3dStage> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const Inputs inputs = m_inputs;
     const QStringList folders = m_options.overrideFolders.value_or(questOverrideFolders());
-    auto stale = [&] { return !self || m_disposed || generation != m_stage->loadGeneration(); };
+    auto stale = [&] { return !alive || m_disposed || generation != m_stage->loadGeneration(); };
     // Hero first, then the villain; both or neither reach the scene.
     std::optional<LoadedQuestActor> loaded[2];
     for (const bool isHero : {true, false}) {

@@ -24,6 +24,7 @@
 #include "app/widgets/quest3d/quest_actor_models.h"
 #include "app/widgets/quest3d/quest_fallback_stage.h"
 #include "app/widgets/quest3d/quest_stage_scene.h"
+#include "toolkit/base/lifetime_guard.h"
 
 namespace vaylo {
 
@@ -125,6 +126,8 @@ private:
     bool m_ready = false;
     bool m_fallbackShown = true;
     bool m_disposed = false;
+    // Ended first thing in the destructor; checked after every wait.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

@@ -75,6 +75,7 @@ Wheel3dStage::Wheel3dStage(Wheel3dController& controller, Wheel3dStageParams par
 }
 
 Wheel3dStage::~Wheel3dStage() {
+    m_lifetime.end();
     disposeView();
     m_core->onAccessibleChange = nullptr;
     m_core->onFrameNeeded = nullptr;
@@ -186,13 +187,13 @@ void Wheel3dStage::ensureView() {
     m_revision = revision;
     m_viewClearBottom = m_clearBottom;
     m_ready = false;
-    const LifetimeGuard::Token view = m_views.beginRun();
+    const RunGuard::Token view = m_views.beginRun();
     m_core->setViewSize(QSizeF(size));
     if (wasReady) {
-        QPointer<Wheel3dStage> self(this);
-        QTimer::singleShot(0, this, [self, view] {
-            if (self && view && !self->m_ready && !self->m_core->controller().isDisposed())
-                self->m_core->controller().setReady(false);
+        const LifetimeGuard::Token alive = m_lifetime.token();
+        QTimer::singleShot(0, this, [this, alive, view] {
+            if (alive && view && !m_ready && !m_core->controller().isDisposed())
+                m_core->controller().setReady(false);
         });
     }
 
@@ -213,47 +214,47 @@ void Wheel3dStage::ensureView() {
     m_host = host;
     setBackdrop(m_backdropTop, m_backdropBottom);
 
-    QPointer<Wheel3dStage> self(this);
-    host->setSetup([self, view](scene3d::ViewHost& host) -> QCoro::Task<void> {
-        if (!self || !view)
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    host->setSetup([this, alive, view](scene3d::ViewHost& host) -> QCoro::Task<void> {
+        if (!alive || !view)
             co_return;
-        Wheel3dStageCore& core = *self->m_core;
-        core.buildScene(host.width(), host.height(), self->m_viewClearBottom);
+        Wheel3dStageCore& core = *m_core;
+        core.buildScene(host.width(), host.height(), m_viewClearBottom);
         host.scene = core.scene()->scene();
         host.camera = core.scene()->camera();
         scene3d::applyAngleFramebufferWorkaround(host);
-        host.addFrameCallback([self, view](double elapsed) {
-            if (!self || !view)
+        host.addFrameCallback([this, alive, view](double elapsed) {
+            if (!alive || !view)
                 return;
-            if (self->m_core->controller().isDisposed())
+            if (m_core->controller().isDisposed())
                 return;
             // After a rest the time since the last frame is idle time, not motion: the first
             // frame of a new movement steps one frame's worth.
-            if (self->m_resting)
+            if (m_resting)
                 elapsed = std::min(elapsed, 1.0 / 60);
-            self->m_resting = !self->m_core->frame(elapsed);
-            if (!self->m_resting)
-                self->wake();
+            m_resting = !m_core->frame(elapsed);
+            if (!m_resting)
+                wake();
         });
         co_return;
     });
-    host->setOnReady([self, view] {
-        if (!self || !view)
+    host->setOnReady([this, alive, view] {
+        if (!alive || !view)
             return;
-        self->m_ready = true;
-        static_cast<StageSpinner*>(self->m_spinnerLayer)->setRunning(false);
-        Wheel3dController& controller = self->m_core->controller();
+        m_ready = true;
+        static_cast<StageSpinner*>(m_spinnerLayer)->setRunning(false);
+        Wheel3dController& controller = m_core->controller();
         if (!controller.isDisposed())
             controller.setReady(true);
-        if (auto onReady = self->m_core->params().onReadyChanged)
+        if (auto onReady = m_core->params().onReadyChanged)
             onReady(true);
         // Changes that arrived while the view was setting up.
-        if (self)
-            self->ensureView();
+        if (alive)
+            ensureView();
     });
-    host->setOverlayPainter([self](QPainter& painter, QSize area) {
-        if (self && self->m_host && !self->m_host->hasRenderer())
-            self->paintFlat(painter, area);
+    host->setOverlayPainter([this, alive](QPainter& painter, QSize area) {
+        if (alive && m_host && !m_host->hasRenderer())
+            paintFlat(painter, area);
     });
     host->show();
     static_cast<StageSpinner*>(m_spinnerLayer)->setRunning(true);
@@ -261,7 +262,7 @@ void Wheel3dStage::ensureView() {
 }
 
 void Wheel3dStage::disposeView() {
-    m_views.invalidate();
+    m_views.endRun();
     m_ready = false;
     m_core->dropScene();
     if (scene3d::ViewHost* host = m_host.data()) {
@@ -280,12 +281,12 @@ void Wheel3dStage::syncReducedMotion() {
     if (reduce == controller.physics().reducedMotion() || m_pendingReduced == reduce)
         return;
     m_pendingReduced = reduce;
-    QPointer<Wheel3dStage> self(this);
-    QTimer::singleShot(0, this, [self, reduce] {
-        if (!self || self->m_pendingReduced != reduce)
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    QTimer::singleShot(0, this, [this, alive, reduce] {
+        if (!alive || m_pendingReduced != reduce)
             return;
-        self->m_pendingReduced.reset();
-        Wheel3dController& c = self->m_core->controller();
+        m_pendingReduced.reset();
+        Wheel3dController& c = m_core->controller();
         if (!c.isDisposed() && c.physics().reducedMotion() != reduce)
             c.setReducedMotion(reduce);
     });

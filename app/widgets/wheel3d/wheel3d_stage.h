@@ -100,7 +100,9 @@ private:
     std::size_t m_revision = 0;
     // The current view's run: set-up, completion, frame and deferred callbacks of a replaced or
     // discarded view find their token invalid and do nothing.
-    LifetimeGuard m_views;
+    // Ended first thing in the destructor; runs lapse with it.
+    LifetimeGuard m_lifetime;
+    RunGuard m_views{m_lifetime};
     bool m_ready = false;
     // The last frame found the wheel at rest: no frame is pending.
     bool m_resting = true;

@@ -12,8 +12,6 @@
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/core/debug_log.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace vaylo {
@@ -27,28 +25,28 @@ QString raceText(const std::string& text) {
 }  // namespace
 
 QCoro::Task<> LuckyLadderRaceScreen::rollRound(GestureStrength gesture) {
-    QPointer<LuckyLadderRaceScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     RaceRequest next = m_race.rollRound(dieAvailable());
     refresh();
     while (next.kind != RaceRequest::Kind::none) {
         switch (next.kind) {
             case RaceRequest::Kind::rollDie: {
-                const int serial = next.serial;
-                auto roll = rollDieOrRecover(serial, next.withGesture ? gesture : tapGesture());
+                const RunGuard::Token round = next.round;
+                auto roll = rollDieOrRecover(round, next.withGesture ? gesture : tapGesture());
                 const std::optional<int> value = co_await std::move(roll);
-                if (!self || !value)
+                if (!alive || !value)
                     co_return;  // gone, superseded, or the die failed (recovery already shown)
-                next = m_race.dieRolled(serial, *value);
+                next = m_race.dieRolled(round, *value);
                 syncToast();
                 break;
             }
             case RaceRequest::Kind::wait:
             case RaceRequest::Kind::walk: {
-                const int serial = next.serial;
+                const RunGuard::Token round = next.round;
                 co_await sleepFor(m_services.scheduler, next.waitMs);
-                if (!self)
+                if (!alive)
                     co_return;
-                next = m_race.resume(serial);
+                next = m_race.resume(round);
                 break;
             }
             case RaceRequest::Kind::finished:
@@ -62,9 +60,9 @@ QCoro::Task<> LuckyLadderRaceScreen::rollRound(GestureStrength gesture) {
     }
 }
 
-QCoro::Task<std::optional<int>> LuckyLadderRaceScreen::rollDieOrRecover(int serial,
+QCoro::Task<std::optional<int>> LuckyLadderRaceScreen::rollDieOrRecover(RunGuard::Token round,
                                                                         GestureStrength gesture) {
-    QPointer<LuckyLadderRaceScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     fireAndForget(m_services.audio.playDiceRoll(), "LuckyLadderSound");
     m_impactHaptics = 0;
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -79,24 +77,24 @@ QCoro::Task<std::optional<int>> LuckyLadderRaceScreen::rollDieOrRecover(int seri
                        " failed: " + describe(std::current_exception()));
         }
         if (!failed) {
-            if (!self || m_race.raceSerial() != serial)
+            if (!alive || !round)
                 co_return std::nullopt;
             co_return std::clamp(*value, 1, 6);
         }
-        if (!self)
+        if (!alive)
             co_return std::nullopt;
         if (attempt == 1 && m_die->isReady()) {
             co_await sleepFor(m_services.scheduler, kRetryWaitMs);
             // The page may have closed or moved on during the wait.
-            if (!self || m_race.raceSerial() != serial)
+            if (!alive || !round)
                 co_return std::nullopt;
             continue;
         }
         break;
     }
-    if (!self || m_race.raceSerial() != serial)
+    if (!alive || !round)
         co_return std::nullopt;
-    m_race.dieFailed(serial, (m_die->isReady() ? kStumbledText : kChargingText).toStdString());
+    m_race.dieFailed(round, (m_die->isReady() ? kStumbledText : kChargingText).toStdString());
     refresh();
     co_return std::nullopt;
 }

@@ -111,6 +111,7 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(AppServices services, DieFactory ma
 }
 
 LuckyLadderRaceScreen::~LuckyLadderRaceScreen() {
+    m_lifetime.end();
     if (!m_race.finished() && m_race.startedAtMs())
         logGameAbandoned(m_services, kDecisionType, DazodAvuzodRules::kFinishRung,
                          QStringLiteral("race"));

@@ -8,8 +8,10 @@
 // the rounds and their throws (lucky_ladder_race_roll.cpp) and the layout with the toast
 // (lucky_ladder_race_layout.cpp).
 //
-// Every wait is followed by a check that the page still exists and that the round it belongs to
-// is still the current one; a round of a closed page or of an older race changes nothing.
+// Every wait is followed by a check that the page is not being destroyed (its lifetime guard,
+// ended first thing in its destructor: the die fails its pending throw from inside that
+// destructor) and that the round it belongs to is still the current one; a round of a closed
+// page or of an older race changes nothing.
 //
 // Ownership: the services must outlive the page; the page owns its die. Threading: UI thread.
 #pragma once
@@ -20,6 +22,7 @@
 #include "app/screens/games/dazod_avuzod/race_die.h"
 #include "app/tactile/gesture.h"
 #include "app/tactile/pointer_grab.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
 #include <cstdint>
@@ -124,7 +127,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QCoro::Task<std::optional<int>> rollDieOrRecover(int serial, GestureStrength gesture);
+    QCoro::Task<std::optional<int>> rollDieOrRecover(RunGuard::Token round,
+                                                     GestureStrength gesture);
     void clearDiePointer();
     void onFinished(const RaceFinish& finish);
     void syncToast();
@@ -134,6 +138,7 @@ private:
     void placeToast();
 
     AppServices m_services;
+    LifetimeGuard m_lifetime;
     DazodAvuzodRules m_race;
     std::unique_ptr<RaceDie> m_die;
     bool m_dieReady = false;

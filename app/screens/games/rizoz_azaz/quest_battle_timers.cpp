@@ -36,12 +36,12 @@ void BattleTimers::setMoment(const QString& moment, std::optional<int> settleAft
     m_moment = moment;
     ++m_momentSerial;
     if (settleAfterMs && moment != QStringLiteral("idle")) {
-        const std::optional<int> run = m_hooks.liveRun();
+        const RunGuard::Token run = m_hooks.liveRun();
         m_battleTimer = m_scheduler.scheduleAfter(
             *settleAfterMs,
             [this, run] {
                 m_battleTimer = 0;
-                if (!run || m_hooks.liveRun() != run)
+                if (!run || !m_hooks.liveRun())
                     return;
                 m_moment = QStringLiteral("idle");
                 ++m_momentSerial;
@@ -53,14 +53,14 @@ void BattleTimers::setMoment(const QString& moment, std::optional<int> settleAft
 
 void BattleTimers::playSequence(std::vector<QString> moments) {
     cancelBattleTimer();
-    const std::optional<int> run = m_hooks.liveRun();
+    const RunGuard::Token run = m_hooks.liveRun();
     const qint64 first = moments.empty() ? m_timings.sequenceSettleMs : m_timings.sequenceStepMs;
     auto step = std::make_shared<std::function<void(std::size_t)>>();
     // The step holds itself only through the timer's copy; a weak self-reference avoids a cycle.
     std::weak_ptr<std::function<void(std::size_t)>> weak = step;
     *step = [this, run, moments = std::move(moments), weak](std::size_t index) {
         m_battleTimer = 0;
-        if (!run || m_hooks.liveRun() != run)
+        if (!run || !m_hooks.liveRun())
             return;
         if (index < moments.size()) {
             m_moment = moments[index];

@@ -2,14 +2,15 @@
 // the one battle timer that moves it on (a moment settling back to idle, a sequence of moments,
 // the pause before the next room), and the roll toast that hides itself.
 //
-// A timer step belongs to the run that was live when it was scheduled (`liveRun`: the screen's
-// run serial while a run is on, none otherwise); a step whose run is no longer live changes
-// nothing. A step that changes what the page shows calls `changed`.
+// A timer step belongs to the run that was live when it was scheduled (`liveRun`: a token of the
+// screen's run while a run is on, an invalid one otherwise); a step whose run is no longer live
+// changes nothing. A step that changes what the page shows calls `changed`.
 //
 // Ownership: the scheduler and the context must outlive the timers; timers are dropped with the
 // context. Threading: UI thread only.
 #pragma once
 
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ public:
         int sequenceSettleMs = 0;  // from the last moment of a sequence back to idle
     };
     struct Hooks {
-        std::function<std::optional<int>()> liveRun;
+        std::function<RunGuard::Token()> liveRun;
         std::function<void()> changed;
     };
 

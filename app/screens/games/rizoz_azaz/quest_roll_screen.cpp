@@ -75,13 +75,14 @@ QuestRollScreen::QuestRollScreen(AppServices services, Options options, QWidget*
 }
 
 QuestRollScreen::~QuestRollScreen() {
+    m_lifetime.end();
     if (m_phase == Phase::running && m_startedAtMs)
         logGameAbandoned(m_services, kDecisionType, kOptionCount,
                          QStringLiteral("room_%1").arg(m_rules.roomIndex() + 1));
     m_timers.cancelAll();
     // The dice panel's stage goes before the controller it is attached to; what it reports on
     // its way out reaches no view.
-    m_panels.invalidate();
+    m_panels.endRun();
     m_run = nullptr;
     m_heroCards.clear();
     delete m_view.data();
@@ -96,7 +97,7 @@ QuestRollScreen::~QuestRollScreen() {
 // ---- flow
 
 void QuestRollScreen::start() {
-    ++m_runSerial;
+    m_runs.beginRun();
     m_rules.start();
     m_phase = Phase::running;
     m_status = m_rules.status();
@@ -113,7 +114,7 @@ void QuestRollScreen::start() {
 }
 
 void QuestRollScreen::reset() {
-    ++m_runSerial;
+    m_runs.beginRun();
     m_phase = Phase::setup;
     m_lastRolls.clear();
     m_rolling = false;
@@ -150,10 +151,10 @@ bool QuestRollScreen::canRoll() const {
     return m_phase == Phase::running && !m_rolling && m_stageReady && !m_advance;
 }
 
-std::optional<int> QuestRollScreen::liveRun() const {
+RunGuard::Token QuestRollScreen::liveRun() const {
     if (m_phase == Phase::running)
-        return m_runSerial;
-    return std::nullopt;
+        return m_runs.current();
+    return {};
 }
 
 int QuestRollScreen::shownRoomIndex() const {
@@ -163,8 +164,7 @@ int QuestRollScreen::shownRoomIndex() const {
 QCoro::Task<> QuestRollScreen::rollRoom() {
     if (!canRoll())
         co_return;
-    QPointer<QuestRollScreen> self(this);
-    const int run = m_runSerial;
+    const RunGuard::Token run = m_runs.current();
     const QuestRoom room = m_rules.room();
     const QuestApproach approach = m_rules.approach();
     const int sides = RizozAzazRules::sidesForDieLabel(approach.die);
@@ -181,7 +181,7 @@ QCoro::Task<> QuestRollScreen::rollRoom() {
     auto heroRoll = rollDieOrFallback(sides);
     const std::optional<int> heroValue = co_await std::move(heroRoll);
     // A roll that lands after its page closed, "Leave quest" or a new start is dropped.
-    if (!self || !heroValue || run != m_runSerial)
+    if (!heroValue || !run)
         co_return;
     m_timers.showToast(QStringLiteral("You rolled %1").arg(*heroValue), true);
     m_lastRolls = {{approach.die, *heroValue}};
@@ -192,12 +192,12 @@ QCoro::Task<> QuestRollScreen::rollRoom() {
 
     auto pause = sleepFor(m_services.scheduler, kThreatDelayMs);
     co_await std::move(pause);
-    if (!self || run != m_runSerial)
+    if (!run)
         co_return;
     fireAndForget(m_services.audio.playDiceRoll(), "QuestSound");
     auto threatRoll = rollDieOrFallback(room.threatDie);
     const std::optional<int> threat = co_await std::move(threatRoll);
-    if (!self || !threat || run != m_runSerial)
+    if (!threat || !run)
         co_return;
     m_timers.showToast(qs(room.foe) + QStringLiteral(" rolled %1").arg(*threat), false);
 
@@ -212,7 +212,7 @@ QCoro::Task<> QuestRollScreen::rollRoom() {
 }
 
 QCoro::Task<std::optional<int>> QuestRollScreen::rollDieOrFallback(int sides) {
-    QPointer<QuestRollScreen> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     std::optional<int> value;
     try {
         auto roll = m_dice.roll(diceSpecForSides(sides));
@@ -222,7 +222,7 @@ QCoro::Task<std::optional<int>> QuestRollScreen::rollDieOrFallback(int sides) {
         debugPrint("[QuestRoll] die roll failed, using a plain roll: " +
                    describe(std::current_exception()));
     }
-    if (!self)
+    if (!alive)
         co_return std::nullopt;
     if (!value || *value < 1 || *value > sides)
         value = rollSides(sides);
@@ -267,8 +267,7 @@ void QuestRollScreen::resolveTurn(const Rolls& rolls) {
             m_dieSides = approachSides;
             m_timers.setMoment(QStringLiteral("villain_defeat"));
             m_advance = Advance{clearedRoom, clearedTurn};
-            const int run = m_runSerial;
-            m_timers.after(kDefeatSettleMs, [this, run] { advanceRoom(run); });
+            m_timers.after(kDefeatSettleMs, [this, run = m_runs.current()] { advanceRoom(run); });
             refresh();
             fireAndForget(m_services.audio.playTimeWasterWin(), "QuestSound");
             fireImpactBurst(QColor::fromRgba(kAmberAccent));
@@ -285,8 +284,8 @@ void QuestRollScreen::resolveTurn(const Rolls& rolls) {
     }
 }
 
-void QuestRollScreen::advanceRoom(int run) {
-    if (run != m_runSerial || m_phase != Phase::running || !m_advance)
+void QuestRollScreen::advanceRoom(const RunGuard::Token& run) {
+    if (!run || m_phase != Phase::running || !m_advance)
         return;
     m_advance.reset();
     // The new room's foe has thrown nothing yet and its die is rebuilt at rest: the status line
@@ -367,7 +366,7 @@ void QuestRollScreen::syncPhaseView() {
         }
         m_run = nullptr;
         m_heroCards.clear();
-        const LifetimeGuard::Token panel = m_panels.beginRun();
+        const RunGuard::Token panel = m_panels.beginRun();
         m_viewKey = key;
         const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
         switch (m_phase) {

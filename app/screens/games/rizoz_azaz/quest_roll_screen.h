@@ -133,9 +133,9 @@ private:
     int rollSides(int sides);
     void resolveTurn(const quest::Rolls& rolls);
     void finish(bool won);
-    void advanceRoom(int run);
+    void advanceRoom(const RunGuard::Token& run);
     // The run serial while a run is on.
-    std::optional<int> liveRun() const;
+    RunGuard::Token liveRun() const;
     void fireImpactBurst(QColor color);
     void onStageReady(bool ready);
 
@@ -148,6 +148,7 @@ private:
     void refresh();
 
     AppServices m_services;
+    LifetimeGuard m_lifetime;
     Options m_options;
     RizozAzazRules m_rules;
     SeededRandom m_random;
@@ -164,8 +165,8 @@ private:
     std::optional<std::int64_t> m_startedAtMs;
     std::int64_t m_impactSerial = 0;
     QColor m_impactColor = Qt::white;
-    int m_runSerial = 0;
-    LifetimeGuard m_panels;  // the dice panel whose stage reports count
+    RunGuard m_runs{m_lifetime};  // a start or a reset drops the older run's late steps
+    RunGuard m_panels;            // the dice panel whose stage reports count
     std::optional<Advance> m_advance;
     quest::BattleTimers m_timers{
         m_services.scheduler,

@@ -80,7 +80,7 @@ void MatchCacheBoard::dealDeck(std::vector<MatchToken> deck) {
             throw std::invalid_argument("A match deck holds every token exactly twice");
     }
     cancelPending();
-    ++m_serial;
+    m_deals.beginRun();
     m_deck = std::move(deck);
     m_matched.clear();
     m_faceUp.clear();
@@ -104,19 +104,19 @@ MatchCacheBoard::Tap MatchCacheBoard::tap(int index) {
     if (m_faceUp.size() == 1)
         return Tap::first;
     ++m_moves;
-    const int serial = m_serial;
+    const RunGuard::Token deal = m_deals.current();
     const bool same = m_deck[static_cast<std::size_t>(m_faceUp[0])].id ==
                       m_deck[static_cast<std::size_t>(m_faceUp[1])].id;
     if (same)
-        m_pending = m_scheduler.scheduleAfter(kSettleMs, [this, serial] { settle(serial); });
+        m_pending = m_scheduler.scheduleAfter(kSettleMs, [this, deal] { settle(deal); });
     else
-        m_pending = m_scheduler.scheduleAfter(kFlipBackMs, [this, serial] { flipBack(serial); });
+        m_pending = m_scheduler.scheduleAfter(kFlipBackMs, [this, deal] { flipBack(deal); });
     return Tap::second;
 }
 
-void MatchCacheBoard::settle(int serial) {
+void MatchCacheBoard::settle(const RunGuard::Token& deal) {
     m_pending = 0;
-    if (serial != m_serial || m_faceUp.size() != 2)
+    if (!deal || m_faceUp.size() != 2)
         return;
     m_matched.insert(m_faceUp.begin(), m_faceUp.end());
     m_faceUp.clear();
@@ -131,9 +131,9 @@ void MatchCacheBoard::settle(int serial) {
         m_callbacks.changed();
 }
 
-void MatchCacheBoard::flipBack(int serial) {
+void MatchCacheBoard::flipBack(const RunGuard::Token& deal) {
     m_pending = 0;
-    if (serial != m_serial)
+    if (!deal)
         return;
     m_faceUp.clear();
     if (m_callbacks.changed)

@@ -3,12 +3,13 @@
 // 720 ms. While a pair waits, further taps are ignored, so a third card is never turned.
 //
 // The waits run on the injected scheduler and belong to the board they were started on: a new
-// deal cancels them, and each also checks the board's serial before it touches anything, so a
+// deal cancels them, and each also checks the deal it began on before it touches anything, so a
 // pair from an old board can never settle on a new one.
 //
 // Threading: UI thread only. The scheduler must outlive the board.
 #pragma once
 
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
 #include <QSizeF>
@@ -76,8 +77,8 @@ public:
     bool isFaceUp(int index) const;
 
 private:
-    void settle(int serial);
-    void flipBack(int serial);
+    void settle(const RunGuard::Token& deal);
+    void flipBack(const RunGuard::Token& deal);
     void cancelPending();
 
     Scheduler& m_scheduler;
@@ -88,7 +89,7 @@ private:
     std::vector<int> m_faceUp;
     int m_moves = 0;
     bool m_cleared = false;
-    int m_serial = 0;
+    RunGuard m_deals;  // a pair's wait from an older deal changes nothing
     Scheduler::TimerId m_pending = 0;
 };
 
