@@ -311,6 +311,10 @@ TEST_P(LeaveMidWork, NothingOfTheScreenRunsOnceItIsGone) {
     row.start(h, *screen);
     switch (moment) {
         case Moment::beforeFirstFrame:
+            // Started, and not a turn of the loop run since.
+            if (row.midway) {
+                ASSERT_TRUE(row.midway(h, *screen)) << "the work did not start";
+            }
             break;
         case Moment::midWork:
             // Some turns of the loop in, the work still under way.
