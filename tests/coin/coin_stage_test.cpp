@@ -5,6 +5,7 @@
 #include "coin_stage_fixture.h"
 #include "scene3d/camera.h"
 #include "toolkit/base/one_shot_event.h"
+#include "toolkit/base/virtual_clock.h"
 
 #include <cmath>
 #include <limits>
@@ -149,7 +150,7 @@ TEST(CoinStageLifecycle, ReplacedControllerIsLeftWithoutAStageAndDisposalKeepsTh
     EXPECT_FALSE(stage.controller.canToss());
     EXPECT_EQ(newer.attached(), &stage.state);
 
-    Coin3dStageState successor;
+    Coin3dStageState successor(Scheduler::system());
     successor.attach(&newer);  // a newer stage takes the controller over
     stage.state.dispose();
     EXPECT_EQ(newer.attached(), &successor);
@@ -498,7 +499,7 @@ namespace {
 
 TEST(CoinStageLifecycle, AModelLoadThatFinishesAfterDisposalIsDroppedQuietly) {
     Coin3dController controller;
-    Coin3dStageState state;
+    Coin3dStageState state(Scheduler::system());
     state.attach(&controller);
     auto setting = state.setup(1.0, test::coinModelPath());
     state.dispose();  // while the file is still being parsed on the worker
@@ -507,11 +508,13 @@ TEST(CoinStageLifecycle, AModelLoadThatFinishesAfterDisposalIsDroppedQuietly) {
     EXPECT_EQ(state.scene()->findByName("Hand"), nullptr) << "the late model is not added";
 }
 
+// The planning deadline waits on the scheduler the stage is given.
 TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
     Coin3dController controller;
+    VirtualClock clock;
     QWidget window;
     window.resize(360, 480);
-    auto* stage = new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, false, &window,
+    auto* stage = new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, false, clock, &window,
                                   {.wantRenderer = false, .modelPath = test::coinModelPath()});
     stage->setGeometry(window.rect());
     window.show();
@@ -529,7 +532,9 @@ TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
         }
         o->done = true;
     }(controller, outcome);
+    EXPECT_EQ(clock.pendingTimers(), 1u) << "the plan's deadline is not on the stage's scheduler";
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 30000));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
     EXPECT_EQ(outcome->value, std::optional<bool>(false)) << outcome->error;
     EXPECT_TRUE(controller.canToss());
     EXPECT_FALSE(test::coinShowsHeads(*stage->state()));
