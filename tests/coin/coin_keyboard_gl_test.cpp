@@ -231,8 +231,9 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
 // moment it touches the table it lies clear of every label and button over the room: the coin's
 // box on screen (its rim projected through the stage's camera) meets none of them. The second is
 // the stage's own time: each drawn frame counts for at most one step of the stage, so frames that
-// a loaded machine stretches do not count against the coin, while a sequence planned too long
-// still takes more than a second of frames. At the
+// a loaded machine stretches do not count against the coin, while at the display's pace a sequence
+// planned too long still takes more than a second of frames. The stage's rows hold the plan itself
+// to a second at the fixed step, whatever the load. At the
 // smallest window (the result panel takes most of the room) and at the first window's size.
 class CoinReducedMotionGl : public ::testing::TestWithParam<QSize> {};
 

@@ -481,7 +481,8 @@ TEST(CoinStageCamera, ReducedMotionShowsTheResultWithinASecondWithoutMovingWithT
         ASSERT_TRUE(outcome->value) << outcome->error;
         const double seconds = frames / 60.0;
         if (c.reduced) {
-            EXPECT_LE(seconds, 1.1);
+            // The promise is a second of the stage's own steps, however slowly frames come.
+            EXPECT_LE(seconds, 1.0) << frames << " frames at the stage's step";
             // Still, but for the wind-up's faint shake and one cut.
             EXPECT_LT(travel - longest, 0.1) << "the camera moves with the coin";
         } else {

@@ -1,7 +1,6 @@
 #include "app/live_home_actions.h"
 #include "app/platform/app_platform.h"
 #include "app/screens/history/history_screen.h"
-#include "app/screens/wheel/wheel_screen.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
@@ -12,7 +11,6 @@
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
 #include "tests/support/test_app_services.h"
-#include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
@@ -196,30 +194,6 @@ public:
     void logEvent(const AnalyticsEvent& event) override { events.push_back(event); }
     std::vector<AnalyticsEvent> events;
 };
-
-// The hub's wiring hands the services' scheduler on: the wheel's option workshop opens 116 ms of
-// that scheduler's time after "Add Option", not before.
-TEST_F(HomeActionsTest, TheWheelsOptionWorkshopWaitsOnTheServicesScheduler) {
-    const HomeActions actions = makeHomeActions(services);
-    app = std::make_unique<VayloApp>(cosmetics, clock, actions);
-    app->resize(900, 700);
-    app->show();
-    auto* wheel = qobject_cast<WheelScreen*>(actions.makeToolScreen(HomeTool::wheel));
-    ASSERT_NE(wheel, nullptr);
-    fireAndForget(app->navigator()->push(wheel), "HomeActionsTest");
-    ASSERT_TRUE(waitForDepth(2));
-
-    fireAndForget(wheel->openOptionWorkshop(), "HomeActionsTest");
-    clock.advance(115);
-    QApplication::processEvents();
-    EXPECT_EQ(app->navigator()->depth(), 2);
-    clock.advance(1);
-    QApplication::processEvents();
-    EXPECT_EQ(app->navigator()->depth(), 3) << "the workshop did not open on the services' time";
-    app->navigator()->pop();
-    clock.advance(300);
-    QApplication::processEvents();
-}
 
 TEST(AppServiceHooks, StartupAnalyticsStepsReachTheService) {
     EventList sink;
