@@ -52,9 +52,11 @@ ShareRequest homeShareRequest(const HomeShareContent& content) {
 WheelScreen* makeWheelScreen(const AppServices& services, QStringList options, QString decisionType,
                              WheelScreenSettings settings = {}) {
     CosmeticService& cosmetics = services.cosmetics;
-    settings.optionWorkshop = [&cosmetics](WheelScreen& screen) {
+    Scheduler& scheduler = services.scheduler;
+    settings.optionWorkshop = [&cosmetics, &scheduler](WheelScreen& screen) {
         const CosmeticTheme& theme = cosmetics.activeTheme();
-        return runOptionWorkshop(screen, QColor::fromRgba(theme.tertiary), darkLabelColor(theme));
+        return runOptionWorkshop(screen, scheduler, QColor::fromRgba(theme.tertiary),
+                                 darkLabelColor(theme));
     };
     return new WheelScreen(services, std::move(options), std::move(decisionType),
                            std::move(settings));

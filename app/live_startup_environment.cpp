@@ -82,7 +82,8 @@ void LiveStartupEnvironment::registerLifecycleObserver() {
 void LiveStartupEnvironment::startRootView() {
     if (!m_view)
         throw std::runtime_error("the engine's view is gone");
-    auto* root = new VayloApp(CosmeticService::instance(), m_homeActions, m_view);
+    auto* root =
+        new VayloApp(CosmeticService::instance(), Scheduler::system(), m_homeActions, m_view);
     auto* layout = m_view->layout();
     if (!layout) {
         layout = new QVBoxLayout(m_view);

@@ -14,10 +14,11 @@
 
 namespace vaylo {
 
-VayloApp::VayloApp(CosmeticService& cosmetics, HomeActions actions, QWidget* parent)
+VayloApp::VayloApp(CosmeticService& cosmetics, Scheduler& scheduler, HomeActions actions,
+                   QWidget* parent)
     : QWidget(parent),
       m_cosmetics(cosmetics),
-      m_navigator(new Navigator(this)),
+      m_navigator(new Navigator(scheduler, this)),
       m_home(nullptr),
       m_blend(this, kThemeChangeDuration),
       m_to(AppTheme::fromCosmetic(cosmetics.activeTheme())) {

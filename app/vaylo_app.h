@@ -9,6 +9,7 @@
 #include "app/screens/home/home_screen.h"
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_theme.h"
+#include "toolkit/base/scheduler.h"
 #include "toolkit/ui/animation_controller.h"
 
 #include <QWidget>
@@ -22,7 +23,9 @@ class VayloApp : public QWidget {
 public:
     static constexpr std::chrono::milliseconds kThemeChangeDuration{200};
 
-    VayloApp(CosmeticService& cosmetics, HomeActions actions, QWidget* parent = nullptr);
+    // `scheduler` times the navigator's snack bars; it must outlive the window.
+    VayloApp(CosmeticService& cosmetics, Scheduler& scheduler, HomeActions actions,
+             QWidget* parent = nullptr);
 
     Navigator* navigator() const { return m_navigator; }
     HomeScreen* home() const { return m_home; }

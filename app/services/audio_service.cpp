@@ -81,15 +81,15 @@ QCoro::Task<> releasePlayer(std::shared_ptr<AudioPlayer> player) {
 
 }  // namespace
 
-AudioService::AudioService(AudioPlayerFactory* factory, Scheduler* scheduler)
-    : m_ownedFactory(factory ? nullptr : std::make_unique<ChannelAudioPlayerFactory>()),
-      m_factory(factory ? factory : m_ownedFactory.get()),
-      m_scheduler(scheduler) {}
+AudioService::AudioService(AudioPlayerFactory& factory, Scheduler& scheduler)
+    : m_factory(&factory), m_scheduler(&scheduler) {}
 
 AudioService::~AudioService() = default;
 
 AudioService& AudioService::instance() {
-    static AudioService* service = new AudioService();  // lives for the whole run
+    // Both live for the whole run: players of the audio-playback plug-in, timed on the UI thread.
+    static auto* factory = new ChannelAudioPlayerFactory();
+    static AudioService* service = new AudioService(*factory, Scheduler::system());
     return *service;
 }
 
@@ -106,7 +106,7 @@ std::shared_ptr<AudioPlayer> AudioService::player(Sound sound) {
 
 template <typename T>
 QCoro::Task<T> AudioService::bounded(QCoro::Task<T> task) {
-    Scheduler& scheduler = m_scheduler ? *m_scheduler : Scheduler::system();
+    Scheduler& scheduler = *m_scheduler;
     return withTimeout(scheduler, kStartTimeoutMs, std::move(task));
 }
 

@@ -31,8 +31,9 @@ public:
     static constexpr qint64 kStartTimeoutMs = 2000;
     static constexpr int kTickPoolSize = 4;
 
-    // Null factory: players of the audio-playback plug-in. Null scheduler: the UI thread's.
-    explicit AudioService(AudioPlayerFactory* factory = nullptr, Scheduler* scheduler = nullptr);
+    // Plays through `factory`'s players; start-up time-outs run on `scheduler`. Both outlive the
+    // service.
+    AudioService(AudioPlayerFactory& factory, Scheduler& scheduler);
     ~AudioService();
 
     // The single service of the run, created on first use.
@@ -92,7 +93,6 @@ private:
     template <typename T>
     QCoro::Task<T> bounded(QCoro::Task<T> task);
 
-    std::unique_ptr<AudioPlayerFactory> m_ownedFactory;
     AudioPlayerFactory* m_factory;
     Scheduler* m_scheduler;
     std::array<std::shared_ptr<AudioPlayer>, kSoundCount> m_players;

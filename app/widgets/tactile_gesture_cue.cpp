@@ -19,11 +19,11 @@ constexpr int kMousePointer = -1;  // touch points use their own ids (0 and up)
 }  // namespace
 
 TactileGestureCue::TactileGestureCue(QWidget* area, TactileGestureCueOptions options,
-                                     TactileGestureCueController* controller, Scheduler* scheduler)
+                                     Scheduler& scheduler, TactileGestureCueController* controller)
     : DecorativeOverlay(area),
       m_area(area),
       m_options(std::move(options)),
-      m_scheduler(scheduler ? *scheduler : Scheduler::system()),
+      m_scheduler(scheduler),
       m_animation(new AnimationController(this, m_options.loopPeriod, this)) {
     setVisible(false);
     connect(m_animation, &AnimationController::valueChanged, this, [this] {

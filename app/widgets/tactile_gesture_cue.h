@@ -11,8 +11,7 @@
 // interaction. Without one the cue makes and owns its own; a controller passed in stays the
 // owner's.
 //
-// Threading: UI thread only. Timers run on the given scheduler (the UI thread's by default) and
-// die with the cue.
+// Threading: UI thread only. Timers run on the owner's scheduler and die with the cue.
 #pragma once
 
 #include "app/widgets/decorative_overlay.h"
@@ -74,11 +73,10 @@ struct TactileGestureCueOptions {
 class TactileGestureCue : public DecorativeOverlay {
     Q_OBJECT
 public:
-    // `area` is the parent the cue covers and watches. `controller` null: the cue's own.
-    // `scheduler` null: the UI thread's.
-    TactileGestureCue(QWidget* area, TactileGestureCueOptions options,
-                      TactileGestureCueController* controller = nullptr,
-                      Scheduler* scheduler = nullptr);
+    // `area` is the parent the cue covers and watches; its timers run on `scheduler`.
+    // `controller` null: the cue's own.
+    TactileGestureCue(QWidget* area, TactileGestureCueOptions options, Scheduler& scheduler,
+                      TactileGestureCueController* controller = nullptr);
     ~TactileGestureCue() override;
 
     // The owner's rebuild with new values.

@@ -6,6 +6,7 @@
 #include "app/widgets/coin3d/coin3d_controller.h"
 #include "app/widgets/coin3d/coin3d_stage_state.h"
 #include "scene3d/renderer.h"
+#include "toolkit/base/scheduler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@ struct Stage {
             controller.flip(gesture, OutcomeTicket<bool>{"b", n % 2 == 0, 1000 + 7919LL * n}, 0.0);
     }
     Coin3dController controller;
-    Coin3dStageState state;
+    Coin3dStageState state{Scheduler::system()};
     std::optional<QCoro::Task<bool>> pending;
 };
 

@@ -205,7 +205,7 @@ struct Services {
     CosmeticService cosmetics{&store};
     AnalyticsService analytics;
     SilentAudio silent;
-    AudioService audio{&silent};
+    AudioService audio{silent, Scheduler::system()};
     ShareCardService shares;
     ChannelClient links;
     AppServices app{history,         analytics,           audio, cosmetics, shares,

@@ -4,17 +4,18 @@
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
+#include "app/tactile/fixed_step_driver.h"
 #include "app/widgets/coin3d/coin3d_stage.h"
 #include "app/widgets/juice_button.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/stage_hint.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "toolkit/base/scheduler.h"
 #include "toolkit/ui/reduced_motion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -34,7 +36,8 @@ namespace {
 // The real coin room, read from the source tree.
 QWidget* realRoom(Coin3dController& controller, QWidget* parent) {
     return new Coin3dStage(
-        &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, reducedMotion(), parent,
+        &controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, reducedMotion(),
+        Scheduler::system(), parent,
         {.wantRenderer = true,
          .modelPath = QStringLiteral(VAYLO_SOURCE_ASSETS "/coin3d/vaylo_coin_room_v14.glb")});
 }
@@ -226,7 +229,11 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
 
 // Under reduced motion the real coin shows its result within a second of the key, and from the
 // moment it touches the table it lies clear of every label and button over the room: the coin's
-// box on screen (its rim projected through the stage's camera) meets none of them. At the
+// box on screen (its rim projected through the stage's camera) meets none of them. The second is
+// the stage's own time: each drawn frame counts for at most one step of the stage, so frames that
+// a loaded machine stretches do not count against the coin, while at the display's pace a sequence
+// planned too long still takes more than a second of frames. The stage's rows hold the plan itself
+// to a second at the fixed step, whatever the load. At the
 // smallest window (the result panel takes most of the room) and at the first window's size.
 class CoinReducedMotionGl : public ::testing::TestWithParam<QSize> {};
 
@@ -258,7 +265,14 @@ TEST_P(CoinReducedMotionGl, TheResultShowsWithinASecondAndTheCoinLandsInView) {
     // Every frame of the coin at rest: where it lies on screen and what covers it.
     std::vector<std::string> covered;
     int restingFrames = 0;
-    stage->host()->addFrameCallback([&](double) {
+    bool keyPressed = false;
+    int framesToResult = 0;
+    double stageSecondsToResult = 0;
+    stage->host()->addFrameCallback([&](double dt) {
+        if (keyPressed && screen && !screen->hasResult()) {
+            ++framesToResult;
+            stageSecondsToResult += std::min(dt, FixedStepDriver::kStep);
+        }
         // At rest: settling or revealed, or still in the flight's frames but on the table.
         const CoinPhase phase = state.phase();
         const bool resting =
@@ -279,13 +293,14 @@ TEST_P(CoinReducedMotionGl, TheResultShowsWithinASecondAndTheCoinLandsInView) {
     });
 
     screen->coinArea()->setFocus(Qt::OtherFocusReason);
-    QElapsedTimer sinceKey;
-    sinceKey.start();
+    keyPressed = true;
     QTest::keyClick(screen->coinArea(), Qt::Key_Space);
     ASSERT_TRUE(screen->isFlipping());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult(); }, 10000));
-    const qint64 shownAfter = sinceKey.elapsed();
-    EXPECT_LE(shownAfter, 1000) << "the result showed " << shownAfter << " ms after the key";
+    EXPECT_GT(framesToResult, 0);
+    EXPECT_LE(stageSecondsToResult, 1.0)
+        << "the result showed after " << framesToResult << " frames, " << stageSecondsToResult
+        << " s of the stage's time";
     QTest::qWait(500);  // the coin at rest under its result
     EXPECT_GT(restingFrames, 0);
     EXPECT_TRUE(covered.empty()) << covered.size() << " frames show the coin under "

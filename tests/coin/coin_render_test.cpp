@@ -1,4 +1,5 @@
 #include "app/widgets/coin3d/coin3d_stage.h"
+#include "toolkit/base/scheduler.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -20,7 +21,8 @@ TEST(CoinRoomRender, TheRoomDrawsWithItsFloorWallsAndBackdrop) {
     QWidget window;
     window.resize(480, 360);
     auto* stage = new Coin3dStage(&controller, QColor(0xFFFFC857), QColor(0xFF9AA3B5), {}, false,
-                                  &window, {.wantRenderer = true, .modelPath = modelPath()});
+                                  Scheduler::system(), &window,
+                                  {.wantRenderer = true, .modelPath = modelPath()});
     stage->setGeometry(0, 0, 480, 360);
     // Per drawn frame: whether its shadow map was drawn, and whether one kept the map.
     int shadowDraws = 0;

@@ -9,6 +9,7 @@
 #include "app/widgets/juice_confetti.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/share_fab.h"
+#include "app/widgets/tactile_gesture_cue.h"
 #include "tests/support/test_app_services.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -175,6 +176,24 @@ TEST_F(CoinScreen, TheResultConfettiLeavesTheResultWordClear) {
                           << " frames";
 }
 
+// The screen's waits and time spans run on the services' clock: the idle cue shows after 4 s of
+// its time and not before, and the decision's time is the clock's span from the flip to the land.
+TEST_F(CoinScreen, TheIdleCueAndTheDecisionTimeRunOnTheServicesClock) {
+    auto* cue = screen->findChild<TactileGestureCue*>();
+    ASSERT_NE(cue, nullptr);
+    clock.advance(3999);
+    EXPECT_FALSE(cue->isCueVisible());
+    clock.advance(1);
+    EXPECT_TRUE(cue->isCueVisible());
+
+    tap();
+    clock.advance(1234);
+    coin->land();
+    const auto completed = sink.named("decision_completed");
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].params[2].second, AnalyticsEvent::Value(1234LL));
+}
+
 TEST_F(CoinScreen, AFailedFlipClearsFlippingShowsNoShareAndWritesNothing) {
     coin->failWith = "3D coin is not ready";
     tap();
@@ -210,7 +229,8 @@ TEST(CoinScreenRealStage, AMissingRoomModelIsToldOnScreen) {
     test::TestAppServices doubles;
     CoinFlipScreenSettings settings;
     settings.makeStage = [](Coin3dController& controller, QWidget* parent) -> QWidget* {
-        return new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, true, parent,
+        return new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, true, Scheduler::system(),
+                               parent,
                                {.wantRenderer = false, .modelPath = "/nonexistent/room.glb"});
     };
     auto screen = std::make_unique<CoinFlipScreen>(doubles.services, std::move(settings));

@@ -5,6 +5,7 @@
 #include "app/tactile/plans/coin_flip_planner.h"
 #include "app/widgets/coin3d/coin3d_controller.h"
 #include "app/widgets/coin3d/coin3d_stage_state.h"
+#include "toolkit/base/scheduler.h"
 
 #include <QCoreApplication>
 
@@ -63,7 +64,7 @@ public:
     }
 
     Coin3dController controller;
-    Coin3dStageState state;
+    Coin3dStageState state{Scheduler::system()};
 
 private:
     static QCoro::Task<> run(Coin3dController& controller, GestureStrength gesture,

@@ -6,6 +6,7 @@
 #include "scene3d/camera.h"
 #include "scene3d/gltf_loader.h"
 #include "toolkit/base/one_shot_event.h"
+#include "toolkit/base/virtual_clock.h"
 #include "toolkit/core/debug_log.h"
 
 #include <cmath>
@@ -153,7 +154,7 @@ TEST(CoinStageLifecycle, ReplacedControllerIsLeftWithoutAStageAndDisposalKeepsTh
     EXPECT_FALSE(stage.controller.canToss());
     EXPECT_EQ(newer.attached(), &stage.state);
 
-    Coin3dStageState successor;
+    Coin3dStageState successor(Scheduler::system());
     successor.attach(&newer);  // a newer stage takes the controller over
     stage.state.dispose();
     EXPECT_EQ(newer.attached(), &successor);
@@ -484,7 +485,8 @@ TEST(CoinStageCamera, ReducedMotionShowsTheResultWithinASecondWithoutMovingWithT
         ASSERT_TRUE(outcome->value) << outcome->error;
         const double seconds = frames / 60.0;
         if (c.reduced) {
-            EXPECT_LE(seconds, 1.1);
+            // The promise is a second of the stage's own steps, however slowly frames come.
+            EXPECT_LE(seconds, 1.0) << frames << " frames at the stage's step";
             // Still, but for the wind-up's faint shake and one cut.
             EXPECT_LT(travel - longest, 0.1) << "the camera moves with the coin";
         } else {
@@ -502,7 +504,7 @@ namespace {
 
 TEST(CoinStageLifecycle, AModelLoadThatFinishesAfterDisposalIsDroppedQuietly) {
     Coin3dController controller;
-    Coin3dStageState state;
+    Coin3dStageState state(Scheduler::system());
     state.attach(&controller);
     auto setting = state.setup(1.0, test::coinModelPath());
     state.dispose();  // while the file is still being parsed on the worker
@@ -524,9 +526,10 @@ TEST(CoinStageHost, ARoomThatDoesNotLoadIsOneLineWithTheLoadersReason) {
 
     ScopedDebugLogCapture log;
     Coin3dController controller;
+    VirtualClock clock;
     QWidget window;
     window.resize(360, 480);
-    auto* stage = new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, false, &window,
+    auto* stage = new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, false, clock, &window,
                                   {.wantRenderer = false, .modelPath = notAModel});
     stage->setGeometry(window.rect());
     window.show();
@@ -541,11 +544,13 @@ TEST(CoinStageHost, ARoomThatDoesNotLoadIsOneLineWithTheLoadersReason) {
     EXPECT_NE(coinLines[0].find(loaderReason), std::string::npos) << coinLines[0];
 }
 
+// The planning deadline waits on the scheduler the stage is given.
 TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
     Coin3dController controller;
+    VirtualClock clock;
     QWidget window;
     window.resize(360, 480);
-    auto* stage = new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, false, &window,
+    auto* stage = new Coin3dStage(&controller, Qt::yellow, Qt::gray, {}, false, clock, &window,
                                   {.wantRenderer = false, .modelPath = test::coinModelPath()});
     stage->setGeometry(window.rect());
     window.show();
@@ -563,7 +568,9 @@ TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
         }
         o->done = true;
     }(controller, outcome);
+    EXPECT_EQ(clock.pendingTimers(), 1u) << "the plan's deadline is not on the stage's scheduler";
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 30000));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
     EXPECT_EQ(outcome->value, std::optional<bool>(false)) << outcome->error;
     EXPECT_TRUE(controller.canToss());
     EXPECT_FALSE(test::coinShowsHeads(*stage->state()));

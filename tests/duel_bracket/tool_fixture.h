@@ -23,7 +23,7 @@ protected:
     ToolFixture()
         : TestAppServices(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC)),
           window(std::make_unique<QWidget>()),
-          navigator(new Navigator(window.get(), &clock)) {
+          navigator(new Navigator(clock, window.get())) {
         setReducedMotionOverride(true);
         window->resize(900, 760);
         navigator->setGeometry(0, 0, 900, 760);

@@ -34,7 +34,9 @@ TEST(TimeWastersHub, ColumnsFollowTheBodyShape) {
 }
 
 struct HubWindow {
-    HubWindow() : window(std::make_unique<QWidget>()), navigator(new Navigator(window.get())) {
+    HubWindow()
+        : window(std::make_unique<QWidget>()),
+          navigator(new Navigator(Scheduler::system(), window.get())) {
         window->resize(520, 620);
         navigator->setGeometry(0, 0, 520, 620);
         GameFactories factories;
@@ -143,7 +145,7 @@ TEST(TimeWastersHub, TheAppOpensTheHubAndItsGames) {
 
     auto window = std::make_unique<QWidget>();
     window->resize(900, 760);
-    auto* navigator = new Navigator(window.get());
+    auto* navigator = new Navigator(Scheduler::system(), window.get());
     navigator->setGeometry(0, 0, 900, 760);
     auto* hub = qobject_cast<TimeWastersScreen*>(actions.makeToolScreen(HomeTool::timeWasters));
     ASSERT_NE(hub, nullptr);

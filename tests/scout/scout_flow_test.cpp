@@ -46,8 +46,8 @@ protected:
         };
         hooks.showMessage = [this](const QString& message) { messages << message; };
         hooks.playReveal = [this](bool garden) { reveals.push_back(garden); };
-        scout = std::make_unique<AdventureScoutController>(hooks, &places, &library, &preferences,
-                                                           &clock);
+        scout =
+            std::make_unique<AdventureScoutController>(hooks, places, library, preferences, clock);
     }
 
     void type(const QString& text) { scout->onLocationChanged(text); }

@@ -40,7 +40,8 @@ protected:
     }
 
     void start(QSize size) {
-        app = std::make_unique<VayloApp>(cosmetics, makeHomeActions(onSystemTime()));
+        app = std::make_unique<VayloApp>(cosmetics, Scheduler::system(),
+                                         makeHomeActions(onSystemTime()));
         app->resize(size);
         app->show();
         QApplication::processEvents();

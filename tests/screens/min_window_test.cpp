@@ -586,7 +586,7 @@ void expectRingsAroundTheirControls(VayloApp& app, QWidget* route, const std::st
 TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
     const auto& [row, arrival] = GetParam();
 
-    app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.actions);
+    app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.app.scheduler, fixture.actions);
     app->resize(arrival == Arrival::opened ? runner::kMinimumWindowSize : QSize(1280, 720));
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));

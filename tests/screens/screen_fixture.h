@@ -15,7 +15,8 @@ namespace vaylo::test {
 
 struct NavigatorWindow {
     NavigatorWindow()
-        : window(std::make_unique<QWidget>()), navigator(new Navigator(window.get())) {
+        : window(std::make_unique<QWidget>()),
+          navigator(new Navigator(Scheduler::system(), window.get())) {
         window->resize(800, 700);
         navigator->setGeometry(0, 0, 800, 700);
         root = new QWidget();

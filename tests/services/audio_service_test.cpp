@@ -24,7 +24,7 @@ protected:
 
     FakeAudio fake;
     VirtualClock clock;
-    AudioService audio{&fake, &clock};
+    AudioService audio{fake, clock};
 };
 
 TEST_F(AudioServiceTest, EachSoundPlaysItsAssetOnItsOwnPlayer) {

@@ -110,7 +110,7 @@ protected:
         window->setPalette(look.palette());
         window->setStyleSheet(look.styleSheet());
         window->resize(400, 700);
-        nav = new Navigator(window.get());
+        nav = new Navigator(Scheduler::system(), window.get());
         nav->setGeometry(0, 0, 400, 700);
         nav->setRoot(new QWidget());
         window->show();
@@ -234,7 +234,7 @@ protected:
         setReducedMotionOverride(true);
         AppPlatformRuntime::setInstance(&runtime);
         actions = makeHomeActions(services.app);
-        app = std::make_unique<VayloApp>(services.cosmetics, actions);
+        app = std::make_unique<VayloApp>(services.cosmetics, services.app.scheduler, actions);
         app->resize(900, 700);
         app->show();
         app->activateWindow();

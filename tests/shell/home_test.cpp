@@ -137,7 +137,7 @@ protected:
         FrameClock::instance().setManualForTesting(false);
     }
     void start(HomeActions actions = {}, QSize size = {900, 700}) {
-        app = std::make_unique<VayloApp>(cosmetics, std::move(actions));
+        app = std::make_unique<VayloApp>(cosmetics, Scheduler::system(), std::move(actions));
         app->resize(size);
         app->show();
         QApplication::processEvents();

@@ -280,7 +280,7 @@ TEST_P(NextEnter, AfterATapEnterDoesTheMainActionWhereTheRingShows) {
     window->setPalette(look.palette());
     window->setStyleSheet(look.styleSheet());
     window->resize(480, 800);
-    context.nav = new Navigator(window.get());
+    context.nav = new Navigator(Scheduler::system(), window.get());
     context.nav->setGeometry(0, 0, 480, 800);
     context.nav->setRoot(new QWidget());
     window->show();

@@ -604,7 +604,7 @@ TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
             ThemedPage page(theme);
             page.resize(400, 700);
-            context.nav = new Navigator(&page);
+            context.nav = new Navigator(Scheduler::system(), &page);
             context.nav->setGeometry(0, 0, 400, 700);
             context.nav->setRoot(new QWidget());
             page.show();

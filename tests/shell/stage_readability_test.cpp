@@ -124,7 +124,7 @@ TEST_P(StageReadability, EveryLabelOverARoomReadsInEveryTheme) {
             window.setStyleSheet(look.styleSheet());
             window.setAutoFillBackground(true);
             window.resize(400, 700);
-            auto* nav = new Navigator(&window);
+            auto* nav = new Navigator(Scheduler::system(), &window);
             nav->setGeometry(0, 0, 400, 700);
             nav->setRoot(new QWidget());
             window.show();

@@ -90,7 +90,7 @@ struct TestAppServices {
     RecordingSink sink;
     AnalyticsService analytics{&sink};
     FakeAudio sounds;
-    AudioService audio{&sounds, &clock};
+    AudioService audio{sounds, clock};
     RecordingShareSheet sheet;
     ShareCardService shares{&sheet, &analytics, &TestAppServices::logo,
                             QStringLiteral("https://example.test")};

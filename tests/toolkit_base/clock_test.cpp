@@ -113,7 +113,12 @@ TEST(TimerSchedulerTest, DestroyedSchedulerDropsItsTimers) {
 TEST(SystemClockTest, UtcAndMonotonic) {
     const Clock& clock = Clock::system();
     EXPECT_EQ(clock.nowUtc().timeSpec(), Qt::UTC);
-    EXPECT_LE(qAbs(clock.nowUtc().msecsTo(QDateTime::currentDateTimeUtc())), 1000);
+    // The clock's reading lies between two readings of the system's, however long the calls take.
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QDateTime now = clock.nowUtc();
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
     const qint64 a = clock.monotonicMs();
     test::runTask(sleepFor(Scheduler::system(), 20));
     EXPECT_GE(clock.monotonicMs() - a, 19);

@@ -68,7 +68,7 @@ TEST_F(VirtualFrames, RepeatLoopsAndPingPongTurnsAround) {
 }
 
 TEST_F(VirtualFrames, TickersOfACoveredPageStopAndResumeWhenShownAgain) {
-    Navigator nav;
+    Navigator nav{Scheduler::system()};
     nav.resize(400, 300);
     auto* first = new QWidget();
     nav.setRoot(first);

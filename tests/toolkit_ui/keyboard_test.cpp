@@ -53,7 +53,7 @@ protected:
         setReducedMotionOverride(true);
         window = std::make_unique<QWidget>();
         window->resize(800, 600);
-        nav = new Navigator(window.get());
+        nav = new Navigator(Scheduler::system(), window.get());
         nav->setGeometry(0, 0, 800, 600);
         root = new ButtonsPage();
         nav->setRoot(root);

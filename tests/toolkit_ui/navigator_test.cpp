@@ -40,7 +40,7 @@ class NavigatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setReducedMotionOverride(true);  // panels in place at once
-        nav = std::make_unique<Navigator>();
+        nav = std::make_unique<Navigator>(Scheduler::system());
         nav->resize(800, 600);
         root = new QWidget();
         nav->setRoot(root);
@@ -205,7 +205,7 @@ TEST_F(NavigatorTest, SheetWithoutNavigatorCompletesAtOnce) {
 class SnackBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = std::make_unique<Navigator>(nullptr, &clock);
+        nav = std::make_unique<Navigator>(clock);
         nav->resize(800, 600);
         root = new QWidget();
         nav->setRoot(root);

@@ -25,7 +25,7 @@ protected:
         TactileGestureCueOptions options;
         options.idleDelay = 4000ms;
         options.color = QColor(0xFFFFC857);
-        return std::make_unique<TactileGestureCue>(&area, options, controller, &clock);
+        return std::make_unique<TactileGestureCue>(&area, options, clock, controller);
     }
 
     void press(QPoint at = {50, 50}) {

@@ -32,7 +32,7 @@ namespace vaylo {
 namespace {
 
 struct Window {
-    Window() : window(std::make_unique<QWidget>()), navigator(new Navigator(window.get(), &clock)) {
+    Window() : window(std::make_unique<QWidget>()), navigator(new Navigator(clock, window.get())) {
         window->resize(800, 600);
         navigator->setGeometry(0, 0, 800, 600);
         root = new QWidget();

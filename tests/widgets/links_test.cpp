@@ -58,7 +58,7 @@ protected:
 
     FakeLauncher launcher;
     ChannelClient client = launcher.client();
-    Navigator nav;
+    Navigator nav{Scheduler::system()};
     std::unique_ptr<QCoro::Task<QVariant>> pendingPush;
 };
 

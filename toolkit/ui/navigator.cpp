@@ -52,7 +52,7 @@ void scrollIntoView(QWidget* widget) {
 
 }  // namespace
 
-Navigator::Navigator(QWidget* parent, Scheduler* scheduler) : QWidget(parent) {
+Navigator::Navigator(Scheduler& scheduler, QWidget* parent) : QWidget(parent) {
     m_snackBars = new SnackBarHost(this, scheduler);
     m_focusRing = new FocusRing(this);
     // A message that outlives its route keeps off the controls of the route now on top.

@@ -23,6 +23,7 @@
 // Threading: UI thread only.
 #pragma once
 
+#include "toolkit/base/scheduler.h"
 #include "toolkit/ui/route_result.h"
 
 #include <QPointer>
@@ -36,7 +37,6 @@
 namespace vaylo {
 
 class FocusRing;
-class Scheduler;
 class SnackBarHost;
 
 // A page whose way back is more than closing it (asking first, logging an abandoned decision):
@@ -50,8 +50,8 @@ public:
 class Navigator : public QWidget {
     Q_OBJECT
 public:
-    // `scheduler` times the snack bars (null: the process-wide one).
-    explicit Navigator(QWidget* parent = nullptr, Scheduler* scheduler = nullptr);
+    // `scheduler` times the snack bars; it must outlive the navigator.
+    explicit Navigator(Scheduler& scheduler, QWidget* parent = nullptr);
     ~Navigator() override;
 
     // The navigator that holds `widget` (searching up its parents), or null.

@@ -46,10 +46,8 @@ std::vector<QRect> controlsOf(const QWidget* route, const QWidget* host) {
 
 }  // namespace
 
-SnackBarHost::SnackBarHost(QWidget* parent, Scheduler* scheduler)
-    : QWidget(parent),
-      m_label(new QLabel(this)),
-      m_scheduler(scheduler ? *scheduler : Scheduler::system()) {
+SnackBarHost::SnackBarHost(QWidget* parent, Scheduler& scheduler)
+    : QWidget(parent), m_label(new QLabel(this)), m_scheduler(scheduler) {
     setAccessibleName("Snack bar");
     setAttribute(Qt::WA_StyledBackground, false);
     // Nothing on the bar can be pressed: a click where it stands goes to what lies below.

@@ -25,8 +25,8 @@ class SnackBarHost : public QWidget {
 public:
     static constexpr std::chrono::milliseconds kDisplayDuration{4000};
 
-    // `scheduler` null means the process-wide one; it must outlive the host.
-    explicit SnackBarHost(QWidget* parent, Scheduler* scheduler = nullptr);
+    // `scheduler` times the messages; it must outlive the host.
+    SnackBarHost(QWidget* parent, Scheduler& scheduler);
     ~SnackBarHost() override;
 
     // The host of the navigator that holds `widget`, or null.

@@ -73,11 +73,6 @@ nlohmann::ordered_json AdventureScoutPreferences::toJson() const {
     return json;
 }
 
-const AdventurePreferenceService& AdventurePreferenceService::instance() {
-    static const AdventurePreferenceService service;
-    return service;
-}
-
 PreferencesStore& AdventurePreferenceService::store() const {
     return m_store ? *m_store : PreferencesStore::instance();
 }

@@ -65,9 +65,6 @@ public:
     // Null store: the process-wide one.
     explicit AdventurePreferenceService(PreferencesStore* store = nullptr) : m_store(store) {}
 
-    // The one service of the app.
-    static const AdventurePreferenceService& instance();
-
     // Unknown vibe -> "surprise", unknown company -> "anyone" (exact names), fate level clamped.
     static AdventureScoutPreferences normalize(AdventureScoutPreferences preferences);
 

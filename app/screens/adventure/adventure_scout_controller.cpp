@@ -23,18 +23,16 @@ const QString kCloseQuote = QStringLiteral("\u201D");
 }  // namespace
 
 AdventureScoutController::AdventureScoutController(AdventureScoutHooks hooks,
-                                                   AdventurePlaceService* places,
-                                                   AdventureLibraryService* library,
-                                                   const AdventurePreferenceService* preferences,
-                                                   Scheduler* scheduler, QObject* parent)
+                                                   AdventurePlaceService& places,
+                                                   AdventureLibraryService& library,
+                                                   const AdventurePreferenceService& preferences,
+                                                   Scheduler& scheduler, QObject* parent)
     : ChangeNotifier(parent),
       m_hooks(std::move(hooks)),
-      m_ownPlaces(places ? nullptr : std::make_unique<AdventurePlaceService>()),
-      m_ownLibrary(library ? nullptr : std::make_unique<AdventureLibraryService>()),
-      m_places(places ? places : m_ownPlaces.get()),
-      m_library(library ? library : m_ownLibrary.get()),
-      m_preferences(preferences ? preferences : &AdventurePreferenceService::instance()),
-      m_scheduler(scheduler ? scheduler : &Scheduler::system()),
+      m_places(&places),
+      m_library(&library),
+      m_preferences(&preferences),
+      m_scheduler(&scheduler),
       m_sessionToken(newSessionToken()) {}
 
 AdventureScoutController::~AdventureScoutController() {

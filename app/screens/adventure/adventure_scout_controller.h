@@ -59,11 +59,12 @@ class AdventureScoutController : public ChangeNotifier {
 public:
     static constexpr qint64 kDebounceMs = 450;
 
-    // Nulls: services of their own over the process-wide store, and the system scheduler.
-    AdventureScoutController(AdventureScoutHooks hooks, AdventurePlaceService* places = nullptr,
-                             AdventureLibraryService* library = nullptr,
-                             const AdventurePreferenceService* preferences = nullptr,
-                             Scheduler* scheduler = nullptr, QObject* parent = nullptr);
+    // The services and the scheduler (the search's debounce) are the owner's and outlive the
+    // controller.
+    AdventureScoutController(AdventureScoutHooks hooks, AdventurePlaceService& places,
+                             AdventureLibraryService& library,
+                             const AdventurePreferenceService& preferences, Scheduler& scheduler,
+                             QObject* parent = nullptr);
     ~AdventureScoutController() override;
 
     // --- state read by the view
@@ -120,8 +121,6 @@ private:
     bool selectedIdIs(const QString& placeId) const;
 
     AdventureScoutHooks m_hooks;
-    std::unique_ptr<AdventurePlaceService> m_ownPlaces;
-    std::unique_ptr<AdventureLibraryService> m_ownLibrary;
     AdventurePlaceService* m_places;
     AdventureLibraryService* m_library;
     const AdventurePreferenceService* m_preferences;

@@ -128,8 +128,12 @@ AdventureScreen::AdventureScreen(AppServices services, AdventureScreenSettings s
     : QWidget(parent),
       m_services(services),
       m_settings(std::move(settings)),
+      m_ownPlaces(m_settings.places ? nullptr : std::make_unique<AdventurePlaceService>()),
+      m_ownLibrary(m_settings.library ? nullptr : std::make_unique<AdventureLibraryService>()),
       m_ownGuestbook(m_settings.guestbook ? nullptr
                                           : std::make_unique<AdventureGuestbookService>()),
+      m_ownPreferences(m_settings.preferences ? nullptr
+                                              : std::make_unique<AdventurePreferenceService>()),
       m_guestbook(m_settings.guestbook ? m_settings.guestbook : m_ownGuestbook.get()) {
     setAccessibleName(QStringLiteral("Adventure Mode"));
     setFocusPolicy(Qt::StrongFocus);
@@ -166,9 +170,11 @@ AdventureScreen::AdventureScreen(AppServices services, AdventureScreenSettings s
     hooks.playReveal = [&audio = m_services.audio](bool garden) {
         fireAndForget(audio.playAdventureReveal(garden), "AdventureReveal");
     };
-    m_controller =
-        new AdventureScoutController(std::move(hooks), m_settings.places, m_settings.library,
-                                     m_settings.preferences, &m_services.scheduler, this);
+    m_controller = new AdventureScoutController(
+        std::move(hooks), m_settings.places ? *m_settings.places : *m_ownPlaces,
+        m_settings.library ? *m_settings.library : *m_ownLibrary,
+        m_settings.preferences ? *m_settings.preferences : *m_ownPreferences, m_services.scheduler,
+        this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);

@@ -82,7 +82,11 @@ private:
 
     AppServices m_services;
     AdventureScreenSettings m_settings;
+    // The stores the settings give none of: the screen's own, over the app's preferences.
+    std::unique_ptr<AdventurePlaceService> m_ownPlaces;
+    std::unique_ptr<AdventureLibraryService> m_ownLibrary;
     std::unique_ptr<AdventureGuestbookService> m_ownGuestbook;
+    std::unique_ptr<AdventurePreferenceService> m_ownPreferences;
     AdventureGuestbookService* m_guestbook;
     AdventureScoutController* m_controller;
     ScoutColors m_colors;

@@ -1,5 +1,8 @@
 #include "app/screens/coin/coin_flip_screen.h"
 
+#include "app/screens/coin/coin_area.h"
+#include "app/screens/coin/coin_bottom_panel.h"
+#include "app/screens/coin/coin_room_ring.h"
 #include "app/services/analytics_service.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
@@ -8,7 +11,6 @@
 #include "app/shell/app_assets.h"
 #include "app/shell/app_fonts.h"
 #include "app/widgets/coin3d/coin3d_stage.h"
-#include "app/widgets/decorative_overlay.h"
 #include "app/widgets/haptic_feedback.h"
 #include "app/widgets/impact_burst.h"
 #include "app/widgets/juice_button.h"
@@ -18,6 +20,7 @@
 #include "app/widgets/share_fab.h"
 #include "app/widgets/stage_hint.h"
 #include "app/widgets/tactile_gesture_cue.h"
+#include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -25,13 +28,9 @@
 #include "toolkit/core/debug_log.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -45,111 +44,9 @@ using namespace std::chrono_literals;
 namespace vaylo {
 namespace {
 
-constexpr int kBarHeight = 56;
 constexpr int kFlipAgainSlot = 52;
 const QString kHeads = QStringLiteral("HEADS");
 const QString kTails = QStringLiteral("TAILS");
-
-// The keyboard focus around the coin room, inset from the window's edge.
-class FocusRing : public DecorativeOverlay {
-public:
-    using DecorativeOverlay::DecorativeOverlay;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(255, 255, 255, 200), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(6, kBarHeight + 2, -6, -6), 18, 18);
-    }
-};
-
-// The coin area: one pointer listener over the stage, the burst and the hint; keyboard users
-// flip (or toss) with Space or Enter.
-class CoinArea : public QWidget {
-public:
-    explicit CoinArea(CoinFlipScreen* screen) : QWidget(screen), m_screen(screen) {
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        m_ring = new FocusRing(this);
-        m_ring->hide();
-    }
-
-    // Above the stage and the burst.
-    void placeRing() {
-        m_ring->setGeometry(rect());
-        m_ring->raise();
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        // The ring marks keyboard focus; with the mouse in use it goes.
-        showRing(false);
-        if (event->button() == Qt::LeftButton)
-            m_screen->startGesture(0, event->position());
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (event->buttons() & Qt::LeftButton)
-            m_screen->updateGesture(0, event->position(), size());
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton)
-            m_screen->finishGesture(0, event->position(), size());
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (!event->isAutoRepeat() &&
-            (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-             event->key() == Qt::Key_Enter)) {
-            const QPointF centre(width() / 2.0, height() / 2.0);
-            m_screen->startGesture(1, centre);
-            m_screen->finishGesture(1, centre, size());
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        QWidget::focusInEvent(event);
-        // The room is the stop for Space and Enter; a ring shows it when the keyboard got here.
-        const Qt::FocusReason reason = event->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-            reason == Qt::ShortcutFocusReason)
-            showRing(true);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        showRing(false);
-        QWidget::focusOutEvent(event);
-    }
-    void hideEvent(QHideEvent* event) override {
-        m_screen->cancelGesture(0);
-        QWidget::hideEvent(event);
-    }
-
-private:
-    void showRing(bool shown) {
-        if (shown)
-            placeRing();
-        m_ring->setVisible(shown);
-    }
-
-    CoinFlipScreen* m_screen;
-    FocusRing* m_ring;
-};
-
-// The bottom panel: a gradient from black at 60 % at the bottom to clear at the top.
-class BottomPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, QColor(0, 0, 0, 0));
-        g.setColorAt(1, QColor(0, 0, 0, 153));
-        p.fillRect(rect(), g);
-    }
-};
 
 }  // namespace
 
@@ -185,8 +82,8 @@ CoinFlipScreen::CoinFlipScreen(AppServices services, CoinFlipScreenSettings sett
     if (settings.makeStage) {
         m_stage = settings.makeStage(*m_controller, m_area);
     } else {
-        m_stage =
-            new Coin3dStage(m_controller.get(), heads, tails, onImpact, reducedMotion(), m_area);
+        m_stage = new Coin3dStage(m_controller.get(), heads, tails, onImpact, reducedMotion(),
+                                  m_services.scheduler, m_area);
     }
     m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_burst = new ImpactBurst(m_area, 0, heads, m_effectAnchor, 760ms);
@@ -196,7 +93,7 @@ CoinFlipScreen::CoinFlipScreen(AppServices services, CoinFlipScreenSettings sett
     cue.idleDelay = 4000ms;
     cue.alignment = {0, 0.35};
     cue.color = heads;
-    m_cue = new TactileGestureCue(m_area, cue);
+    m_cue = new TactileGestureCue(m_area, cue, m_services.scheduler);
 
     m_bar = new QWidget(this);
     m_back = new QToolButton(m_bar);
@@ -213,7 +110,7 @@ CoinFlipScreen::CoinFlipScreen(AppServices services, CoinFlipScreenSettings sett
     });
     m_title = new JuiceTitle(QStringLiteral("Coin Flip"), heads, m_bar);
 
-    m_panel = new BottomPanel(this);
+    m_panel = new CoinBottomPanel(this);
     m_resultText = new JuicyResultText(m_resultLabel, heads, 46, 2, m_panel);
     m_hint = new StageHint(m_panel);
     m_hint->setWordWrap(true);
@@ -360,10 +257,10 @@ void CoinFlipScreen::layoutChildren() {
     m_area->setGeometry(0, 0, w, h);
     m_stage->setGeometry(m_area->rect());
     static_cast<CoinArea*>(m_area)->placeRing();
-    m_bar->setGeometry(0, 0, w, kBarHeight);
+    m_bar->setGeometry(0, 0, w, kCoinBarHeight);
     m_back->move(4, 4);
     const QSize titleSize = m_title->sizeHint();
-    m_title->setGeometry((w - titleSize.width()) / 2, (kBarHeight - titleSize.height()) / 2,
+    m_title->setGeometry((w - titleSize.width()) / 2, (kCoinBarHeight - titleSize.height()) / 2,
                          titleSize.width(), titleSize.height());
 
     const int inner = std::max(0, w - 32);
@@ -373,7 +270,7 @@ void CoinFlipScreen::layoutChildren() {
     const int panelHeight = 16 + textHeight + 8 + hintHeight + 12 + kFlipAgainSlot + 20;
     m_panel->setGeometry(0, h - panelHeight, w, panelHeight);
     if (auto* stage = qobject_cast<Coin3dStage*>(m_stage); stage && h > 0)
-        stage->setCoveredShares(double(kBarHeight) / h, double(panelHeight) / h);
+        stage->setCoveredShares(double(kCoinBarHeight) / h, double(panelHeight) / h);
     int y = 16;
     m_resultText->setGeometry(16, y, inner, textHeight);
     y += textHeight + 8;
@@ -418,9 +315,7 @@ std::chrono::microseconds CoinFlipScreen::elapsed() const {
 void CoinFlipScreen::clearGesture() {
     m_pointer.reset();
     m_gestureStart.reset();
-    m_samples.clear();
-    m_pullBack = false;
-    m_bend = 0.0;
+    m_gesture.reset();
 }
 
 void CoinFlipScreen::startGesture(int pointer, QPointF position) {
@@ -428,70 +323,36 @@ void CoinFlipScreen::startGesture(int pointer, QPointF position) {
         return;
     m_pointer = pointer;
     m_gestureStart = m_micros();
-    m_samples = {GestureSample{{position.x(), position.y()}, std::chrono::microseconds(0)}};
+    m_gesture.emplace(GesturePoint{position.x(), position.y()});
 }
 
 void CoinFlipScreen::updateGesture(int pointer, QPointF position, QSizeF area) {
-    if (m_pointer != pointer || !m_gestureStart)
+    if (m_pointer != pointer || !m_gestureStart || !m_gesture)
         return;
-    m_samples.push_back({{position.x(), position.y()}, elapsed()});
+    m_gesture->addSample({position.x(), position.y()}, elapsed());
     if (m_flipping || m_controller->canToss())
         return;  // the playground collects samples but does not bend or aim
-    const GesturePoint first = m_samples.front().position;
-    const double dy = position.y() - first.y;
-    if (!m_pullBack && dy > 12)
-        m_pullBack = true;
-    if (m_pullBack) {
-        const double height = std::max(1.0, area.height());
-        m_bend = std::max(m_bend, std::clamp(dy / (0.33 * height), 0.0, 1.0));
-        m_controller->holdBend(m_bend);
-        m_controller->holdAim((position.x() - first.x) / std::max(1.0, area.width()) * 1.2);
+    if (const auto hold = m_gesture->followPull({area.width(), area.height()})) {
+        m_controller->holdBend(hold->bend);
+        m_controller->holdAim(hold->aim);
     }
 }
 
 void CoinFlipScreen::finishGesture(int pointer, QPointF position, QSizeF area) {
-    if (m_pointer != pointer || !m_gestureStart)
+    if (m_pointer != pointer || !m_gestureStart || !m_gesture)
         return;
-    m_samples.push_back({{position.x(), position.y()}, elapsed()});
-    std::vector<GestureSample> samples = std::move(m_samples);
-    const bool pullBack = m_pullBack;
-    const double bend = m_bend;
+    m_gesture->addSample({position.x(), position.y()}, elapsed());
+    const CoinLaunchGesture gesture = std::move(*m_gesture);
     clearGesture();
 
-    GestureTrace trace;
-    trace.kind = GestureKind::flick;
-    trace.size = {area.width(), area.height()};
-    trace.minDimension = 0.22 * std::min(area.width(), area.height());
-    trace.samples = samples;
-    const GesturePoint a = samples.front().position;
-    const GesturePoint b = samples.back().position;
-    const double travel = std::hypot(b.x - a.x, b.y - a.y);
-
+    const GestureSize size{area.width(), area.height()};
     if (m_controller->canToss()) {
-        m_controller->toss(samples.size() >= 2 && travel >= 10 ? trace.resolve()
-                                                               : GestureStrength::tap());
+        m_controller->toss(gesture.toss(size));
         return;
     }
     m_controller->holdAim(0);
-    if (!pullBack) {
-        const GestureStrength strength = samples.size() < 2 ? GestureStrength::tap()
-                                         : travel >= 10     ? trace.resolve()
-                                                            : GestureStrength::tap();
-        fireAndForget(flipCoin(strength, 0.0), "CoinFlipScreen");
-        return;
-    }
-    const GestureStrength tail = trace.resolveTail(90ms);
-    const double flickPart = tail.direction.y < -0.45 ? tail.strength : 0.0;
-    const double bendPart = 0.72 * bend;
-    const double s =
-        std::clamp(std::max(flickPart, bendPart) + 0.35 * std::min(flickPart, bendPart), 0.0, 1.0);
-    GestureStrength launch;
-    launch.kind = GestureKind::flick;
-    launch.tier = s >= 0.74 ? GestureTier::hard : GestureTier::medium;
-    launch.strength = s;
-    launch.speed = tail.speed;
-    launch.direction = flickPart > 0 ? tail.direction : GesturePoint{0.0, -1.0};
-    fireAndForget(flipCoin(launch, bend), "CoinFlipScreen");
+    const CoinLaunch launch = gesture.launch(size);
+    fireAndForget(flipCoin(launch.strength, launch.pull), "CoinFlipScreen");
 }
 
 void CoinFlipScreen::cancelGesture(int pointer) {
@@ -513,7 +374,7 @@ QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack
     m_flipping = true;
     m_resultLabel.clear();
     rebuild();
-    m_flipStart = QDateTime::currentDateTime();
+    m_flipStart = m_services.clock.monotonicMs();
     fireAndForget(analytics->logDecisionStarted(QStringLiteral("coin"), 2), "CoinFlipScreen");
     haptics::mediumImpact();
     fireAndForget(audio->playCoinFlip(), "CoinFlipScreen");
@@ -525,8 +386,7 @@ QCoro::Task<> CoinFlipScreen::flipCoin(GestureStrength strength, double pullBack
         if (alive && !m_closed) {
             fireAndForget(audio->playCoinLand(), "CoinFlipScreen");
             const QString label = value ? kHeads : kTails;
-            const qint64 timeMs =
-                m_flipStart ? m_flipStart->msecsTo(QDateTime::currentDateTime()) : 0;
+            const qint64 timeMs = m_flipStart ? m_services.clock.monotonicMs() - *m_flipStart : 0;
             m_flipStart.reset();
             fireAndForget(analytics->logDecisionCompleted(QStringLiteral("coin"), 2, timeMs),
                           "CoinFlipScreen");

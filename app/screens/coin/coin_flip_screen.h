@@ -10,13 +10,12 @@
 #pragma once
 
 #include "app/services/app_services.h"
+#include "app/tactile/coin_launch_gesture.h"
 #include "app/tactile/gesture.h"
 #include "app/tactile/random_outcome_entropy.h"
 #include "app/widgets/coin3d/coin3d_controller.h"
 #include "toolkit/base/lifetime_guard.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
@@ -123,9 +122,7 @@ private:
     // Gesture state.
     std::optional<int> m_pointer;
     std::optional<std::int64_t> m_gestureStart;
-    std::vector<GestureSample> m_samples;
-    bool m_pullBack = false;
-    double m_bend = 0.0;
+    std::optional<CoinLaunchGesture> m_gesture;
 
     QString m_resultLabel = kReadyLabel;
     bool m_flipping = false;
@@ -134,7 +131,8 @@ private:
     std::int64_t m_resultCount = 0;
     QPointF m_effectAnchor{0, 0};
     QImage m_faceImage;
-    std::optional<QDateTime> m_flipStart;
+    // When the current flip began, on the services' monotonic clock.
+    std::optional<qint64> m_flipStart;
 
     QWidget* m_area;
     QWidget* m_stage;

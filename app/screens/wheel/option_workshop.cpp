@@ -383,9 +383,8 @@ QCoro::Task<std::optional<WheelWorkshopChoice>> showOptionWorkshop(QWidget* cont
     co_return OptionWorkshop::decode(result);
 }
 
-QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, QColor darkLabel,
-                                Scheduler* scheduler) {
-    Scheduler& timers = scheduler ? *scheduler : Scheduler::system();
+QCoro::Task<> runOptionWorkshop(WheelScreen& screen, Scheduler& timers, QColor accent,
+                                QColor darkLabel) {
     // The dialog is the screen's child: closing the screen resumes this from its destructor.
     const LifetimeGuard::Token alive = screen.lifetime();
     WheelScreen* self = &screen;

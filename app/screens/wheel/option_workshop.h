@@ -79,9 +79,9 @@ QCoro::Task<std::optional<WheelWorkshopChoice>> showOptionWorkshop(QWidget* cont
 
 // "Add Option" on the wheel: the stage gives way to its backdrop, the workshop opens a moment
 // later (accent: the theme's tertiary colour), what the user chose is appended and announced,
-// and the stage comes back 300 ms after the dialog closed. Nothing happens after the screen has
-// gone. `scheduler` null: the system one.
-QCoro::Task<> runOptionWorkshop(WheelScreen& screen, QColor accent, QColor darkLabel,
-                                Scheduler* scheduler = nullptr);
+// and the stage comes back 300 ms after the dialog closed; both waits run on `scheduler`.
+// Nothing happens after the screen has gone.
+QCoro::Task<> runOptionWorkshop(WheelScreen& screen, Scheduler& scheduler, QColor accent,
+                                QColor darkLabel);
 
 }  // namespace vaylo

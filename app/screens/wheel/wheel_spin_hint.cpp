@@ -19,7 +19,7 @@ void WheelSpinHint::build(QWidget* stageBox) {
     cue.loopPeriod = std::chrono::seconds(3);
     cue.alignment = QPointF(0, -0.12);
     cue.color = QColor(0xFF00E5FF);  // a fixed bright cyan, whatever the theme
-    m_cue = new TactileGestureCue(stageBox, cue, m_controller, &m_scheduler);
+    m_cue = new TactileGestureCue(stageBox, cue, m_scheduler, m_controller);
 }
 
 void WheelSpinHint::refresh(bool hasWheel, bool enabled) {

@@ -50,9 +50,9 @@ struct Coin3dStageSetup {
 };
 
 Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor tailsColor,
-                         std::function<void(QPointF)> onImpact, bool reducedMotion, QWidget* parent,
-                         Coin3dStageOptions options)
-    : QWidget(parent), m_state(new Coin3dStageState(this)) {
+                         std::function<void(QPointF)> onImpact, bool reducedMotion,
+                         Scheduler& scheduler, QWidget* parent, Coin3dStageOptions options)
+    : QWidget(parent), m_state(new Coin3dStageState(scheduler, this)) {
     DecorativeOverlay::markDecorative(this);
     m_state->headsColor = headsColor;
     m_state->tailsColor = tailsColor;

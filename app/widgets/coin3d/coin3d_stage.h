@@ -44,8 +44,9 @@ struct Coin3dStageOptions {
 class Coin3dStage : public QWidget {
     Q_OBJECT
 public:
+    // Planning deadlines run on `scheduler`, which must outlive the stage.
     Coin3dStage(Coin3dController* controller, QColor headsColor, QColor tailsColor,
-                std::function<void(QPointF)> onImpact, bool reducedMotion,
+                std::function<void(QPointF)> onImpact, bool reducedMotion, Scheduler& scheduler,
                 QWidget* parent = nullptr, Coin3dStageOptions options = {});
     ~Coin3dStage() override;
 

@@ -71,9 +71,9 @@ Quat toQuat(const physics::Quat& q) {
 
 }  // namespace
 
-Coin3dStageState::Coin3dStageState(QObject* parent, Scheduler* scheduler)
+Coin3dStageState::Coin3dStageState(Scheduler& scheduler, QObject* parent)
     : QObject(parent),
-      m_scheduler(scheduler ? *scheduler : Scheduler::system()),
+      m_scheduler(scheduler),
       m_plans(m_scheduler),
       m_playground(QRandomGenerator::global()->generate64(), [this] {
           if (onImpact)

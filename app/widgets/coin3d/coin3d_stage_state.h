@@ -58,7 +58,8 @@ public:
     using PlanRunner = Coin3dPlanDispatch::PlanRunner;
     using PlanFunction = Coin3dPlanDispatch::PlanFunction;
 
-    explicit Coin3dStageState(QObject* parent = nullptr, Scheduler* scheduler = nullptr);
+    // Planning deadlines run on `scheduler`.
+    explicit Coin3dStageState(Scheduler& scheduler, QObject* parent = nullptr);
     ~Coin3dStageState() override;
 
     // The view's configuration, set on every rebuild of the stage.
