@@ -219,7 +219,7 @@ QString AdventureGuestbookSheet::memoryDate(const QDateTime& createdAt) {
 }
 
 QCoro::Task<> AdventureGuestbookSheet::save() {
-    if (m_note->toPlainText().trimmed().isEmpty() || m_saving)
+    if (isBlankText(m_note->toPlainText()) || m_saving)
         co_return;
     QPointer<AdventureGuestbookSheet> self(this);
     m_saving = true;
