@@ -12,9 +12,10 @@
 // as Space does; Tab and Backtab stay inside the top route (nothing behind a sheet's barrier is
 // reached); the control with keyboard focus shows the focus ring in the theme's accent. Closing
 // a route gives the focus back to the control that had it on the route below (the card that
-// opened a tool gets it back on Escape). A key press acts once: when handling it closes, covers or
-// replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of it goes
-// nowhere, so it never presses the control that has the focus now.
+// opened a tool gets it back on Escape); a sheet or dialog opened by a click gives it to the
+// control clicked, as one opened from the keyboard does. A key press acts once: when handling it
+// closes, covers or replaces its route (Enter in a dialog's field saves and closes the dialog), the
+// rest of it goes nowhere, so it never presses the control that has the focus now.
 //
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.
@@ -108,8 +109,11 @@ private:
     void removeRouteAt(int index, const QVariant& result);
     void onRouteDestroyed(QObject* object);
     void relayout();
+    void noteClicked(QWidget* widget);
 
     std::vector<Route> m_routes;
+    // The control whose click is being handled (null between clicks).
+    QPointer<QWidget> m_clicked;
     SnackBarHost* m_snackBars = nullptr;
     FocusRing* m_focusRing = nullptr;
 };
