@@ -186,6 +186,9 @@ void expectEveryStopInView(VayloApp& app, QWidget* sheet, const std::string& whe
         QTest::keyClick(before ? before : &app, Qt::Key_Tab);
         QApplication::processEvents();
         QWidget* now = QApplication::focusWidget();
+        // Tab stays inside the sheet, even when it has no stop at all.
+        EXPECT_TRUE(!now || now == sheet || sheet->isAncestorOf(now))
+            << where << ": Tab leaves the sheet for " << describe(now);
         if (!now || now == before || now == first || !sheet->isAncestorOf(now))
             break;
         if (!first)
