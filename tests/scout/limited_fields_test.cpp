@@ -210,6 +210,8 @@ struct FieldRow {
     // Finishes the way the user would and answers what became of the field's text: as read
     // after a restart where it is stored, or as handed on where it is not.
     std::function<QString(Session&, const Opened&)> finish;
+    // What finish() answers when the field's text is refused as empty.
+    const char* refused;
 };
 
 const FieldRow kFields[] = {
@@ -222,7 +224,8 @@ const FieldRow kFields[] = {
          QTest::keyClick(o.field, Qt::Key_Return);
          addSnapItem(static_cast<QLineEdit*>(o.field), QStringLiteral("xyz"));
          return firstOptionOnTheWheel(s);
-     }},
+     },
+     ""},  // "xyz" alone is too few for a wheel
     {"snap edit dialog", 80,
      [](Session& s) {
          EditItemsView* view = openSnap(s)->entry();
@@ -238,7 +241,8 @@ const FieldRow kFields[] = {
          s.nav.button(QStringLiteral("Save"))->click();
          runTask(std::move(*s.pending));
          return firstOptionOnTheWheel(s);
-     }},
+     },
+     "abc"},
     {"wheel's own option", 80,
      [](Session& s) {
          s.workshop = showOptionWorkshop(s.nav.root, Qt::cyan, Qt::black, 30);
@@ -249,9 +253,13 @@ const FieldRow kFields[] = {
      },
      [](Session& s, const Opened& o) {
          QTest::keyClick(o.field, Qt::Key_Return);
+         test::processEvents();
+         if (s.nav.navigator->depth() == 2)  // the text was refused: the user closes it
+             s.nav.navigator->pop();
          const auto choice = runTask(std::move(*s.workshop));
          return choice ? choice->text : QString();
-     }},
+     },
+     ""},
     {"duel name", 80,
      [](Session& s) {
          auto* screen = new DuelScreen(s.services, 1);
@@ -272,7 +280,8 @@ const FieldRow kFields[] = {
          const auto entries = s.historyAfterRestart();
          return entries.empty() ? QString()
                                 : QString::fromStdString(entries[0]["result"].get<std::string>());
-     }},
+     },
+     ""},
     {"bracket choice", 80,
      [](Session& s) {
          auto* screen = new BracketScreen(s.services, 1);
@@ -288,6 +297,8 @@ const FieldRow kFields[] = {
          field->insertPlainText(QStringLiteral("\nb, c, d"));
          screen->setTargetSize(4);
          screen->startBracket();
+         if (screen->model().phase() != BracketPhase::battle)
+             return QString();  // three choices are too few
          // The left card wins every match; the one with the field's text is recorded among the
          // options.
          for (int match = 0; match < 3; ++match) {
@@ -303,7 +314,8 @@ const FieldRow kFields[] = {
                  return name;
          }
          return QString();
-     }},
+     },
+     ""},
     {"destination", 80,
      [](Session& s) {
          AdventureScreenSettings settings;
@@ -319,8 +331,9 @@ const FieldRow kFields[] = {
      },
      [](Session& s, const Opened& o) {
          QTest::keyClick(o.field, Qt::Key_Return);
+         // Nothing remembered answers an empty text.
          QString remembered;
-         const bool written = QTest::qWaitFor(
+         (void)QTest::qWaitFor(
              [&] {
                  JsonFilePreferencesStore reopened(s.path);
                  SerialQueue queue;
@@ -330,9 +343,9 @@ const FieldRow kFields[] = {
                  return !remembered.isEmpty();
              },
              3000);
-         EXPECT_TRUE(written) << "no recent destination";
          return remembered;
-     }},
+     },
+     ""},
     {"guestbook name", 32,
      [](Session& s) {
          AdventureGuestbookSheet* sheet = openGuestbook(s);
@@ -344,7 +357,8 @@ const FieldRow kFields[] = {
              ->setPlainText(QStringLiteral("Tram 28"));
          const auto entry = savedGuestbookEntry(s);
          return entry ? entry->displayName : QString();
-     }},
+     },
+     "Guest"},
     {"guestbook memory", 240,
      [](Session& s) {
          AdventureGuestbookSheet* sheet = openGuestbook(s);
@@ -353,7 +367,8 @@ const FieldRow kFields[] = {
      [](Session& s, const Opened&) {
          const auto entry = savedGuestbookEntry(s);
          return entry ? entry->note : QString();
-     }},
+     },
+     ""},
 };
 
 struct Input {
@@ -404,6 +419,41 @@ TEST(LimitedFields, ShowCountAndKeepWholeCharactersAtTheLimit) {
             const QString expected = input.enter(opened.field, row.limit);
             EXPECT_EQ(spelled(textOf(opened.field)), spelled(expected)) << "shown";
             EXPECT_EQ(opened.counter->text(), QStringLiteral("%1/%1").arg(row.limit));
+            EXPECT_EQ(spelled(row.finish(s, opened)), spelled(expected)) << "kept";
+        }
+    }
+}
+
+// Text that shows nothing is refused as spaces-only text is; an emoji joined of several is kept
+// whole, its joiners included, and only what shows nothing around it goes.
+TEST(LimitedFields, InvisibleTextIsEmptyAndJoinedEmojiStayWhole) {
+    const QString rainbow = u(U"\U0001F3F3\uFE0F\u200D\U0001F308");
+    const struct {
+        const char* name;
+        QString pasted;
+        std::optional<QString> kept;  // none: refused as empty
+    } inputs[] = {
+        {"zero-width joiners", u(U"\u200D\u200D\u200D"), std::nullopt},
+        {"zero-width spaces", u(U"\u200B\u200B\u200B"), std::nullopt},
+        {"word joiners and soft hyphens between spaces", u(U" \u2060\u00AD \u2060\u00AD "),
+         std::nullopt},
+        {"joined emoji between spaces",
+         QStringLiteral("  ") + kFamily + rainbow + QStringLiteral(" "), kFamily + rainbow},
+        {"joined emoji between invisibles", u(U"\u200B\u2060") + kFamily + u(U"\u200B\u00AD"),
+         kFamily},
+    };
+    for (const FieldRow& row : kFields) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(row.name) + ", " + input.name);
+            Session s;
+            const Opened opened = row.open(s);
+            if (!opened.field) {
+                ADD_FAILURE() << "no field";
+                continue;
+            }
+            paste(opened.field, input.pasted);
+            ASSERT_EQ(spelled(textOf(opened.field)), spelled(input.pasted)) << "shown as typed";
+            const QString expected = input.kept.value_or(QString::fromUtf8(row.refused));
             EXPECT_EQ(spelled(row.finish(s, opened)), spelled(expected)) << "kept";
         }
     }

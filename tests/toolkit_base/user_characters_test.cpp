@@ -106,5 +106,46 @@ TEST(UserCharacters, ThreadsSegmentIndependently) {
     EXPECT_EQ(flagCounts, 2000);
 }
 
+struct BlankRow {
+    const char* name;
+    QString text;
+    QString trimmed;  // empty: the text shows nothing
+};
+
+// Text that shows nothing is empty as spaces-only text is; around a visible part only the
+// characters that show nothing on their own go, and every joiner or selector of a visible
+// character stays.
+const BlankRow kBlankRows[] = {
+    {"empty", u(U""), u(U"")},
+    {"spaces, tab and line breaks", u(U" \t\r\n\u00A0\u3000"), u(U"")},
+    {"zero-width joiners", u(U"\u200D\u200D\u200D"), u(U"")},
+    {"zero-width spaces", u(U"\u200B\u200B"), u(U"")},
+    {"word joiners", u(U"\u2060\u2060"), u(U"")},
+    {"soft hyphens", u(U"\u00AD\u00AD"), u(U"")},
+    {"mixed invisibles and spaces", u(U" \u200B\u200C\u200D\u2060\u00AD\uFEFF\u180E "), u(U"")},
+    {"variation selector and tag alone", u(U"\uFE0F\U000E0067"), u(U"")},
+    {"Hangul filler", u(U"\u3164"), u(U"")},
+    {"bidi marks", u(U"\u200E\u200F\u202A\u202C\u2066\u2069"), u(U"")},
+    {"a letter", u(U"a"), u(U"a")},
+    {"braille blank draws a cell", u(U"\u2800"), u(U"\u2800")},
+    {"lone surrogate shows a mark", QString(QChar(0xD83D)), QString(QChar(0xD83D))},
+    {"family (joiners inside)", u(U"\U0001F469\u200D\U0001F469\u200D\U0001F467"),
+     u(U"\U0001F469\u200D\U0001F469\u200D\U0001F467")},
+    {"heart with its selector", u(U"\u2764\uFE0F"), u(U"\u2764\uFE0F")},
+    {"invisibles around a word", u(U"\u200B \u2060Tea\u00AD house\u200B\u200D "),
+     u(U"Tea\u00AD house")},
+    {"joiner ending a letter stays with it", u(U" a\u200D "), u(U"a\u200D")},
+    {"spaces around an emoji sequence", u(U"  \U0001F3F3\uFE0F\u200D\U0001F308\u200B"),
+     u(U"\U0001F3F3\uFE0F\u200D\U0001F308")},
+};
+
+TEST(UserCharacters, TextThatShowsNothingIsBlankAndTrimsAway) {
+    for (const BlankRow& row : kBlankRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(isBlankText(row.text), row.trimmed.isEmpty());
+        EXPECT_EQ(trimmedText(row.text), row.trimmed);
+    }
+}
+
 }  // namespace
 }  // namespace vaylo

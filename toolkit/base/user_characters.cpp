@@ -1,6 +1,7 @@
 #include "toolkit/base/user_characters.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
 #include <memory>
 #include <string>
@@ -33,6 +34,27 @@ UBreakIterator* iteratorOver(QStringView text) {
     if (U_FAILURE(status))
         throw StateError(std::string("Text not segmentable: ") + u_errorName(status));
     return iterator.get();
+}
+
+bool drawsNothing(char32_t c) {
+    const auto code = static_cast<UChar32>(c);
+    return u_isUWhiteSpace(code) || u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+           u_charType(code) == U_FORMAT_CHAR;
+}
+
+// True when [from, to) of `text` holds no code point that draws something. A lone surrogate
+// draws a replacement mark.
+bool invisibleSpan(QStringView text, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < to && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (!drawsNothing(c))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -93,6 +115,25 @@ qsizetype characterBoundaryAtOrBefore(QStringView text, qsizetype offset) {
     // preceding() gives the boundary strictly before its offset, which it first moves back to
     // the start of its code point: from the next unit that is the boundary at or before `at`.
     return ubrk_preceding(it, at + 1);
+}
+
+bool isBlankText(QStringView text) {
+    return invisibleSpan(text, 0, text.size());
+}
+
+QString trimmedText(const QString& text) {
+    if (isBlankText(text))
+        return QString();
+    const QList<qsizetype> ends = characterEnds(text);
+    qsizetype first = 0;  // index into ends of the first visible character
+    while (invisibleSpan(text, first == 0 ? 0 : ends[first - 1], ends[first]))
+        ++first;
+    qsizetype last = ends.size() - 1;
+    while (invisibleSpan(text, last == 0 ? 0 : ends[last - 1], ends[last]))
+        --last;
+    const qsizetype start = first == 0 ? 0 : ends[first - 1];
+    const qsizetype end = ends[last];
+    return start == 0 && end == text.size() ? text : text.mid(start, end - start);
 }
 
 }  // namespace vaylo

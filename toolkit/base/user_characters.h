@@ -29,4 +29,16 @@ qsizetype characterPrefixLength(QStringView text, qsizetype maxCharacters);
 // text.size() for offsets past it): where a cut by code units has to move back to.
 qsizetype characterBoundaryAtOrBefore(QStringView text, qsizetype offset);
 
+// True when `text` shows nothing: it holds only white space and characters that draw nothing
+// (format characters such as the zero-width space, joiners and soft hyphens, and every other
+// default-ignorable code point). User text that shows nothing counts as empty everywhere.
+bool isBlankText(QStringView text);
+
+// `text` without the characters at either end that show nothing on their own: whole characters
+// (as counted above) made only of white space and invisible code points. What lies inside the
+// visible part stays as typed, and so does an invisible code point that belongs to a visible
+// character (the variation selector of an emoji, a joiner that ends a letter). Empty exactly
+// when isBlankText(text).
+QString trimmedText(const QString& text);
+
 }  // namespace vaylo

@@ -143,17 +143,20 @@ void FocusRing::place() {
         m_shape = shape;
         m_radius = -1;  // read again for what the ring now goes around
     }
+    constexpr int out = kGap + kWidth;
     const QRect control(shape->mapTo(host, QPoint(0, 0)), shape->size());
+    // A viewport cuts the ring where it cuts the control; any other parent lets it run past its
+    // edge by the ring's own width, and no further: what a parent does not show (a panel's part
+    // below the window) never gets a ring drawn over what lies there.
     QRect clip = host->rect();
     for (QWidget* w = shape->parentWidget(); w && w != host; w = w->parentWidget()) {
-        if (clipsChildren(w))
-            clip &= QRect(w->mapTo(host, QPoint(0, 0)), w->size());
+        const QRect area(w->mapTo(host, QPoint(0, 0)), w->size());
+        clip &= clipsChildren(w) ? area : area.adjusted(-out, -out, out, out);
     }
     if (!clip.intersects(control)) {
         hide();  // scrolled out of sight
         return;
     }
-    constexpr int out = kGap + kWidth;
     // A control that fills the host (a whole page) keeps its ring inside the window.
     const QRect ring = control.adjusted(-out, -out, out, out) & host->rect();
     const bool changed = ring != geometry();

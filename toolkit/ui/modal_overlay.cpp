@@ -3,6 +3,7 @@
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -31,6 +32,19 @@ void ModalOverlay::showEvent(QShowEvent* event) {
     else
         m_entrance.forward(0.0);
     layoutPanel();
+}
+
+bool ModalOverlay::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Accepted, the key is not matched against shortcuts and comes as a key press, which
+        // travels up to the navigator; it closes the top route.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ModalOverlay::paintEvent(QPaintEvent*) {

@@ -22,6 +22,9 @@ protected:
     // Places the panel for the overlay's size and the entrance value.
     virtual void layoutPanel() = 0;
 
+    // Escape belongs to the overlay while the focus is inside it: a page's window-wide Escape
+    // shortcut below it must not take the key first.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

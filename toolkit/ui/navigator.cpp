@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <functional>
+
 namespace vaylo {
 namespace {
 
@@ -50,16 +52,52 @@ void scrollIntoView(QWidget* widget) {
     }
 }
 
+// Hands the navigator every click on a widget inside it. The clicked control keeps no focus of its
+// own (a tool button takes none on a click), but a sheet it opens gives the focus back to it.
+class ClickWatcher : public QObject {
+public:
+    explicit ClickWatcher(Navigator* nav, std::function<void(QWidget*)> clicked)
+        : QObject(nav), m_nav(nav), m_clicked(std::move(clicked)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+            m_nav->isAncestorOf(static_cast<QWidget*>(watched)))
+            m_clicked(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    Navigator* m_nav;
+    std::function<void(QWidget*)> m_clicked;
+};
+
 }  // namespace
 
 Navigator::Navigator(Scheduler& scheduler, QWidget* parent) : QWidget(parent) {
     m_snackBars = new SnackBarHost(this, scheduler);
     m_focusRing = new FocusRing(this);
+    new ClickWatcher(this, [this](QWidget* widget) { noteClicked(widget); });
     // A message that outlives its route keeps off the controls of the route now on top.
     connect(this, &Navigator::routesChanged, m_snackBars, [this] {
         if (m_snackBars->isVisible())
             m_snackBars->reposition();
     });
+}
+
+void Navigator::noteClicked(QWidget* widget) {
+    // The release reaches the widget under the pointer first, then its parents: the first one
+    // names the control. Its handling runs before the next turn of the event loop.
+    if (m_clicked)
+        return;
+    while (widget && widget != this && !(widget->focusPolicy() & Qt::TabFocus))
+        widget = widget->parentWidget();
+    if (!widget || widget == this)
+        return;
+    m_clicked = widget;
+    QTimer::singleShot(0, this, [this] { m_clicked = nullptr; });
 }
 
 bool Navigator::back() {
@@ -138,7 +176,11 @@ bool Navigator::focusNextPrevChild(bool next) {
             return true;
         }
     }
-    return false;
+    // A route without a stop keeps the key: passed on, the window would hand the focus to a
+    // control behind the route's barrier.
+    if (!current || !top->isAncestorOf(current))
+        top->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 Navigator::~Navigator() {
@@ -186,13 +228,18 @@ RouteResult Navigator::addRoute(QWidget* widget, bool opaque) {
     // whatever stop comes next. Shown, the new route may put it on its first action (its
     // showEvent); only if it does not does the route itself (or its focus proxy) take it, so that
     // Enter and Space press what the route chose without a Tab first.
+    Route* below = m_routes.size() > 1 && m_routes[m_routes.size() - 2].widget
+                       ? &m_routes[m_routes.size() - 2]
+                       : nullptr;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
         // Noted on the route below, which gets it back when the new route closes.
-        if (m_routes.size() > 1 && m_routes[m_routes.size() - 2].widget &&
-            m_routes[m_routes.size() - 2].widget->isAncestorOf(focused))
-            m_routes[m_routes.size() - 2].lastFocus = focused;
+        if (below && below->widget->isAncestorOf(focused))
+            below->lastFocus = focused;
         focused->clearFocus();
     }
+    // A sheet or dialog opened by a click gives the focus back to the control clicked.
+    if (below && !opaque && m_clicked && below->widget->isAncestorOf(m_clicked))
+        below->lastFocus = m_clicked;
     relayout();
     QWidget* focused = QApplication::focusWidget();
     if (!focused || (focused != widget && !widget->isAncestorOf(focused))) {

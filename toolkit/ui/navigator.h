@@ -12,12 +12,13 @@
 // as Space does; Tab and Backtab stay inside the top route (nothing behind a sheet's barrier is
 // reached); the control with keyboard focus shows the focus ring in the theme's accent. Closing
 // a route gives the focus back to the control that had it on the route below (the card that
-// opened a tool gets it back on Escape). A resize leaves the focus where it was: a control that
-// a page's layout for the new size moves keeps it, and one it rebuilds hands it to its twin (the
-// one control of the same kind that says the same); while the keyboard is in use, a page that
-// scrolls brings it into view. A key press acts once: when handling it closes, covers or replaces
-// its route (Enter in a dialog's field saves and closes the dialog), the rest of it goes nowhere,
-// so it never presses the control that has the focus now.
+// opened a tool gets it back on Escape); a sheet or dialog opened by a click gives it to the
+// control clicked, as one opened from the keyboard does. A resize leaves the focus where it was: a
+// control that a page's layout for the new size moves keeps it, and one it rebuilds hands it to
+// its twin (the one control of the same kind that says the same); while the keyboard is in use, a
+// page that scrolls brings it into view. A key press acts once: when handling it closes, covers or
+// replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of it goes
+// nowhere, so it never presses the control that has the focus now.
 //
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.
@@ -114,8 +115,11 @@ private:
     // Gives the focus back after a resize to `before` (null when it was deleted), or to the one
     // control of `route` with its `identity` that replaced it, and keeps it in view.
     void keepFocus(QWidget* route, QWidget* before, const QString& identity);
+    void noteClicked(QWidget* widget);
 
     std::vector<Route> m_routes;
+    // The control whose click is being handled (null between clicks).
+    QPointer<QWidget> m_clicked;
     SnackBarHost* m_snackBars = nullptr;
     FocusRing* m_focusRing = nullptr;
 };

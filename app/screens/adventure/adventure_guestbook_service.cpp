@@ -169,7 +169,7 @@ QCoro::Task<AdventureGuestbookEntry> AdventureGuestbookService::add(QString plac
                                                                     QString displayName,
                                                                     int rating) {
     return m_queue->enqueue([store = m_store, clock = m_clock, placeId = std::move(placeId),
-                             placeName = placeName.trimmed(), note = note.trimmed(),
+                             placeName = trimmedText(placeName), note = trimmedText(note),
                              displayName = std::move(displayName),
                              rating]() -> QCoro::Task<AdventureGuestbookEntry> {
         if (placeName.isEmpty())
@@ -181,7 +181,7 @@ QCoro::Task<AdventureGuestbookEntry> AdventureGuestbookService::add(QString plac
         AdventureGuestbookEntry entry;
         entry.placeKey = placeKey(placeId, placeName);
         entry.placeName = placeName;
-        entry.displayName = cutText(displayName.trimmed(), kMaxDisplayName);
+        entry.displayName = cutText(trimmedText(displayName), kMaxDisplayName);
         if (entry.displayName.isEmpty())
             entry.displayName = QStringLiteral("Guest");
         entry.note = cutText(note, kMaxNote);

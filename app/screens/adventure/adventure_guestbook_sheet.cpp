@@ -223,7 +223,7 @@ QString AdventureGuestbookSheet::memoryDate(const QDateTime& createdAt) {
 }
 
 QCoro::Task<> AdventureGuestbookSheet::save() {
-    if (m_note->toPlainText().trimmed().isEmpty() || m_saving)
+    if (isBlankText(m_note->toPlainText()) || m_saving)
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
     m_saving = true;

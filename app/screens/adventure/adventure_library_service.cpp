@@ -2,6 +2,7 @@
 
 #include "app/services/iso_date_time.h"
 #include "app/services/json_text_form.h"
+#include "app/services/text_cut.h"
 
 namespace vaylo {
 namespace {
@@ -103,7 +104,7 @@ QCoro::Task<> AdventureLibraryService::rememberDestination(QString name, QString
     // The job holds what it needs by value: it may run after the service is gone.
     return m_queue->enqueue([store = m_store, clock = m_clock, name = std::move(name),
                              placeId = std::move(placeId)]() -> QCoro::Task<> {
-        const QString n = name.trimmed();
+        const QString n = trimmedText(name);
         if (n.isEmpty())
             co_return;
         const std::vector<AdventureDestination> old = readRecents(storeOf(store));

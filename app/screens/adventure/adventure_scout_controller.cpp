@@ -2,6 +2,7 @@
 
 #include "app/data/adventure_pick.h"
 #include "app/screens/adventure/adventure_maps.h"
+#include "app/services/text_cut.h"
 #include "toolkit/base/fire_and_forget.h"
 
 #include <QDateTime>
@@ -280,7 +281,7 @@ QCoro::Task<> AdventureScoutController::toggleFavorite(NearbyAdventurePlace plac
 QCoro::Task<> AdventureScoutController::findAndSpin() {
     if (m_finding)
         co_return;  // Enter or a second press while a run is under way
-    const QString d = m_locationText.trimmed();
+    const QString d = trimmedText(m_locationText);
     if (d.isEmpty()) {
         if (m_hooks.showMessage)
             m_hooks.showMessage(kPleaseEnterCity);

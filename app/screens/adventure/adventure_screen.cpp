@@ -3,6 +3,7 @@
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
 #include "app/services/audio_service.h"
 #include "app/services/cosmetic_service.h"
+#include "app/services/text_cut.h"
 #include "app/services/text_elide.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
@@ -535,7 +536,7 @@ QCoro::Task<> AdventureScreen::showSavedPlaces() {
 }
 
 QCoro::Task<> AdventureScreen::showGuestbook() {
-    const QString destination = m_field->text().trimmed();
+    const QString destination = trimmedText(m_field->text());
     if (destination.isEmpty()) {
         if (SnackBarHost* bars = SnackBarHost::of(this))
             bars->showMessage(kChooseDestinationFirst);

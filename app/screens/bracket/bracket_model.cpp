@@ -28,7 +28,7 @@ QStringList BracketModel::parseOptions(const QString& text) {
     QStringList result;
     QStringList seen;
     for (const QString& piece : text.split(separators)) {
-        const QString name = cutText(piece.trimmed(), kChoiceTextLimit).trimmed();
+        const QString name = trimmedText(cutText(trimmedText(piece), kChoiceTextLimit));
         if (name.isEmpty())
             continue;
         const QString key = name.toLower();

@@ -1,6 +1,7 @@
 #include "app/screens/bracket/bracket_setup_form.h"
 
 #include "app/screens/bracket/bracket_model.h"
+#include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/material_colors.h"
 #include "app/widgets/flow_layout.h"
@@ -115,7 +116,7 @@ void BracketSetupForm::setTargetSize(int size) {
 
 void BracketSetupForm::pasteOptions() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard ? clipboard->text().trimmed() : QString();
+    const QString text = clipboard ? trimmedText(clipboard->text()) : QString();
     if (text.isEmpty()) {
         m_onMessage(kNothingToPasteMessage);
         return;

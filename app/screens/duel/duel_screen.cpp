@@ -6,6 +6,7 @@
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
+#include "app/services/text_cut.h"
 #include "app/widgets/text_limit.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -53,11 +54,11 @@ DuelScreen::~DuelScreen() {
 }
 
 QString DuelScreen::firstName() const {
-    return m_first->text().trimmed();
+    return trimmedText(m_first->text());
 }
 
 QString DuelScreen::secondName() const {
-    return m_second->text().trimmed();
+    return trimmedText(m_second->text());
 }
 
 DuelSetupView* DuelScreen::setupView() const {

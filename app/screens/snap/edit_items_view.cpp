@@ -172,7 +172,7 @@ EditItemsView::EditItemsView(Settings settings, QWidget* parent)
     // Enter adds what is typed; in the empty field it starts the wheel, as "Spin the Wheel" does,
     // so the focus the screen keeps there is where Enter does the screen's main action.
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
-        if (m_field->text().trimmed().isEmpty() && canStart())
+        if (isBlankText(m_field->text()) && canStart())
             fireAndForget(proceedToWheel(), "SnapStart");
         else
             addItem();
@@ -402,7 +402,7 @@ void EditItemsView::rebuildRows(int current) {
 QStringList EditItemsView::splitItems(const QString& text) {
     QStringList items;
     for (const QString& line : text.split(lineBreaks())) {
-        const QString item = cutText(line.trimmed(), kMaxItemLength).trimmed();
+        const QString item = trimmedText(cutText(trimmedText(line), kMaxItemLength));
         if (!item.isEmpty())
             items.append(item);
     }
@@ -442,11 +442,11 @@ QCoro::Task<> EditItemsView::editItem(int index) {
     const QVariant result = co_await dialog;
     if (!alive || result.isNull())
         co_return;
-    const QString text = result.toString().trimmed();
+    const QString text = trimmedText(result.toString());
     // The list may have changed meanwhile: only the same item at the same place is replaced.
     if (text.isEmpty() || index >= m_items.size() || m_items[index] != before)
         co_return;
-    m_items[index] = cutText(text, kMaxItemLength).trimmed();
+    m_items[index] = trimmedText(cutText(text, kMaxItemLength));
     refresh();
 }
 

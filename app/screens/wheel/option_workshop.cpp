@@ -1,6 +1,7 @@
 #include "app/screens/wheel/option_workshop.h"
 
 #include "app/screens/wheel/wheel_screen.h"
+#include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/shell/label_contrast.h"
@@ -262,7 +263,7 @@ OptionWorkshop::OptionWorkshop(QColor accent, QColor darkLabel, int freeSlots, Q
     entryCounter->setObjectName(QStringLiteral("workshopEntryCounter"));
     layout->addWidget(entryCounter);
     connect(m_entry, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_send->setEnabled(!text.trimmed().isEmpty() && !m_submitting);
+        m_send->setEnabled(!isBlankText(text) && !m_submitting);
     });
     connect(m_entry, &QLineEdit::returnPressed, this, [this] { submitManual(m_entry->text()); });
     connect(m_send, &QToolButton::clicked, this, [this] { submitManual(); });
@@ -346,7 +347,7 @@ void OptionWorkshop::choose(WheelWorkshopKind kind) {
 void OptionWorkshop::submitManual(std::optional<QString> text) {
     if (m_submitting)
         return;
-    const QString trimmed = text.value_or(m_entry->text()).trimmed();
+    const QString trimmed = trimmedText(text.value_or(m_entry->text()));
     if (trimmed.isEmpty())
         return;
     m_submitting = true;

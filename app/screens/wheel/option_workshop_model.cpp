@@ -158,7 +158,7 @@ AppendOutcome appendOptions(QStringList& options, const QStringList& texts) {
     QSet<QString> taken = lowered(options);
     AppendOutcome outcome;
     for (const QString& text : texts) {
-        const QString t = text.trimmed();
+        const QString t = trimmedText(text);
         if (t.isEmpty() || options.size() + outcome.added.size() >= kMaxWheelOptions)
             continue;
         const QString lower = t.toLower();
@@ -190,7 +190,8 @@ QStringList parsePastedOptions(QStringView text, qsizetype room) {
         // (generous, since blanks and controls around it are dropped first), in whole characters.
         QStringView line = text.mid(start, end - start).trimmed();
         line = line.first(characterPrefixLength(line, kManualOptionLength * 8));
-        const QString piece = cutText(cleanPiece(line).trimmed(), kManualOptionLength).trimmed();
+        const QString piece =
+            trimmedText(cutText(trimmedText(cleanPiece(line)), kManualOptionLength));
         if (!piece.isEmpty())
             pieces.push_back(piece);
         start = end + 1;
@@ -199,7 +200,7 @@ QStringList parsePastedOptions(QStringView text, qsizetype room) {
 }
 
 std::optional<int> pasteOptions(QStringList& options, const QString& clipboardText) {
-    if (clipboardText.trimmed().isEmpty())
+    if (isBlankText(clipboardText))
         return std::nullopt;
     const QStringList pieces = parsePastedOptions(
         clipboardText, std::max<qsizetype>(0, kMaxWheelOptions - options.size()));

@@ -17,6 +17,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
+#include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/juice_button.h"
@@ -180,7 +181,7 @@ QCoro::Task<> WheelScreen::pasteFromClipboard() {
     const QString text = QGuiApplication::clipboard()->text();
     // Lines trimmed and cut to the manual-entry length, controls dropped, and the scan stops once
     // the wheel is full, so a huge or binary clipboard costs no more than its first lines.
-    if (text.trimmed().isEmpty()) {
+    if (isBlankText(text)) {
         if (SnackBarHost* bar = SnackBarHost::of(this))
             bar->showMessage(kNothingToPaste);
         co_return;
