@@ -122,7 +122,13 @@ UnsavedCause writeFailureCause(const QString& path, const QString& error) {
         return UnsavedCause::FolderInTheWay;
     if (lastingWriteFailure(path))
         return UnsavedCause::NotWritable;
-    for (int full : {ENOSPC, EDQUOT, EFBIG}) {
+#ifdef EDQUOT
+    const int fullCodes[] = {ENOSPC, EDQUOT, EFBIG};
+#else
+    const int fullCodes[] = {ENOSPC, EFBIG};
+#endif
+    // The writer answers text: the system's words for "no room" (a quota, a file-size limit).
+    for (int full : fullCodes) {
         if (error.contains(QString::fromLocal8Bit(std::strerror(full))))
             return UnsavedCause::DiskFull;
     }
