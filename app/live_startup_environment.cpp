@@ -31,8 +31,7 @@ void LiveStartupEnvironment::initializeToolkitBindings() {
         throw std::runtime_error("the UI toolkit needs a QApplication");
     AppLifecycle::instance();
     // Before anything writes: saved data that comes back during the run keeps its history.
-    PreferencesStore::instance().setMergeRule(HistoryService::kEntriesKey,
-                                              &HistoryService::mergeStoredLists);
+    HistoryService::installMergeRule(PreferencesStore::instance());
     const UiFontStatus fonts = loadUiFonts();
     if (!fonts.emoji)
         debugPrint(("[Fonts] " + kEmojiFontFamily + " not found; emoji fall back to system fonts.")

@@ -22,7 +22,15 @@ using Json = nlohmann::ordered_json;
 HistoryService::HistoryService(PreferencesStore* store, const Clock* clock, QObject* parent)
     : ChangeNotifier(parent), m_store(store), m_clock(clock) {
     if (m_store)
-        m_store->setMergeRule(kEntriesKey, &HistoryService::mergeStoredLists);
+        installMergeRule(*m_store);
+}
+
+void HistoryService::installMergeRule(PreferencesStore& store) {
+    store.setMergeRule(kEntriesKey, [](const std::optional<QString>& onDisk,
+                                       const std::optional<QString>& inSession,
+                                       const PreferencesStore::MergedValue& merged) {
+        return mergeStoredLists(onDisk, inSession, merged(kClearedAtKey));
+    });
 }
 
 HistoryService& HistoryService::instance() {
@@ -126,27 +134,42 @@ std::vector<HistoryService::Entry> HistoryService::loadEntries() {
     return std::move(*kept);
 }
 
-QString HistoryService::mergeStoredLists(const QString& onDisk, const QString& inSession) {
-    const std::optional<std::vector<Entry>> disk = decodeEntries(onDisk, SIZE_MAX, nullptr);
-    std::optional<std::vector<Entry>> merged = decodeEntries(inSession, SIZE_MAX, nullptr);
-    // Text that is not a list holds no entries to keep: the session's value stands, as an add
-    // would have replaced it.
-    if (!disk || !merged)
-        return inSession;
-    merged->insert(merged->end(), disk->begin(), disk->end());
+std::optional<QString> HistoryService::mergeStoredLists(const std::optional<QString>& onDisk,
+                                                        const std::optional<QString>& inSession,
+                                                        const std::optional<QString>& clearedAt) {
+    std::vector<Entry> merged;
+    if (inSession) {
+        std::optional<std::vector<Entry>> session = decodeEntries(*inSession, SIZE_MAX, nullptr);
+        // Text that is not a list holds no entries to keep: the session's value stands, as an
+        // add would have replaced it.
+        if (!session)
+            return inSession;
+        merged = std::move(*session);
+    }
+    // Text on disk that is not a list holds no entries either.
+    if (onDisk) {
+        if (std::optional<std::vector<Entry>> disk = decodeEntries(*onDisk, SIZE_MAX, nullptr))
+            merged.insert(merged.end(), disk->begin(), disk->end());
+    }
+    const std::optional<QDateTime> cleared =
+        clearedAt ? parseIsoDateTime(*clearedAt) : std::optional<QDateTime>();
 
     // One entry per id (the session's copy first); then newest first, ties in the order above.
     std::vector<std::pair<QDateTime, Entry>> dated;
     QSet<QString> seen;
-    for (Entry& entry : *merged) {
+    for (Entry& entry : merged) {
         const QString id = QString::fromStdString(entry["id"].get<std::string>());
         if (seen.contains(id))
             continue;
         seen.insert(id);
         const QDateTime at =
             *parseIsoDateTime(QString::fromStdString(entry["timestamp"].get<std::string>()));
+        if (cleared && at <= *cleared)
+            continue;
         dated.emplace_back(at, std::move(entry));
     }
+    if (!inSession && dated.empty())
+        return std::nullopt;
     std::stable_sort(dated.begin(), dated.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     if (dated.size() > kMaxEntries)
@@ -208,6 +231,8 @@ QCoro::Task<> HistoryService::addEntry(QString type, QString result,
 
 QCoro::Task<> HistoryService::clear() {
     return m_queue.enqueue([this]() -> QCoro::Task<> {
+        // Noted before the list goes, so no merge brings back what was cleared.
+        store().setString(kClearedAtKey, formatIsoUtc(clock().nowUtc()));
         store().remove(kEntriesKey);
         notifyListeners();
         co_return;

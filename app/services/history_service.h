@@ -34,10 +34,15 @@ public:
     using Entry = nlohmann::ordered_json;
 
     static inline const QString kEntriesKey = QStringLiteral("history_entries");
+    // When the history was last cleared (the add's time form): entries of that time or older
+    // never come back through a merge (from another copy of the app or a returning file). Files
+    // without it read as before.
+    static inline const QString kClearedAtKey = QStringLiteral("history_cleared_at");
     static constexpr std::size_t kMaxEntries = 50;
 
     // Null store or clock: the process-wide ones, looked up when first needed. A store given here
-    // gets the history's merge rule (the app sets it on the process-wide store at start-up).
+    // gets the history's merge rule (the app sets it on the process-wide store at start-up with
+    // installMergeRule).
     explicit HistoryService(PreferencesStore* store = nullptr, const Clock* clock = nullptr,
                             QObject* parent = nullptr);
 
@@ -54,7 +59,7 @@ public:
     // any problem gives an empty list.
     QCoro::Task<std::vector<Entry>> getEntries();
 
-    // Removes the stored list.
+    // Removes the stored list, noting the time of the clear (kClearedAtKey) first.
     QCoro::Task<> clear();
 
     // "history-v1-" + SHA-256 of the canonical text of type, result, timestamp and options.
@@ -62,10 +67,15 @@ public:
     // The canonical text that stableEntryId hashes (exposed for tests).
     static std::string canonicalEntryText(const Entry& entry);
 
-    // Joins two stored lists (the store's merge rule for kEntriesKey, when saved data that could
-    // not be read comes back during a run): the valid entries of both, one per id, newest first,
-    // at most 50. Text that is not a list gives way to the session's.
-    static QString mergeStoredLists(const QString& onDisk, const QString& inSession);
+    // Joins two stored lists (the store's merge rule for kEntriesKey, when the file holds other
+    // data than the session last saw): the valid entries of both, one per id, newest first, at
+    // most 50, without those made at or before `clearedAt`. nullopt (no list) when the session
+    // has none and nothing is left; session text that is not a list stands as it is.
+    static std::optional<QString> mergeStoredLists(const std::optional<QString>& onDisk,
+                                                   const std::optional<QString>& inSession,
+                                                   const std::optional<QString>& clearedAt);
+    // Makes `store` join the history with mergeStoredLists, with the clear time as joined.
+    static void installMergeRule(PreferencesStore& store);
 
 private:
     PreferencesStore& store();

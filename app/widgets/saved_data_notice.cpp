@@ -118,10 +118,30 @@ QString unsavedDataMessage(const UnsavedPreferencesNotice& notice) {
                       : what.size() == 2 ? what.front() + QStringLiteral(" and ") + what.back()
                                          : QStringLiteral("your changes");
     subject[0] = subject[0].toUpper();
-    if (notice.lasting) {
-        return subject + QStringLiteral(
-                             " could not be saved: Vaylo's data folder can't be written. Check "
-                             "its permissions; Vaylo tries again with your next change.");
+    switch (notice.cause) {
+        case UnsavedCause::NotWritable:
+            return subject + QStringLiteral(
+                                 " could not be saved: Vaylo's data folder can't be written. Check "
+                                 "its permissions; Vaylo tries again with your next change.");
+        case UnsavedCause::FolderInTheWay:
+            return subject + QStringLiteral(
+                                 " could not be saved: a folder stands where Vaylo's data file "
+                                 "belongs. Move it away; Vaylo tries again with your next change.");
+        case UnsavedCause::Unreadable:
+            return subject + QStringLiteral(
+                                 " could not be saved: Vaylo's data file can't be read, so it was "
+                                 "left as it is. Vaylo tries again with your next change.");
+        case UnsavedCause::Busy:
+            return subject + QStringLiteral(
+                                 " could not be saved yet: another copy of Vaylo is busy with the "
+                                 "data file. Vaylo tries again with your next change.");
+        case UnsavedCause::DiskError:
+            return subject +
+                   QStringLiteral(
+                       " could not be saved: the disk reported an error. Vaylo tries again "
+                       "with your next change.");
+        case UnsavedCause::DiskFull:
+            break;
     }
     return subject + QStringLiteral(
                          " could not be saved. Check that the disk has room; Vaylo "

@@ -5,6 +5,7 @@
 #include "app/services/share_sheet.h"
 #include "plugins/audio/audio_plugin.h"
 #include "plugins/share/share_plugin.h"
+#include "tests/support/child_checks.h"
 #include "tests/toolkit_base/coro_harness.h"
 
 #include <vaylo/plugin_names.h>
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <iostream>
 
 namespace vaylo {
 namespace {
@@ -107,8 +106,8 @@ TEST(ShareReceipts, PlainStatusesAndMapsAreReadStrictly) {
 }
 
 // The whole share of a card on a desktop: the service, the channel and the real plug-in, over a
-// home whose places are made unwritable with something of the wrong kind in their place (which
-// no rights can write through) or, where rights are honoured, a read-only folder.
+// home whose places are made unwritable with something of the wrong kind in their place or a
+// read-only folder.
 TEST(ShareCardOnTheDesktopTest, ThePictureGoesToTheFirstPlaceThatCanBeWrittenAndFailuresAreSaid) {
     enum Block { none, file, readOnly };
     struct Row {
@@ -124,77 +123,71 @@ TEST(ShareCardOnTheDesktopTest, ThePictureGoesToTheFirstPlaceThatCanBeWrittenAnd
         {"nothing writable: home a plain file", none, none, file, nullptr},
         {"nothing writable: home read-only", file, file, readOnly, nullptr},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        QTemporaryDir folder;
-        const QString home = QDir(folder.path()).filePath("home");
-        if (row.home != file) {
-            ASSERT_TRUE(QDir().mkpath(home));
-        }
-        const auto block = [](const QString& path, Block how) {
-            if (how == file) {
-                QFile blocker(path);
-                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-            } else if (how == readOnly) {
-                ASSERT_TRUE(QDir().mkpath(path));
-                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // In a process that honours file modes also as root, so the read-only rows are real.
+    test::runWithoutFileRights([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            QTemporaryDir folder;
+            const QString home = QDir(folder.path()).filePath("home");
+            if (row.home != file) {
+                ASSERT_TRUE(QDir().mkpath(home));
             }
-        };
-        block(home, row.home == file ? file : none);
-        block(home + "/Pictures", row.pictures);
-        block(home + "/Downloads", row.downloads);
-        bool rightsIgnored = false;
-        if (row.home == readOnly) {
-            QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            rightsIgnored = QFileInfo(home).isWritable();
-        }
-        if (row.pictures == readOnly)
-            rightsIgnored = QFileInfo(home + "/Pictures").isWritable();
-        const auto restore = [&] {
-            for (const QString& path : {home, home + "/Pictures"}) {
-                if (QFileInfo(path).isDir())
-                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
-            }
-        };
-        if (rightsIgnored) {
-            restore();
-            std::cout << "[ SKIPPED  ] " << row.name
-                      << ": running with rights that ignore permissions\n";
-            continue;
-        }
+            const auto block = [](const QString& path, Block how) {
+                if (how == file) {
+                    QFile blocker(path);
+                    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+                } else if (how == readOnly) {
+                    ASSERT_TRUE(QDir().mkpath(path));
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                }
+            };
+            block(home, row.home == file ? file : none);
+            block(home + "/Pictures", row.pictures);
+            block(home + "/Downloads", row.downloads);
+            if (row.home == readOnly)
+                QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            ASSERT_FALSE(row.pictures == readOnly && QFileInfo(home + "/Pictures").isWritable());
+            const auto restore = [&] {
+                for (const QString& path : {home, home + "/Pictures"}) {
+                    if (QFileInfo(path).isDir())
+                        QFile::setPermissions(path, QFileDevice::ReadOwner |
+                                                        QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner);
+                }
+            };
 
-        std::vector<QString> clipboard;
-        plugins::SharePlugin share(
-            plugins::SharePlugin::Desktop{{home + "/Pictures/Vaylo", home + "/Downloads", home},
-                                          [](const QUrl&) { return true; },
-                                          [&clipboard](const QString& text) {
-                                              clipboard.push_back(text);
-                                              return true;
-                                          }});
-        ChannelClient client([&share](const std::string&, const MethodBytes& message,
-                                      ChannelClient::ReplyCallback reply) {
-            share.handleMessage(message, [reply](const MethodBytes& bytes) { reply(bytes); });
-        });
-        ChannelShareSheet sheet(&client);
-        ShareCardService service(&sheet, nullptr, [] { return QImage(); });
-        std::vector<QString> said;
-        ShareContext context;
-        context.showSnackBar = [&said](const QString& message) { said.push_back(message); };
-        EXPECT_TRUE(runTask(service.shareResult(context, {}, "HEADS", std::nullopt, std::nullopt,
-                                                "Coin Flip", {})));
-        ASSERT_EQ(said.size(), 1u);
-        if (row.savedUnder) {
-            const QString saved =
-                QDir(QDir(home).filePath(row.savedUnder)).filePath("vaylo-coin_flip.png");
-            EXPECT_TRUE(QFileInfo(saved).isFile());
-            EXPECT_EQ(said[0], "Saved " + QDir::toNativeSeparators(saved) + "; text copied");
-        } else {
-            EXPECT_EQ(said[0], "The picture could not be saved; text copied");
+            std::vector<QString> clipboard;
+            plugins::SharePlugin share(
+                plugins::SharePlugin::Desktop{{home + "/Pictures/Vaylo", home + "/Downloads", home},
+                                              [](const QUrl&) { return true; },
+                                              [&clipboard](const QString& text) {
+                                                  clipboard.push_back(text);
+                                                  return true;
+                                              }});
+            ChannelClient client([&share](const std::string&, const MethodBytes& message,
+                                          ChannelClient::ReplyCallback reply) {
+                share.handleMessage(message, [reply](const MethodBytes& bytes) { reply(bytes); });
+            });
+            ChannelShareSheet sheet(&client);
+            ShareCardService service(&sheet, nullptr, [] { return QImage(); });
+            std::vector<QString> said;
+            ShareContext context;
+            context.showSnackBar = [&said](const QString& message) { said.push_back(message); };
+            EXPECT_TRUE(runTask(service.shareResult(context, {}, "HEADS", std::nullopt,
+                                                    std::nullopt, "Coin Flip", {})));
+            ASSERT_EQ(said.size(), 1u);
+            if (row.savedUnder) {
+                const QString saved =
+                    QDir(QDir(home).filePath(row.savedUnder)).filePath("vaylo-coin_flip.png");
+                EXPECT_TRUE(QFileInfo(saved).isFile());
+                EXPECT_EQ(said[0], "Saved " + QDir::toNativeSeparators(saved) + "; text copied");
+            } else {
+                EXPECT_EQ(said[0], "The picture could not be saved; text copied");
+            }
+            EXPECT_EQ(clipboard.size(), 1u);
+            restore();
         }
-        EXPECT_EQ(clipboard.size(), 1u);
-        restore();
-    }
+    });
 }
 
 }  // namespace

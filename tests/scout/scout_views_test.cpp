@@ -283,7 +283,8 @@ TEST_F(ScoutScreenTest, GuestbookNotesThatCannotBeWrittenAreKeptToldAndWrittenLa
         EXPECT_TRUE(sheet->noteField()->toPlainText().isEmpty()) << note;
         QApplication::processEvents();
         EXPECT_EQ(nav.navigator->snackBars()->currentMessage(),
-                  note[0] == 'P' ? unsavedDataMessage({{"adventure_guestbook_entries_v1"}, false})
+                  note[0] == 'P' ? unsavedDataMessage(
+                                       {{"adventure_guestbook_entries_v1"}, UnsavedCause::DiskFull})
                                  : QString())
             << note;
         nav.navigator->snackBars()->hideCurrent();

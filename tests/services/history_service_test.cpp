@@ -9,11 +9,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace vaylo {
 namespace {
@@ -340,6 +349,7 @@ TEST(HistoryComesBackTest, BothHistoriesAreKeptInTimeOrderWithoutDuplicates) {
         std::vector<int> session;  // minutes of the session's decisions before the file returns
         std::vector<std::string> expected;  // results, newest first; the last decision is "last"
         bool sessionSetsTheme = true;
+        int clearAt = -1;  // the minute the session clears the history at first; -1: no clear
     };
     Json three = Json::array({entry("d3", 3), entry("d2", 2), entry("d1", 1)});
     Json sixty = Json::array();
@@ -358,6 +368,9 @@ TEST(HistoryComesBackTest, BothHistoriesAreKeptInTimeOrderWithoutDuplicates) {
         {"more than fifty together", sixty.dump(), {10}, {}},
         {"no history on disk", nullptr, {10}, {"last", "s10"}, false},
         {"history on disk is not a list", "not json", {10}, {"last", "s10"}},
+        // What was cleared stays gone; what was made after the clear, anywhere, stays.
+        {"cleared after the disk's decisions", three.dump(), {10}, {"last", "s10"}, true, 5},
+        {"cleared between them", three.dump(), {10}, {"last", "s10", "d3"}, true, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -368,6 +381,10 @@ TEST(HistoryComesBackTest, BothHistoriesAreKeptInTimeOrderWithoutDuplicates) {
         VirtualClock clock{at(0)};
         HistoryService history{&store, &clock};
         ASSERT_EQ(store.takeUnreadableDataNotice(), file);
+        if (row.clearAt >= 0) {
+            clock.advance(clock.nowUtc().msecsTo(at(row.clearAt)));
+            runTask(history.clear());
+        }
         for (int minute : row.session) {
             clock.advance(clock.nowUtc().msecsTo(at(minute)));
             runTask(history.addEntry("coin", QString("s%1").arg(minute)));
@@ -411,6 +428,145 @@ TEST(HistoryComesBackTest, BothHistoriesAreKeptInTimeOrderWithoutDuplicates) {
         // The session reads what was saved, too.
         EXPECT_EQ(runTask(history.getEntries()).size(), results.size());
     }
+}
+
+// One copy of the app's history in a process of its own, on a real file, answering a line per
+// command (tests/services/history_copy_main.cpp).
+class HistoryCopy {
+public:
+    explicit HistoryCopy(const QString& file) {
+        m_process.setProgram(QStringLiteral(VAYLO_HISTORY_COPY));
+        m_process.setArguments({file});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~HistoryCopy() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    std::string say(const std::string& command) {
+        m_process.write(QByteArray::fromStdString(command + "\n"));
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(20000))
+                return "no answer to " + command;
+        }
+        return m_process.readLine().trimmed().toStdString();
+    }
+    // The exit code; -1 when it did not end by itself.
+    int quit() {
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+};
+
+class HistoryInSeveralCopiesTest : public ::testing::Test {
+protected:
+    // One decision of a copy, a little after the one before, so each has a time of its own.
+    void decide(HistoryCopy& copy, const std::string& result) {
+        QThread::msleep(3);
+        EXPECT_EQ(copy.say("add " + result), "ok") << result;
+    }
+    // The results in the file, newest first, checked to be in time order and each once.
+    std::vector<std::string> resultsOnDisk() {
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened};
+        std::vector<std::string> results;
+        QSet<QString> ids;
+        std::optional<QDateTime> previous;
+        for (const Json& e : runTask(fromDisk.getEntries())) {
+            results.push_back(e["result"].get<std::string>());
+            ids.insert(QString::fromStdString(e["id"].get<std::string>()));
+            const QDateTime at = *parseIsoDateTime(QString::fromStdString(e["timestamp"]));
+            if (previous) {
+                EXPECT_GE(*previous, at) << "newest first";
+            }
+            previous = at;
+        }
+        EXPECT_EQ(ids.size(), static_cast<qsizetype>(results.size())) << "no duplicate";
+        return results;
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("preferences.json");
+};
+
+// Two copies of the app on one home, taking turns, and a backup put in the file's place from
+// outside between two decisions: nothing of either copy nor of the backup is lost.
+TEST_F(HistoryInSeveralCopiesTest, EveryDecisionOfEachCopyAndFromOutsideIsKept) {
+    // A copy that died while it held the file left its lock behind: the next one takes it over.
+    const pid_t died = ::fork();
+    if (died == 0) {
+        QLockFile lock(file + ".lock");
+        std::_Exit(lock.lock() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(died, &status, 0), died);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(file + ".lock"));
+
+    HistoryCopy a(file);
+    HistoryCopy b(file);
+    decide(a, "a1");
+    decide(b, "b1");
+    decide(a, "a2");
+    decide(b, "b2");
+    {
+        Json backup = Json::array();
+        for (int day = 4; day >= 1; --day) {
+            Json e = {
+                {"type", "coin"},
+                {"result", "o" + std::to_string(day)},
+                {"timestamp",
+                 formatIsoUtc(QDateTime(QDate(2025, 1, day), QTime(9, 0), Qt::UTC)).toStdString()}};
+            e["id"] = HistoryService::stableEntryId(e).toStdString();
+            backup.push_back(e);
+        }
+        QSaveFile restored(file);
+        ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+        restored.write(QByteArray::fromStdString(
+            Json{{"history_entries", backup.dump()}, {"cosmetic_selected_theme", "ocean"}}.dump()));
+        ASSERT_TRUE(restored.commit());
+    }
+    decide(a, "a3");
+    decide(b, "b3");
+    const std::string all = "b3 a3 b2 a2 b1 a1 o4 o3 o2 o1";
+    // What a copy shows reads the joined history, also one that did not write last.
+    EXPECT_EQ(b.say("list"), all);
+    EXPECT_EQ(a.say("list"), all);
+    EXPECT_EQ(a.quit(), 0);
+    EXPECT_EQ(b.quit(), 0);
+
+    EXPECT_EQ(resultsOnDisk(), (std::vector<std::string>{"b3", "a3", "b2", "a2", "b1", "a1", "o4",
+                                                         "o3", "o2", "o1"}));
+    EXPECT_EQ(JsonFilePreferencesStore(file).getString("cosmetic_selected_theme"), "ocean")
+        << "a setting no copy changed keeps the file's";
+    EXPECT_FALSE(QFileInfo::exists(file + ".lock"));
+}
+
+// A clear in one copy is not undone by another copy that still holds the old history; what
+// either makes after it stays.
+TEST_F(HistoryInSeveralCopiesTest, AClearInOneCopyHoldsInTheOthers) {
+    HistoryCopy a(file);
+    HistoryCopy b(file);
+    decide(a, "old1");
+    decide(b, "old2");
+    EXPECT_EQ(a.say("list"), "old2 old1");
+    QThread::msleep(3);
+    EXPECT_EQ(a.say("clear"), "ok");
+    decide(b, "new1");
+    decide(a, "new2");
+    EXPECT_EQ(b.say("list"), "new2 new1");
+    EXPECT_EQ(a.quit(), 0);
+    EXPECT_EQ(b.quit(), 0);
+    EXPECT_EQ(resultsOnDisk(), (std::vector<std::string>{"new2", "new1"}));
 }
 
 TEST(IsoDateTimeTest, FormatsUtcWithMilliseconds) {

@@ -13,7 +13,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <gtest/gtest-spi.h>
+#include "tests/support/child_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,7 +23,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,13 +49,14 @@ public:
     bool mounted() const { return m_mounted; }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    // From here on no file in the folder can grow.
-    void fill() {
+    // From here on no file in the folder can grow, or only by about `room` bytes (a write that
+    // half fits).
+    void fill(qint64 room = 0) {
         if (!m_mounted) {
             ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the child
             rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 0;
+            limit.rlim_cur = rlim_t(room);
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
             m_filled = true;
             return;
@@ -69,8 +70,11 @@ public:
             }
         }
         const int error = errno;
+        const off_t filled = ::lseek(fd, 0, SEEK_END);
+        const bool roomMade = room == 0 || ::ftruncate(fd, filled - off_t(room)) == 0;
         ::close(fd);
         ASSERT_EQ(error, ENOSPC) << std::strerror(error);
+        ASSERT_TRUE(roomMade) << std::strerror(errno);
         m_filled = true;
     }
 
@@ -104,28 +108,12 @@ void runOnTightDisk(Body body, qint64 bytes = qint64(1) << 20) {
         body(disk);
         return;
     }
-    const auto child = [&] {
-        // The child's failures reach the parent only as text on stderr and the exit code.
-        ::testing::TestPartResultArray failures;
-        {
-            ::testing::ScopedFakeTestPartResultReporter reporter(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+    runChecksInChild(
+        [&] {
             body(disk);
-        }
-        disk.free();  // the parent reads stderr from a file
-        int failed = 0;
-        for (int i = 0; i < failures.size(); ++i) {
-            const ::testing::TestPartResult& part = failures.GetTestPartResult(i);
-            if (!part.failed())
-                continue;
-            ++failed;
-            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
-                         part.line_number(), part.message());
-        }
-        std::fflush(nullptr);
-        std::_Exit(failed == 0 ? 0 : 1);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << "the checks under a file-size limit";
+            disk.free();  // the parent reads stderr from a file
+        },
+        "the checks under a file-size limit");
 }
 
 }  // namespace vaylo::test

@@ -2,17 +2,24 @@
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/core/value_errors.h"
 
+#include "tests/support/child_checks.h"
 #include "tests/support/tight_disk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
-#include <iostream>
 #include <limits>
 
 namespace vaylo {
@@ -145,7 +152,7 @@ QByteArray fileBytes(const QString& file) {
 // made while writes fail, then the fault mended. Until a write succeeds the file keeps exactly
 // what it held, a new start reads it whole, and every key is told once.
 void checkSessionWhileWritesFail(const QString& file, const std::function<void()>& breakWrites,
-                                 const std::function<void()>& mend, bool lasting) {
+                                 const std::function<void()>& mend, UnsavedCause cause) {
     JsonFilePreferencesStore store(file);
     int told = 0;
     store.setUnsavedDataListener([&] { ++told; });
@@ -168,7 +175,7 @@ void checkSessionWhileWritesFail(const QString& file, const std::function<void()
     const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->keys, QStringList{QStringLiteral("history")});
-    EXPECT_EQ(notice->lasting, lasting);
+    EXPECT_EQ(notice->cause, cause);
     // The same key again is not told again; a new one is, alone.
     store.setString(QStringLiteral("history"), QStringLiteral("two"));
     store.setInt(QStringLiteral("vibe"), 2);
@@ -200,7 +207,7 @@ void checkSessionWhileWritesFail(const QString& file, const std::function<void()
     EXPECT_EQ(reopened.getBool(QStringLiteral("later")), true);
     EXPECT_FALSE(reopened.containsKey(QStringLiteral("before")));
     // A new run of failures tells again, and again leaves the file alone.
-    if (lasting)
+    if (cause != UnsavedCause::DiskFull)
         return;
     const QByteArray saved = fileBytes(file);
     breakWrites();
@@ -215,118 +222,252 @@ TEST(JsonFilePreferencesFullDiskTest, FailedWritesLeaveTheFileWholeAreToldOnceAn
     test::runOnTightDisk([](test::TightDisk& disk) {
         checkSessionWhileWritesFail(
             disk.path(QStringLiteral("data/prefs.json")), [&] { disk.fill(); },
-            [&] { disk.free(); }, /*lasting=*/false);
+            [&] { disk.free(); }, UnsavedCause::DiskFull);
     });
 }
 
-// A folder that cannot be written; under rights that ignore permissions, a plain file in the
-// folder's place, which no rights can write through.
-TEST_F(JsonFilePreferencesTest, FailedWritesToAReadOnlyFolderAreKeptAndToldAsLasting) {
-    const QString folder = path(QStringLiteral("data"));
-    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    checkSessionWhileWritesFail(
-        folder + QStringLiteral("/prefs.json"),
-        [&] {
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            if (!QFileInfo(folder).isWritable())
-                return;
-            QFile::setPermissions(folder, writable);
-            ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
-            writeFile(folder, "in the way");
-        },
-        [&] {
-            if (QFileInfo(folder).isDir()) {
-                QFile::setPermissions(folder, writable);
-                return;
-            }
-            QFile::remove(folder);
-            ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
-        },
-        /*lasting=*/true);
+// A write that only half fits the disk says that the disk is full, not "Unknown error".
+TEST(JsonFilePreferencesFullDiskTest, AWriteThatHalfFitsSaysTheDiskIsFull) {
+    test::runOnTightDisk([](test::TightDisk& disk) {
+        const QString file = disk.path(QStringLiteral("prefs.json"));
+        JsonFilePreferencesStore store(file);
+        store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+        disk.fill(8192);
+        store.setString(QStringLiteral("history"), QString(200000, QLatin1Char('h')));
+        const QString full = QString::fromLocal8Bit(std::strerror(disk.mounted() ? ENOSPC : EFBIG));
+        EXPECT_TRUE(store.lastFailure().contains(full)) << store.lastFailure().toStdString();
+        const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->cause, UnsavedCause::DiskFull);
+        disk.free();
+        EXPECT_EQ(JsonFilePreferencesStore(file).getString(QStringLiteral("theme")),
+                  QStringLiteral("ocean"));
+    });
 }
 
-// What can be neither read nor set aside is told at start; the store runs in memory, never
-// writes over it, and writes the session's changes over what the path holds once it is usable.
-TEST_F(JsonFilePreferencesTest, UnreadableDataIsToldAtStartAndNeverOverwritten) {
+// A folder that cannot be written, in a process that honours file modes also as root.
+TEST_F(JsonFilePreferencesTest, FailedWritesToAReadOnlyFolderAreKeptAndToldAsLasting) {
+    const QString folder = path(QStringLiteral("data"));
+    test::runWithoutFileRights([&] {
+        checkSessionWhileWritesFail(
+            folder + QStringLiteral("/prefs.json"),
+            [&] {
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                ASSERT_FALSE(QFileInfo(folder).isWritable());
+            },
+            [&] {
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+            },
+            UnsavedCause::NotWritable);
+    });
+}
+
+// Makes every new file descriptor of this process fail with EMFILE until the returned call.
+std::function<void()> runOutOfDescriptors() {
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit none = before;
+    none.rlim_cur = rlim_t(lowestFree);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0) << std::strerror(errno);
+    return [before] { ::setrlimit(RLIMIT_NOFILE, &before); };
+}
+
+// What cannot be opened or read at start says nothing about its content: it stays where it is,
+// is told once, the store runs in memory and never writes over it, and once it can be read the
+// session's changes are written with what it holds. In a process that honours file modes.
+TEST_F(JsonFilePreferencesTest, UnreadableDataIsToldAtStartKeptInPlaceAndJoinedLater) {
     struct Row {
         const char* name;
-        std::function<void(const QString& folder, const QString& file)> make;
-        std::function<void(const QString& folder, const QString& file)> mend;
-        bool needsRights;  // the fault is made of permissions
+        std::function<void(const QString& file)> make;
+        std::function<void(const QString& file)> mend;
+        bool holdsData;  // a real file with data sits at the path all along
     };
-    const auto folderWritable = [](const QString& folder) {
-        QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    };
+    std::function<void()> descriptorsBack;
     const Row rows[] = {
         {"folder in the file's place",
-         [](const QString&, const QString& file) {
-             ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
-         },
-         [](const QString&, const QString& file) { QDir(file).removeRecursively(); }, false},
-        {"unreadable file in a read-only folder",
-         [this](const QString& folder, const QString& file) {
-             writeFile(file, R"({"theme":"forest","keep":1})");
-             QFile::setPermissions(file, QFileDevice::Permissions{});
-             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-         },
-         [folderWritable](const QString& folder, const QString& file) {
-             folderWritable(folder);
+         [](const QString& file) { ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside"))); },
+         [](const QString& file) { QDir(file).removeRecursively(); }, false},
+        {"file without read rights",
+         [](const QString& file) { QFile::setPermissions(file, QFileDevice::WriteOwner); },
+         [](const QString& file) {
              QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
          },
          true},
+        {"out of file descriptors",
+         [&descriptorsBack](const QString&) { descriptorsBack = runOutOfDescriptors(); },
+         [&descriptorsBack](const QString&) { descriptorsBack(); }, true},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("data"));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString file = folder + QStringLiteral("/prefs.json");
-        row.make(folder, file);
-        if (row.needsRights && QFileInfo(file).isReadable()) {
-            row.mend(folder, file);
-            std::cout << "[ SKIPPED  ] " << row.name
-                      << ": running with rights that ignore permissions\n";
-            continue;
-        }
-        JsonFilePreferencesStore store(file);
-        int told = 0;
-        store.setUnsavedDataListener([&] { ++told; });
-        EXPECT_EQ(store.takeUnreadableDataNotice(), file);
-        EXPECT_EQ(store.takeUnreadableDataNotice(), std::nullopt) << "told once";
-        EXPECT_EQ(store.takeDamagedDataNotice(), std::nullopt);
-        EXPECT_EQ(store.getString(QStringLiteral("theme")), std::nullopt);
-        store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
-        store.setString(QStringLiteral("history"), QStringLiteral("[1]"));
-        EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
-        EXPECT_EQ(told, 0) << "the notice at start said it already";
-        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+    test::runWithoutFileRights([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            QTemporaryDir dir;
+            const QString folder = dir.filePath(QStringLiteral("data"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString file = folder + QStringLiteral("/prefs.json");
+            if (row.holdsData)
+                writeFile(file, R"({"theme":"forest","keep":1})");
+            const QByteArray held = readFile(file);
+            row.make(file);
+            std::optional<QString> unreadable;
+            std::optional<QString> damaged;
+            std::optional<QString> theme = QStringLiteral("unread");
+            int told = 0;
+            {
+                JsonFilePreferencesStore store(file);
+                store.setUnsavedDataListener([&] { ++told; });
+                unreadable = store.takeUnreadableDataNotice();
+                EXPECT_EQ(store.takeUnreadableDataNotice(), std::nullopt) << "told once";
+                damaged = store.takeDamagedDataNotice();
+                theme = store.getString(QStringLiteral("theme"));
+                store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+                store.setString(QStringLiteral("history"), QStringLiteral("[1]"));
+                EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
 
-        row.mend(folder, file);
-        store.setString(QStringLiteral("history"), QStringLiteral("[2]"));
-        JsonFilePreferencesStore reopened(file);
-        EXPECT_EQ(reopened.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
-        EXPECT_EQ(reopened.getString(QStringLiteral("history")), QStringLiteral("[2]"));
-        if (row.needsRights) {
-            EXPECT_EQ(reopened.getInt(QStringLiteral("keep")), 1) << "what it held stays";
+                row.mend(file);
+                // Nothing set aside, nothing written over while it could not be read.
+                EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.damaged-*")}), QStringList{});
+                if (row.holdsData) {
+                    EXPECT_EQ(readFile(file), held);
+                }
+                store.setString(QStringLiteral("history"), QStringLiteral("[2]"));
+            }
+            EXPECT_EQ(unreadable, file);
+            EXPECT_EQ(damaged, std::nullopt);
+            EXPECT_EQ(theme, std::nullopt) << "the session starts on empty data";
+            EXPECT_EQ(told, 0) << "the notice at start said it already";
+            JsonFilePreferencesStore nextStart(file);
+            EXPECT_EQ(nextStart.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+            EXPECT_EQ(nextStart.getString(QStringLiteral("history")), QStringLiteral("[2]"));
+            if (row.holdsData) {
+                EXPECT_EQ(nextStart.getInt(QStringLiteral("keep")), 1) << "what it held stays";
+            }
         }
-    }
+    });
 }
 
-// A file that cannot be opened in a folder that can be written is set aside like a damaged one.
-TEST_F(JsonFilePreferencesTest, UnreadableFileIsSetAside) {
+// The file turns unreadable, or a folder takes its place, while the store runs: a write keeps
+// the change in memory with the real cause and never writes over what is there nor sets it
+// aside; once it can be read again, the next write joins both.
+TEST_F(JsonFilePreferencesTest, UnreadableFileMidSessionStaysInPlaceWithItsCauseTold) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& file)> make;
+        std::function<void(const QString& file)> mend;
+        UnsavedCause cause;
+    };
+    const Row rows[] = {
+        {"file without read rights",
+         [](const QString& file) { QFile::setPermissions(file, QFileDevice::WriteOwner); },
+         [](const QString& file) {
+             QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         UnsavedCause::Unreadable},
+        {"folder in the file's place",
+         [](const QString& file) {
+             ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+             ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
+         },
+         [](const QString& file) {
+             QDir(file).removeRecursively();
+             ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+         },
+         UnsavedCause::FolderInTheWay},
+    };
+    test::runWithoutFileRights([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("prefs.json"));
+            JsonFilePreferencesStore store(file);
+            store.setString(QStringLiteral("theme"), QStringLiteral("forest"));
+            // Someone else adds a key meanwhile, which the store cannot know before it reads.
+            writeFile(file, R"({"theme":"forest","other":7})");
+            row.make(file);
+            store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+            const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->keys, QStringList{QStringLiteral("theme")});
+            EXPECT_EQ(notice->cause, row.cause);
+            EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+            EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}), QStringList{});
+
+            row.mend(file);
+            EXPECT_EQ(readFile(file), R"({"theme":"forest","other":7})");
+            store.setBool(QStringLiteral("later"), true);
+            JsonFilePreferencesStore nextStart(file);
+            EXPECT_EQ(nextStart.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+            EXPECT_EQ(nextStart.getInt(QStringLiteral("other")), 7);
+            EXPECT_EQ(nextStart.getBool(QStringLiteral("later")), true);
+        }
+    });
+}
+
+// A change made to the file from outside (a backup put back, another copy of the app) is seen
+// by the next read and kept by the next write; a setting the session changed but could not
+// write yet keeps the session's value.
+TEST_F(JsonFilePreferencesTest, OutsideChangesAreReadAndKeptUnlessTheSessionChangedTheKey) {
+    bool refuse = false;
+    JsonFilePreferencesStore store(path(), [&refuse](const QString& file, const QByteArray& bytes) {
+        return refuse ? QStringLiteral("No space left on device")
+                      : JsonFilePreferencesStore::writeAtomically(file, bytes);
+    });
+    store.setString(QStringLiteral("theme"), QStringLiteral("forest"));
+    store.setInt(QStringLiteral("vibe"), 1);
+    store.setInt(QStringLiteral("gone"), 1);
+
+    writeFile(path(), R"({"theme":"ocean","vibe":1,"extra":5})");
+    EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+    EXPECT_FALSE(store.containsKey(QStringLiteral("gone")));
+    refuse = true;
+    store.setInt(QStringLiteral("vibe"), 2);  // kept in memory only
+    refuse = false;
+    writeFile(path(), R"({"theme":"sun","vibe":3,"extra":6})");
+    EXPECT_EQ(store.getInt(QStringLiteral("vibe")), 2) << "the session's change is not undone";
+    EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("sun"));
+    store.setBool(QStringLiteral("flag"), true);
+    EXPECT_EQ(nlohmann::ordered_json::parse(readFile(path()).toStdString()),
+              nlohmann::ordered_json::parse(R"({"theme":"sun","vibe":2,"extra":6,"flag":true})"));
+}
+
+// Another copy of the app holds the file: a write waits a moment, then keeps the change for the
+// next write and says why; a lock whose owner died is taken over.
+TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyDelaysTheWriteAndADeadOnesLockIsTakenOver) {
     writeFile(path(), R"({"theme":"forest"})");
-    QFile::setPermissions(path(), QFileDevice::Permissions{});
-    if (QFileInfo(path()).isReadable())
-        GTEST_SKIP() << "running with rights that ignore permissions";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        QLockFile lock(path() + QStringLiteral(".lock"));
+        const char ok = lock.lock() ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 'y');
+
     JsonFilePreferencesStore store(path());
-    EXPECT_EQ(store.getString(QStringLiteral("theme")), std::nullopt);
-    const std::optional<QString> kept = store.takeDamagedDataNotice();
-    ASSERT_TRUE(kept);
-    EXPECT_TRUE(QFileInfo::exists(*kept));
     store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
-    EXPECT_EQ(JsonFilePreferencesStore(path()).getString(QStringLiteral("theme")),
-              QStringLiteral("ocean"));
+    const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->cause, UnsavedCause::Busy);
+    EXPECT_EQ(readFile(path()), R"({"theme":"forest"})") << "nothing written past the lock";
+    EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    store.setInt(QStringLiteral("vibe"), 2);
+    EXPECT_TRUE(store.unsavedKeys().isEmpty());
+    JsonFilePreferencesStore nextStart(path());
+    EXPECT_EQ(nextStart.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+    EXPECT_EQ(nextStart.getInt(QStringLiteral("vibe")), 2);
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".lock")));
 }
 
 TEST_F(JsonFilePreferencesTest, NonFiniteNumbersAreRefused) {

@@ -151,32 +151,48 @@ TEST(SavedDataNotice, ChangesThatCannotBeWrittenAreSaidOnceWhoeverMadeThem) {
     store.setString(QStringLiteral("history_entries"), QStringLiteral("[3]"));
     EXPECT_FALSE(said().isEmpty()) << "a new run of failures is told again";
 
-    // The words for what could not be saved.
+    // The words for what could not be saved, each naming its cause.
     struct Row {
         QStringList keys;
-        bool lasting;
+        UnsavedCause cause;
         QString message;
     };
     const Row rows[] = {
         {{"adventure_guestbook_entries_v1"},
-         false,
+         UnsavedCause::DiskFull,
          "Your guestbook notes could not be saved. Check that the disk has room; Vaylo tries "
          "again with your next change."},
         {{"history_entries", "cosmetic_selected_theme"},
-         true,
+         UnsavedCause::NotWritable,
          "Your history and your theme could not be saved: Vaylo's data folder can't be written. "
          "Check its permissions; Vaylo tries again with your next change."},
         {{"adventure_scout_vibe_v1", "adventure_scout_company_v1", "device_id_v1"},
-         false,
+         UnsavedCause::DiskFull,
          "Your settings could not be saved. Check that the disk has room; Vaylo tries again with "
          "your next change."},
         {{"history_entries", "adventure_recent_destinations_v1", "device_id_v1"},
-         false,
+         UnsavedCause::DiskFull,
          "Your changes could not be saved. Check that the disk has room; Vaylo tries again with "
+         "your next change."},
+        {{"history_entries"},
+         UnsavedCause::FolderInTheWay,
+         "Your history could not be saved: a folder stands where Vaylo's data file belongs. Move "
+         "it away; Vaylo tries again with your next change."},
+        {{"cosmetic_selected_theme"},
+         UnsavedCause::Unreadable,
+         "Your theme could not be saved: Vaylo's data file can't be read, so it was left as it "
+         "is. Vaylo tries again with your next change."},
+        {{"history_entries"},
+         UnsavedCause::Busy,
+         "Your history could not be saved yet: another copy of Vaylo is busy with the data file. "
+         "Vaylo tries again with your next change."},
+        {{"adventure_favorite_places_v1"},
+         UnsavedCause::DiskError,
+         "Your places could not be saved: the disk reported an error. Vaylo tries again with "
          "your next change."},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(unsavedDataMessage({row.keys, row.lasting}), row.message);
+        EXPECT_EQ(unsavedDataMessage({row.keys, row.cause}), row.message);
 }
 
 TEST(PressGuard, EarlyPressesOfEveryKindAreSwallowedThenAllGoThrough) {

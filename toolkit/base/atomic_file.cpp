@@ -42,11 +42,25 @@ QString replaceFileAtomically(const QString& path, const QByteArray& bytes,
     // From here, returning without commit() removes the temporary file and keeps the old one.
     if (permissions && !file.setPermissions(*permissions))
         return file.errorString();
+#ifdef Q_OS_UNIX
+    // Straight to the descriptor, so a failure keeps the system's reason: QFile's buffered write
+    // reports a full disk met by its flush as "Unknown error".
+    const int fd = file.handle();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+        done += n;
+    }
+#else
     // QSaveFile::commit() reports a write error only when it happened in write() itself; one that
     // the closing flush of its buffer meets (the common case of a small file on a full disk) went
     // unseen and the empty file replaced the old one. So the flush happens here, and is checked.
     if (file.write(bytes) != bytes.size() || !file.flush())
         return file.errorString();
+#endif
     if (const QString error = syncToDisk(file); !error.isEmpty())
         return error;
     if (!file.commit())

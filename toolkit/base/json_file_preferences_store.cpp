@@ -1,12 +1,22 @@
 #include "toolkit/base/json_file_preferences_store.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <new>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "toolkit/base/atomic_file.h"
 #include "toolkit/core/bounded_json.h"
@@ -45,6 +55,89 @@ bool lastingWriteFailure(const QString& filePath) {
     return !nearest.isDir() || !nearest.isWritable();
 }
 
+using Stamp = JsonFilePreferencesStore::Stamp;
+
+// What stands at a path, looked at without opening it.
+struct Look {
+    enum Kind { Absent, File, Folder, Failed } kind = Absent;
+    Stamp stamp;      // File: its state; Absent: the empty stamp
+    QString problem;  // Failed: the system's reason
+};
+
+#ifdef Q_OS_UNIX
+Look lookAt(const struct stat& st) {
+    Look look;
+    look.kind = S_ISDIR(st.st_mode) ? Look::Folder : Look::File;
+    look.stamp = {true, qint64(st.st_size),
+                  qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, quint64(st.st_ino),
+                  quint64(st.st_dev)};
+    return look;
+}
+#endif
+
+Look lookAt(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return lookAt(st);
+    Look look;
+    // Only a name that is not there is an absent file; anything else (a file in a folder's
+    // place, no right to look) says nothing about it.
+    if (errno != ENOENT) {
+        look.kind = Look::Failed;
+        look.problem = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return look;
+#else
+    const QFileInfo info(path);
+    Look look;
+    if (!info.exists() && !info.isSymLink())
+        return look;
+    look.kind = info.isDir() ? Look::Folder : Look::File;
+    look.stamp = {true, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000, 0, 0};
+    return look;
+#endif
+}
+
+Look lookAt(QFile& open) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::fstat(open.handle(), &st) == 0)
+        return lookAt(st);
+    Look look;
+    look.kind = Look::Failed;
+    return look;
+#else
+    return lookAt(open.fileName());
+#endif
+}
+
+QByteArray digestOf(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// Why a write failed, for the user: what is in the way, else what the system said.
+UnsavedCause writeFailureCause(const QString& path, const QString& error) {
+    if (QFileInfo(path).isDir())
+        return UnsavedCause::FolderInTheWay;
+    if (lastingWriteFailure(path))
+        return UnsavedCause::NotWritable;
+#ifdef EDQUOT
+    const int fullCodes[] = {ENOSPC, EDQUOT, EFBIG};
+#else
+    const int fullCodes[] = {ENOSPC, EFBIG};
+#endif
+    // The writer answers text: the system's words for "no room" (a quota, a file-size limit).
+    for (int full : fullCodes) {
+        if (error.contains(QString::fromLocal8Bit(std::strerror(full))))
+            return UnsavedCause::DiskFull;
+    }
+    return UnsavedCause::DiskError;
+}
+
+// Long enough for another copy's write to end, short enough not to freeze the window.
+constexpr std::chrono::milliseconds kLockWait{1500};
+
 }  // namespace
 
 JsonFilePreferencesStore::JsonFilePreferencesStore() : m_filePath(defaultFilePath()) {}
@@ -64,60 +157,101 @@ QString JsonFilePreferencesStore::writeAtomically(const QString& path, const QBy
     return replaceFileAtomically(path, bytes);
 }
 
-JsonFilePreferencesStore::DiskState JsonFilePreferencesStore::readDisk(
-    nlohmann::ordered_json& out) {
-    const QFileInfo info(m_filePath);
-    if (!info.exists() && !info.isSymLink()) {
-        out = nlohmann::ordered_json::object();
-        return DiskState::Read;
+JsonFilePreferencesStore::DiskRead JsonFilePreferencesStore::readDisk() const {
+    DiskRead read;
+    const Look look = lookAt(m_filePath);
+    if (look.kind == Look::Absent) {
+        read.document = nlohmann::ordered_json::object();
+        read.stamp = look.stamp;
+        return read;
     }
-    if (info.isDir()) {
-        m_lastFailure = failureText(m_filePath, "A folder stands in the place of the file");
-        return DiskState::Unreadable;
+    if (look.kind == Look::Folder) {
+        read.kind = DiskRead::FolderInTheWay;
+        return read;
+    }
+    if (look.kind == Look::Failed) {
+        read.kind = DiskRead::Unreadable;
+        read.problem = look.problem;
+        return read;
     }
     QFile file(m_filePath);
-    QString problem;
-    nlohmann::ordered_json parsed;
     if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            problem = file.errorString();
-        file.close();
-        if (problem.isEmpty()) {
-            parsed = parseBoundedOrderedJson(std::string_view(bytes.constData(), bytes.size()));
-            if (parsed.is_discarded() || !parsed.is_object())
-                problem = QStringLiteral("not a JSON object");
-        }
+        read.kind = DiskRead::Unreadable;
+        read.problem = file.errorString();
+        return read;
     }
-    if (problem.isEmpty()) {
-        out = std::move(parsed);
-        return DiskState::Read;
+    // The state of what is read, not of whatever took the name since.
+    const Look opened = lookAt(file);
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc&) {
+        read.kind = DiskRead::Unreadable;
+        read.problem = QString::fromLocal8Bit(std::strerror(ENOMEM));
+        return read;
     }
-    // Damaged (a crash during a write can leave an empty file) or unreadable: set it aside for
-    // whoever wants to look at it and start afresh, so the history and the theme can be saved
-    // again.
+    if (file.error() != QFileDevice::NoError) {
+        read.kind = DiskRead::Unreadable;
+        read.problem = file.errorString();
+        return read;
+    }
+    read.stamp = opened.kind == Look::File ? opened.stamp : look.stamp;
+    read.digest = digestOf(bytes);
+    read.document = parseBoundedOrderedJson(std::string_view(bytes.constData(), bytes.size()));
+    if (read.document.is_discarded() || !read.document.is_object()) {
+        read.kind = DiskRead::Damaged;
+        read.problem = QStringLiteral("not a JSON object");
+        read.document = nlohmann::ordered_json::object();
+    }
+    return read;
+}
+
+bool JsonFilePreferencesStore::setAside(const DiskRead& read) {
+    // Damaged (a crash of an older writer could leave an empty file): kept for whoever wants to
+    // look at it, so the history and the theme can be saved again.
     const QString aside = asidePath(m_filePath);
     if (!QFile::rename(m_filePath, aside)) {
-        m_lastFailure = failureText(m_filePath, "Cannot read the file nor set it aside", problem);
-        return DiskState::Unreadable;
+        m_lastFailure =
+            failureText(m_filePath, "Cannot read the file nor set it aside", read.problem);
+        return false;
     }
-    m_lastFailure = failureText(m_filePath, "Cannot read the file", problem);
+    m_lastFailure = failureText(m_filePath, "Cannot read the file", read.problem);
     m_setAside = aside;
-    out = nlohmann::ordered_json::object();
-    return DiskState::Read;
+    return true;
 }
 
 const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
-    if (m_document)
-        return *m_document;
-    nlohmann::ordered_json document;
-    if (readDisk(document) == DiskState::Unreadable) {
+    if (!m_document) {
+        DiskRead read = readDisk();
+        if (read.kind == DiskRead::Read) {
+            m_document = std::move(read.document);
+            m_seen = read.stamp;
+            m_seenDigest = read.digest;
+            return *m_document;
+        }
+        m_document = nlohmann::ordered_json::object();
+        if (read.kind == DiskRead::Damaged && setAside(read))
+            return *m_document;
+        if (read.kind == DiskRead::FolderInTheWay)
+            m_lastFailure = failureText(m_filePath, "A folder stands in the place of the file");
+        else if (read.kind == DiskRead::Unreadable)
+            m_lastFailure = failureText(m_filePath, "Cannot read the file", read.problem);
         m_unreadable = true;
-        document = nlohmann::ordered_json::object();
+        return *m_document;
     }
-    m_document = std::move(document);
+    // Another copy, or someone outside, may have changed the file since: a read shows that too.
+    // What cannot be read now is left to the next write.
+    const Look look = lookAt(m_filePath);
+    if (m_seen && look.kind != Look::Failed && look.kind != Look::Folder && look.stamp == *m_seen)
+        return *m_document;
+    DiskRead read = readDisk();
+    if (read.kind == DiskRead::Read) {
+        if (!m_seen || read.digest != m_seenDigest)
+            m_document = merge(std::move(read.document), *m_document, m_unsavedKeys);
+        m_seen = read.stamp;
+        m_seenDigest = read.digest;
+        m_unreadable = false;
+    }
     return *m_document;
 }
 
@@ -140,7 +274,7 @@ std::optional<UnsavedPreferencesNotice> JsonFilePreferencesStore::takeUnsavedDat
     return std::exchange(m_notice, UnsavedPreferencesNotice{});
 }
 
-void JsonFilePreferencesStore::keepUnsaved(const QString& key, bool lasting) {
+void JsonFilePreferencesStore::keepUnsaved(const QString& key, UnsavedCause cause) {
     if (!m_unsavedKeys.contains(key))
         m_unsavedKeys.append(key);
     // What could not be read was told at start, with what it means for the session's changes.
@@ -148,42 +282,95 @@ void JsonFilePreferencesStore::keepUnsaved(const QString& key, bool lasting) {
         return;
     m_toldKeys.append(key);
     m_notice.keys.append(key);
-    m_notice.lasting = m_notice.lasting || lasting;
+    m_notice.cause = cause;
     announceUnsavedData();
 }
 
+nlohmann::ordered_json JsonFilePreferencesStore::merge(nlohmann::ordered_json disk,
+                                                       const nlohmann::ordered_json& session,
+                                                       const QStringList& changed) const {
+    const auto text = [](const nlohmann::ordered_json& doc,
+                         const std::string& name) -> std::optional<QString> {
+        const auto it = doc.find(name);
+        if (it == doc.end() || !it->is_string())
+            return std::nullopt;
+        return QString::fromStdString(it->get_ref<const std::string&>());
+    };
+    const auto takeSession = [&](const std::string& name) {
+        const auto value = session.find(name);
+        if (value == session.end())
+            disk.erase(name);
+        else
+            disk[name] = *value;
+    };
+    // The keys without a rule first, so a rule sees their joined values.
+    for (const QString& key : changed) {
+        if (!mergeRuleFor(key))
+            takeSession(key.toStdString());
+    }
+    // Both sides of a key with a rule count, also where only the other side changed it.
+    const MergedValue merged = [&](const QString& key) { return text(disk, key.toStdString()); };
+    for (const QString& key : mergeRuleKeys()) {
+        const MergeRule* rule = mergeRuleFor(key);
+        const std::string name = key.toStdString();
+        const auto onDisk = disk.find(name);
+        const auto inSession = session.find(name);
+        if ((onDisk != disk.end() && !onDisk->is_string()) ||
+            (inSession != session.end() && !inSession->is_string())) {
+            if (changed.contains(key))
+                takeSession(name);
+            continue;
+        }
+        const std::optional<QString> kept = (*rule)(text(disk, name), text(session, name), merged);
+        if (kept)
+            disk[name] = kept->toStdString();
+        else
+            disk.erase(name);
+    }
+    return disk;
+}
+
 void JsonFilePreferencesStore::commit(const QString& key, nlohmann::ordered_json next) {
-    if (m_unreadable) {
-        nlohmann::ordered_json disk;
-        if (readDisk(disk) == DiskState::Unreadable) {
+    QStringList changed = m_unsavedKeys;
+    if (!changed.contains(key))
+        changed.append(key);
+
+    // Look, join and write as one step against other copies. A lock that cannot be made at all
+    // (a read-only or missing folder, no descriptor left) is no other copy's: the write goes on
+    // and meets the real fault itself.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    QDir().mkpath(folder);
+    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWait) && lock.error() == QLockFile::LockFailedError) {
+        m_document = std::move(next);
+        m_lastFailure = failureText(m_filePath, "Another copy of the app kept the file busy");
+        keepUnsaved(key, UnsavedCause::Busy);
+        return;
+    }
+
+    // Read whole, not only looked at: a rewrite in place within one tick of the file system's
+    // clock leaves size and time as they were.
+    {
+        DiskRead read = readDisk();
+        if (read.kind == DiskRead::Read) {
+            if (!m_seen || read.digest != m_seenDigest)
+                next = merge(std::move(read.document), next, changed);
+            m_seen = read.stamp;
+            m_seenDigest = read.digest;
+            m_unreadable = false;
+        } else if (read.kind != DiskRead::Damaged || !setAside(read)) {
+            // Never written over: what it holds may be all the user has.
+            if (read.kind == DiskRead::FolderInTheWay)
+                m_lastFailure = failureText(m_filePath, "A folder stands in the place of the file");
+            else if (read.kind == DiskRead::Unreadable)
+                m_lastFailure = failureText(m_filePath, "Cannot read the file", read.problem);
             m_document = std::move(next);
-            keepUnsaved(key, true);
+            keepUnsaved(key, read.kind == DiskRead::FolderInTheWay ? UnsavedCause::FolderInTheWay
+                             : read.kind == DiskRead::Damaged      ? UnsavedCause::NotWritable
+                                                                   : UnsavedCause::Unreadable);
             return;
         }
-        // The path is free or readable again: what it holds stays, with the session's changes
-        // laid over it (merged where the key has a rule, so neither side's entries are lost).
-        m_unreadable = false;
-        QStringList changed = m_unsavedKeys;
-        if (!changed.contains(key))
-            changed.append(key);
-        for (const QString& k : changed) {
-            const std::string name = k.toStdString();
-            const auto session = next.find(name);
-            if (session == next.end()) {
-                disk.erase(name);
-                continue;
-            }
-            const auto onDisk = disk.find(name);
-            const MergeRule* rule = mergeRuleFor(k);
-            if (rule && onDisk != disk.end() && onDisk->is_string() && session->is_string()) {
-                *onDisk = (*rule)(QString::fromStdString(onDisk->get<std::string>()),
-                                  QString::fromStdString(session->get<std::string>()))
-                              .toStdString();
-            } else {
-                disk[name] = *session;
-            }
-        }
-        next = std::move(disk);
+        // A damaged file set aside: the session's document is all there is.
     }
 
     std::string text;
@@ -197,13 +384,17 @@ void JsonFilePreferencesStore::commit(const QString& key, nlohmann::ordered_json
         m_writer ? m_writer(m_filePath, bytes) : writeAtomically(m_filePath, bytes);
     m_document = std::move(next);
     if (error.isEmpty()) {
+        const Look written = lookAt(m_filePath);
+        m_seen = written.kind == Look::File ? std::optional<Stamp>(written.stamp) : std::nullopt;
+        m_seenDigest = digestOf(bytes);
+        m_unreadable = false;
         m_unsavedKeys.clear();
         m_toldKeys.clear();
         m_notice = {};
         return;
     }
     m_lastFailure = failureText(m_filePath, "Cannot write the file", error);
-    keepUnsaved(key, lastingWriteFailure(m_filePath));
+    keepUnsaved(key, writeFailureCause(m_filePath, error));
 }
 
 }  // namespace vaylo

@@ -31,11 +31,21 @@ private:
     bool m_lasting = false;
 };
 
+// Why changes could not be written, so the user is told the real cause.
+enum class UnsavedCause {
+    DiskFull,        // no room (or the file-size limit): may pass with the next try
+    NotWritable,     // the folder or the file refuses writes until the user changes its rights
+    FolderInTheWay,  // a folder stands where the file belongs
+    Unreadable,      // the file is there but cannot be read now, so it is not written over
+    Busy,            // another copy of the app held the file for longer than a write may wait
+    DiskError,       // any other failure of the file system (an I/O error)
+};
+
 // Changes that the store keeps in memory because they could not be written: they stay readable
 // for the rest of the run and go to disk with the next write that succeeds.
 struct UnsavedPreferencesNotice {
-    QStringList keys;      // the keys not told of before in this run of failed writes
-    bool lasting = false;  // trying again will not help until the user changes something
+    QStringList keys;  // the keys not told of before in this run of failed writes
+    UnsavedCause cause = UnsavedCause::DiskFull;  // that of the latest failure
 };
 
 class PreferencesStore {
@@ -62,9 +72,10 @@ public:
     // can tell the user: the first call after that happened answers, later ones give nullopt, so
     // the user is told once. Reads the store first if need be.
     virtual std::optional<QString> takeDamagedDataNotice() { return std::nullopt; }
-    // The path of saved data that could neither be read nor set aside (a folder in the file's
-    // place, a file without read rights in a read-only folder): the store runs on empty data in
-    // memory for the run and never writes over it. Told once, like the damaged file.
+    // The path of saved data that could not be read at start and was left in place (a folder in
+    // the file's place, a file that cannot be opened or read, a damaged file that cannot be set
+    // aside): the store runs on empty data in memory and never writes over it; once it can be
+    // read it is joined with the session's changes. Told once, like the damaged file.
     virtual std::optional<QString> takeUnreadableDataNotice() { return std::nullopt; }
     // Changes that failed to reach disk and were not told of yet (each key is told once until a
     // write succeeds again); nullopt when there is nothing new to tell.
@@ -78,10 +89,18 @@ public:
     // of whoever tells the user; empty when nothing has.
     virtual QString lastFailure() const { return {}; }
 
-    // How a text value that both the session and the disk hold is joined when saved data that
-    // could not be read comes back: from the disk's text and the session's, the text to keep.
-    // Without a rule for the key the session's value wins.
-    using MergeRule = std::function<QString(const QString& onDisk, const QString& inSession)>;
+    // How a text value of the session is joined with the file's when the file holds something
+    // else than the session last read or wrote (another copy of the app wrote it, it was
+    // replaced from outside, or it could not be read and came back): from the disk's text and
+    // the session's (nullopt where the key is absent), the text to keep (nullopt removes the
+    // key). Asked for the key whether or not the session changed it; `merged` answers the joined
+    // value of any key without a rule. A key without a rule takes the session's value where the
+    // session changed it and the file's otherwise, as does a key with one where a side holds
+    // something other than text.
+    using MergedValue = std::function<std::optional<QString>(const QString& key)>;
+    using MergeRule = std::function<std::optional<QString>(const std::optional<QString>& onDisk,
+                                                           const std::optional<QString>& inSession,
+                                                           const MergedValue& merged)>;
     void setMergeRule(const QString& key, MergeRule rule) {
         if (rule)
             m_mergeRules.insert_or_assign(key, std::move(rule));
@@ -99,6 +118,12 @@ protected:
     void announceUnsavedData() {
         if (m_unsavedListener)
             m_unsavedListener();
+    }
+    QStringList mergeRuleKeys() const {
+        QStringList keys;
+        for (const auto& [key, rule] : m_mergeRules)
+            keys.append(key);
+        return keys;
     }
     const MergeRule* mergeRuleFor(const QString& key) const {
         const auto it = m_mergeRules.find(key);
