@@ -226,6 +226,7 @@ TEST_F(RaceTest, APressThatNeverMovesThrowsTheTapAndADragThrowsWhatWasDragged) {
     ASSERT_EQ(script.gestures.size(), 5u);
     EXPECT_EQ(script.gestures[4].kind, GestureKind::drag);
     EXPECT_EQ(script.gestures[4].direction, (GesturePoint{0.0, -1.0}));
+    advance(20000);  // the round ends before the clock goes: no wait is left suspended
 }
 
 TEST_F(RaceTest, HoldingKeepsThePressSampleCancelsOnASecondPressAndIgnoresAfterTheFinish) {
