@@ -219,7 +219,7 @@ void expectEveryStopInView(VayloApp& app, QWidget* sheet, const std::string& whe
 TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
     const auto& [row, opening] = GetParam();
     const std::string where = std::string(row.screen) + " (" + row.sheet + ")";
-    app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.actions);
+    app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.app.scheduler, fixture.actions);
     app->resize(runner::kMinimumWindowSize);
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
