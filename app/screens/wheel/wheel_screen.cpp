@@ -380,9 +380,9 @@ Wheel3dStageParams WheelScreen::stageParams() {
         if (alive)
             onWheelReadyChanged(ready);
     };
-    params.onPointerLowChanged = [self](bool) {
-        if (self)
-            self->syncReadout();
+    params.onPointerLowChanged = [this, alive](bool) {
+        if (alive)
+            syncReadout();
     };
     params.semanticLabel = QStringLiteral("Decision wheel");
     params.backgroundColor = Qt::transparent;
