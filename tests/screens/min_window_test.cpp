@@ -831,7 +831,7 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
         start == Start::smallest ? QSize(1280, 720) : runner::kMinimumWindowSize};
     const std::string where = std::string(row.screen.name) + " (" + row.screen.state + ")";
 
-    app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.actions);
+    app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.app.scheduler, fixture.actions);
     app->resize(sizes[0]);
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
