@@ -48,7 +48,7 @@ void BM_DiceRoomAtRest(benchmark::State& state) {
     options.modelPath = [](DieKind kind) {
         return QStringLiteral(VAYLO_SOURCE_DIR "/") + QString::fromStdString(dieModelAsset(kind));
     };
-    Dice3dStage stage(settings, options);
+    Dice3dStage stage(settings, Scheduler::system(), options);
     stage.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     stage.show();
     if (!QTest::qWaitFor([&] { return ready; }, 15000) ||

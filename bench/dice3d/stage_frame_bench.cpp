@@ -51,13 +51,12 @@ void BM_DiceStageFrame(benchmark::State& state) {
             Dice3dStageSettings settings;
             settings.spec = spec;
             Dice3dStageCore::Options options;
-            options.scheduler = &clock;
             double planning = 0.0;
             options.planner = [&planning](InteractiveDicePlanPayload payload,
                                           std::shared_ptr<PlanCancelToken>) {
                 return planNow(std::move(payload), &planning);
             };
-            Dice3dStageCore core(settings, std::move(options));
+            Dice3dStageCore core(settings, clock, std::move(options));
             core.setSceneReady(true);
             std::vector<int> faces;
             for (DieKind kind : spec.dice())

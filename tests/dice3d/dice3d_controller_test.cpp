@@ -2,6 +2,7 @@
 #include "stage_support.h"
 
 #include "app/widgets/dice3d/dice3d_controller.h"
+#include "toolkit/base/virtual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ TEST(Dice3dController, WithoutAStageForwardsNothingAndRollFails) {
     auto script = std::make_shared<PlannerScript>();
     Dice3dStageCore::Options options;
     options.planner = scriptedPlanner(script);
-    Dice3dStageCore stranger(Dice3dStageSettings{}, std::move(options));
+    VirtualClock clock;
+    Dice3dStageCore stranger(Dice3dStageSettings{}, clock, std::move(options));
     controller.detach(&stranger);
     EXPECT_EQ(notified, 0);
 

@@ -63,11 +63,10 @@ Verdict replay(int index) {
     settings.spec = t.spec;
     settings.reducedMotion = index % 10 == 0;
     Dice3dStageCore::Options options;
-    options.scheduler = &clock;
     options.planner = [](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken>) {
         return planHere(std::move(payload));
     };
-    Dice3dStageCore core(settings, std::move(options));
+    Dice3dStageCore core(settings, clock, std::move(options));
     core.setSceneReady(true);
     auto result = capture(core.roll(t.spec, t.gesture, false, t.ticket));
     for (int frame = 0; frame < 2000 && !result->done; ++frame) {

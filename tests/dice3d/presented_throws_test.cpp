@@ -185,7 +185,6 @@ Shown showThrow(const DiceSpec& spec, int seed, const StageView& view, bool redu
     settings.reducedMotion = reducedMotion || seed % 8 == 0;
     const DiceReplayPace pace = DiceReplayPace::forMotion(settings.reducedMotion);
     Dice3dStageCore::Options options;
-    options.scheduler = &clock;
     options.planner = [fullMotionPlan, built](InteractiveDicePlanPayload payload,
                                               std::shared_ptr<PlanCancelToken>) {
         payload.reducedMotion = payload.reducedMotion && !fullMotionPlan;
@@ -193,7 +192,7 @@ Shown showThrow(const DiceSpec& spec, int seed, const StageView& view, bool redu
             return presentedHere(std::move(payload), standingAt(*built));
         return planHere(std::move(payload));
     };
-    Dice3dStageCore core(settings, std::move(options));
+    Dice3dStageCore core(settings, clock, std::move(options));
     core.camera().aspect = view.width / view.height;
     core.camera().viewportHeight = view.height;
     core.camera().insetTop = view.top;

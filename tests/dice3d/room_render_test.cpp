@@ -70,7 +70,7 @@ TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
         {DieKind::d6, 0xFFE53935}, {DieKind::d20, 0xFFE53935}, {DieKind::d8, 0xFFE53935}};
     bool ready = false;
     settings.onReadyChanged = [&](bool r) { ready = r; };
-    Dice3dStage stage(settings, glStageOptions());
+    Dice3dStage stage(settings, Scheduler::system(), glStageOptions());
     stage.resize(480, 360);
     stage.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
@@ -125,7 +125,7 @@ TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
     settings.spec = DiceSpec::multi(DieKind::d6, 2);
     std::vector<bool> reports;
     settings.onReadyChanged = [&](bool r) { reports.push_back(r); };
-    Dice3dStage stage(settings, glStageOptions());
+    Dice3dStage stage(settings, Scheduler::system(), glStageOptions());
     stage.resize(400, 300);
     EXPECT_FALSE(stage.view());  // made once shown
     stage.show();
@@ -189,7 +189,7 @@ TEST(StageLifetime, ThirtyOpensAndClosesDoNotGrow) {
         settings.lookKey = "street_cash:classic:themed";
         bool ready = false;
         settings.onReadyChanged = [&](bool r) { ready = r; };
-        auto stage = std::make_unique<Dice3dStage>(settings, glStageOptions());
+        auto stage = std::make_unique<Dice3dStage>(settings, Scheduler::system(), glStageOptions());
         stage->resize(320, 240);
         stage->show();
         const bool ok = QTest::qWaitFor([&] { return ready; }, 8000);
@@ -230,7 +230,7 @@ TEST(StageFrames, AtRestOnlyTheRoomsAmbientMotionDraws) {
         settings.reducedMotion = reduced;
         bool ready = false;
         settings.onReadyChanged = [&](bool r) { ready = r; };
-        Dice3dStage stage(settings, glStageOptions());
+        Dice3dStage stage(settings, Scheduler::system(), glStageOptions());
         stage.resize(320, 240);
         stage.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
@@ -283,7 +283,7 @@ TEST(StageFrames, AfterAThrowTheViewOverTheDiceDrawsNothing) {
     script->gate.set();
     auto options = glStageOptions();
     options.planner = test::scriptedPlanner(script);
-    Dice3dStage stage(settings, std::move(options));
+    Dice3dStage stage(settings, Scheduler::system(), std::move(options));
     stage.resize(480, 360);
     stage.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
@@ -330,7 +330,7 @@ TEST(StageFrames, ADieBoxBetweenThrowsDrawsNothing) {
     settings.roomDrift = false;
     bool ready = false;
     settings.onReadyChanged = [&](bool r) { ready = r; };
-    Dice3dStage stage(settings, glStageOptions());
+    Dice3dStage stage(settings, Scheduler::system(), glStageOptions());
     stage.resize(560, 260);
     stage.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
@@ -380,7 +380,7 @@ TEST(StageNumerals, RestingNumeralsReadInTheRunnersWindow) {
             {K::d6, 0xFFE53935}, {K::d8, 0xFF1565C0}, {K::d12, 0xFF2E7D32}, {K::d20, 0xFF1565C0}};
         bool ready = false;
         settings.onReadyChanged = [&](bool r) { ready = r; };
-        Dice3dStage stage(settings, glStageOptions());
+        Dice3dStage stage(settings, Scheduler::system(), glStageOptions());
         stage.resize(846, 614);
         stage.setOverlayInsets(QMargins(0, 50, 76, 36));
         stage.show();

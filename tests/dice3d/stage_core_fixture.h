@@ -41,10 +41,9 @@ protected:
         settings.onResult = [this](const DiceRollOutcome& o) { events.results.push_back(o); };
         settings.onImpact = [this](const DiceImpactEvent&) { ++events.impacts; };
         Dice3dStageCore::Options options;
-        options.scheduler = &clock;
         options.planner = scriptedPlanner(script);
         options.renderFallback = fallback;
-        core = std::make_unique<Dice3dStageCore>(std::move(settings), std::move(options));
+        core = std::make_unique<Dice3dStageCore>(std::move(settings), clock, std::move(options));
         controller.addListener([this] {
             ++events.notifications;
             if (controller.phase() == DicePhase::idle)

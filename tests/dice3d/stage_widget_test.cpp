@@ -26,7 +26,7 @@ TEST(Dice3dStageWidget, AccessiblePressThrowsTheCurrentSet) {
     settings.onResult = [&](const DiceRollOutcome&) { ++results; };
     Dice3dStage::Options options;
     options.renderFallback = true;
-    Dice3dStage stage(settings, options);
+    Dice3dStage stage(settings, Scheduler::system(), options);
     stage.resize(200, 200);
     stage.show();
 
@@ -59,7 +59,7 @@ TEST(Dice3dStageWidget, HiddenStageStillFinishesItsRoll) {
     settings.onReadyChanged = [&](bool r) { ready = r; };
     Dice3dStage::Options options;
     options.renderFallback = true;
-    Dice3dStage stage(settings, options);
+    Dice3dStage stage(settings, Scheduler::system(), options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 2000));
     EXPECT_EQ(stage.accessibleValue(), "Ready to roll");
     auto result = capture(controller.roll(DiceSpec::twoD6()));

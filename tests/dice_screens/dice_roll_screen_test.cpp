@@ -598,6 +598,23 @@ TEST_F(DiceRollScreenTest, RealStageRevealsTheTicketItDrew) {
               faces.join(" + ") + " = " + QString::number(shown->total()) + " (1d6 + 1d8 + 1d20)");
 }
 
+// The real stage runs its timers on the screen's scheduler: on the virtual clock the flat view's
+// reveal waits for virtual time, however much real time passes.
+TEST_F(DiceRollScreenTest, RealStageRevealsOnTheScreensScheduler) {
+    nav.window->resize(900, 700);
+    nav.navigator->setGeometry(0, 0, 900, 700);
+    auto* screen = new DiceRollScreen(services, customRequest(DiceSpec::d6()));
+    (void)nav.navigator->push(screen);
+    ASSERT_TRUE(nav.waitForDepth(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().stageReady(); }, 5000));
+    mainButton(screen)->click();
+    ASSERT_TRUE(screen->session().rolling());
+    QTest::qWait(500);
+    EXPECT_FALSE(screen->session().hasResult()) << "the reveal ran on real time";
+    clock.advance(1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->session().hasResult(); }, 2000));
+}
+
 }  // namespace
 }  // namespace vaylo
 

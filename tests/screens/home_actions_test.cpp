@@ -1,6 +1,7 @@
 #include "app/live_home_actions.h"
 #include "app/platform/app_platform.h"
 #include "app/screens/history/history_screen.h"
+#include "app/screens/wheel/wheel_screen.h"
 #include "app/services/analytics_service.h"
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
@@ -11,6 +12,7 @@
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
 #include "tests/support/test_app_services.h"
+#include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/navigator.h"
@@ -181,6 +183,31 @@ TEST_F(HomeActionsTest, ShareMakesACardFromTheBarAndTheMenu) {
     entry->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.cards.size() == 2; }, 5000));
     EXPECT_EQ(sheet.cards[1].size(), QSize(1080, 1350));
+}
+
+// The hub hands the wheel's option workshop the services' scheduler: on the virtual clock the
+// workshop waits for virtual time behind the backdrop, however much real time passes. The real
+// wait is longer than the backdrop's, so a workshop on the system's timers has opened by then
+// (checking at the backdrop's virtual edge alone can miss it: the wheel's first frames take
+// about as long in real time).
+TEST_F(HomeActionsTest, TheWheelsOptionWorkshopWaitsOnTheServicesScheduler) {
+    const HomeActions actions = makeHomeActions(services);
+    app = std::make_unique<VayloApp>(cosmetics, clock, actions);
+    app->resize(900, 700);
+    app->show();
+    auto* wheel = qobject_cast<WheelScreen*>(actions.makeToolScreen(HomeTool::wheel));
+    ASSERT_NE(wheel, nullptr);
+    fireAndForget(app->navigator()->push(wheel), "HomeActionsTest");
+    ASSERT_TRUE(waitForDepth(2));
+
+    fireAndForget(wheel->openOptionWorkshop(), "HomeActionsTest");
+    QTest::qWait(400);
+    EXPECT_EQ(app->navigator()->depth(), 2) << "the workshop opened on real time";
+    clock.advance(1000);
+    EXPECT_TRUE(waitForDepth(3)) << "the workshop did not open on the services' time";
+    app->navigator()->pop();
+    clock.advance(1000);
+    QApplication::processEvents();
 }
 
 }  // namespace

@@ -88,9 +88,8 @@ DiceRollArena::DiceRollArena(const DiceRollSession& session, const DiceTossInput
     m_sceneBox = new SceneBox(this, this);
     layout->addWidget(m_sceneBox);
 
-    const Dice3dStageFactory factory = makeStage ? makeStage : createDice3dStage;
     m_appliedSettings = settings;
-    m_stage = factory(std::move(settings), m_sceneBox);
+    m_stage = makeStage(std::move(settings), m_sceneBox);
     m_stage->setObjectName(QStringLiteral("dice_stage"));
     watchStageInput(m_stage);
 

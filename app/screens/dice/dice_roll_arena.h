@@ -33,7 +33,7 @@ class StageHint;
 class DiceRollArena : public QWidget {
     Q_OBJECT
 public:
-    // `makeStage` empty: the real stage.
+    // `makeStage` makes the stage (the screen's real one or a test's).
     DiceRollArena(const DiceRollSession& session, const DiceTossInput& toss,
                   const Dice3dStageFactory& makeStage, Dice3dStageSettings settings,
                   QWidget* parent);

@@ -51,7 +51,9 @@ DiceRollScreen::DiceRollScreen(AppServices services, const DiceRollRequest& requ
 
     m_body = new DiceRollBody(m_session, this);
     root->addWidget(m_body, 1);
-    m_arena = new DiceRollArena(m_session, m_toss, m_settings.makeStage, stageSettings(), m_body);
+    const Dice3dStageFactory makeStage =
+        m_settings.makeStage ? m_settings.makeStage : dice3dStageFactory(m_services.scheduler);
+    m_arena = new DiceRollArena(m_session, m_toss, makeStage, stageSettings(), m_body);
     connect(m_arena, &DiceRollArena::tossEvent, this, &DiceRollScreen::handleTossEvent);
     connect(m_arena, &DiceRollArena::sceneResized, this, [this](QSize size) {
         m_toss.setArenaSize(size.isEmpty() ? std::nullopt

@@ -21,6 +21,7 @@
 #include "app/tactile/plans/dice_roll_trajectory.h"
 #include "app/tactile/random_outcome_entropy.h"
 #include "toolkit/base/change_notifier.h"
+#include "toolkit/base/scheduler.h"
 
 #include <qcoro/qcorotask.h>
 #include <QMargins>
@@ -197,7 +198,11 @@ public:
 using Dice3dStageFactory =
     std::function<Dice3dStageView*(Dice3dStageSettings settings, QWidget* parent)>;
 
-// The real stage: 3D where the machine can draw it, the flat fallback view otherwise.
-Dice3dStageView* createDice3dStage(Dice3dStageSettings settings, QWidget* parent);
+// The real stage: 3D where the machine can draw it, the flat fallback view otherwise. Its timers
+// run on the owner's scheduler, which must outlive it.
+Dice3dStageView* createDice3dStage(Scheduler& scheduler, Dice3dStageSettings settings,
+                                   QWidget* parent);
+// The real stage as a factory for owners that take one.
+Dice3dStageFactory dice3dStageFactory(Scheduler& scheduler);
 
 }  // namespace vaylo

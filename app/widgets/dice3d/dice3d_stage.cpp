@@ -20,7 +20,6 @@ constexpr int kClockIntervalMs = 16;
 
 Dice3dStageCore::Options coreOptions(Dice3dStage::Options& options) {
     Dice3dStageCore::Options core;
-    core.scheduler = options.scheduler;
     core.planner = std::move(options.planner);
     core.renderFallback = options.renderFallback.value_or(Dice3dStage::headless());
     return core;
@@ -83,24 +82,31 @@ void installStageAccessibleOnce() {
 
 }  // namespace
 
-Dice3dStageView* createDice3dStage(Dice3dStageSettings settings, QWidget* parent) {
-    return new Dice3dStage(std::move(settings), parent);
+Dice3dStageView* createDice3dStage(Scheduler& scheduler, Dice3dStageSettings settings,
+                                   QWidget* parent) {
+    return new Dice3dStage(std::move(settings), scheduler, parent);
+}
+
+Dice3dStageFactory dice3dStageFactory(Scheduler& scheduler) {
+    return [&scheduler](Dice3dStageSettings settings, QWidget* parent) {
+        return createDice3dStage(scheduler, std::move(settings), parent);
+    };
 }
 
 bool Dice3dStage::headless() {
     return scene3d::ViewHost::headless();
 }
 
-Dice3dStage::Dice3dStage(Dice3dStageSettings settings, QWidget* parent)
-    : Dice3dStage(std::move(settings), Options{}, parent) {}
+Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Scheduler& scheduler, QWidget* parent)
+    : Dice3dStage(std::move(settings), scheduler, Options{}, parent) {}
 
-Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Options options, QWidget* parent)
-    : Dice3dStageView(parent),
-      m_modelPath(options.modelPath),
-      m_prewarm(options.scheduler ? *options.scheduler : Scheduler::system()) {
+Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Scheduler& scheduler, Options options,
+                         QWidget* parent)
+    : Dice3dStageView(parent), m_modelPath(options.modelPath), m_prewarm(scheduler) {
     installStageAccessibleOnce();
     const QString label = settings.semanticsLabel;
-    m_core = std::make_unique<Dice3dStageCore>(std::move(settings), coreOptions(options));
+    m_core =
+        std::make_unique<Dice3dStageCore>(std::move(settings), scheduler, coreOptions(options));
     setAccessibleName(label);
     setMinimumSize(120, 120);
 

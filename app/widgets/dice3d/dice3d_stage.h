@@ -43,7 +43,6 @@ class Dice3dStage final : public Dice3dStageView {
     Q_OBJECT
 public:
     struct Options {
-        Scheduler* scheduler = nullptr;
         Dice3dPlanner planner;
         // Force the flat view (tests, machines without GL); otherwise decided by the platform.
         std::optional<bool> renderFallback;
@@ -51,8 +50,11 @@ public:
         DieTemplateCache::ModelPath modelPath;
     };
 
-    Dice3dStage(Dice3dStageSettings settings, QWidget* parent = nullptr);
-    Dice3dStage(Dice3dStageSettings settings, Options options, QWidget* parent = nullptr);
+    // The scheduler times the core's planning and reveals and the models' background loading; it
+    // must outlive the stage.
+    Dice3dStage(Dice3dStageSettings settings, Scheduler& scheduler, QWidget* parent = nullptr);
+    Dice3dStage(Dice3dStageSettings settings, Scheduler& scheduler, Options options,
+                QWidget* parent = nullptr);
     ~Dice3dStage() override;
 
     static constexpr std::chrono::milliseconds kViewSizeSettle{250};

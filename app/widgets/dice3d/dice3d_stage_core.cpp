@@ -64,10 +64,11 @@ Dice3dPlanner workerDice3dPlanner(Scheduler& scheduler) {
         };
 }
 
-Dice3dStageCore::Dice3dStageCore(Dice3dStageSettings settings, Options options)
+Dice3dStageCore::Dice3dStageCore(Dice3dStageSettings settings, Scheduler& scheduler,
+                                 Options options)
     : m_settings(std::move(settings)),
-      m_scheduler(options.scheduler ? options.scheduler : &Scheduler::system()),
-      m_planner(options.planner ? std::move(options.planner) : workerDice3dPlanner(*m_scheduler)),
+      m_scheduler(scheduler),
+      m_planner(options.planner ? std::move(options.planner) : workerDice3dPlanner(m_scheduler)),
       m_renderFallback(options.renderFallback),
       m_currentSpec(m_settings.spec) {
     m_camera.position =
@@ -88,8 +89,8 @@ void Dice3dStageCore::dispose() {
     m_lifetime.end();
     if (m_settings.controller)
         m_settings.controller->detach(this);
-    m_scheduler->cancel(m_replayWatchdog);
-    m_scheduler->cancel(m_fallbackTimer);
+    m_scheduler.cancel(m_replayWatchdog);
+    m_scheduler.cancel(m_fallbackTimer);
     m_replayWatchdog = m_fallbackTimer = 0;
     if (m_planCancel)
         m_planCancel->cancel();
@@ -256,9 +257,9 @@ void Dice3dStageCore::finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& t
                                   m_currentSpec, ticket.value, /*searchForTicketFace=*/true),
                      nullptr);
     m_runController.launch(m_runId);
-    m_scheduler->cancel(m_fallbackTimer);
+    m_scheduler.cancel(m_fallbackTimer);
     const std::int64_t runId = m_runId;
-    m_fallbackTimer = m_scheduler->scheduleAfter(
+    m_fallbackTimer = m_scheduler.scheduleAfter(
         reducedMotion ? 60 : 240, [this, alive = m_lifetime.token(), runId] {
             if (!alive || runId != m_runId)
                 return;

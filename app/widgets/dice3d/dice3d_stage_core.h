@@ -95,12 +95,13 @@ Dice3dPlanner workerDice3dPlanner(Scheduler& scheduler);
 class Dice3dStageCore final : public Dice3dStageBinding {
 public:
     struct Options {
-        Scheduler* scheduler = nullptr;  // the system scheduler when none
-        Dice3dPlanner planner;           // workerDice3dPlanner when empty
-        bool renderFallback = false;     // flat view: rolls are planned here and revealed by timer
+        Dice3dPlanner planner;        // workerDice3dPlanner when empty
+        bool renderFallback = false;  // flat view: rolls are planned here and revealed by timer
     };
 
-    Dice3dStageCore(Dice3dStageSettings settings, Options options);
+    // The scheduler times the planning deadline, the replay's watchdog and the flat view's
+    // reveal; it must outlive the core.
+    Dice3dStageCore(Dice3dStageSettings settings, Scheduler& scheduler, Options options);
     ~Dice3dStageCore() override;
     Dice3dStageCore(const Dice3dStageCore&) = delete;
     Dice3dStageCore& operator=(const Dice3dStageCore&) = delete;
@@ -270,7 +271,7 @@ private:
     int poseCount() const;
 
     Dice3dStageSettings m_settings;
-    Scheduler* m_scheduler;
+    Scheduler& m_scheduler;
     Dice3dPlanner m_planner;
     bool m_renderFallback;
     bool m_disposed = false;

@@ -82,8 +82,8 @@ void Dice3dStageCore::beginReplay(PlannedDiceThrow planned) {
     const DiceReplayPace pace = DiceReplayPace::forMotion(m_settings.reducedMotion);
     const double rate = replayRateNow() * pace.framesPerStep;
     const double seconds = std::min(steps / 60.0 / rate, pace.capSeconds) + 0.25;
-    m_scheduler->cancel(m_replayWatchdog);
-    m_replayWatchdog = m_scheduler->scheduleAfter(
+    m_scheduler.cancel(m_replayWatchdog);
+    m_replayWatchdog = m_scheduler.scheduleAfter(
         static_cast<qint64>(std::llround(seconds * 1000.0)), [this, alive = m_lifetime.token()] {
             if (!alive)
                 return;
@@ -158,7 +158,7 @@ void Dice3dStageCore::advanceReplay(double dt) {
 void Dice3dStageCore::beginSettle() {
     if (!m_replay || !m_runController.ticket())
         return;
-    m_scheduler->cancel(m_replayWatchdog);
+    m_scheduler.cancel(m_replayWatchdog);
     m_replayWatchdog = 0;
     m_settleElapsed = 0.0;
     // The dice come to rest from where the replay left them: laid flat on the faces they show,

@@ -71,7 +71,8 @@ LuckyLadderRaceScreen::LuckyLadderRaceScreen(AppServices services, DieFactory ma
     m_dieBox = new RaceDieBox([this] { handleDieTap(); }, nullptr);
     m_pulse->setChild(m_dieBox);
     m_die = makeDie ? makeDie(m_dieBox)
-                    : std::make_unique<StageRaceDie>(theme, m_reducedMotion, m_dieBox);
+                    : std::make_unique<StageRaceDie>(m_services.scheduler, theme, m_reducedMotion,
+                                                     m_dieBox);
     if (m_die->view()->parentWidget() != m_dieBox)
         m_die->view()->setParent(m_dieBox);
     m_die->view()->show();

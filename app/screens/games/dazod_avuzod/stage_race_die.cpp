@@ -24,7 +24,8 @@ Dice3dStageSettings StageRaceDie::settingsFor(const CosmeticTheme& theme, bool r
     return settings;
 }
 
-StageRaceDie::StageRaceDie(const CosmeticTheme& theme, bool reducedMotion, QWidget* parent) {
+StageRaceDie::StageRaceDie(Scheduler& scheduler, const CosmeticTheme& theme, bool reducedMotion,
+                           QWidget* parent) {
     Dice3dStageSettings settings = settingsFor(theme, reducedMotion);
     settings.controller = &m_controller;
     // Forwarded at call time: the screen sets its callbacks after the die is made.
@@ -36,7 +37,7 @@ StageRaceDie::StageRaceDie(const CosmeticTheme& theme, bool reducedMotion, QWidg
         if (onReadyChanged)
             onReadyChanged(ready);
     };
-    m_stage = createDice3dStage(std::move(settings), parent);
+    m_stage = createDice3dStage(scheduler, std::move(settings), parent);
 }
 
 StageRaceDie::~StageRaceDie() {

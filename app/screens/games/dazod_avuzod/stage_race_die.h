@@ -17,7 +17,9 @@ struct CosmeticTheme;
 
 class StageRaceDie final : public RaceDie {
 public:
-    StageRaceDie(const CosmeticTheme& theme, bool reducedMotion, QWidget* parent);
+    // The stage's timers run on `scheduler`, which must outlive the die.
+    StageRaceDie(Scheduler& scheduler, const CosmeticTheme& theme, bool reducedMotion,
+                 QWidget* parent);
     ~StageRaceDie() override;
 
     // The die area's stage settings: one d6, no antialiasing, camera 0.98 away at target height

@@ -136,7 +136,7 @@ DicePanel::DicePanel(Dice3dController& controller, const CosmeticTheme& theme,
     Dice3dStageSettings settings = stageSettings(theme, dieSides, m_reducedMotion);
     settings.controller = &m_controller;
     settings.onReadyChanged = std::move(onStageReady);
-    m_stage = (stageFactory ? stageFactory : createDice3dStage)(std::move(settings), this);
+    m_stage = stageFactory(std::move(settings), this);
     m_stage->show();
     m_overlay = new Overlay(this);
     m_toast = new RollResultToast(std::nullopt, QColor::fromRgba(kTealAccent), this);

@@ -48,6 +48,8 @@ QuestRollScreen::QuestRollScreen(AppServices services, Options options, QWidget*
       m_services(services),
       m_options(std::move(options)),
       m_random(m_options.seed ? *m_options.seed : SecureRandom::system().nextU64()) {
+    if (!m_options.diceStage)
+        m_options.diceStage = dice3dStageFactory(m_services.scheduler);
     const CosmeticTheme& theme = m_services.cosmetics.activeTheme();
     m_barButton = barIconButton(game_icons::kRefresh, QStringLiteral("New quest"), this);
     connect(m_barButton, &QToolButton::clicked, this, [this] {

@@ -34,7 +34,7 @@ class StatsBar;
 
 class RunView : public QWidget {
 public:
-    // `battleStage` empty: the real battle stage; `diceStage` empty: the real dice stage.
+    // `battleStage` empty: the real battle stage; `diceStage` makes the dice stage.
     RunView(bool landscape, Dice3dController& dice, const CosmeticTheme& theme,
             const Dice3dStageFactory& diceStage,
             const std::function<QuestRoll3dStage*(QWidget* parent)>& battleStage, int dieSides,
