@@ -86,10 +86,18 @@ TEST_F(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
                         EXPECT_GE(brightestGrey(before), 200) << "the home screen was not shown";
                         click(modal.opener->x(), modal.opener->y());
                     }
-                    pause(1000);  // the modal is fully open
-                    const QImage shown = grabScreen(kHomeTitle);
+                    // The barrier dims the home title once the modal shows; a slow build
+                    // (the sanitizers, a loaded machine) takes longer to open the themes sheet.
+                    QImage shown;
+                    for (int tries = 0; tries < 150; ++tries) {
+                        pause(100);
+                        shown = grabScreen(kHomeTitle);
+                        if (!shown.isNull() && brightestGrey(shown) <= 150)
+                            break;
+                    }
                     EXPECT_FALSE(shown.isNull()) << "no picture of the display";
                     EXPECT_LE(brightestGrey(shown), 150) << "the modal was not shown";
+                    pause(800);  // its opening has finished
                     // One xdotool run, so the gap between the two keys is its own sleep.
                     xdotool({"key", "--clearmodifiers", "Escape", "sleep", gapSeconds, "key",
                              "--clearmodifiers", "alt+F4"});
