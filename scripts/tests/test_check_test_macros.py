@@ -52,6 +52,31 @@ CASES = [
     # Every C++ source and inline-definition file is read.
     ("tests/wheel/a_test.cxx", "TEST(A, B) {\n    QVERIFY(ok);\n}\n", True),
     ("tests/support/helpers.inl", "inline void f() {\n    QCOMPARE(a, b);\n}\n", True),
+    # The compiler reads a source in capitals as C++ all the same.
+    ("tests/wheel/a_test.CPP", "TEST(A, B) {\n    QVERIFY(ok);\n}\n", True),
+    # The functions behind the macros record as little outside a QTest run.
+    ("tests/wheel/a_test.cpp",
+     "TEST(A, B) {\n    QTest::qVerify(ok, \"ok\", \"\", __FILE__, __LINE__);\n}\n", True),
+    ("tests/wheel/a_test.cpp",
+     "TEST(A, B) {\n    QTest::qCompare(a, b, \"a\", \"b\", __FILE__, __LINE__);\n}\n", True),
+    ("tests/wheel/a_test.cpp",
+     "using namespace QTest; TEST(A, B) {\n    qVerify(ok, \"ok\", \"\", __FILE__, __LINE__);\n}\n",
+     True),
+    # A macro spelled by token pasting is the same macro once expanded.
+    ("tests/wheel/a_test.cpp",
+     "#define CHECK(kind, a, b) \\\n    QTRY_##kind(a, b)\nTEST(A, B) {\n    CHECK(COMPARE, n, 1);\n}\n",
+     True),
+    ("tests/wheel/a_test.cpp",
+     "#define CHECK(a, b) \\\n    Q##TRY_COMPARE(a, b)\nTEST(A, B) {\n    CHECK(n, 1);\n}\n", True),
+    # Pasting that cannot spell one.
+    ("tests/wheel/a_test.cpp",
+     "#define NAMED(x) \\\n    value_##x\nTEST(A, B) {\n    EXPECT_EQ(NAMED(a), 1);\n}\n", False),
+    # Calling QTest::qExec does not make a GoogleTest file a QTest program.
+    ("tests/wheel/a_test.cpp",
+     "TEST(A, B) {\n    QVERIFY(ok);\n}\nint run(QObject* o) { return QTest::qExec(o); }\n", True),
+    ("tests/wheel/a_test.cpp",
+     "void T::f() {\n    QVERIFY(ok);\n}\nint main(int c, char** v) {\n    T t;\n"
+     "    return QTest::qExec(&t, c, v);\n}\n", False),
     # Outside tests/ and bench/ the check does not look.
     ("app/screens/a.cpp", "void f() {\n    QVERIFY(ok);\n}\n", False),
 ]
