@@ -96,8 +96,4 @@ void LiveStartupEnvironment::startRootView() {
     watchUnsavedSavedData(root->navigator(), PreferencesStore::instance());
 }
 
-HomeActions liveHomeActions() {
-    return HomeActions{};
-}
-
 }  // namespace vaylo

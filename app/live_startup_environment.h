@@ -11,15 +11,11 @@ namespace vaylo {
 
 class VayloApp;
 
-// The home hub's entries that the shell alone provides: none, so cards and bar entries do
-// nothing until the screens are handed in.
-HomeActions liveHomeActions();
-
 class LiveStartupEnvironment final : public StartupEnvironment {
 public:
     // `view` is the engine's view that the root view fills; `homeActions` are what its home hub
-    // opens (the screens live above the shell, so the entry point hands them in).
-    explicit LiveStartupEnvironment(QWidget* view, HomeActions homeActions = liveHomeActions());
+    // opens (appHomeActions: the screens live above the shell, so the entry point hands them in).
+    explicit LiveStartupEnvironment(QWidget* view, HomeActions homeActions);
 
     void initializeToolkitBindings() override;
     void debugLog(const QString& line) override;
