@@ -1,9 +1,8 @@
 // The dice stage's planning of an interactive throw: one free simulated run (no search for a run
 // that ends on the ticket's faces; the stage's replay blend steers the dice there), planned on a
-// pool thread from a copy of its inputs under the dice deadline.
+// pool thread from a copy of its inputs under the dice deadline (planDiceThrowOnWorker).
 //
-// Threading: planInteractiveDiceRoll runs on any thread. planInteractiveDiceRollOnWorker is
-// called and awaited on the UI thread; the scheduler must outlive the await.
+// Threading: any thread.
 #pragma once
 
 #include "app/tactile/dice_roll_outcome.h"
@@ -11,13 +10,9 @@
 #include "app/tactile/plans/dice_launch_plan.h"
 #include "app/tactile/plans/dice_roll_trajectory.h"
 #include "app/tactile/plans/plan_cancel_token.h"
-#include "toolkit/base/scheduler.h"
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace vaylo {
@@ -38,17 +33,8 @@ struct InteractiveDicePlanPayload {
 DiceRollTrajectory planInteractiveDiceRoll(const InteractiveDicePlanPayload& payload,
                                            const PlanCancelToken* cancel = nullptr);
 
+// The planning of one throw: planInteractiveDiceRoll, or a test's stand-in.
 using InteractiveDicePlanner =
     std::function<DiceRollTrajectory(const InteractiveDicePlanPayload&, const PlanCancelToken*)>;
-
-// Runs the planner (planInteractiveDiceRoll unless a test gives another) on the planning worker
-// under the 3200 ms dice deadline. A planner failure or the deadline is written to the debug log
-// as "[Dice3d] trajectory worker failed: <error>" and gives no trajectory; the stage then lays the
-// dice at rest on the ticket's faces. A stage that closes cancels its token and the plan stops at
-// its next step.
-QCoro::Task<std::optional<DiceRollTrajectory>> planInteractiveDiceRollOnWorker(
-    Scheduler& scheduler, InteractiveDicePlanPayload payload,
-    InteractiveDicePlanner planner = planInteractiveDiceRoll,
-    std::shared_ptr<PlanCancelToken> cancel = {});
 
 }  // namespace vaylo

@@ -34,14 +34,12 @@ PlannedDiceThrow presentPlannedThrow(const InteractiveDicePlanPayload& payload,
     return planned;
 }
 
-namespace {
-
-QCoro::Task<std::optional<PlannedDiceThrow>> planThrowOnWorker(
+QCoro::Task<std::optional<PlannedDiceThrow>> planDiceThrowOnWorker(
     Scheduler& scheduler, InteractiveDicePlanPayload payload,
-    std::shared_ptr<PlanCancelToken> cancel) {
+    std::shared_ptr<PlanCancelToken> cancel, InteractiveDicePlanner planner) {
     std::function<PlannedDiceThrow(const PlanCancelToken&)> job =
-        [payload = std::move(payload)](const PlanCancelToken& token) {
-            return presentPlannedThrow(payload, planInteractiveDiceRoll(payload, &token));
+        [payload = std::move(payload), planner = std::move(planner)](const PlanCancelToken& token) {
+            return presentPlannedThrow(payload, planner(payload, &token));
         };
     std::string failure;
     try {
@@ -55,12 +53,10 @@ QCoro::Task<std::optional<PlannedDiceThrow>> planThrowOnWorker(
     co_return std::nullopt;
 }
 
-}  // namespace
-
 Dice3dPlanner workerDice3dPlanner(Scheduler& scheduler) {
     return
         [&scheduler](InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken> cancel) {
-            return planThrowOnWorker(scheduler, std::move(payload), std::move(cancel));
+            return planDiceThrowOnWorker(scheduler, std::move(payload), std::move(cancel));
         };
 }
 

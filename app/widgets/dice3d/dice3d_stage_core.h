@@ -89,7 +89,17 @@ PlannedDiceThrow presentPlannedThrow(const InteractiveDicePlanPayload& payload,
 using Dice3dPlanner = std::function<QCoro::Task<std::optional<PlannedDiceThrow>>(
     InteractiveDicePlanPayload payload, std::shared_ptr<PlanCancelToken> cancel)>;
 
-// Planning on the shared worker pool under the dice deadline.
+// Runs the planner on the planning worker under the 3200 ms dice deadline and presents its
+// trajectory there. A planner failure or the deadline is written to the debug log as
+// "[Dice3d] trajectory worker failed: <error>" and gives no throw; the stage then lays the dice at
+// rest on the ticket's faces. A stage that closes cancels the token and the plan stops at its
+// next step. Awaited on the UI thread; the scheduler must outlive the await.
+QCoro::Task<std::optional<PlannedDiceThrow>> planDiceThrowOnWorker(
+    Scheduler& scheduler, InteractiveDicePlanPayload payload,
+    std::shared_ptr<PlanCancelToken> cancel = {},
+    InteractiveDicePlanner planner = planInteractiveDiceRoll);
+
+// planDiceThrowOnWorker of the real planner.
 Dice3dPlanner workerDice3dPlanner(Scheduler& scheduler);
 
 class Dice3dStageCore final : public Dice3dStageBinding {

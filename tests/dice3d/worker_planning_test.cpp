@@ -1,9 +1,10 @@
-// The stage's interactive planning on the worker: the same trajectory as planning in place, and
-// every failure (a planner error, the deadline) logged and turned into "no trajectory".
-#include "app/tactile/plans/interactive_dice_plan.h"
+// The stage's planning on the worker: the throw planned in place, presented, and every failure (a
+// planner error, the deadline) logged and turned into "no throw".
 #include "app/tactile/plans/dice_roll_planner.h"
 #include "app/tactile/plans/dice_table_view.h"
+#include "app/tactile/plans/interactive_dice_plan.h"
 #include "app/tactile/plans/planning_worker.h"
+#include "app/widgets/dice3d/dice3d_stage_core.h"
 #include "tests/tactile/planner_test_support.h"
 #include "toolkit/base/virtual_clock.h"
 
@@ -34,17 +35,17 @@ InteractiveDicePlanPayload payloadFor(const DiceSpec& spec, const DiceRollOutcom
 }
 
 struct Outcome {
-    std::optional<DiceRollTrajectory> trajectory;
+    std::optional<PlannedDiceThrow> planned;
     bool done = false;
 };
 
-QCoro::Task<> collect(QCoro::Task<std::optional<DiceRollTrajectory>> task,
+QCoro::Task<> collect(QCoro::Task<std::optional<PlannedDiceThrow>> task,
                       std::shared_ptr<Outcome> outcome) {
-    outcome->trajectory = co_await task;
+    outcome->planned = co_await task;
     outcome->done = true;
 }
 
-TEST(InteractiveDicePlan, WorkerPlansTheFreeThrowOfThePayload) {
+TEST(DiceWorkerPlanning, StagePlannerPresentsTheFreeThrowOfThePayload) {
     const DiceSpec spec = DiceSpec::multi(DieKind::d8, 3);
     const DiceRollOutcome ticket({2, 7, 5});
     const InteractiveDicePlanPayload payload = payloadFor(spec, ticket, 4242);
@@ -55,14 +56,20 @@ TEST(InteractiveDicePlan, WorkerPlansTheFreeThrowOfThePayload) {
     VirtualClock clock;
     ScopedDebugLogCapture log;
     auto outcome = std::make_shared<Outcome>();
-    collect(planInteractiveDiceRollOnWorker(clock, payload), outcome);
+    collect(workerDice3dPlanner(clock)(payload, std::make_shared<PlanCancelToken>()), outcome);
     ASSERT_TRUE(testing::processEventsUntil([&] { return outcome->done; }));
-    ASSERT_TRUE(outcome->trajectory.has_value());
-    EXPECT_EQ(*outcome->trajectory, inPlace);
+    ASSERT_TRUE(outcome->planned.has_value());
+    EXPECT_EQ(outcome->planned->replay.trajectory(), inPlace);
+    const PlannedDiceThrow here = presentPlannedThrow(payload, inPlace);
+    ASSERT_EQ(outcome->planned->settle.to.size(), here.settle.to.size());
+    for (std::size_t i = 0; i < here.settle.to.size(); ++i) {
+        EXPECT_EQ(outcome->planned->settle.to[i].position, here.settle.to[i].position);
+        EXPECT_EQ(outcome->planned->settle.to[i].orientation, here.settle.to[i].orientation);
+    }
     EXPECT_FALSE(log.contains("[Dice3d]"));
 }
 
-TEST(InteractiveDicePlan, PlannerErrorIsLoggedAndGivesNoTrajectory) {
+TEST(DiceWorkerPlanning, PlannerErrorIsLoggedAndGivesNoThrow) {
     VirtualClock clock;
     ScopedDebugLogCapture log;
     auto outcome = std::make_shared<Outcome>();
@@ -70,16 +77,16 @@ TEST(InteractiveDicePlan, PlannerErrorIsLoggedAndGivesNoTrajectory) {
                                         const PlanCancelToken*) -> DiceRollTrajectory {
         throw std::runtime_error("the table broke");
     };
-    collect(planInteractiveDiceRollOnWorker(
-                clock, payloadFor(DiceSpec::d6(), DiceRollOutcome({4}), 1), failing),
+    collect(planDiceThrowOnWorker(clock, payloadFor(DiceSpec::d6(), DiceRollOutcome({4}), 1), {},
+                                  failing),
             outcome);
     ASSERT_TRUE(testing::processEventsUntil([&] { return outcome->done; }));
-    EXPECT_FALSE(outcome->trajectory.has_value());
+    EXPECT_FALSE(outcome->planned.has_value());
     EXPECT_EQ(log.lines(),
               std::vector<std::string>{"[Dice3d] trajectory worker failed: the table broke"});
 }
 
-TEST(InteractiveDicePlan, DeadlineIsLoggedGivesNoTrajectoryAndStopsThePlanner) {
+TEST(DiceWorkerPlanning, DeadlineIsLoggedGivesNoThrowAndStopsThePlanner) {
     VirtualClock clock;
     ScopedDebugLogCapture log;
     auto outcome = std::make_shared<Outcome>();
@@ -94,16 +101,16 @@ TEST(InteractiveDicePlan, DeadlineIsLoggedGivesNoTrajectoryAndStopsThePlanner) {
         *sawCancel = token->cancelled();
         throw PlanCancelledError();
     };
-    collect(planInteractiveDiceRollOnWorker(
-                clock, payloadFor(DiceSpec::d6(), DiceRollOutcome({4}), 1), slow),
-            outcome);
+    collect(
+        planDiceThrowOnWorker(clock, payloadFor(DiceSpec::d6(), DiceRollOutcome({4}), 1), {}, slow),
+        outcome);
     ASSERT_TRUE(testing::processEventsUntil([&] { return started->load(); }));
     clock.advance(kDicePlanDeadlineMs - 1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(outcome->done);
     clock.advance(1);
     ASSERT_TRUE(testing::processEventsUntil([&] { return outcome->done; }));
-    EXPECT_FALSE(outcome->trajectory.has_value());
+    EXPECT_FALSE(outcome->planned.has_value());
     EXPECT_EQ(log.lines(), std::vector<std::string>{
                                "[Dice3d] trajectory worker failed: Timed out after 3200 ms"});
     EXPECT_TRUE(testing::processEventsUntil([&] { return sawCancel->load(); }));
