@@ -1,6 +1,6 @@
 #include "app/tactile/poses/dice_settle_parts.h"
 
-#include "app/tactile/plans/dice_sizing.h"
+#include "app/tactile/poses/dice_replay.h"
 
 #include <algorithm>
 #include <cmath>
