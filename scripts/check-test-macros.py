@@ -8,7 +8,7 @@ spelled by token pasting (QTRY_##kind). Waits go through `QTest::qWaitFor` insid
 EXPECT_TRUE/ASSERT_TRUE or the suites' own wait helpers.
 
 A file that is itself a QTest program may use them: it has QTEST_MAIN, QTEST_GUILESS_MAIN or
-QTEST_APPLESS_MAIN, or it calls QTest::qExec and defines no GoogleTest test or benchmark.
+QTEST_APPLESS_MAIN or calls QTest::qExec, and defines no GoogleTest test or benchmark.
 
 Usage: check-test-macros.py [root]   exits 1 and lists every use.
 """
@@ -22,8 +22,7 @@ MACRO = re.compile(
     r"|QBENCHMARK\w*|QFINDTESTDATA|QTEST_FAIL_ACTION"
     r"|QTest\s*::\s*(?:qVerify|qCompare|qFail|qSkip|qExpectFail|qWarn|qFindTestData)"
     r"|(?<!::)(?<!::\s)\b(?:qVerify|qCompare|qFail|qSkip|qExpectFail)(?=\s*[(<]))\b")
-# Every QTest macro that reports a check, for names spelled by pasting (one of these matches
-# MACRO whole).
+# The QTest macros by name, for those spelled by pasting (each of these matches MACRO whole).
 QTEST_NAMES = (
     "QCOMPARE", "QCOMPARE_EQ", "QCOMPARE_NE", "QCOMPARE_LT", "QCOMPARE_LE", "QCOMPARE_GT",
     "QCOMPARE_GE", "QVERIFY", "QVERIFY2", "QVERIFY_THROWS_EXCEPTION",
@@ -118,9 +117,7 @@ def pasted_uses(code):
 
 
 def is_qtest_program(code):
-    if QTEST_MAIN.search(code):
-        return True
-    return bool(QTEST_EXEC.search(code)) and not GOOGLE_TEST.search(code)
+    return bool(QTEST_MAIN.search(code) or QTEST_EXEC.search(code)) and not GOOGLE_TEST.search(code)
 
 
 def main():

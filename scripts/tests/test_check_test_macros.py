@@ -74,6 +74,7 @@ CASES = [
     # Calling QTest::qExec does not make a GoogleTest file a QTest program.
     ("tests/wheel/a_test.cpp",
      "TEST(A, B) {\n    QVERIFY(ok);\n}\nint run(QObject* o) { return QTest::qExec(o); }\n", True),
+    ("tests/wheel/a_test.cpp", "TEST(A, B) {\n    QVERIFY(ok);\n}\nQTEST_MAIN(T)\n", True),
     ("tests/wheel/a_test.cpp",
      "void T::f() {\n    QVERIFY(ok);\n}\nint main(int c, char** v) {\n    T t;\n"
      "    return QTest::qExec(&t, c, v);\n}\n", False),
