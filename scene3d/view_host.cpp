@@ -89,7 +89,7 @@ ViewHost::~ViewHost() {
 }
 
 void ViewHost::onRendererCreated(std::unique_ptr<Renderer> renderer) {
-    if (m_disposed) {
+    if (m_lifetime.ended()) {
         renderer->dispose();
         return;
     }
@@ -110,7 +110,7 @@ void ViewHost::onNoRenderer() {
 }
 
 void ViewHost::startSetup() {
-    if (m_setupStarted || m_disposed)
+    if (m_setupStarted || m_lifetime.ended())
         return;
     m_setupStarted = true;
     if (m_options.continuous)
@@ -120,7 +120,7 @@ void ViewHost::startSetup() {
 }
 
 QCoro::Task<void> ViewHost::runSetup() {
-    QPointer<ViewHost> self(this);
+    const LifetimeGuard::Token alive = m_lifetime.token();
     std::exception_ptr error;
     try {
         if (m_setup)
@@ -128,7 +128,7 @@ QCoro::Task<void> ViewHost::runSetup() {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || m_disposed)
+    if (!alive)
         co_return;  // a failure too: its owner let the view go and listens no more
     if (error) {
         if (m_onSetupFailed)
@@ -159,20 +159,20 @@ void ViewHost::removeFrameCallback(int id) {
 }
 
 void ViewHost::afterNextFrame(std::function<void()> fn) {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     m_afterNext.push_back(std::move(fn));
 }
 
 void ViewHost::requestFrame() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     m_needsRender = true;
     update();
 }
 
 bool ViewHost::ensureGl() {
-    if (!m_surface || m_disposed)
+    if (!m_surface || m_lifetime.ended())
         return false;
     GlSurface& gl = *m_surface;
     if (gl.created)
@@ -216,7 +216,7 @@ bool ViewHost::isOnScreen() const {
 }
 
 void ViewHost::scheduleFrame(FrameKind kind, std::chrono::milliseconds notSooner) {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     const qint64 sinceLast =
         m_lastFrameNs < 0 ? kMotionFrameMs : (m_clock.nsecsElapsed() - m_lastFrameNs) / 1000000;
@@ -288,7 +288,7 @@ void ViewHost::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_surface && !m_renderer)
         ensureGl();
-    if (m_resumeWhenShown && !m_disposed) {
+    if (m_resumeWhenShown && !m_lifetime.ended()) {
         m_resumeWhenShown = false;
         requestFrame();
     }
@@ -310,7 +310,7 @@ QSize ViewHost::drawingBufferSize() const {
 }
 
 void ViewHost::withContext(const std::function<void(Renderer&)>& fn) {
-    if (!m_renderer || !m_surface || m_disposed || !m_surface->makeCurrent())
+    if (!m_renderer || !m_surface || m_lifetime.ended() || !m_surface->makeCurrent())
         return;
     fn(*m_renderer);
     m_surface->doneCurrent();
@@ -323,7 +323,7 @@ std::shared_ptr<EnvironmentMap> ViewHost::prefilterEnvironment(Scene& envScene, 
 }
 
 void ViewHost::paintFrame(QPainter*) {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     if (m_renderer && m_surface) {
         const double dpr = devicePixelRatioF();
@@ -334,7 +334,7 @@ void ViewHost::paintFrame(QPainter*) {
         const bool render = m_needsRender || m_picture.size() != device;
         if (render) {
             m_needsRender = false;
-            if (!renderPicture(device) || m_disposed)
+            if (!renderPicture(device) || m_lifetime.ended())
                 return;
         }
         QPainter painter(this);
@@ -347,7 +347,7 @@ void ViewHost::paintFrame(QPainter*) {
             return;
     } else {
         paintWithoutRenderer();
-        if (m_disposed)
+        if (m_lifetime.ended())
             return;
     }
     ++m_frames;
@@ -398,7 +398,7 @@ bool ViewHost::renderPicture(QSize device) {
         r.setRenderTarget(m_ownTarget);
         if (m_beforeRender)
             m_beforeRender(*this);
-        if (m_disposed) {
+        if (m_lifetime.ended()) {
             m_surface->doneCurrent();
             return false;
         }
@@ -448,7 +448,7 @@ bool ViewHost::renderPicture(QSize device) {
 void ViewHost::paintWithoutRenderer() {
     if (m_beforeRender)
         m_beforeRender(*this);
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     QPainter painter(this);
     if (m_background.kind != Background::Kind::None) {
@@ -470,7 +470,7 @@ void ViewHost::paintWithoutRenderer() {
 
 void ViewHost::afterFrame() {
     m_frameQueued = false;
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     const qint64 now = m_clock.nsecsElapsed();
     const double dt = m_lastFrameNs < 0 ? 0.0 : double(now - m_lastFrameNs) / 1e9;
@@ -479,9 +479,10 @@ void ViewHost::afterFrame() {
     ids.reserve(m_frameCallbacks.size());
     for (const auto& [id, fn] : m_frameCallbacks)
         ids.push_back(id);
-    QPointer<ViewHost> self(this);
+    // A callback may dispose of the host, or delete it.
+    const LifetimeGuard::Token alive = m_lifetime.token();
     for (int id : ids) {
-        if (!self || m_disposed)
+        if (!alive)
             return;
         auto it = m_frameCallbacks.find(id);
         if (it == m_frameCallbacks.end())
@@ -489,12 +490,12 @@ void ViewHost::afterFrame() {
         auto fn = it->second;  // the callback may remove itself
         fn(dt);
     }
-    if (!self || m_disposed)
+    if (!alive)
         return;
     std::vector<std::function<void()>> once;
     once.swap(m_afterNext);
     for (auto& fn : once) {
-        if (!self || m_disposed)
+        if (!alive)
             return;
         fn();
     }
@@ -502,7 +503,7 @@ void ViewHost::afterFrame() {
 
 void ViewHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     if (m_onResize)
         m_onResize(event->size());
@@ -531,9 +532,9 @@ void ViewHost::releaseGl() {
 }
 
 void ViewHost::dispose() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
-    m_disposed = true;
+    m_lifetime.end();
     m_ready = false;
     m_ticker.stop();
     m_scheduled.stop();

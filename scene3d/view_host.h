@@ -33,6 +33,7 @@
 #include "scene3d/frame_pacer.h"
 #include "scene3d/renderer.h"
 #include "scene3d/scene.h"
+#include "toolkit/base/lifetime_guard.h"
 
 class QOpenGLFramebufferObject;
 class QPainter;
@@ -125,7 +126,7 @@ public:
     QSize drawingBufferSize() const;
 
     bool isReady() const { return m_ready; }
-    bool isDisposed() const { return m_disposed; }
+    bool isDisposed() const { return m_lifetime.ended(); }
     quint64 framesDrawn() const { return m_frames; }
     void dispose();
 
@@ -171,7 +172,9 @@ private:
     int m_nextCallbackId = 1;
     bool m_setupStarted = false;
     bool m_ready = false;
-    bool m_disposed = false;
+    // Ended by dispose(), the destructor's first step: a set-up or frame callback that resumes
+    // later, or that disposes of or deletes the host, leaves it alone.
+    LifetimeGuard m_lifetime;
     bool m_frameQueued = false;
     quint64 m_frames = 0;
     QElapsedTimer m_clock;

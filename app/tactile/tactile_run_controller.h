@@ -1,12 +1,14 @@
 // Guards one tactile run: numbers each run, holds its ticket and lets only the current run move
-// on and reveal its ticket, so late work of an earlier run changes nothing. Background work
-// captures the id that begin() returned and is applied only while that id is still current.
+// on and reveal its ticket, so late work of an earlier run changes nothing. The stage passes the
+// id that begin() returned to every step; background work captures the run's token
+// (currentRun()) and is applied only while it is valid.
 //
 // Threading: UI thread only. Stale ids are never an error: the step is refused quietly.
 #pragma once
 
 #include "app/tactile/outcome_ticket.h"
 #include "toolkit/base/change_notifier.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,10 +29,14 @@ public:
     std::int64_t runId() const { return m_runId; }
     const std::optional<OutcomeTicket<T>>& ticket() const { return m_ticket; }
     bool revealed() const { return m_revealed; }
+    // A token of the run in progress (never valid while there is none): it lapses at the next
+    // begin() or cancel(), and with the controller.
+    RunGuard::Token currentRun() const { return m_ticket ? m_runs.current() : RunGuard::Token(); }
 
     // Starts a new run and returns its id (the first run is 1).
     std::int64_t begin(OutcomeTicket<T> ticket) {
         ++m_runId;
+        m_runs.beginRun();
         m_ticket = std::move(ticket);
         m_revealed = false;
         notifyListeners();
@@ -53,6 +59,7 @@ public:
     // Ends the current run; its id becomes stale.
     void cancel() {
         ++m_runId;
+        m_runs.endRun();
         m_ticket.reset();
         m_revealed = false;
         notifyListeners();
@@ -69,6 +76,7 @@ private:
     }
 
     std::int64_t m_runId = 0;
+    RunGuard m_runs;
     std::optional<OutcomeTicket<T>> m_ticket;
     bool m_revealed = false;
 };

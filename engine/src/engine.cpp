@@ -5,9 +5,9 @@
 #include "engine/src/app_library.h"
 #include "engine/src/application_owner.h"
 #include "engine/src/executable_paths.h"
-#include "engine/src/frame_clock.h"
 #include "engine/src/messenger.h"
 #include "engine/src/system_fonts.h"
+#include "engine/src/view_frames.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,7 +48,7 @@ struct VayloEngine {
     std::map<std::string, std::unique_ptr<VayloPluginRegistrar>> registrars;
 
     VayloView view;
-    std::unique_ptr<vaylo::engine::FrameClock> frames;
+    std::unique_ptr<vaylo::engine::ViewFrames> frames;
     vaylo::engine::AppLibrary library;
     // Handed to the entry point; the application may keep the pointer for the engine's life.
     VayloAppHost host{};
@@ -145,7 +145,7 @@ bool startApplication(VayloEngine& engine, int width, int height, std::string& d
     // rather than moving it to this view outside the app's pages, where no key does anything.
     view->setFocusPolicy(Qt::NoFocus);
     engine.view.widget = view;
-    engine.frames = std::make_unique<vaylo::engine::FrameClock>(view);
+    engine.frames = std::make_unique<vaylo::engine::ViewFrames>(view);
 
     if (!engine.library.load(engine.appLibraryPath)) {
         detail = engine.library.error();

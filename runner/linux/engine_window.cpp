@@ -47,7 +47,7 @@ bool EngineWindow::onWindowCreated() {
     const qreal ratio = devicePixelRatioF();
     const EngineProperties properties(m_project);
     // open() has released any earlier controller.
-    ++m_controllerSerial;
+    m_controllers.beginRun();
     m_controller = VayloViewControllerCreate(static_cast<int>(width() * ratio),
                                              static_cast<int>(height() * ratio),
                                              VayloEngineCreate(properties.get()));
@@ -100,8 +100,8 @@ void EngineWindow::closeEvent(QCloseEvent* event) {
     // release deletes: the controller goes on the next turn of the event loop, once no
     // application code is on the stack. Only the one that was closed: a window opened again
     // before that turn keeps its new engine.
-    QTimer::singleShot(0, this, [this, closed = m_controllerSerial] {
-        if (m_controllerSerial == closed)
+    QTimer::singleShot(0, this, [this, closed = m_controllers.current()] {
+        if (closed)
             releaseViewController();
     });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runner/linux/engine_project.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QWidget>
 
@@ -36,9 +37,9 @@ private:
 
     EngineProject m_project;
     VayloViewControllerRef m_controller = nullptr;
-    // Counts the controllers created; a deferred release names the one it is for (an address
-    // may be handed out again).
-    unsigned m_controllerSerial = 0;
+    // One run per controller created: a deferred release holds the token of the one it is for
+    // (an address may be handed out again).
+    RunGuard m_controllers;
     QWidget* m_content = nullptr;
     bool m_quitWhenClosed = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace vaylo {
 namespace {
@@ -117,6 +118,28 @@ TEST(TactileRunController, CancelMakesTheLastIdStale) {
     const auto next = runs.begin(ticket(false, 3));
     EXPECT_EQ(next, id + 2);
     EXPECT_FALSE(runs.revealed());
+}
+
+// The token that late work carries lapses exactly when the run's id stops being current.
+TEST(TactileRunController, ARunsTokenLapsesWithItsRun) {
+    auto runs = std::make_unique<TactileRunController<bool>>();
+    EXPECT_FALSE(runs->currentRun());  // no run before the first begin
+    runs->begin(ticket(true, 1));
+    const RunGuard::Token first = runs->currentRun();
+    EXPECT_TRUE(first);
+    EXPECT_EQ(runs->reveal(runs->runId()), std::optional<bool>(true));
+    EXPECT_TRUE(first);  // a revealed run is still the current one
+    runs->begin(ticket(false, 2));
+    EXPECT_FALSE(first);
+    const RunGuard::Token second = runs->currentRun();
+    EXPECT_TRUE(second);
+    runs->cancel();
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(runs->currentRun());
+    runs->begin(ticket(true, 3));
+    const RunGuard::Token third = runs->currentRun();
+    runs.reset();
+    EXPECT_FALSE(third);  // checked safely after the controller is gone
 }
 
 TEST(TactilePhase, PrintsWithItsTypeName) {

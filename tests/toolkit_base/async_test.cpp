@@ -172,6 +172,64 @@ TEST(SharedPendingResultTest, WaitersAreServedAfterTheSharedResultIsDestroyed) {
     EXPECT_TRUE(b->done && b->value);
 }
 
+// Awaits the run in flight, then begins the next one from inside its resumption, the way a
+// stage's caller rolls again on a result.
+QCoro::Task<> startAgainOnResult(SharedPendingResult<std::string>& shared,
+                                 std::shared_ptr<Outcome<std::string>> first,
+                                 std::shared_ptr<Outcome<std::string>> second) {
+    auto joined = shared.join();
+    first->value = co_await std::move(joined);
+    first->done = true;
+    capture(shared.start(), second);
+}
+
+TEST(SharedPendingResultTest, TheOwnerSettlesItsRunForEveryWaiterWithAValueOrAReason) {
+    SharedPendingResult<std::string> shared;
+    auto a = start(shared.start());
+    auto b = start(shared.join());
+    EXPECT_TRUE(shared.isPending());
+    EXPECT_THROW(shared.start(), std::logic_error);
+    EXPECT_FALSE(a->done || b->done);
+    shared.fail(std::make_exception_ptr(std::runtime_error("stage disposed")));
+    EXPECT_EQ(a->error, "stage disposed");
+    EXPECT_EQ(b->error, "stage disposed");
+    EXPECT_FALSE(shared.isPending());
+    EXPECT_THROW(shared.join(), std::logic_error);
+    shared.fail(std::make_exception_ptr(std::runtime_error("again")));  // nothing in flight
+    shared.complete("nothing in flight");
+
+    // A value reaches every waiter whole, and the run is gone before they resume.
+    auto c = start(shared.start());
+    auto first = std::make_shared<Outcome<std::string>>();
+    auto second = std::make_shared<Outcome<std::string>>();
+    startAgainOnResult(shared, first, second);
+    shared.complete(std::string(64, 'x'));
+    EXPECT_EQ(c->value, std::string(64, 'x'));
+    EXPECT_EQ(first->value, std::string(64, 'x'));
+    EXPECT_TRUE(shared.isPending());  // the run the resumed waiter began
+    EXPECT_FALSE(second->done);
+    shared.fail(std::make_exception_ptr(std::runtime_error("replaced")));
+    EXPECT_EQ(second->error, "replaced");
+}
+
+TEST(SharedPendingResultTest, AnOperationRunFailedByItsOwnerEndsAtOnceAndItsLateValueIsDropped) {
+    VirtualClock clock;
+    SharedPendingResult<int> shared;
+    auto slow = [&]() -> QCoro::Task<int> {
+        co_await sleepFor(clock, 100);
+        co_return 7;
+    };
+    auto a = start(shared.run(slow));
+    shared.fail(std::make_exception_ptr(std::runtime_error("cancelled")));
+    EXPECT_EQ(a->error, "cancelled");
+    auto b = start(shared.run(slow));  // a new run, not the failed one
+    clock.advance(100);
+    EXPECT_EQ(a->error, "cancelled");
+    EXPECT_FALSE(a->value.has_value());
+    EXPECT_EQ(b->value, 7);
+    EXPECT_FALSE(shared.isPending());
+}
+
 // --- serial queue ---------------------------------------------------------------------------
 
 TEST(SerialQueueTest, JobsRunOneAfterAnotherAndAFailureDoesNotStopTheRest) {

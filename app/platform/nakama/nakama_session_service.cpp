@@ -101,8 +101,8 @@ QDateTime NakamaSessionService::soon() const {
     return m_clock.nowUtc().addSecs(kRefreshMarginSecs);
 }
 
-NakamaSessionPtr NakamaSessionService::replacementOf(qint64 noted) const {
-    if (m_revision == noted)
+NakamaSessionPtr NakamaSessionService::replacementOf(const RunGuard::Token& noted) const {
+    if (noted)
         return nullptr;
     if (m_current)
         return m_current;
@@ -121,7 +121,7 @@ QCoro::Task<NakamaSessionPtr> NakamaSessionService::ensureSession() {
 }
 
 QCoro::Task<NakamaSessionPtr> NakamaSessionService::restoreRefreshOrAuthenticate() {
-    qint64 noted = m_revision;
+    RunGuard::Token noted = m_revisions.current();
     NakamaSessionPtr candidate = m_current;
     if (!candidate)
         candidate = co_await m_store.read();
@@ -158,14 +158,13 @@ QCoro::Task<NakamaSessionPtr> NakamaSessionService::restoreRefreshOrAuthenticate
             throw NakamaSessionReauthenticationRequired();
         }
         // The guest session ends on the save chain, so the clear never overlaps a write.
-        const qint64 expected = noted;
-        const std::function<QCoro::Task<qint64>()> clearGuest =
-            [this, expected]() -> QCoro::Task<qint64> {
-            if (m_revision != expected)
+        const RunGuard::Token expected = noted;
+        const std::function<QCoro::Task<RunGuard::Token>()> clearGuest =
+            [this, expected]() -> QCoro::Task<RunGuard::Token> {
+            if (!expected)
                 co_return expected;  // something newer happened; the check below sees it
-            ++m_revision;
+            const RunGuard::Token next = m_revisions.beginRun();
             m_current.reset();
-            const qint64 next = m_revision;
             co_await m_store.clear();
             co_return next;
         };
@@ -177,7 +176,7 @@ QCoro::Task<NakamaSessionPtr> NakamaSessionService::restoreRefreshOrAuthenticate
 }
 
 QCoro::Task<NakamaSessionPtr> NakamaSessionService::authenticateGuest() {
-    const qint64 noted = m_revision;
+    const RunGuard::Token noted = m_revisions.current();
     const std::string credential = co_await m_credential.get();
     const std::map<std::string, std::string> vars = guestVars();
     NakamaSessionPtr session =
@@ -192,7 +191,7 @@ QCoro::Task<NakamaSessionPtr> NakamaSessionService::refreshSession(NakamaSession
     if (m_current && m_current->userId != session->userId)
         throw NakamaSessionRefreshRefused(
             "Nakama session belongs to a subject this device has replaced");
-    const qint64 noted = m_revision;
+    const RunGuard::Token noted = m_revisions.current();
     NakamaSessionPtr refreshed = co_await m_client.sessionRefresh(session, kCallDeadlineMs);
     refreshed = restoreIdentityVars(refreshed);
     if (refreshed->userId != session->userId)
@@ -200,8 +199,8 @@ QCoro::Task<NakamaSessionPtr> NakamaSessionService::refreshSession(NakamaSession
     co_return co_await saveSession(refreshed, noted);
 }
 
-QCoro::Task<NakamaSessionPtr> NakamaSessionService::saveSession(NakamaSessionPtr session,
-                                                                std::optional<qint64> expected) {
+QCoro::Task<NakamaSessionPtr> NakamaSessionService::saveSession(
+    NakamaSessionPtr session, std::optional<RunGuard::Token> expected) {
     if (session->token.empty() || !session->refreshToken || session->refreshToken->empty())
         throw AccountFormatError(kInvalidNakamaSession);
     // A session the store cannot hold is a format error before anything moves: checked here,
@@ -210,11 +209,11 @@ QCoro::Task<NakamaSessionPtr> NakamaSessionService::saveSession(NakamaSessionPtr
     NakamaSessionEnvelope::encode(*session);
     const std::function<QCoro::Task<NakamaSessionPtr>()> save =
         [this, session, expected]() -> QCoro::Task<NakamaSessionPtr> {
-        if (expected && *expected != m_revision)
+        if (expected && !*expected)
             throw NakamaSessionSuperseded();
         if (isRevoked(*session))
             throw NakamaSessionSuperseded();
-        ++m_revision;
+        m_revisions.beginRun();
         co_await m_store.write(session);
         m_current = session;
         co_return session;
@@ -237,7 +236,7 @@ QCoro::Task<NakamaSessionPtr> NakamaSessionService::authenticateTicketDetached(s
 
 QCoro::Task<> NakamaSessionService::endSession() {
     const std::function<QCoro::Task<>()> end = [this]() -> QCoro::Task<> {
-        ++m_revision;
+        m_revisions.beginRun();
         m_pendingRestore.drop();
         m_current.reset();
         co_await m_store.clear();

@@ -1,8 +1,8 @@
 // The device's one session on the game server: restored from secure storage, refreshed shortly
 // before it expires, or created as a guest; every new session is saved one after another on a
-// save chain, and a revision number makes a late result fail as superseded instead of
-// overwriting a newer one. Also the game-server operations of the sign-in, sign-out and deletion
-// flows.
+// save chain, and a run per revision of the session makes a late result fail as superseded
+// instead of overwriting a newer one. Also the game-server operations of the sign-in, sign-out and
+// deletion flows.
 //
 // Threading: UI thread only. Ownership: the storage, clock and random source outlive the
 // service, and the service outlives every operation it has started (the runtime keeps it for
@@ -15,6 +15,7 @@
 #include "app/platform/nakama/nakama_guest_credential.h"
 #include "app/platform/nakama/nakama_session.h"
 #include "app/platform/nakama/secure_nakama_session_store.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/serial_queue.h"
 #include "toolkit/base/shared_pending_result.h"
 
@@ -117,10 +118,10 @@ private:
     QCoro::Task<NakamaSessionPtr> restoreRefreshOrAuthenticate();
     QCoro::Task<NakamaSessionPtr> authenticateGuest();
     QCoro::Task<NakamaSessionPtr> saveSession(NakamaSessionPtr session,
-                                              std::optional<qint64> expectedRevision);
-    // The replacement check: nullptr while the revision is `noted`; else the current session,
-    // or NakamaSessionSuperseded when there is none.
-    NakamaSessionPtr replacementOf(qint64 noted) const;
+                                              std::optional<RunGuard::Token> expectedRevision);
+    // The replacement check: nullptr while the revision `noted` is current; else the current
+    // session, or NakamaSessionSuperseded when there is none.
+    NakamaSessionPtr replacementOf(const RunGuard::Token& noted) const;
     QDateTime soon() const;
 
     NakamaEndpoint m_endpoint;
@@ -132,7 +133,9 @@ private:
     NakamaSessionPtr m_current;
     SharedPendingResult<NakamaSessionPtr> m_pendingRestore;
     SerialQueue m_saveChain;
-    qint64 m_revision = 0;
+    // Each save, clear or end of the session begins a new revision; a result noted against an
+    // older one is superseded.
+    RunGuard m_revisions;
     std::set<std::string> m_revokedLineages;
     std::set<std::string> m_revokedUsers;
 };

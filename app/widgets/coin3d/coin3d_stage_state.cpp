@@ -6,7 +6,6 @@
 #include "app/widgets/coin3d/coin3d_math.h"
 #include "app/widgets/coin3d/coin3d_room.h"
 #include "scene3d/gltf_loader.h"
-#include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/ui/easing.h"
 
@@ -23,25 +22,6 @@ namespace vaylo {
 using scene3d::Node;
 using scene3d::Quat;
 using scene3d::Vec3;
-
-struct CoinPendingFlip {
-    OneShotEvent done;
-    std::optional<bool> value;
-    std::exception_ptr error;
-
-    void complete(bool v) {
-        if (done.isSet())
-            return;
-        value = v;
-        done.set();
-    }
-    void fail(std::exception_ptr e) {
-        if (done.isSet())
-            return;
-        error = std::move(e);
-        done.set();
-    }
-};
 
 namespace {
 
@@ -158,16 +138,12 @@ bool Coin3dStageState::canToss() const {
 
 QCoro::Task<bool> Coin3dStageState::flip(GestureStrength gesture, OutcomeTicket<bool> ticket,
                                          double pull) {
-    std::shared_ptr<CoinPendingFlip> pending = beginFlip(gesture, std::move(ticket), pull);
-    co_await pending->done;
-    if (pending->error)
-        std::rethrow_exception(pending->error);
-    co_return *pending->value;
+    auto flipping = beginFlip(gesture, std::move(ticket), pull);
+    co_return co_await std::move(flipping);
 }
 
-std::shared_ptr<CoinPendingFlip> Coin3dStageState::beginFlip(const GestureStrength& gesture,
-                                                             OutcomeTicket<bool> ticket,
-                                                             double pull) {
+QCoro::Task<bool> Coin3dStageState::beginFlip(const GestureStrength& gesture,
+                                              OutcomeTicket<bool> ticket, double pull) {
     if (!m_ready || !m_coinRoot || m_disposed)
         throw TactileStateError("3D coin is not ready");
     if (m_phase == CoinPhase::windup || m_phase == CoinPhase::airborne ||
@@ -200,23 +176,22 @@ std::shared_ptr<CoinPendingFlip> Coin3dStageState::beginFlip(const GestureStreng
     m_released = false;
     m_driver.reset();
 
-    if (m_pending)
-        m_pending->fail(std::make_exception_ptr(TactileStateError("3D coin flip replaced")));
-    m_pending = std::make_shared<CoinPendingFlip>();
+    m_pending.fail(std::make_exception_ptr(TactileStateError("3D coin flip replaced")));
+    auto flipping = m_pending.start();
 
     CoinPlanRequest request;
     request.gesture = gesture;
     request.ticket = ticket;
     releasePose(request.releaseOrientation, request.releasePosition);
-    const std::int64_t runId = m_runId;
     m_plans.start(std::move(request), m_lifetime.token(),
-                  [this, runId](CoinFlipTrajectory trajectory) {
-                      acceptTrajectory(runId, std::move(trajectory));
+                  [this, run = m_run.currentRun()](CoinFlipTrajectory trajectory) {
+                      if (run)
+                          acceptTrajectory(std::move(trajectory));
                   });
     emit changed();
     if (m_controller)
         m_controller->notifyListeners();
-    return m_pending;
+    return flipping;
 }
 
 void Coin3dStageState::releasePose(physics::Quat& orientation, physics::Vec3& position) {
@@ -231,9 +206,7 @@ void Coin3dStageState::releasePose(physics::Quat& orientation, physics::Vec3& po
     position = physics::Vec3(p.x, p.y, p.z);
 }
 
-void Coin3dStageState::acceptTrajectory(std::int64_t runId, CoinFlipTrajectory trajectory) {
-    if (runId != m_runId || m_disposed)
-        return;
+void Coin3dStageState::acceptTrajectory(CoinFlipTrajectory trajectory) {
     if (trajectory.frames.empty()) {
         physics::Quat q;
         physics::Vec3 p;
@@ -452,10 +425,7 @@ void Coin3dStageState::finishFlip() {
         m_glow->intensity = 1.6;
     }
     enterPlayground();
-    if (m_pending) {
-        auto pending = std::move(m_pending);
-        pending->complete(*value);
-    }
+    m_pending.complete(*value);
     emit changed();
     if (m_controller)
         m_controller->notifyListeners();
@@ -563,10 +533,7 @@ QPointF Coin3dStageState::coinScreenAlignment() {
 // -------------------------------------------------------------------------------- disposal
 
 void Coin3dStageState::failPending(const std::string& message) {
-    if (!m_pending)
-        return;
-    auto pending = std::move(m_pending);
-    pending->fail(std::make_exception_ptr(TactileStateError(message)));
+    m_pending.fail(std::make_exception_ptr(TactileStateError(message)));
 }
 
 void Coin3dStageState::dispose() {
@@ -580,7 +547,6 @@ void Coin3dStageState::dispose() {
         m_controller = nullptr;
     }
     m_run.cancel();
-    ++m_runId;
     m_plans.cancel();
     m_playground.removeCoin();
     failPending("3D coin disposed during flip");

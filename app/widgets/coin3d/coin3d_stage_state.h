@@ -29,6 +29,7 @@
 #include "scene3d/camera.h"
 #include "scene3d/light.h"
 #include "scene3d/scene.h"
+#include "toolkit/base/shared_pending_result.h"
 
 #include <QColor>
 #include <QObject>
@@ -147,9 +148,11 @@ signals:
     void changed();
 
 private:
-    std::shared_ptr<struct CoinPendingFlip> beginFlip(const GestureStrength& gesture,
-                                                      OutcomeTicket<bool> ticket, double pull);
-    void acceptTrajectory(std::int64_t runId, CoinFlipTrajectory trajectory);
+    // Starts the flip (or throws) and returns the wait for its value.
+    QCoro::Task<bool> beginFlip(const GestureStrength& gesture, OutcomeTicket<bool> ticket,
+                                double pull);
+    // The current run's planned frames.
+    void acceptTrajectory(CoinFlipTrajectory trajectory);
     void releasePose(physics::Quat& orientation, physics::Vec3& position);
 
     void animateIdle();
@@ -188,6 +191,8 @@ private:
     std::optional<CoinLaunchPlan> m_plan;
     std::optional<CoinFlipTrajectory> m_trajectory;
     std::optional<OutcomeTicket<bool>> m_ticket;
+    // The current run's id, passed to the run controller's steps; the planning's late delivery
+    // checks the run's token (m_run.currentRun()).
     std::int64_t m_runId = 0;
     TactileRunController<bool> m_run;
     // Steps the replay of the planned frames.
@@ -204,7 +209,7 @@ private:
     ReplayPosition m_replayPosition;
     bool m_revealedValue = true;
     double m_aim = 0;
-    std::shared_ptr<CoinPendingFlip> m_pending;
+    SharedPendingResult<bool> m_pending;
 };
 
 }  // namespace vaylo

@@ -117,8 +117,8 @@ Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Scheduler& scheduler, Opt
     m_clock.start();
     m_sizeSettle.setSingleShot(true);
     m_sizeSettle.setInterval(kViewSizeSettle);
-    connect(&m_sizeSettle, &QTimer::timeout, this, [this] {
-        if (!m_disposed && m_view && !scene3d::viewSizeKeepsView(m_viewSize, size()))
+    connect(&m_sizeSettle, &QTimer::timeout, this, [this, alive = m_lifetime.token()] {
+        if (alive && m_view && !scene3d::viewSizeKeepsView(m_viewSize, size()))
             ensureView(/*force=*/true);
     });
     followController(m_core->settings().controller);
@@ -135,8 +135,8 @@ Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Scheduler& scheduler, Opt
     };
     if (m_core->renderFallback()) {
         // The flat view is ready once it is shown: report it after the first turn of the loop.
-        QTimer::singleShot(0, this, [this] {
-            if (!m_disposed)
+        QTimer::singleShot(0, this, [this, alive = m_lifetime.token()] {
+            if (alive)
                 m_core->setSceneReady(true);
         });
     }
@@ -145,7 +145,7 @@ Dice3dStage::Dice3dStage(Dice3dStageSettings settings, Scheduler& scheduler, Opt
 }
 
 void Dice3dStage::ensureView(bool force) {
-    if (m_disposed || m_core->renderFallback())
+    if (m_lifetime.ended() || m_core->renderFallback())
         return;
     const QSize size = this->size();
     // A view is made for a stage on screen, at the size it is shown at.
@@ -176,7 +176,7 @@ void Dice3dStage::ensureView(bool force) {
         // Rolls wait for the new scene; the owner hears of it outside this layout pass.
         m_core->setSceneReady(false, /*tellOwner=*/false);
         QTimer::singleShot(0, this, [this, viewRun] {
-            if (!m_disposed && viewRun)
+            if (viewRun)
                 m_core->reportSceneLoading();
         });
     }
@@ -191,12 +191,12 @@ void Dice3dStage::ensureView(bool force) {
     view->host()->setPictureScale(m_pictureScale);
     connect(view, &Dice3dView::interacted, this, [this] { wake(); });
     // At rest the clock stops; ambient frames step the core from the frames they draw.
-    view->host()->addFrameCallback([this, view](double) {
-        if (!m_disposed && m_view == view && !m_clock.isActive())
+    view->host()->addFrameCallback([this, view, viewRun](double) {
+        if (viewRun && m_view == view && !m_clock.isActive())
             onClock();
     });
     connect(view, &Dice3dView::ready, this, [this, view, viewRun] {
-        if (m_disposed || m_view != view || !viewRun)
+        if (!viewRun || m_view != view)
             return;
         m_core->resetCameraState();
         m_core->setSceneReady(true);
@@ -208,8 +208,8 @@ void Dice3dStage::ensureView(bool force) {
                 const DiceSpec spec = m_core->currentSpec();
                 return std::find(spec.dice().begin(), spec.dice().end(), kind) != spec.dice().end();
             },
-            [this, target](DieKind kind) {
-                if (!m_disposed && target && m_view == target)
+            [this, target, viewRun](DieKind kind) {
+                if (viewRun && target && m_view == target)
                     target->prewarmTemplate(kind);
             });
     });
@@ -229,7 +229,7 @@ void Dice3dStage::destroyView() {
 }
 
 bool Dice3dStage::semanticsTap() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return false;
     return m_core->semanticsTap();
 }
@@ -250,9 +250,9 @@ Dice3dStage::~Dice3dStage() {
 }
 
 void Dice3dStage::dispose() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
-    m_disposed = true;
+    m_lifetime.end();
     m_clock.stop();
     m_sizeSettle.stop();
     QObject::disconnect(m_followConnection);
@@ -264,7 +264,7 @@ void Dice3dStage::dispose() {
 }
 
 void Dice3dStage::setSettings(Dice3dStageSettings settings) {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     setAccessibleName(settings.semanticsLabel);
     followController(settings.controller);
@@ -304,7 +304,7 @@ void Dice3dStage::followController(Dice3dController* controller) {
 }
 
 void Dice3dStage::wake() {
-    if (m_disposed || m_clock.isActive())
+    if (m_lifetime.ended() || m_clock.isActive())
         return;
     m_elapsed.restart();
     m_clock.start();
@@ -330,7 +330,7 @@ void Dice3dStage::scheduleAfterStep(bool moved) {
 }
 
 void Dice3dStage::onClock() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     const double dt = static_cast<double>(m_elapsed.restart()) / 1000.0;
     if (m_view)

@@ -103,10 +103,14 @@ private:
     void ensureView(bool force = false);
     void destroyView();
 
+    // Ended by dispose(), the destructor's first step: timers and views' callbacks that come
+    // later leave the stage alone.
+    LifetimeGuard m_lifetime;
     std::unique_ptr<Dice3dStageCore> m_core;
     QPointer<Dice3dView> m_view;
     QSize m_viewSize;  // the size the current view was made for
-    RunGuard m_views;  // a torn-down view's late callbacks are dropped
+    // A torn-down view's late callbacks are dropped, and every view's once the stage has ended.
+    RunGuard m_views{m_lifetime};
     DieTemplateCache::ModelPath m_modelPath;
     DieModelPrewarm m_prewarm;
     QTimer m_clock;
@@ -117,7 +121,6 @@ private:
     QMetaObject::Connection m_followConnection;
     double m_badgeScale = 1.0;
     DicePhase m_paintedPhase = DicePhase::idle;
-    bool m_disposed = false;
 };
 
 }  // namespace vaylo

@@ -96,26 +96,8 @@ void Dice3dStageCore::dispose() {
 
 // ---- results ---------------------------------------------------------------------------------
 
-QCoro::Task<DiceRollOutcome> Dice3dStageCore::awaitPending(std::shared_ptr<PendingRoll> pending) {
-    co_await pending->done;
-    if (pending->error)
-        std::rethrow_exception(pending->error);
-    DiceRollOutcome copy = *pending->value;
-    co_return copy;
-}
-
-void Dice3dStageCore::completePending(const DiceRollOutcome& value) {
-    if (auto pending = std::exchange(m_pending, nullptr)) {
-        pending->value = value;
-        pending->done.set();
-    }
-}
-
 void Dice3dStageCore::failPending(const std::string& message) {
-    if (auto pending = std::exchange(m_pending, nullptr)) {
-        pending->error = std::make_exception_ptr(TactileStateError(message));
-        pending->done.set();
-    }
+    m_pending.fail(std::make_exception_ptr(TactileStateError(message)));
 }
 
 void Dice3dStageCore::notify() {
@@ -147,15 +129,15 @@ QCoro::Task<DiceRollOutcome> Dice3dStageCore::roll(const DiceSpec& spec,
         throw TactileStateError(kDiceNotMountedError);
     if (!m_sceneReady)
         throw TactileStateError(kDiceStillLoadingError);
-    if (isBusy(m_phase) && m_pending) {
+    if (isBusy(m_phase) && m_pending.isPending()) {
         // Joining hands out the roll in progress only when it throws the same set.
-        if (!(m_pending->spec == spec)) {
-            auto refused = std::make_shared<PendingRoll>(spec);
-            refused->error = std::make_exception_ptr(TactileStateError(kDiceOtherSetRollingError));
-            refused->done.set();
-            return awaitPending(std::move(refused));
+        if (!(m_pendingSpec == spec)) {
+            SharedPendingResult<DiceRollOutcome> refused;
+            auto refusal = refused.start();
+            refused.fail(std::make_exception_ptr(TactileStateError(kDiceOtherSetRollingError)));
+            return refusal;
         }
-        return awaitPending(m_pending);
+        return m_pending.join();
     }
     const bool reduced = reducedMotion || m_settings.reducedMotion;
     m_runId = m_runController.begin(ticket);
@@ -185,8 +167,8 @@ QCoro::Task<DiceRollOutcome> Dice3dStageCore::roll(const DiceSpec& spec,
 
     m_stepDriver.reset();
     failPending(kDiceDisposedDuringRollError);  // none can be pending here; keep it tidy
-    m_pending = std::make_shared<PendingRoll>(spec);
-    auto result = awaitPending(m_pending);
+    m_pendingSpec = spec;
+    auto result = m_pending.start();
     setPhase(DicePhase::presim);
     changeSpec(spec);
 
@@ -200,14 +182,14 @@ QCoro::Task<DiceRollOutcome> Dice3dStageCore::roll(const DiceSpec& spec,
     m_planCancel = std::make_shared<PlanCancelToken>();
     InteractiveDicePlanPayload payload{plan,         ticket.presentationSeed, reduced, spec,
                                        ticket.value, tableView().azimuth};
-    const std::int64_t runId = m_runId;
-    launchGuarded("roll preparation", [this, spec, runId, payload = std::move(payload)] {
-        return prepareRoll(spec, runId, payload);
-    });
+    launchGuarded("roll preparation",
+                  [this, spec, run = m_runController.currentRun(), payload = std::move(payload)] {
+                      return prepareRoll(spec, run, payload);
+                  });
     return result;
 }
 
-QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
+QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, RunGuard::Token run,
                                            InteractiveDicePlanPayload payload) {
     const LifetimeGuard::Token alive = m_lifetime.token();
     std::optional<PlannedDiceThrow> planned;
@@ -217,7 +199,7 @@ QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
     } catch (const std::exception&) {
         debugPrint("[Dice3d] trajectory worker failed: " + describe(std::current_exception()));
     }
-    if (!alive || !runIsPreparing(runId))
+    if (!alive || !run || m_phase != DicePhase::presim)
         co_return;
     // A plan without frames for every die of the set cannot show the throw: the dice then lie at
     // rest on the ticket like a plan that failed.
@@ -240,11 +222,6 @@ QCoro::Task<> Dice3dStageCore::prepareRoll(DiceSpec spec, std::int64_t runId,
         finishWithoutTrajectory();
 }
 
-bool Dice3dStageCore::runIsPreparing(std::int64_t runId) const {
-    return !m_disposed && runId == m_runId && runId == m_runController.runId() &&
-           m_phase == DicePhase::presim;
-}
-
 void Dice3dStageCore::finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& ticket,
                                          bool reducedMotion) {
     // The search keeps a run that lands on the ticket where one exists; nothing is drawn of it.
@@ -254,17 +231,17 @@ void Dice3dStageCore::finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& t
                      nullptr);
     m_runController.launch(m_runId);
     m_scheduler.cancel(m_fallbackTimer);
-    const std::int64_t runId = m_runId;
     m_fallbackTimer = m_scheduler.scheduleAfter(
-        reducedMotion ? 60 : 240, [this, alive = m_lifetime.token(), runId] {
-            if (!alive || runId != m_runId)
+        reducedMotion ? 60 : 240,
+        [this, alive = m_lifetime.token(), run = m_runController.currentRun()] {
+            if (!alive || !run)
                 return;
             m_fallbackTimer = 0;
-            m_runController.settle(runId);
-            m_runController.settled(runId);
+            m_runController.settle(m_runId);
+            m_runController.settled(m_runId);
             placeDiceAtRest(m_runController.ticket() ? &m_runController.ticket()->value.faces()
                                                      : nullptr);
-            reveal(runId);
+            reveal(m_runId);
         });
 }
 

@@ -26,8 +26,8 @@
 #include "app/tactile/tactile_run_controller.h"
 #include "app/widgets/dice3d/dice3d_controller.h"
 #include "toolkit/base/lifetime_guard.h"
-#include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/scheduler.h"
+#include "toolkit/base/shared_pending_result.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -203,16 +203,6 @@ public:
     std::function<void()> onCameraReset;
 
 private:
-    struct PendingRoll {
-        OneShotEvent done;
-        std::optional<DiceRollOutcome> value;
-        std::exception_ptr error;
-        DiceSpec spec;
-        explicit PendingRoll(DiceSpec s) : spec(std::move(s)) {}
-    };
-
-    static QCoro::Task<DiceRollOutcome> awaitPending(std::shared_ptr<PendingRoll> pending);
-    void completePending(const DiceRollOutcome& value);
     void failPending(const std::string& message);
 
     void setPhase(DicePhase phase);
@@ -222,9 +212,8 @@ private:
     bool meshesCurrent() const;
     void launchGuarded(const char* label, std::function<QCoro::Task<>()> task);
 
-    QCoro::Task<> prepareRoll(DiceSpec spec, std::int64_t runId,
+    QCoro::Task<> prepareRoll(DiceSpec spec, RunGuard::Token run,
                               InteractiveDicePlanPayload payload);
-    bool runIsPreparing(std::int64_t runId) const;
     void finishFallbackRoll(const OutcomeTicket<DiceRollOutcome>& ticket, bool reducedMotion);
     void beginReplay(PlannedDiceThrow planned);
     void applyReplayBlend(int a, int b, double u);
@@ -290,8 +279,12 @@ private:
 
     DicePhase m_phase = DicePhase::idle;
     TactileRunController<DiceRollOutcome> m_runController;
+    // The current run's id, passed to the run controller's steps; work that resumes later checks
+    // the run's token (m_runController.currentRun()).
     std::int64_t m_runId = 0;
-    std::shared_ptr<PendingRoll> m_pending;
+    // The roll in progress, awaited by every caller that throws the same set.
+    SharedPendingResult<DiceRollOutcome> m_pending;
+    DiceSpec m_pendingSpec = DiceSpec::d6();
     std::optional<DiceRollOutcome> m_lastOutcome;
     std::shared_ptr<PlanCancelToken> m_planCancel;
 

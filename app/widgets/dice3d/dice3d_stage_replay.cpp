@@ -242,7 +242,7 @@ void Dice3dStageCore::reveal(std::int64_t runId) {
     if (m_settings.reducedMotion)
         frameCamera(0.0, /*immediate=*/true, /*preserveOrbit=*/true);
     tiltOverRestingDice(/*eased=*/!m_settings.reducedMotion);
-    completePending(*value);
+    m_pending.complete(*value);
     if (m_settings.onResult)
         m_settings.onResult(*value);
     notify();

@@ -282,11 +282,11 @@ void QuestRoll3dStage::startLoad() {
     fireAndForget(loadScene(m_stage->beginLoad()), "QuestRoll3dStage");
 }
 
-QCoro::Task<> QuestRoll3dStage::loadScene(int generation) {
+QCoro::Task<> QuestRoll3dStage::loadScene(RunGuard::Token load) {
     const LifetimeGuard::Token alive = m_lifetime.token();
     const Inputs inputs = m_inputs;
     const QStringList folders = m_options.overrideFolders.value_or(questOverrideFolders());
-    auto stale = [&] { return !alive || m_disposed || generation != m_stage->loadGeneration(); };
+    auto stale = [&] { return !alive || m_disposed || !load; };
     // Hero first, then the villain; both or neither reach the scene.
     std::optional<LoadedQuestActor> loaded[2];
     for (const bool isHero : {true, false}) {
@@ -330,7 +330,7 @@ QCoro::Task<> QuestRoll3dStage::loadScene(int generation) {
         developerLog("missing " + head + " hero=" + (heroLoaded ? "true" : "false") +
                      " villain=" + (villainLoaded ? "true" : "false"));
     }
-    if (m_stage->finishLoad(generation, std::move(loaded[0]), std::move(loaded[1])))
+    if (m_stage->finishLoad(load, std::move(loaded[0]), std::move(loaded[1])))
         m_sinceActors.restart();
     updateFallback();
     if (m_host)

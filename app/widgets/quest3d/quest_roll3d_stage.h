@@ -96,7 +96,7 @@ private:
     bool inMoment() const;
     void onHostResized(QSize size);
     void startLoad();
-    QCoro::Task<> loadScene(int generation);
+    QCoro::Task<> loadScene(RunGuard::Token load);
     void updateFallback();
     void restartOverlays();
     void repaintStage();

@@ -101,9 +101,9 @@ void QuestStageScene::addTorch(double x, double z) {
     m_scene.add(glow);
 }
 
-bool QuestStageScene::finishLoad(int generation, std::optional<LoadedQuestActor> hero,
+bool QuestStageScene::finishLoad(const RunGuard::Token& load, std::optional<LoadedQuestActor> hero,
                                  std::optional<LoadedQuestActor> villain) {
-    if (generation != m_loadGeneration)
+    if (!load)
         return false;
     if (!hero || !villain) {
         m_actorsMissing = true;
@@ -128,7 +128,8 @@ void QuestStageScene::reset() {
     m_actors.clear();
     m_sceneReady = false;
     m_actorsMissing = false;
-    ++m_loadGeneration;
+    ++m_loadCount;
+    m_loads.endRun();
 }
 
 void QuestStageScene::frame(double dt, double liveliness) {

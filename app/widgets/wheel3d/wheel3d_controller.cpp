@@ -1,6 +1,5 @@
 #include "app/widgets/wheel3d/wheel3d_controller.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -12,10 +11,12 @@ namespace vaylo {
 Wheel3dController::Wheel3dController(int sliceCount, QObject* parent)
     : ChangeNotifier(parent), m_physics(sliceCount) {}
 
-Wheel3dController::~Wheel3dController() = default;
+Wheel3dController::~Wheel3dController() {
+    m_lifetime.end();
+}
 
 void Wheel3dController::ensureUsable() const {
-    if (m_disposed)
+    if (m_lifetime.ended())
         throw Wheel3dStateError("Wheel3dController has been disposed");
 }
 
@@ -59,9 +60,9 @@ void Wheel3dController::setReducedMotion(bool on) {
 }
 
 void Wheel3dController::dispose() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
-    m_disposed = true;
+    m_lifetime.end();
     m_ready = false;
     m_stage = nullptr;
     m_detentListeners.clear();
@@ -98,17 +99,17 @@ void Wheel3dController::detach(Wheel3dResultSink* sink) {
     if (m_stage != sink || sink == nullptr)
         return;
     m_stage = nullptr;
-    if (m_ready && !m_disposed) {
+    if (m_ready && !m_lifetime.ended()) {
         m_ready = false;
-        QTimer::singleShot(0, this, [this] {
-            if (!m_disposed && m_stage == nullptr && !m_ready)
+        QTimer::singleShot(0, this, [this, alive = m_lifetime.token()] {
+            if (alive && m_stage == nullptr && !m_ready)
                 notifyListeners();
         });
     }
 }
 
 void Wheel3dController::setReady(bool value) {
-    if (value == m_ready || m_disposed)
+    if (value == m_ready || m_lifetime.ended())
         return;
     m_ready = value;
     notifyListeners();
@@ -130,7 +131,7 @@ void Wheel3dController::publish(const Wheel3dAdvanceResult& result) {
         m_stage->handlePhysicsResult(result);
     const bool changed = snapshotChanged(m_lastSnapshot, result);
     m_lastSnapshot = result.snapshot;
-    if (!m_disposed && changed)
+    if (!m_lifetime.ended() && changed)
         notifyListeners();
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/game/wheel3d_physics.h"
 #include "toolkit/base/change_notifier.h"
+#include "toolkit/base/lifetime_guard.h"
 
 namespace vaylo {
 
@@ -43,7 +44,7 @@ public:
     int sliceCount() const { return m_physics.sliceCount(); }
     double visualAngle() const { return m_physics.visualAngle(); }
     bool isReady() const { return m_ready; }
-    bool isDisposed() const { return m_disposed; }
+    bool isDisposed() const { return m_lifetime.ended(); }
     const Wheel3dPhysics& physics() const { return m_physics; }
 
     void configureSliceCount(int value);
@@ -90,7 +91,8 @@ private:
     Wheel3dResultSink* m_stage = nullptr;
     std::optional<Wheel3dSnapshot> m_lastSnapshot;
     bool m_ready = false;
-    bool m_disposed = false;
+    // Ended by dispose(): a notice posted before it finds the controller gone.
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace vaylo

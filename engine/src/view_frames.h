@@ -1,6 +1,7 @@
 // Frames of the engine's view and the next-frame callback.
 #pragma once
 
+#include "toolkit/base/lifetime_guard.h"  // header only: the engine links nothing of the toolkit
 #include "vaylo/engine.h"
 
 #include <QObject>
@@ -17,11 +18,11 @@ namespace vaylo::engine {
 //
 // Frames are requested by ForceRedraw (drawn at once), by the application through its host and
 // whenever the application adds a widget to the view (drawn on the next turn of the event loop).
-class FrameClock : public QObject {
+class ViewFrames : public QObject {
     Q_OBJECT
 public:
-    explicit FrameClock(QWidget* view);
-    ~FrameClock() override;
+    explicit ViewFrames(QWidget* view);
+    ~ViewFrames() override;
 
     // Replaces a callback that has not fired yet; a null callback clears it.
     void setNextFrameCallback(VayloVoidCallback callback, void* userData);
@@ -34,7 +35,7 @@ protected:
 private:
     void drawQueued();
     void queueFrameNotice();
-    void frameDrawn(quint64 generation);
+    void frameDrawn(const RunGuard::Token& callbackRun);
     bool hasContent() const;
 
     QPointer<QWidget> m_view;
@@ -44,8 +45,8 @@ private:
     bool m_drawQueued = false;
     bool m_frameNoticeQueued = false;
     bool m_drawing = false;
-    // Bumped with every new callback, so a pass drawn before it was set does not fire it.
-    quint64 m_generation = 0;
+    // One run per callback set, so a pass drawn before it was set does not fire it.
+    RunGuard m_callbackRuns;
 };
 
 }  // namespace vaylo::engine

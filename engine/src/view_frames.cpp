@@ -1,4 +1,4 @@
-#include "engine/src/frame_clock.h"
+#include "engine/src/view_frames.h"
 
 #include <algorithm>
 
@@ -9,22 +9,22 @@
 
 namespace vaylo::engine {
 
-FrameClock::FrameClock(QWidget* view) : m_view(view) {
+ViewFrames::ViewFrames(QWidget* view) : m_view(view) {
     if (view != nullptr) {
         view->installEventFilter(this);
     }
 }
 
-FrameClock::~FrameClock() {
+ViewFrames::~ViewFrames() {
     if (m_watchingPaints && QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(this);
     }
 }
 
-void FrameClock::setNextFrameCallback(VayloVoidCallback callback, void* userData) {
+void ViewFrames::setNextFrameCallback(VayloVoidCallback callback, void* userData) {
     m_callback = callback;
     m_callbackData = userData;
-    ++m_generation;
+    m_callbackRuns.beginRun();
     m_frameNoticeQueued = false;
     // Paints are only watched while somebody waits for a frame.
     const bool watch = callback != nullptr;
@@ -38,7 +38,7 @@ void FrameClock::setNextFrameCallback(VayloVoidCallback callback, void* userData
     }
 }
 
-void FrameClock::requestFrame() {
+void ViewFrames::requestFrame() {
     if (m_view == nullptr) {
         return;
     }
@@ -48,18 +48,18 @@ void FrameClock::requestFrame() {
     }
     if (!m_drawQueued) {
         m_drawQueued = true;
-        QMetaObject::invokeMethod(this, &FrameClock::drawQueued, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ViewFrames::drawQueued, Qt::QueuedConnection);
     }
 }
 
-void FrameClock::drawQueued() {
+void ViewFrames::drawQueued() {
     // A pass drawn since the request already served it.
     if (m_drawQueued) {
         drawNow();
     }
 }
 
-void FrameClock::drawNow() {
+void ViewFrames::drawNow() {
     if (m_view == nullptr || m_drawing) {
         return;
     }
@@ -75,22 +75,21 @@ void FrameClock::drawNow() {
     m_drawing = false;
 }
 
-void FrameClock::queueFrameNotice() {
+void ViewFrames::queueFrameNotice() {
     // The callback runs on the next turn of the event loop: a paint pass is not over until every
     // widget has painted and the result is flushed.
     m_frameNoticeQueued = true;
-    const quint64 generation = m_generation;
     QMetaObject::invokeMethod(
-        this, [this, generation] { frameDrawn(generation); }, Qt::QueuedConnection);
+        this, [this, run = m_callbackRuns.current()] { frameDrawn(run); }, Qt::QueuedConnection);
 }
 
-bool FrameClock::hasContent() const {
+bool ViewFrames::hasContent() const {
     const auto children = m_view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     return std::any_of(children.begin(), children.end(),
                        [](const QWidget* child) { return !child->isWindow(); });
 }
 
-bool FrameClock::eventFilter(QObject* watched, QEvent* event) {
+bool ViewFrames::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_view && event->type() == QEvent::ChildAdded) {
         if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
             requestFrame();
@@ -106,8 +105,8 @@ bool FrameClock::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void FrameClock::frameDrawn(quint64 generation) {
-    if (generation != m_generation) {
+void ViewFrames::frameDrawn(const RunGuard::Token& callbackRun) {
+    if (!callbackRun) {
         return;
     }
     m_frameNoticeQueued = false;
