@@ -525,6 +525,17 @@ struct LoopWatch {
     }
 };
 
+// A write refused by a file system mounted read-only is told as such, not as a matter of rights.
+TEST_F(JsonFilePreferencesTest, AReadOnlyFileSystemIsToldAsItIs) {
+    JsonFilePreferencesStore store(path(), [](const QString&, const QByteArray&) {
+        return QString::fromLocal8Bit(std::strerror(EROFS));
+    });
+    store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+    const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->cause, UnsavedCause::ReadOnlyDisk);
+}
+
 // Another running copy of the app holds the file for 5 s: no write waits for it on the UI
 // thread (the event loop never stalls 100 ms), each change is kept and said once as "busy", and
 // all of them land after the release without another change. A lock whose owner died is taken

@@ -321,10 +321,15 @@ bool JsonFilePreferencesStore::takeLock(QLockFile& lock, std::chrono::millisecon
 bool JsonFilePreferencesStore::setAside(const DiskRead& read) {
     // Damaged (a crash of an older writer could leave an empty file): kept for whoever wants to
     // look at it, so the history and the theme can be saved again.
+    const bool link = QFileInfo(m_filePath).isSymLink();
+    // Behind a link the bytes stay until the next write replaces them: copied once.
+    if (link && m_copies.count(read.digest))
+        return true;
     const QString aside = asidePath(m_filePath);
-    const bool kept = QFileInfo(m_filePath).isSymLink()
-                          ? replaceFileAtomically(aside, read.bytes).isEmpty()
-                          : QFile::rename(m_filePath, aside);
+    const bool kept = link ? replaceFileAtomically(aside, read.bytes).isEmpty()
+                           : QFile::rename(m_filePath, aside);
+    if (kept && link)
+        m_copies.emplace(read.digest, aside);
     if (!kept) {
         m_lastFailure =
             failureText(m_filePath, "The file is damaged and cannot be set aside", read.problem);
@@ -413,20 +418,35 @@ const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
         m_document = nlohmann::ordered_json::object();
         if (read.kind == DiskRead::Damaged) {
             // Set aside under the lock after a fresh read: another copy may have just put a good
-            // file in its place. Through a link, the target gets fresh preferences in place.
-            const std::optional<UnsavedCause> kept =
-                writeDocument(nlohmann::ordered_json::object(), {}, kStartLockWait);
-            if (!kept)
+            // file in its place. While a copy holds the lock, the next read looks again.
+            QLockFile lock(m_filePath + QStringLiteral(".lock"));
+            if (!takeLock(lock, kStartLockWait))
                 return *m_document;
-            if (*kept == UnsavedCause::Busy || m_setAside) {
-                // Looked at again by the next read, or written later.
-                m_rewriteWanted = true;
-                scheduleRetry();
+            read = readDisk();
+            if (read.kind == DiskRead::Read) {
+                m_document = std::move(read.document);
+                m_seen = read.stamp;
+                m_seenDigest = read.digest;
                 return *m_document;
             }
-            m_unreadableCause = *kept;
-            m_unreadable = true;
-            return *m_document;
+            if (read.kind == DiskRead::Damaged && setAside(read)) {
+                // Through a link the damaged bytes are still the target's: fresh preferences
+                // take their place.
+                if (QFileInfo(m_filePath).isSymLink()) {
+                    lock.unlock();
+                    if (writeDocument(nlohmann::ordered_json::object(), {},
+                                      std::chrono::milliseconds(0))) {
+                        m_rewriteWanted = true;
+                        scheduleRetry();
+                    }
+                }
+                return *m_document;
+            }
+            if (read.kind == DiskRead::Damaged) {
+                m_unreadableCause = UnsavedCause::DamagedKeptInPlace;
+                m_unreadable = true;
+                return *m_document;
+            }
         }
         if (read.kind == DiskRead::FolderInTheWay) {
             m_lastFailure = failureText(m_filePath, "A folder stands in the place of the file");

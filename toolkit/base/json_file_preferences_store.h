@@ -165,7 +165,7 @@ private:
     // Damage was found after start and its place still waits for the session's document.
     bool m_rewriteWanted = false;
     std::optional<QString> m_undecodableKey;
-    // Copies kept of undecodable values, by the digest of the file copied.
+    // Copies kept of undecodable values and of damage behind a link, by the digest of the bytes.
     std::map<QByteArray, QString> m_copies;
     std::optional<QString> m_warning;
     QStringList m_toldWarnings;
