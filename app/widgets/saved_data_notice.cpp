@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace vaylo {
 namespace {
 
@@ -232,15 +234,19 @@ void watchUnsavedSavedData(QWidget* context, PreferencesStore& store) {
             QTimer::singleShot(0, target.data(), tell);
     });
     auto notice = [target, watched] {
-        if (const std::optional<QString> warning = watched->takeWarning())
-            debugPrint(("[Preferences] " + *warning + QStringLiteral(".")).toStdString());
         if (target)
             announceDamagedSavedData(target, *watched, /*atStart=*/false);
     };
-    store.setDataNoticeListener([target, notice] {
+    const auto logWarning = [watched] {
+        if (const std::optional<QString> warning = watched->takeWarning())
+            debugPrint(("[Preferences] " + *warning + QStringLiteral(".")).toStdString());
+    };
+    store.setDataNoticeListener([target, notice, logWarning] {
+        logWarning();
         if (target)
             QTimer::singleShot(0, target.data(), notice);
     });
+    logWarning();
     QTimer::singleShot(0, context, tell);
     QTimer::singleShot(0, context, notice);
 }
