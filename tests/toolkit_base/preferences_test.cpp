@@ -505,22 +505,43 @@ pid_t holdLockInAnotherProcess(const QString& file, int holdMs) {
     return holder;
 }
 
+// Milliseconds of this thread's own time: the wall clock less the time the thread stood ready
+// but waited for a processor (the kernel's schedstat), so a machine busy with other work does
+// not count as a stall; a thread that sleeps or blocks (waiting for a lock) counts in full.
+qint64 ownTimeMs() {
+    static QElapsedTimer wall = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    qint64 waitedNs = 0;
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stats.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = stats.readAll().split(' ');
+        if (fields.size() >= 2)
+            waitedNs = fields[1].toLongLong();
+    }
+    return wall.elapsed() - waitedNs / 1000000;
+}
+
 // Turns the event loop until `done` holds or 30 s have passed, noting the longest time the loop
-// went without turning (a timer that asks to run every 5 ms).
+// went without turning (a timer that asks to run every 5 ms), in the thread's own time.
 struct LoopWatch {
     qint64 longestStallMs = 0;
     bool waitUntil(const std::function<bool()>& done) {
-        QElapsedTimer sinceLastTurn;
-        sinceLastTurn.start();
+        qint64 lastTurn = ownTimeMs();
+        const auto turned = [&] {
+            const qint64 now = ownTimeMs();
+            longestStallMs = std::max(longestStallMs, now - lastTurn);
+            lastTurn = now;
+        };
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, sinceLastTurn.restart());
-        });
+        QObject::connect(&tick, &QTimer::timeout, turned);
         tick.start(5);
         const QDeadlineTimer deadline(30000);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        longestStallMs = std::max(longestStallMs, sinceLastTurn.elapsed());
+        turned();
         return done();
     }
 };
@@ -541,34 +562,44 @@ TEST_F(JsonFilePreferencesTest, AReadOnlyFileSystemIsToldAsItIs) {
 // all of them land after the release without another change. A lock whose owner died is taken
 // over at once.
 TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLandOnRelease) {
-    writeFile(path(), R"({"theme":"forest","gone":1})");
+    // On a file system of its own where one can be mounted: what is measured is the wait for
+    // the lock, not a busy disk's sync.
+    test::TightDisk disk(qint64(64) << 20);
+    const QString file = disk.path(QStringLiteral("prefs.json"));
+    writeFile(file, R"({"theme":"forest","gone":1})");
     TimerScheduler retries;
-    JsonFilePreferencesStore store(path());
+    JsonFilePreferencesStore store(file);
     store.setRetryScheduler(&retries);
     ASSERT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("forest"));
-    const pid_t holder = holdLockInAnotherProcess(path(), 5000);
+    const pid_t holder = holdLockInAnotherProcess(file, 5000);
     QElapsedTimer held;
     held.start();
 
     LoopWatch watch;
     std::optional<UnsavedPreferencesNotice> notice;
+    qint64 longestChangeMs = 0;
+    const auto timed = [&longestChangeMs](const std::function<void()>& change) {
+        const qint64 start = ownTimeMs();
+        change();
+        longestChangeMs = std::max(longestChangeMs, ownTimeMs() - start);
+    };
     // The changes come from the event loop, as a click's would: a flip, then a clear's two writes.
     QTimer::singleShot(20, [&] {
-        store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+        timed([&] { store.setString(QStringLiteral("theme"), QStringLiteral("ocean")); });
         notice = store.takeUnsavedDataNotice();
     });
     QTimer::singleShot(300, [&] {
-        store.setString(QStringLiteral("history"), QStringLiteral("[]"));
-        store.remove(QStringLiteral("gone"));
+        timed([&] { store.setString(QStringLiteral("history"), QStringLiteral("[]")); });
+        timed([&] { store.remove(QStringLiteral("gone")); });
     });
     const auto landed = [&] {
         const auto onDisk =
-            nlohmann::ordered_json::parse(readFile(path()).toStdString(), nullptr, false);
+            nlohmann::ordered_json::parse(readFile(file).toStdString(), nullptr, false);
         return onDisk == nlohmann::ordered_json::parse(R"({"theme":"ocean","history":"[]"})");
     };
-    EXPECT_TRUE(watch.waitUntil(landed)) << readFile(path()).toStdString();
+    EXPECT_TRUE(watch.waitUntil(landed)) << readFile(file).toStdString();
     EXPECT_GE(held.elapsed(), 4900) << "written while the other copy held the file";
-    EXPECT_LT(watch.longestStallMs, 100);
+    EXPECT_LT(watch.longestStallMs, 100) << "the longest change took " << longestChangeMs << " ms";
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->cause, UnsavedCause::Busy);
     EXPECT_EQ(store.takeUnsavedDataNotice(), std::nullopt) << "the same key is not told again";
@@ -577,15 +608,15 @@ TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLa
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
 
-    const pid_t dies = holdLockInAnotherProcess(path(), -1);
+    const pid_t dies = holdLockInAnotherProcess(file, -1);
     ::kill(dies, SIGKILL);
     ASSERT_EQ(::waitpid(dies, nullptr, 0), dies);
     store.setInt(QStringLiteral("vibe"), 2);
     EXPECT_TRUE(store.unsavedKeys().isEmpty());
-    JsonFilePreferencesStore nextStart(path());
+    JsonFilePreferencesStore nextStart(file);
     EXPECT_EQ(nextStart.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
     EXPECT_EQ(nextStart.getInt(QStringLiteral("vibe")), 2);
-    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".lock")));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".lock")));
 }
 
 // A lock file that no running copy holds and that cannot be made or taken over (a folder in its
