@@ -3,9 +3,11 @@
 #include "app/app_startup.h"
 #include "app/live_home_actions.h"
 #include "app/live_startup_environment.h"
+#include "app/widgets/saved_data_notice.h"
 #include "scene3d/heap_release.h"
 #include "toolkit/base/app_scope.h"
 #include "toolkit/base/channel_client.h"
+#include "toolkit/base/preferences_store.h"
 #include "toolkit/base/serial_queue.h"
 #include "toolkit/ui/app_lifecycle.h"
 #include "vaylo/app_entry.h"
@@ -56,6 +58,9 @@ vaylo::ChannelClient& engineChannelClient() {
 }
 
 void releaseApplication(void*) {
+    // Every way the run ends comes here, after the work still running has finished: changes
+    // that could not be written yet get their last try, and the retries end with the app.
+    vaylo::saveKeptChangesAtQuit(vaylo::PreferencesStore::instance());
     vaylo::scene3d::stopFreedHeapRelease();
     vaylo::releaseAppScope();
     g_engineChannels = nullptr;

@@ -12,6 +12,7 @@
 #include "app/vaylo_app.h"
 #include "app/widgets/saved_data_notice.h"
 #include "toolkit/base/preferences_store.h"
+#include "toolkit/base/scheduler.h"
 #include "toolkit/ui/app_lifecycle.h"
 #include "toolkit/ui/navigator.h"
 
@@ -30,8 +31,12 @@ void LiveStartupEnvironment::initializeToolkitBindings() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("the UI toolkit needs a QApplication");
     AppLifecycle::instance();
+    // Made before the store, so it outlives it; the retries end at the app's release.
+    Scheduler& retries = Scheduler::system();
     // Before anything writes: saved data that comes back during the run keeps its history.
     HistoryService::installMergeRule(PreferencesStore::instance());
+    // A change that could not be written is written as soon as it can, without another change.
+    PreferencesStore::instance().setRetryScheduler(&retries);
     const UiFontStatus fonts = loadUiFonts();
     if (!fonts.emoji)
         debugPrint(("[Fonts] " + kEmojiFontFamily + " not found; emoji fall back to system fonts.")

@@ -26,10 +26,15 @@ HistoryService::HistoryService(PreferencesStore* store, const Clock* clock, QObj
 }
 
 void HistoryService::installMergeRule(PreferencesStore& store) {
+    // The store runs the rules in the order of their keys: the cleared ids are joined first.
+    store.setMergeRule(
+        kClearedIdsKey,
+        [](const std::optional<QString>& onDisk, const std::optional<QString>& inSession,
+           const PreferencesStore::MergedValue&) { return mergeClearedIds(onDisk, inSession); });
     store.setMergeRule(kEntriesKey, [](const std::optional<QString>& onDisk,
                                        const std::optional<QString>& inSession,
                                        const PreferencesStore::MergedValue& merged) {
-        return mergeStoredLists(onDisk, inSession, merged(kClearedAtKey));
+        return mergeStoredLists(onDisk, inSession, merged(kClearedAtKey), merged(kClearedIdsKey));
     });
 }
 
@@ -121,22 +126,81 @@ std::optional<std::vector<HistoryService::Entry>> HistoryService::decodeEntries(
     return kept;
 }
 
-std::vector<HistoryService::Entry> HistoryService::loadEntries() {
-    const std::optional<QString> stored = store().getString(kEntriesKey);
+std::vector<HistoryService::Entry> HistoryService::loadEntries(std::size_t limit,
+                                                               bool beforeWrite) {
+    std::optional<QString> stored = store().getString(kEntriesKey);
+    // Not text: a list stored as JSON itself (a hand-edited file) reads as it plainly means.
+    if (!stored)
+        stored = store().getJsonText(kEntriesKey);
     if (!stored)
         return {};
     bool repaired = false;
-    std::optional<std::vector<Entry>> kept = decodeEntries(*stored, kMaxEntries, &repaired);
-    if (!kept)
+    std::optional<std::vector<Entry>> kept = decodeEntries(*stored, limit, &repaired);
+    if (!kept) {
+        // Nothing here can be understood, but it may be all the user has: it is written over
+        // only once the store has kept a copy.
+        if (!store().keepCopyOfUndecodableValue(kEntriesKey) && beforeWrite)
+            throw PreferencesError(
+                "The stored history cannot be read, and no copy of it could be "
+                "kept");
         return {};
+    }
     if (repaired)
         writeEntries(*kept);
     return std::move(*kept);
 }
 
+namespace {
+
+// The ids of a kClearedIdsKey text, in order; none where it is not such a record.
+std::vector<std::string> decodeClearedIds(const std::optional<QString>& text) {
+    std::vector<std::string> ids;
+    if (!text)
+        return ids;
+    const Json record = Json::parse(text->toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (!record.is_object())
+        return ids;
+    if (const auto list = record.find("ids"); list != record.end() && list->is_array()) {
+        for (const Json& id : *list) {
+            if (id.is_string())
+                ids.push_back(id.get<std::string>());
+        }
+    }
+    return ids;
+}
+
+// The record of `ids`, each once, at most kMaxClearedIds (the first ones).
+QString encodeClearedIds(const std::vector<std::string>& ids) {
+    Json list = Json::array();
+    QSet<QString> seen;
+    for (const std::string& id : ids) {
+        if (list.size() == HistoryService::kMaxClearedIds)
+            break;
+        if (seen.contains(QString::fromStdString(id)))
+            continue;
+        seen.insert(QString::fromStdString(id));
+        list.push_back(id);
+    }
+    return QString::fromStdString(
+        Json{{"ids", std::move(list)}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+}  // namespace
+
+std::optional<QString> HistoryService::mergeClearedIds(const std::optional<QString>& onDisk,
+                                                       const std::optional<QString>& inSession) {
+    if (!onDisk || !inSession)
+        return inSession ? inSession : onDisk;
+    std::vector<std::string> ids = decodeClearedIds(inSession);
+    const std::vector<std::string> disk = decodeClearedIds(onDisk);
+    ids.insert(ids.end(), disk.begin(), disk.end());
+    return encodeClearedIds(ids);
+}
+
 std::optional<QString> HistoryService::mergeStoredLists(const std::optional<QString>& onDisk,
                                                         const std::optional<QString>& inSession,
-                                                        const std::optional<QString>& clearedAt) {
+                                                        const std::optional<QString>& clearedAt,
+                                                        const std::optional<QString>& clearedIds) {
     std::vector<Entry> merged;
     if (inSession) {
         std::optional<std::vector<Entry>> session = decodeEntries(*inSession, SIZE_MAX, nullptr);
@@ -151,12 +215,14 @@ std::optional<QString> HistoryService::mergeStoredLists(const std::optional<QStr
         if (std::optional<std::vector<Entry>> disk = decodeEntries(*onDisk, SIZE_MAX, nullptr))
             merged.insert(merged.end(), disk->begin(), disk->end());
     }
+    QSet<QString> seen;  // the ids left out: cleared, or kept once already
+    for (const std::string& id : decodeClearedIds(clearedIds))
+        seen.insert(QString::fromStdString(id));
     const std::optional<QDateTime> cleared =
         clearedAt ? parseIsoDateTime(*clearedAt) : std::optional<QDateTime>();
 
     // One entry per id (the session's copy first); then newest first, ties in the order above.
     std::vector<std::pair<QDateTime, Entry>> dated;
-    QSet<QString> seen;
     for (Entry& entry : merged) {
         const QString id = QString::fromStdString(entry["id"].get<std::string>());
         if (seen.contains(id))
@@ -192,7 +258,7 @@ void HistoryService::writeEntries(const std::vector<Entry>& entries) {
 QCoro::Task<std::vector<HistoryService::Entry>> HistoryService::getEntries() {
     return m_queue.enqueue([this]() -> QCoro::Task<std::vector<Entry>> {
         try {
-            co_return loadEntries();
+            co_return loadEntries(kMaxEntries, /*beforeWrite=*/false);
         } catch (...) {
             debugPrint("[History] reading the history failed: " +
                        describe(std::current_exception()));
@@ -206,12 +272,13 @@ QCoro::Task<> HistoryService::addEntry(QString type, QString result,
     return m_queue.enqueue([this, type = std::move(type), result = std::move(result),
                             options = std::move(options)]() -> QCoro::Task<> {
         // A store that cannot be read fails the add here, before anything is written.
-        std::vector<Entry> entries = loadEntries();
+        std::vector<Entry> entries = loadEntries(kMaxEntries, /*beforeWrite=*/true);
 
         Entry entry = Entry::object();
         entry["type"] = type.toStdString();
         entry["result"] = result.toStdString();
-        entry["timestamp"] = formatIsoUtc(clock().nowUtc()).toStdString();
+        const QDateTime now = clock().nowUtc();
+        entry["timestamp"] = formatIsoUtc(now).toStdString();
         if (options) {
             Json list = Json::array();
             for (const QString& option : *options)
@@ -219,6 +286,14 @@ QCoro::Task<> HistoryService::addEntry(QString type, QString result,
             entry["options"] = std::move(list);
         }
         entry["id"] = stableEntryId(entry).toStdString();
+        // A clock set back behind the last clear: the clear's time moves before this entry, so
+        // no merge takes the entry for one made before the clear (those the clear saw stay out
+        // by their ids).
+        if (const std::optional<QString> clearedAt = store().getString(kClearedAtKey)) {
+            const std::optional<QDateTime> cleared = parseIsoDateTime(*clearedAt);
+            if (cleared && *cleared >= now)
+                store().setString(kClearedAtKey, formatIsoUtc(now.addMSecs(-1)));
+        }
 
         entries.insert(entries.begin(), std::move(entry));
         if (entries.size() > kMaxEntries)
@@ -231,7 +306,15 @@ QCoro::Task<> HistoryService::addEntry(QString type, QString result,
 
 QCoro::Task<> HistoryService::clear() {
     return m_queue.enqueue([this]() -> QCoro::Task<> {
-        // Noted before the list goes, so no merge brings back what was cleared.
+        // Noted before the list goes, so no merge brings back what was cleared: every entry
+        // present now (also those past the 50 shown), and what earlier clears noted.
+        std::vector<std::string> ids;
+        for (const Entry& entry : loadEntries(SIZE_MAX, /*beforeWrite=*/true))
+            ids.push_back(entry["id"].get<std::string>());
+        const std::vector<std::string> earlier =
+            decodeClearedIds(store().getString(kClearedIdsKey));
+        ids.insert(ids.end(), earlier.begin(), earlier.end());
+        store().setString(kClearedIdsKey, encodeClearedIds(ids));
         store().setString(kClearedAtKey, formatIsoUtc(clock().nowUtc()));
         store().remove(kEntriesKey);
         notifyListeners();

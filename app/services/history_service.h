@@ -34,10 +34,16 @@ public:
     using Entry = nlohmann::ordered_json;
 
     static inline const QString kEntriesKey = QStringLiteral("history_entries");
-    // When the history was last cleared (the add's time form): entries of that time or older
-    // never come back through a merge (from another copy of the app or a returning file). Files
-    // without it read as before.
+    // What was cleared, so that a merge (with another copy of the app or a returning file) never
+    // brings it back. kClearedIdsKey: JSON text {"ids": [the ids of the entries present at the
+    // clears, the latest first]}, which no clock can undo. kClearedAtKey: the time of the last
+    // clear (the add's time form), for entries the clear could not see (in a file that could not
+    // be read then): entries of that time or older stay out too. An add whose time is not after
+    // it (the clock was set back) moves it to just before the new entry. Older versions know only
+    // the time; files without either read as before.
     static inline const QString kClearedAtKey = QStringLiteral("history_cleared_at");
+    static inline const QString kClearedIdsKey = QStringLiteral("history_cleared_ids");
+    static constexpr std::size_t kMaxClearedIds = 500;
     static constexpr std::size_t kMaxEntries = 50;
 
     // Null store or clock: the process-wide ones, looked up when first needed. A store given here
@@ -50,16 +56,18 @@ public:
     static HistoryService& instance();
 
     // Puts a new entry first and keeps the newest 50. Fails when the store fails, including a
-    // stored list that cannot be read: it is never replaced by a list of one entry. Only text that
-    // is not a JSON list is replaced.
+    // stored list that cannot be read: it is never replaced by a list of one entry. A stored
+    // value that is not a JSON list (nor a list stored as JSON rather than as text) is replaced
+    // only once the store has kept a copy of the saved data.
     QCoro::Task<> addEntry(QString type, QString result,
                            std::optional<QStringList> options = std::nullopt);
 
     // The valid entries, newest first, at most 50; repairs wrong ids in storage. Never fails:
-    // any problem gives an empty list.
+    // any problem gives an empty list. A stored value that cannot be understood is copied aside
+    // by the store (which tells the user).
     QCoro::Task<std::vector<Entry>> getEntries();
 
-    // Removes the stored list, noting the time of the clear (kClearedAtKey) first.
+    // Removes the stored list, noting what was cleared (kClearedIdsKey, kClearedAtKey) first.
     QCoro::Task<> clear();
 
     // "history-v1-" + SHA-256 of the canonical text of type, result, timestamp and options.
@@ -69,20 +77,29 @@ public:
 
     // Joins two stored lists (the store's merge rule for kEntriesKey, when the file holds other
     // data than the session last saw): the valid entries of both, one per id, newest first, at
-    // most 50, without those made at or before `clearedAt`. nullopt (no list) when the session
-    // has none and nothing is left; session text that is not a list stands as it is.
+    // most 50, without those cleared (the kClearedIdsKey and kClearedAtKey texts, see above).
+    // nullopt (no list) when the session has none and nothing is left; session text that is not
+    // a list stands as it is.
     static std::optional<QString> mergeStoredLists(const std::optional<QString>& onDisk,
                                                    const std::optional<QString>& inSession,
-                                                   const std::optional<QString>& clearedAt);
-    // Makes `store` join the history with mergeStoredLists, with the clear time as joined.
+                                                   const std::optional<QString>& clearedAt,
+                                                   const std::optional<QString>& clearedIds = {});
+    // Joins two kClearedIdsKey texts: the ids of both, the session's first, at most
+    // kMaxClearedIds.
+    static std::optional<QString> mergeClearedIds(const std::optional<QString>& onDisk,
+                                                  const std::optional<QString>& inSession);
+    // Makes `store` join the history with mergeStoredLists and the cleared ids with
+    // mergeClearedIds, each with the other keys as joined.
     static void installMergeRule(PreferencesStore& store);
 
 private:
     PreferencesStore& store();
     const Clock& clock();
-    // The read shared by getEntries and addEntry: undecodable text gives an empty list; a failing
-    // store (read or repair write) throws.
-    std::vector<Entry> loadEntries();
+    // The read shared by getEntries, addEntry and clear, of at most `limit` entries: a value
+    // that cannot be understood gives an empty list once the store has kept a copy of it (else
+    // it throws PreferencesError when `beforeWrite`); a failing store (read or repair write)
+    // throws.
+    std::vector<Entry> loadEntries(std::size_t limit, bool beforeWrite);
     // The valid entries of a stored text, in order, at most `limit`, ids repaired (and
     // `repaired` set when one was); nullopt when the text is not a JSON list.
     static std::optional<std::vector<Entry>> decodeEntries(const QString& text, std::size_t limit,

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace vaylo {
 namespace {
 
@@ -61,36 +63,94 @@ public:
 
 }  // namespace
 
-QString savedDataNoticeText() {
+namespace {
+
+QString dataName(const QString& key) {
+    if (key == QLatin1String("history_entries"))
+        return QStringLiteral("your history");
+    if (key == QLatin1String("adventure_guestbook_entries_v1"))
+        return QStringLiteral("your guestbook notes");
+    if (key == QLatin1String("cosmetic_selected_theme"))
+        return QStringLiteral("your theme");
+    if (key == QLatin1String("adventure_recent_destinations_v1") ||
+        key == QLatin1String("adventure_favorite_places_v1"))
+        return QStringLiteral("your places");
+    return QStringLiteral("your settings");
+}
+
+}  // namespace
+
+QString savedDataNoticeText(bool atStart) {
+    if (!atStart) {
+        return QStringLiteral(
+            "The file with your history, notes and theme was found damaged, so Vaylo saved what "
+            "it holds for this session in its place. The damaged file was kept here:");
+    }
     return QStringLiteral(
         "The file with your history, notes and theme was damaged, so Vaylo started with empty "
         "saved data. The damaged file was kept here:");
 }
 
-QString unreadableSavedDataNoticeText() {
-    return QStringLiteral(
-        "Vaylo could not open the file with your history, notes and theme, so it started with "
-        "empty saved data. What you do now is kept until Vaylo closes, and saved as soon as the "
-        "file can be read. Check that this is a file Vaylo can read and write:");
+QString undecodableSavedDataNoticeText(const QString& key) {
+    QString what = dataName(key);
+    what[0] = what[0].toUpper();
+    return what + QStringLiteral(
+                      " in the saved data could not be read, so Vaylo starts it afresh. A copy of "
+                      "the saved data as it was is kept here:");
 }
 
-bool announceDamagedSavedData(QWidget* context, PreferencesStore& store) {
+QString unreadableSavedDataNoticeText(UnsavedCause cause) {
+    const QString kept =
+        QStringLiteral("What you do now is kept until Vaylo closes, and saved as soon as ");
+    switch (cause) {
+        case UnsavedCause::FolderInTheWay:
+            return QStringLiteral(
+                       "A folder stands where Vaylo's file with your history, notes and theme "
+                       "belongs, so Vaylo started with empty saved data. ") +
+                   kept + QStringLiteral("the folder is moved away. The folder is here:");
+        case UnsavedCause::DamagedKeptInPlace:
+            return QStringLiteral(
+                       "The file with your history, notes and theme is damaged and could not be "
+                       "set aside, so Vaylo started with empty saved data. ") +
+                   kept +
+                   QStringLiteral(
+                       "Vaylo can set it aside. Check that Vaylo can write to the "
+                       "folder of this file:");
+        default:
+            break;
+    }
+    return QStringLiteral(
+               "Vaylo could not open the file with your history, notes and theme, so it started "
+               "with empty saved data. ") +
+           kept +
+           QStringLiteral(
+               "the file can be read. Check that this is a file Vaylo can read "
+               "and write:");
+}
+
+bool announceDamagedSavedData(QWidget* context, PreferencesStore& store, bool atStart) {
     if (!Navigator::of(context))
         return false;
-    QString text = savedDataNoticeText();
     std::optional<QString> path = store.takeDamagedDataNotice();
-    if (!path) {
+    QString text;
+    QString logged;
+    if (path) {
+        const std::optional<QString> key = store.undecodableDataKey();
+        text = key ? undecodableSavedDataNoticeText(*key) : savedDataNoticeText(atStart);
+        logged =
+            (key ? QStringLiteral("; a copy was kept as ") : QStringLiteral("; set aside as ")) +
+            QDir::toNativeSeparators(*path) +
+            (key       ? QStringLiteral(", starting it afresh.")
+             : atStart ? QStringLiteral(", starting afresh.")
+                       : QStringLiteral(", saving the session's data in its place."));
+    } else {
         path = store.takeUnreadableDataNotice();
-        text = unreadableSavedDataNoticeText();
+        text = unreadableSavedDataNoticeText(store.unreadableDataCause());
+        logged = QStringLiteral("; running on empty preferences until it can be read.");
     }
     if (!path)
         return false;
-    debugPrint(("[Preferences] " + store.lastFailure() +
-                (text == savedDataNoticeText()
-                     ? QStringLiteral("; set aside as ") + QDir::toNativeSeparators(*path) +
-                           QStringLiteral(", starting afresh.")
-                     : QStringLiteral("; running on empty preferences until it can be read.")))
-                   .toStdString());
+    debugPrint(("[Preferences] " + store.lastFailure() + logged).toStdString());
     // Nothing waits for the answer: the dialog only closes.
     fireAndForget(showDialog(context, new SavedDataNotice(text, *path)), "SavedDataNotice");
     return true;
@@ -99,18 +159,7 @@ bool announceDamagedSavedData(QWidget* context, PreferencesStore& store) {
 QString unsavedDataMessage(const UnsavedPreferencesNotice& notice) {
     QStringList what;
     for (const QString& key : notice.keys) {
-        QString name;
-        if (key == QLatin1String("history_entries"))
-            name = QStringLiteral("your history");
-        else if (key == QLatin1String("adventure_guestbook_entries_v1"))
-            name = QStringLiteral("your guestbook notes");
-        else if (key == QLatin1String("cosmetic_selected_theme"))
-            name = QStringLiteral("your theme");
-        else if (key == QLatin1String("adventure_recent_destinations_v1") ||
-                 key == QLatin1String("adventure_favorite_places_v1"))
-            name = QStringLiteral("your places");
-        else
-            name = QStringLiteral("your settings");
+        const QString name = dataName(key);
         if (!what.contains(name))
             what.append(name);
     }
@@ -118,34 +167,49 @@ QString unsavedDataMessage(const UnsavedPreferencesNotice& notice) {
                       : what.size() == 2 ? what.front() + QStringLiteral(" and ") + what.back()
                                          : QStringLiteral("your changes");
     subject[0] = subject[0].toUpper();
+    const QString again = QStringLiteral(" Vaylo keeps trying while it is open.");
     switch (notice.cause) {
         case UnsavedCause::NotWritable:
-            return subject + QStringLiteral(
-                                 " could not be saved: Vaylo's data folder can't be written. Check "
-                                 "its permissions; Vaylo tries again with your next change.");
+            return subject +
+                   QStringLiteral(
+                       " could not be saved: Vaylo's data folder can't be written. Check "
+                       "its permissions.") +
+                   again;
+        case UnsavedCause::ReadOnlyDisk:
+            return subject +
+                   QStringLiteral(
+                       " could not be saved: the disk with Vaylo's data folder is "
+                       "read-only.") +
+                   again;
         case UnsavedCause::FolderInTheWay:
-            return subject + QStringLiteral(
-                                 " could not be saved: a folder stands where Vaylo's data file "
-                                 "belongs. Move it away; Vaylo tries again with your next change.");
+            return subject +
+                   QStringLiteral(
+                       " could not be saved: a folder stands where Vaylo's data file "
+                       "belongs. Move it away.") +
+                   again;
         case UnsavedCause::Unreadable:
-            return subject + QStringLiteral(
-                                 " could not be saved: Vaylo's data file can't be read, so it was "
-                                 "left as it is. Vaylo tries again with your next change.");
+            return subject +
+                   QStringLiteral(
+                       " could not be saved: Vaylo's data file can't be read, so it was "
+                       "left as it is.") +
+                   again;
+        case UnsavedCause::DamagedKeptInPlace:
+            return subject +
+                   QStringLiteral(
+                       " could not be saved: Vaylo's data file is damaged and can't be "
+                       "set aside, so it was left as it is.") +
+                   again;
         case UnsavedCause::Busy:
             return subject + QStringLiteral(
                                  " could not be saved yet: another copy of Vaylo is busy with the "
-                                 "data file. Vaylo tries again with your next change.");
+                                 "data file. Vaylo saves it in a moment.");
         case UnsavedCause::DiskError:
-            return subject +
-                   QStringLiteral(
-                       " could not be saved: the disk reported an error. Vaylo tries again "
-                       "with your next change.");
+            return subject + QStringLiteral(" could not be saved: the disk reported an error.") +
+                   again;
         case UnsavedCause::DiskFull:
             break;
     }
-    return subject + QStringLiteral(
-                         " could not be saved. Check that the disk has room; Vaylo "
-                         "tries again with your next change.");
+    return subject + QStringLiteral(" could not be saved. Check that the disk has room.") + again;
 }
 
 void watchUnsavedSavedData(QWidget* context, PreferencesStore& store) {
@@ -161,7 +225,7 @@ void watchUnsavedSavedData(QWidget* context, PreferencesStore& store) {
         if (const std::optional<UnsavedPreferencesNotice> notice = watched->takeUnsavedDataNotice())
             bar->showMessage(unsavedDataMessage(*notice));
     };
-    // The listener runs inside the failing write; the message waits for the event loop.
+    // The listeners run inside the failing write; the message waits for the event loop.
     store.setUnsavedDataListener([target, tell, watched] {
         debugPrint(("[Preferences] " + watched->lastFailure() +
                     QStringLiteral("; the change is kept until a write succeeds."))
@@ -169,7 +233,33 @@ void watchUnsavedSavedData(QWidget* context, PreferencesStore& store) {
         if (target)
             QTimer::singleShot(0, target.data(), tell);
     });
+    auto notice = [target, watched] {
+        if (target)
+            announceDamagedSavedData(target, *watched, /*atStart=*/false);
+    };
+    const auto logWarning = [watched] {
+        if (const std::optional<QString> warning = watched->takeWarning())
+            debugPrint(("[Preferences] " + *warning + QStringLiteral(".")).toStdString());
+    };
+    store.setDataNoticeListener([target, notice, logWarning] {
+        logWarning();
+        if (target)
+            QTimer::singleShot(0, target.data(), notice);
+    });
+    logWarning();
     QTimer::singleShot(0, context, tell);
+    QTimer::singleShot(0, context, notice);
+}
+
+QStringList saveKeptChangesAtQuit(PreferencesStore& store) {
+    // Another copy's write ends well within this; the window is gone by now.
+    const QStringList lost = store.saveKeptChanges(std::chrono::seconds(2));
+    if (!lost.isEmpty()) {
+        debugPrint(("[Preferences] " + store.lastFailure() + QStringLiteral("; lost at quit: ") +
+                    lost.join(QStringLiteral(", ")) + QStringLiteral("."))
+                       .toStdString());
+    }
+    return lost;
 }
 
 }  // namespace vaylo

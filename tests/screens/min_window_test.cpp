@@ -346,7 +346,7 @@ bool coinResultWithSnackBar(Reach& r) {
         return false;
     bar->showMessage(
         QStringLiteral("Your history could not be saved. Check that the disk has "
-                       "room; Vaylo tries again with your next change."));
+                       "room. Vaylo keeps trying while it is open."));
     return true;
 }
 

@@ -430,6 +430,117 @@ TEST(HistoryComesBackTest, BothHistoriesAreKeptInTimeOrderWithoutDuplicates) {
     }
 }
 
+// A stored history the app cannot decode is never written over without its bytes kept: a list
+// stored as JSON itself (a hand-edited file) reads as it plainly means and the next add keeps
+// it; anything else (a cut text, a number) reads as empty, and before the next add writes over
+// it the store keeps a copy of the file as it was and tells of it.
+TEST(HistoryUndecodableTest, AHandEditedListIsReadAndAnythingElseIsKeptBeforeItIsWrittenOver) {
+    Json five = Json::array();
+    for (int n = 5; n >= 1; --n) {
+        Json e = {{"type", "coin"},
+                  {"result", "r" + std::to_string(n)},
+                  {"timestamp", "2025-12-0" + std::to_string(n) + "T10:00:00.000Z"}};
+        e["id"] = HistoryService::stableEntryId(e).toStdString();
+        five.push_back(e);
+    }
+    const std::string cut = five.dump().substr(0, 120);
+    struct Row {
+        const char* name;
+        Json stored;
+        std::size_t readBack;  // entries read before the add
+    };
+    const Row rows[] = {
+        {"a list stored as JSON", five, 5},
+        {"a cut text", cut, 0},
+        {"a number", 42, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        const QByteArray original = QByteArray::fromStdString(
+            Json{{"cosmetic_selected_theme", "ocean"}, {"history_entries", row.stored}}.dump());
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(original);
+        }
+        JsonFilePreferencesStore store(file);
+        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+        HistoryService history{&store, &clock};
+        int told = 0;
+        store.setDataNoticeListener([&] { ++told; });
+        EXPECT_EQ(runTask(history.getEntries()).size(), row.readBack);
+        runTask(history.addEntry("coin", "HEADS"));
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened, &clock};
+        EXPECT_EQ(runTask(fromDisk.getEntries()).size(), row.readBack + 1);
+        EXPECT_EQ(reopened.getString("cosmetic_selected_theme"), "ocean");
+        const std::optional<QString> copy = store.takeDamagedDataNotice();
+        if (row.readBack > 0) {
+            EXPECT_EQ(copy, std::nullopt);
+            EXPECT_EQ(told, 0);
+            continue;
+        }
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(told, 1) << "one copy, told once, however often it is read";
+        EXPECT_EQ(readBytes(*copy), original) << "the bytes as they were";
+        EXPECT_EQ(store.undecodableDataKey(), "history_entries");
+    }
+}
+
+// A clear holds whatever the clocks do: the cleared entries never come back from a file that
+// still holds them, and an entry made after the clear stays even though the clock was set back
+// before it was made. A file that an older version cleared (a time only) still holds its clear.
+TEST(HistoryClearTest, AClearHoldsWhenTheClockIsSetBackAndForAnOlderVersionsClear) {
+    const auto at = [](int minute) {
+        return QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC).addSecs(60 * minute);
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("preferences.json");
+    JsonFilePreferencesStore store(file);
+    VirtualClock clock{at(0)};
+    HistoryService history{&store, &clock};
+    runTask(history.addEntry("coin", "old1"));
+    clock.advance(60000);
+    runTask(history.addEntry("coin", "old2"));
+    const QByteArray beforeClear = readBytes(file);
+    clock.advance(60000);
+    runTask(history.clear());
+
+    // The clock is set back an hour; then a backup from before the clear is put back.
+    VirtualClock behind{at(-60)};
+    HistoryService late{&store, &behind};
+    runTask(late.addEntry("coin", "after the clear"));
+    {
+        QSaveFile restored(file);
+        ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+        restored.write(beforeClear);
+        ASSERT_TRUE(restored.commit());
+    }
+    behind.advance(60000);
+    runTask(late.addEntry("coin", "later still"));
+    std::vector<std::string> results;
+    for (const Json& e : runTask(history.getEntries()))
+        results.push_back(e["result"].get<std::string>());
+    EXPECT_EQ(results, (std::vector<std::string>{"later still", "after the clear"}));
+
+    // An older version's clear: only a time. Entries of that time or older stay out.
+    Json oldEntry = {
+        {"type", "coin"}, {"result", "before"}, {"timestamp", "2026-01-01T11:00:00.000Z"}};
+    oldEntry["id"] = HistoryService::stableEntryId(oldEntry).toStdString();
+    Json newEntry = {
+        {"type", "coin"}, {"result", "after"}, {"timestamp", "2026-01-01T13:00:00.000Z"}};
+    newEntry["id"] = HistoryService::stableEntryId(newEntry).toStdString();
+    const std::optional<QString> joined = HistoryService::mergeStoredLists(
+        QString::fromStdString(Json::array({newEntry, oldEntry}).dump()), std::nullopt,
+        QStringLiteral("2026-01-01T12:00:00.000Z"), std::nullopt);
+    ASSERT_TRUE(joined);
+    const Json kept = Json::parse(joined->toStdString());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["result"], "after");
+}
+
 // One copy of the app's history in a process of its own, on a real file, answering a line per
 // command (tests/services/history_copy_main.cpp).
 class HistoryCopy {

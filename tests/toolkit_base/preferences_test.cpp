@@ -1,15 +1,20 @@
 #include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/base/memory_preferences_store.h"
+#include "toolkit/base/virtual_clock.h"
 #include "toolkit/core/value_errors.h"
 
 #include "tests/support/child_checks.h"
 #include "tests/support/tight_disk.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +231,48 @@ TEST(JsonFilePreferencesFullDiskTest, FailedWritesLeaveTheFileWholeAreToldOnceAn
     });
 }
 
+// A change kept in memory on a full disk is written once there is room, by the retries on the
+// store's scheduler or by the last try at quit, without another change; what the quit cannot
+// write is answered as lost.
+TEST(JsonFilePreferencesFullDiskTest, KeptChangesAreWrittenByTheRetriesAndAtQuitWithoutAnother) {
+    test::runOnTightDisk([](test::TightDisk& disk) {
+        const QString file = disk.path(QStringLiteral("data/prefs.json"));
+        const auto onDisk = [&file](const char* key) {
+            return JsonFilePreferencesStore(file).getString(QString::fromUtf8(key));
+        };
+        VirtualClock clock;
+        JsonFilePreferencesStore store(file);
+        store.setRetryScheduler(&clock);
+        store.setString(QStringLiteral("theme"), QStringLiteral("forest"));
+        EXPECT_EQ(clock.pendingTimers(), 0u);
+
+        disk.fill();
+        store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+        clock.advance(4 * JsonFilePreferencesStore::kLongestRetryMs);
+        EXPECT_EQ(onDisk("theme"), QStringLiteral("forest"));
+        EXPECT_EQ(clock.pendingTimers(), 1u) << "still trying, one timer at a time";
+        disk.free();
+        clock.advance(JsonFilePreferencesStore::kLongestRetryMs);
+        EXPECT_EQ(onDisk("theme"), QStringLiteral("ocean"));
+        EXPECT_EQ(clock.pendingTimers(), 0u) << "the retries stop once it is written";
+
+        disk.fill();
+        store.setString(QStringLiteral("coin"), QStringLiteral("HEADS"));
+        disk.free();
+        EXPECT_EQ(store.saveKeptChanges(std::chrono::milliseconds(0)), QStringList{});
+        EXPECT_EQ(onDisk("coin"), QStringLiteral("HEADS")) << "written at quit";
+        EXPECT_EQ(clock.pendingTimers(), 0u);
+
+        disk.fill();
+        store.setString(QStringLiteral("coin"), QStringLiteral("TAILS"));
+        EXPECT_EQ(store.saveKeptChanges(std::chrono::milliseconds(0)),
+                  QStringList{QStringLiteral("coin")});
+        EXPECT_EQ(clock.pendingTimers(), 0u) << "no retry after the quit";
+        disk.free();
+        EXPECT_EQ(onDisk("coin"), QStringLiteral("HEADS"));
+    });
+}
+
 // A write that only half fits the disk says that the disk is full, not "Unknown error".
 TEST(JsonFilePreferencesFullDiskTest, AWriteThatHalfFitsSaysTheDiskIsFull) {
     test::runOnTightDisk([](test::TightDisk& disk) {
@@ -432,42 +479,252 @@ TEST_F(JsonFilePreferencesTest, OutsideChangesAreReadAndKeptUnlessTheSessionChan
               nlohmann::ordered_json::parse(R"({"theme":"sun","vibe":2,"extra":6,"flag":true})"));
 }
 
-// Another copy of the app holds the file: a write waits a moment, then keeps the change for the
-// next write and says why; a lock whose owner died is taken over.
-TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyDelaysTheWriteAndADeadOnesLockIsTakenOver) {
-    writeFile(path(), R"({"theme":"forest"})");
+// Forks a copy that holds the lock beside `file` for `holdMs` (then ends, which frees it) or
+// until it is killed (holdMs < 0); returns once it holds the lock.
+pid_t holdLockInAnotherProcess(const QString& file, int holdMs) {
     int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
-        QLockFile lock(path() + QStringLiteral(".lock"));
+        QLockFile lock(file + QStringLiteral(".lock"));
         const char ok = lock.lock() ? 'y' : 'n';
         (void)!::write(ready[1], &ok, 1);
-        for (;;)
-            ::pause();
+        if (holdMs < 0) {
+            for (;;)
+                ::pause();
+        }
+        ::usleep(useconds_t(holdMs) * 1000);
+        lock.unlock();
+        std::_Exit(0);
     }
     char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    EXPECT_EQ(::read(ready[0], &held, 1), 1);
     ::close(ready[0]);
     ::close(ready[1]);
-    ASSERT_EQ(held, 'y');
+    EXPECT_EQ(held, 'y');
+    return holder;
+}
 
-    JsonFilePreferencesStore store(path());
+// Milliseconds of this thread's own time: the wall clock less the time the thread stood ready
+// but waited for a processor (the kernel's schedstat), so a machine busy with other work does
+// not count as a stall; a thread that sleeps or blocks (waiting for a lock) counts in full.
+qint64 ownTimeMs() {
+    static QElapsedTimer wall = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    qint64 waitedNs = 0;
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stats.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = stats.readAll().split(' ');
+        if (fields.size() >= 2)
+            waitedNs = fields[1].toLongLong();
+    }
+    return wall.elapsed() - waitedNs / 1000000;
+}
+
+// Turns the event loop until `done` holds or 30 s have passed, noting the longest time the loop
+// went without turning (a timer that asks to run every 5 ms), in the thread's own time.
+struct LoopWatch {
+    qint64 longestStallMs = 0;
+    bool waitUntil(const std::function<bool()>& done) {
+        qint64 lastTurn = ownTimeMs();
+        const auto turned = [&] {
+            const qint64 now = ownTimeMs();
+            longestStallMs = std::max(longestStallMs, now - lastTurn);
+            lastTurn = now;
+        };
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, turned);
+        tick.start(5);
+        const QDeadlineTimer deadline(30000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        turned();
+        return done();
+    }
+};
+
+// A write refused by a file system mounted read-only is told as such, not as a matter of rights.
+TEST_F(JsonFilePreferencesTest, AReadOnlyFileSystemIsToldAsItIs) {
+    JsonFilePreferencesStore store(path(), [](const QString&, const QByteArray&) {
+        return QString::fromLocal8Bit(std::strerror(EROFS));
+    });
     store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
     const std::optional<UnsavedPreferencesNotice> notice = store.takeUnsavedDataNotice();
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->cause, UnsavedCause::Busy);
-    EXPECT_EQ(readFile(path()), R"({"theme":"forest"})") << "nothing written past the lock";
-    EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
+    EXPECT_EQ(notice->cause, UnsavedCause::ReadOnlyDisk);
+}
 
-    ::kill(holder, SIGKILL);
-    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+// Another running copy of the app holds the file for 5 s: no write waits for it on the UI
+// thread (the event loop never stalls 100 ms), each change is kept and said once as "busy", and
+// all of them land after the release without another change. A lock whose owner died is taken
+// over at once.
+TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLandOnRelease) {
+    // On a file system of its own where one can be mounted: what is measured is the wait for
+    // the lock, not a busy disk's sync.
+    test::TightDisk disk(qint64(64) << 20);
+    const QString file = disk.path(QStringLiteral("prefs.json"));
+    writeFile(file, R"({"theme":"forest","gone":1})");
+    TimerScheduler retries;
+    JsonFilePreferencesStore store(file);
+    store.setRetryScheduler(&retries);
+    ASSERT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("forest"));
+    const pid_t holder = holdLockInAnotherProcess(file, 5000);
+    QElapsedTimer held;
+    held.start();
+
+    LoopWatch watch;
+    std::optional<UnsavedPreferencesNotice> notice;
+    qint64 longestChangeMs = 0;
+    const auto timed = [&longestChangeMs](const std::function<void()>& change) {
+        const qint64 start = ownTimeMs();
+        change();
+        longestChangeMs = std::max(longestChangeMs, ownTimeMs() - start);
+    };
+    // The changes come from the event loop, as a click's would: a flip, then a clear's two writes.
+    QTimer::singleShot(20, [&] {
+        timed([&] { store.setString(QStringLiteral("theme"), QStringLiteral("ocean")); });
+        notice = store.takeUnsavedDataNotice();
+    });
+    QTimer::singleShot(300, [&] {
+        timed([&] { store.setString(QStringLiteral("history"), QStringLiteral("[]")); });
+        timed([&] { store.remove(QStringLiteral("gone")); });
+    });
+    const auto landed = [&] {
+        const auto onDisk =
+            nlohmann::ordered_json::parse(readFile(file).toStdString(), nullptr, false);
+        return onDisk == nlohmann::ordered_json::parse(R"({"theme":"ocean","history":"[]"})");
+    };
+    EXPECT_TRUE(watch.waitUntil(landed)) << readFile(file).toStdString();
+    EXPECT_GE(held.elapsed(), 4900) << "written while the other copy held the file";
+    EXPECT_LT(watch.longestStallMs, 100) << "the longest change took " << longestChangeMs << " ms";
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->cause, UnsavedCause::Busy);
+    EXPECT_EQ(store.takeUnsavedDataNotice(), std::nullopt) << "the same key is not told again";
+    EXPECT_TRUE(store.unsavedKeys().isEmpty());
+    EXPECT_FALSE(store.retryPending());
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+
+    const pid_t dies = holdLockInAnotherProcess(file, -1);
+    ::kill(dies, SIGKILL);
+    ASSERT_EQ(::waitpid(dies, nullptr, 0), dies);
     store.setInt(QStringLiteral("vibe"), 2);
     EXPECT_TRUE(store.unsavedKeys().isEmpty());
-    JsonFilePreferencesStore nextStart(path());
+    JsonFilePreferencesStore nextStart(file);
     EXPECT_EQ(nextStart.getString(QStringLiteral("theme")), QStringLiteral("ocean"));
     EXPECT_EQ(nextStart.getInt(QStringLiteral("vibe")), 2);
-    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".lock")));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".lock")));
+}
+
+// A lock file that no running copy holds and that cannot be made or taken over (a folder in its
+// place, a lock nobody may read left by an ended copy): the write goes on without it, the lock's
+// path and cause are told once as a warning, and no other copy is blamed. In a process that
+// honours file modes.
+TEST_F(JsonFilePreferencesTest, ALockNoRunningCopyHoldsNeitherStopsTheWriteNorBlamesACopy) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& lock)> make;
+        const char* cause;
+    };
+    const Row rows[] = {
+        {"a folder at the lock's place",
+         [](const QString& lock) { ASSERT_TRUE(QDir().mkpath(lock + QStringLiteral("/inside"))); },
+         "a folder stands in its place"},
+        {"an unreadable lock of an ended copy",
+         [](const QString& lock) {
+             const pid_t ended = ::fork();
+             if (ended == 0) {
+                 QLockFile left(lock);
+                 std::_Exit(left.lock() ? 0 : 1);  // _Exit leaves the lock file behind
+             }
+             ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+             ASSERT_TRUE(QFile::setPermissions(lock, {}));
+         },
+         "it cannot be read"},
+    };
+    test::runWithoutFileRights([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("prefs.json"));
+            const QString lock = file + QStringLiteral(".lock");
+            row.make(lock);
+            JsonFilePreferencesStore store(file);
+            int warned = 0;
+            int unsaved = 0;
+            store.setDataNoticeListener([&] { ++warned; });
+            store.setUnsavedDataListener([&] { ++unsaved; });
+            store.setString(QStringLiteral("coin"), QStringLiteral("HEADS"));
+            store.setString(QStringLiteral("coin"), QStringLiteral("TAILS"));
+            EXPECT_EQ(JsonFilePreferencesStore(file).getString(QStringLiteral("coin")),
+                      QStringLiteral("TAILS"));
+            EXPECT_EQ(unsaved, 0);
+            EXPECT_EQ(store.takeUnsavedDataNotice(), std::nullopt);
+            EXPECT_EQ(warned, 1) << "told once";
+            const std::optional<QString> warning = store.takeWarning();
+            ASSERT_TRUE(warning);
+            EXPECT_TRUE(warning->contains(lock)) << warning->toStdString();
+            EXPECT_TRUE(warning->contains(QString::fromUtf8(row.cause))) << warning->toStdString();
+            EXPECT_FALSE(warning->contains(QStringLiteral("copy of the app")));
+            EXPECT_FALSE(store.lastFailure().contains(QStringLiteral("copy")));
+        }
+    });
+}
+
+// Damage found while the store runs, in a plain file and behind a symbolic link: set aside under
+// the lock after a fresh read, told as at start, and the session's data takes its place; behind
+// a link the target's bytes are copied aside and the link stays a link that later writes reach.
+// Damage behind a link at start is copied aside the same way.
+TEST_F(JsonFilePreferencesTest, DamageFoundLaterIsSetAsideAndToldAndALinkStaysALink) {
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "behind a link" : "a plain file");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.json"));
+        const QString target = dir.filePath(QStringLiteral("elsewhere/real.json"));
+        if (throughLink) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+            writeFile(target, "{}");
+            ASSERT_TRUE(QFile::link(target, file));
+        }
+        JsonFilePreferencesStore store(file);
+        int told = 0;
+        store.setDataNoticeListener([&] { ++told; });
+        store.setString(QStringLiteral("theme"), QStringLiteral("forest"));
+        writeFile(file, "{\"theme\": \"fo");  // cut short from outside
+
+        EXPECT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("forest"));
+        EXPECT_EQ(told, 1);
+        const std::optional<QString> aside = store.takeDamagedDataNotice();
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(readFile(*aside), "{\"theme\": \"fo");
+        EXPECT_EQ(QFileInfo(*aside).absolutePath(), dir.path());
+        EXPECT_TRUE(store.lastFailure().contains(QStringLiteral("damaged")))
+            << store.lastFailure().toStdString();
+        EXPECT_FALSE(store.lastFailure().contains(QStringLiteral("JSON object")));
+        EXPECT_EQ(JsonFilePreferencesStore(file).getString(QStringLiteral("theme")),
+                  QStringLiteral("forest"))
+            << "the session's data took its place";
+        store.setString(QStringLiteral("theme"), QStringLiteral("ocean"));
+        EXPECT_EQ(QFileInfo(file).isSymLink(), throughLink);
+        if (throughLink) {
+            EXPECT_EQ(nlohmann::ordered_json::parse(readFile(target).toStdString()),
+                      nlohmann::ordered_json::parse(R"({"theme":"ocean"})"));
+            // At start, damage behind the link is copied aside and the link kept.
+            writeFile(target, "not json");
+            JsonFilePreferencesStore nextStart(file);
+            const std::optional<QString> kept = nextStart.takeDamagedDataNotice();
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(readFile(*kept), "not json");
+            EXPECT_TRUE(QFileInfo(file).isSymLink());
+            nextStart.setString(QStringLiteral("theme"), QStringLiteral("sun"));
+            EXPECT_EQ(nlohmann::ordered_json::parse(readFile(target).toStdString()),
+                      nlohmann::ordered_json::parse(R"({"theme":"sun"})"));
+        }
+        EXPECT_EQ(store.takeDamagedDataNotice(), std::nullopt) << "told once";
+    }
 }
 
 TEST_F(JsonFilePreferencesTest, NonFiniteNumbersAreRefused) {

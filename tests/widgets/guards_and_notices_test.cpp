@@ -98,8 +98,12 @@ TEST(SavedDataNotice, DataThatCannotBeReadOrSetAsideIsToldAtStart) {
     EXPECT_EQ(path->text(), QDir::toNativeSeparators(file));
     bool explained = false;
     for (QLabel* label : dialog->findChildren<QLabel*>())
-        explained = explained || label->text() == unreadableSavedDataNoticeText();
+        explained = explained ||
+                    label->text() == unreadableSavedDataNoticeText(UnsavedCause::FolderInTheWay);
     EXPECT_TRUE(explained);
+    EXPECT_TRUE(unreadableSavedDataNoticeText(UnsavedCause::FolderInTheWay)
+                    .startsWith(QStringLiteral("A folder stands where")))
+        << "the cause, not a guess at the rights";
     EXPECT_FALSE(announceDamagedSavedData(w.root, store)) << "told once";
     // The app works on for the session.
     store.setString(QStringLiteral("history_entries"), QStringLiteral("[]"));
@@ -128,14 +132,14 @@ TEST(SavedDataNotice, ChangesThatCannotBeWrittenAreSaidOnceWhoeverMadeThem) {
     };
     store.setString(QStringLiteral("history_entries"), QStringLiteral("[1]"));
     EXPECT_EQ(said(), QStringLiteral("Your history could not be saved. Check that the disk has "
-                                     "room; Vaylo tries again with your next change."));
+                                     "room. Vaylo keeps trying while it is open."));
     store.setString(QStringLiteral("history_entries"), QStringLiteral("[2]"));
     EXPECT_EQ(said(), QString()) << "told once";
     store.setString(QStringLiteral("adventure_guestbook_entries_v1"), QStringLiteral("[]"));
     store.setString(QStringLiteral("cosmetic_selected_theme"), QStringLiteral("ocean"));
     EXPECT_EQ(said(), QStringLiteral("Your guestbook notes and your theme could not be saved. "
-                                     "Check that the disk has room; Vaylo tries again with your "
-                                     "next change."))
+                                     "Check that the disk has room. Vaylo keeps trying while it "
+                                     "is open."))
         << "what failed together is said together";
     full = false;
     store.setString(QStringLiteral("adventure_scout_vibe_v1"), QStringLiteral("chill"));
@@ -150,6 +154,13 @@ TEST(SavedDataNotice, ChangesThatCannotBeWrittenAreSaidOnceWhoeverMadeThem) {
     full = true;
     store.setString(QStringLiteral("history_entries"), QStringLiteral("[3]"));
     EXPECT_FALSE(said().isEmpty()) << "a new run of failures is told again";
+    // At quit what is kept gets one more try; what that cannot write is answered as lost.
+    EXPECT_EQ(saveKeptChangesAtQuit(store), QStringList{QStringLiteral("history_entries")});
+    full = false;
+    EXPECT_EQ(saveKeptChangesAtQuit(store), QStringList{});
+    EXPECT_EQ(JsonFilePreferencesStore(dir.filePath(QStringLiteral("preferences.json")))
+                  .getString(QStringLiteral("history_entries")),
+              QStringLiteral("[3]"));
 
     // The words for what could not be saved, each naming its cause.
     struct Row {
@@ -160,36 +171,44 @@ TEST(SavedDataNotice, ChangesThatCannotBeWrittenAreSaidOnceWhoeverMadeThem) {
     const Row rows[] = {
         {{"adventure_guestbook_entries_v1"},
          UnsavedCause::DiskFull,
-         "Your guestbook notes could not be saved. Check that the disk has room; Vaylo tries "
-         "again with your next change."},
+         "Your guestbook notes could not be saved. Check that the disk has room. Vaylo keeps "
+         "trying while it is open."},
         {{"history_entries", "cosmetic_selected_theme"},
          UnsavedCause::NotWritable,
          "Your history and your theme could not be saved: Vaylo's data folder can't be written. "
-         "Check its permissions; Vaylo tries again with your next change."},
+         "Check its permissions. Vaylo keeps trying while it is open."},
         {{"adventure_scout_vibe_v1", "adventure_scout_company_v1", "device_id_v1"},
          UnsavedCause::DiskFull,
-         "Your settings could not be saved. Check that the disk has room; Vaylo tries again with "
-         "your next change."},
+         "Your settings could not be saved. Check that the disk has room. Vaylo keeps trying "
+         "while it is open."},
         {{"history_entries", "adventure_recent_destinations_v1", "device_id_v1"},
          UnsavedCause::DiskFull,
-         "Your changes could not be saved. Check that the disk has room; Vaylo tries again with "
-         "your next change."},
+         "Your changes could not be saved. Check that the disk has room. Vaylo keeps trying "
+         "while it is open."},
         {{"history_entries"},
          UnsavedCause::FolderInTheWay,
          "Your history could not be saved: a folder stands where Vaylo's data file belongs. Move "
-         "it away; Vaylo tries again with your next change."},
+         "it away. Vaylo keeps trying while it is open."},
         {{"cosmetic_selected_theme"},
          UnsavedCause::Unreadable,
          "Your theme could not be saved: Vaylo's data file can't be read, so it was left as it "
-         "is. Vaylo tries again with your next change."},
+         "is. Vaylo keeps trying while it is open."},
         {{"history_entries"},
          UnsavedCause::Busy,
          "Your history could not be saved yet: another copy of Vaylo is busy with the data file. "
-         "Vaylo tries again with your next change."},
+         "Vaylo saves it in a moment."},
         {{"adventure_favorite_places_v1"},
          UnsavedCause::DiskError,
-         "Your places could not be saved: the disk reported an error. Vaylo tries again with "
-         "your next change."},
+         "Your places could not be saved: the disk reported an error. Vaylo keeps trying while it "
+         "is open."},
+        {{"cosmetic_selected_theme"},
+         UnsavedCause::ReadOnlyDisk,
+         "Your theme could not be saved: the disk with Vaylo's data folder is read-only. Vaylo "
+         "keeps trying while it is open."},
+        {{"history_entries"},
+         UnsavedCause::DamagedKeptInPlace,
+         "Your history could not be saved: Vaylo's data file is damaged and can't be set aside, "
+         "so it was left as it is. Vaylo keeps trying while it is open."},
     };
     for (const Row& row : rows)
         EXPECT_EQ(unsavedDataMessage({row.keys, row.cause}), row.message);

@@ -72,6 +72,14 @@ bool DocumentPreferencesStore::containsKey(const QString& key) {
     return find(key) != nullptr;
 }
 
+std::optional<QString> DocumentPreferencesStore::getJsonText(const QString& key) {
+    const ordered_json* value = find(key);
+    if (!value)
+        return std::nullopt;
+    return QString::fromStdString(
+        value->dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
 void DocumentPreferencesStore::setString(const QString& key, const QString& value) {
     write(key, value.toStdString());
 }

@@ -23,6 +23,7 @@ public:
     std::optional<bool> getBool(const QString& key) override;
     std::optional<QStringList> getStringList(const QString& key) override;
     bool containsKey(const QString& key) override;
+    std::optional<QString> getJsonText(const QString& key) override;
 
     void setString(const QString& key, const QString& value) override;
     void setInt(const QString& key, qint64 value) override;

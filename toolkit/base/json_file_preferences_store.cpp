@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <chrono>
@@ -15,7 +16,9 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #endif
 
 #include "toolkit/base/atomic_file.h"
@@ -42,6 +45,25 @@ QString asidePath(const QString& path) {
     return candidate;
 }
 
+// The nearest folder that exists on the way to `path`.
+QFileInfo nearestFolder(const QString& path) {
+    QFileInfo nearest(QFileInfo(path).absolutePath());
+    while (!nearest.exists() && !nearest.isSymLink() && !nearest.isRoot())
+        nearest = QFileInfo(nearest.absolutePath());
+    return nearest;
+}
+
+bool onReadOnlyFileSystem(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct statvfs fs {};
+    const QByteArray folder = QFile::encodeName(nearestFolder(path).absoluteFilePath());
+    return ::statvfs(folder.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
 // A write that cannot work until someone changes the folder or the file: no rights, or
 // something of the wrong kind in the way. Anything else (a full disk) may pass on the next try.
 bool lastingWriteFailure(const QString& filePath) {
@@ -49,9 +71,7 @@ bool lastingWriteFailure(const QString& filePath) {
     if (file.isDir() || (file.exists() && !file.isWritable()))
         return true;
     // The nearest folder that exists is where the file, or the folders it needs, must be made.
-    QFileInfo nearest(file.absolutePath());
-    while (!nearest.exists() && !nearest.isSymLink() && !nearest.isRoot())
-        nearest = QFileInfo(nearest.absolutePath());
+    const QFileInfo nearest = nearestFolder(filePath);
     return !nearest.isDir() || !nearest.isWritable();
 }
 
@@ -120,6 +140,8 @@ QByteArray digestOf(const QByteArray& bytes) {
 UnsavedCause writeFailureCause(const QString& path, const QString& error) {
     if (QFileInfo(path).isDir())
         return UnsavedCause::FolderInTheWay;
+    if (error.contains(QString::fromLocal8Bit(std::strerror(EROFS))) || onReadOnlyFileSystem(path))
+        return UnsavedCause::ReadOnlyDisk;
     if (lastingWriteFailure(path))
         return UnsavedCause::NotWritable;
 #ifdef EDQUOT
@@ -135,8 +157,61 @@ UnsavedCause writeFailureCause(const QString& path, const QString& error) {
     return UnsavedCause::DiskError;
 }
 
-// Long enough for another copy's write to end, short enough not to freeze the window.
-constexpr std::chrono::milliseconds kLockWait{1500};
+// At start a damaged file is looked at again under the lock; another copy's write ends well
+// within this, and the first frame can spare it.
+constexpr std::chrono::milliseconds kStartLockWait{50};
+
+// Whether the copy that wrote a lock file still runs (a copy on another machine sharing the
+// folder is taken to run: there is no asking it).
+bool ownerRuns(QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!lock.getLockInfo(&pid, &host, &app))
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+#ifdef Q_OS_UNIX
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+#else
+    return true;
+#endif
+}
+
+// Why a lock file that no running copy holds could not be made or taken over.
+QString lockProblem(const QString& lockPath) {
+    const QFileInfo lock(lockPath);
+    if (lock.isDir())
+        return QStringLiteral("a folder stands in its place");
+    if (lock.exists() || lock.isSymLink()) {
+        QLockFile probe(lockPath);
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        if (!probe.getLockInfo(&pid, &host, &app))
+            return QStringLiteral("it cannot be read, so its owner is unknown");
+        return QStringLiteral("the copy that made it has ended, and it cannot be removed");
+    }
+    if (onReadOnlyFileSystem(lockPath))
+        return QString::fromLocal8Bit(std::strerror(EROFS));
+#ifdef Q_OS_UNIX
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(lock.absolutePath()).constData(), &fs) == 0 && fs.f_bavail == 0)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+#endif
+    if (!QFileInfo(lock.absolutePath()).isWritable())
+        return QStringLiteral("its folder cannot be written");
+    return QStringLiteral("it cannot be made");
+}
+
+// Damage, in the words of the log.
+QString damageText(const QByteArray& bytes, const nlohmann::ordered_json& parsed) {
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("it is empty");
+    if (parsed.is_discarded())
+        return QStringLiteral("it is not whole, readable saved data");
+    return QStringLiteral("it holds something other than saved settings");
+}
 
 }  // namespace
 
@@ -144,6 +219,10 @@ JsonFilePreferencesStore::JsonFilePreferencesStore() : m_filePath(defaultFilePat
 
 JsonFilePreferencesStore::JsonFilePreferencesStore(QString filePath, Writer writer)
     : m_filePath(std::move(filePath)), m_writer(std::move(writer)) {}
+
+JsonFilePreferencesStore::~JsonFilePreferencesStore() {
+    cancelRetry();
+}
 
 QString JsonFilePreferencesStore::defaultFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
@@ -200,24 +279,131 @@ JsonFilePreferencesStore::DiskRead JsonFilePreferencesStore::readDisk() const {
     read.document = parseBoundedOrderedJson(std::string_view(bytes.constData(), bytes.size()));
     if (read.document.is_discarded() || !read.document.is_object()) {
         read.kind = DiskRead::Damaged;
-        read.problem = QStringLiteral("not a JSON object");
+        read.problem = damageText(bytes, read.document);
         read.document = nlohmann::ordered_json::object();
     }
+    read.bytes = std::move(bytes);
     return read;
+}
+
+QString JsonFilePreferencesStore::writePath() const {
+    const QFileInfo file(m_filePath);
+    if (!file.isSymLink())
+        return m_filePath;
+    // QSaveFile would put a plain file in the link's place; the link is the user's choice.
+    const QString target = file.canonicalFilePath();
+    return target.isEmpty() ? file.symLinkTarget() : target;
+}
+
+bool JsonFilePreferencesStore::takeLock(QLockFile& lock, std::chrono::milliseconds wait) {
+    if (lock.tryLock(wait))
+        return true;
+    if (lock.error() == QLockFile::LockFailedError && ownerRuns(lock)) {
+        // A lock older than this would have been taken over if it could: its owner is not
+        // writing any more, whatever runs under its number now.
+        const QDateTime made = QFileInfo(m_filePath + QStringLiteral(".lock")).lastModified();
+        if (!made.isValid() || made.msecsTo(QDateTime::currentDateTime()) <
+                                   std::chrono::milliseconds(lock.staleLockTime()).count())
+            return false;
+    }
+    const QString lockPath = m_filePath + QStringLiteral(".lock");
+    const QString warning =
+        failureText(lockPath, "Cannot take the lock file, so the file is written without it",
+                    lockProblem(lockPath));
+    if (!m_toldWarnings.contains(warning)) {
+        m_toldWarnings.append(warning);
+        m_warning = warning;
+        announceDataNotice();
+    }
+    return true;
 }
 
 bool JsonFilePreferencesStore::setAside(const DiskRead& read) {
     // Damaged (a crash of an older writer could leave an empty file): kept for whoever wants to
     // look at it, so the history and the theme can be saved again.
+    const bool link = QFileInfo(m_filePath).isSymLink();
+    // Behind a link the bytes stay until the next write replaces them: copied once.
+    if (link && m_copies.count(read.digest))
+        return true;
     const QString aside = asidePath(m_filePath);
-    if (!QFile::rename(m_filePath, aside)) {
+    const bool kept = link ? replaceFileAtomically(aside, read.bytes).isEmpty()
+                           : QFile::rename(m_filePath, aside);
+    if (kept && link)
+        m_copies.emplace(read.digest, aside);
+    if (!kept) {
         m_lastFailure =
-            failureText(m_filePath, "Cannot read the file nor set it aside", read.problem);
+            failureText(m_filePath, "The file is damaged and cannot be set aside", read.problem);
         return false;
     }
-    m_lastFailure = failureText(m_filePath, "Cannot read the file", read.problem);
+    m_lastFailure = failureText(m_filePath, "The file is damaged", read.problem);
     m_setAside = aside;
+    m_undecodableKey.reset();
+    announceDataNotice();
     return true;
+}
+
+std::optional<UnsavedCause> JsonFilePreferencesStore::writeDocument(
+    nlohmann::ordered_json next, const QStringList& changed, std::chrono::milliseconds lockWait) {
+    // Look, join and write as one step against other copies.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    QDir().mkpath(folder);
+    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    if (!takeLock(lock, lockWait)) {
+        m_document = std::move(next);
+        m_lastFailure =
+            failureText(m_filePath, "Another running copy of the app holds the lock on the file");
+        return UnsavedCause::Busy;
+    }
+
+    // Read whole, not only looked at: a rewrite in place within one tick of the file system's
+    // clock leaves size and time as they were.
+    {
+        DiskRead read = readDisk();
+        if (read.kind == DiskRead::Read) {
+            if (!m_seen || read.digest != m_seenDigest)
+                next = merge(std::move(read.document), next, changed);
+            m_seen = read.stamp;
+            m_seenDigest = read.digest;
+            m_unreadable = false;
+        } else if (read.kind != DiskRead::Damaged || !setAside(read)) {
+            // Never written over: what it holds may be all the user has.
+            if (read.kind == DiskRead::FolderInTheWay)
+                m_lastFailure = failureText(m_filePath, "A folder stands in the place of the file");
+            else if (read.kind == DiskRead::Unreadable)
+                m_lastFailure = failureText(m_filePath, "Cannot read the file", read.problem);
+            m_document = std::move(next);
+            return read.kind == DiskRead::FolderInTheWay ? UnsavedCause::FolderInTheWay
+                   : read.kind == DiskRead::Damaged      ? UnsavedCause::DamagedKeptInPlace
+                                                         : UnsavedCause::Unreadable;
+        }
+        // A damaged file set aside: the session's document is all there is.
+    }
+
+    std::string text;
+    try {
+        text = next.dump();
+    } catch (const nlohmann::json::exception& e) {
+        throw PreferencesError(std::string("Cannot encode the preferences: ") + e.what());
+    }
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    const QString target = writePath();
+    const QString error = m_writer ? m_writer(target, bytes) : writeAtomically(target, bytes);
+    m_document = std::move(next);
+    if (!error.isEmpty()) {
+        m_lastFailure = failureText(m_filePath, "Cannot write the file", error);
+        return writeFailureCause(target, error);
+    }
+    const Look written = lookAt(m_filePath);
+    m_seen = written.kind == Look::File ? std::optional<Stamp>(written.stamp) : std::nullopt;
+    m_seenDigest = digestOf(bytes);
+    m_unreadable = false;
+    m_rewriteWanted = false;
+    m_unsavedKeys.clear();
+    m_toldKeys.clear();
+    m_notice = {};
+    cancelRetry();
+    m_retryDelayMs = kFirstRetryMs;
+    return std::nullopt;
 }
 
 const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
@@ -230,12 +416,45 @@ const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
             return *m_document;
         }
         m_document = nlohmann::ordered_json::object();
-        if (read.kind == DiskRead::Damaged && setAside(read))
-            return *m_document;
-        if (read.kind == DiskRead::FolderInTheWay)
+        if (read.kind == DiskRead::Damaged) {
+            // Set aside under the lock after a fresh read: another copy may have just put a good
+            // file in its place. While a copy holds the lock, the next read looks again.
+            QLockFile lock(m_filePath + QStringLiteral(".lock"));
+            if (!takeLock(lock, kStartLockWait))
+                return *m_document;
+            read = readDisk();
+            if (read.kind == DiskRead::Read) {
+                m_document = std::move(read.document);
+                m_seen = read.stamp;
+                m_seenDigest = read.digest;
+                return *m_document;
+            }
+            if (read.kind == DiskRead::Damaged && setAside(read)) {
+                // Through a link the damaged bytes are still the target's: fresh preferences
+                // take their place.
+                if (QFileInfo(m_filePath).isSymLink()) {
+                    lock.unlock();
+                    if (writeDocument(nlohmann::ordered_json::object(), {},
+                                      std::chrono::milliseconds(0))) {
+                        m_rewriteWanted = true;
+                        scheduleRetry();
+                    }
+                }
+                return *m_document;
+            }
+            if (read.kind == DiskRead::Damaged) {
+                m_unreadableCause = UnsavedCause::DamagedKeptInPlace;
+                m_unreadable = true;
+                return *m_document;
+            }
+        }
+        if (read.kind == DiskRead::FolderInTheWay) {
             m_lastFailure = failureText(m_filePath, "A folder stands in the place of the file");
-        else if (read.kind == DiskRead::Unreadable)
+            m_unreadableCause = UnsavedCause::FolderInTheWay;
+        } else {
             m_lastFailure = failureText(m_filePath, "Cannot read the file", read.problem);
+            m_unreadableCause = UnsavedCause::Unreadable;
+        }
         m_unreadable = true;
         return *m_document;
     }
@@ -251,6 +470,12 @@ const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
         m_seen = read.stamp;
         m_seenDigest = read.digest;
         m_unreadable = false;
+    } else if (read.kind == DiskRead::Damaged) {
+        // Damaged since: set aside as at start, and the session's document takes its place.
+        if (writeDocument(*m_document, m_unsavedKeys, std::chrono::milliseconds(0))) {
+            m_rewriteWanted = true;
+            scheduleRetry();
+        }
     }
     return *m_document;
 }
@@ -274,6 +499,31 @@ std::optional<UnsavedPreferencesNotice> JsonFilePreferencesStore::takeUnsavedDat
     return std::exchange(m_notice, UnsavedPreferencesNotice{});
 }
 
+std::optional<QString> JsonFilePreferencesStore::keepCopyOfUndecodableValue(const QString& key) {
+    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    if (!takeLock(lock, kStartLockWait))
+        return std::nullopt;
+    const DiskRead read = readDisk();
+    if (read.kind != DiskRead::Read)
+        return std::nullopt;
+    if (!read.stamp.exists)
+        return QString();  // the value is only in this session's memory: nothing on disk to keep
+    if (const auto copied = m_copies.find(read.digest); copied != m_copies.end())
+        return copied->second;
+    const QString aside = asidePath(m_filePath);
+    if (const QString error = replaceFileAtomically(aside, read.bytes); !error.isEmpty()) {
+        m_lastFailure = failureText(m_filePath, "Cannot keep a copy of the file", error);
+        return std::nullopt;
+    }
+    m_copies.emplace(read.digest, aside);
+    m_lastFailure = failureText(m_filePath, "A saved value cannot be read",
+                                QStringLiteral("\"") + key + QStringLiteral("\""));
+    m_setAside = aside;
+    m_undecodableKey = key;
+    announceDataNotice();
+    return aside;
+}
+
 void JsonFilePreferencesStore::keepUnsaved(const QString& key, UnsavedCause cause) {
     if (!m_unsavedKeys.contains(key))
         m_unsavedKeys.append(key);
@@ -284,6 +534,54 @@ void JsonFilePreferencesStore::keepUnsaved(const QString& key, UnsavedCause caus
     m_notice.keys.append(key);
     m_notice.cause = cause;
     announceUnsavedData();
+}
+
+void JsonFilePreferencesStore::setRetryScheduler(Scheduler* scheduler) {
+    cancelRetry();
+    m_retries = scheduler;
+    if (somethingKept())
+        scheduleRetry();
+}
+
+void JsonFilePreferencesStore::scheduleRetry() {
+    if (!m_retries || m_retryTimer != 0)
+        return;
+    const qint64 delay = m_retryDelayMs;
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, kLongestRetryMs);
+    m_retryTimer = m_retries->scheduleAfter(delay, [this] {
+        m_retryTimer = 0;
+        retry();
+    });
+}
+
+void JsonFilePreferencesStore::cancelRetry() {
+    if (m_retries && m_retryTimer != 0)
+        m_retries->cancel(m_retryTimer);
+    m_retryTimer = 0;
+}
+
+void JsonFilePreferencesStore::retry() {
+    if (!m_document || !somethingKept())
+        return;
+    try {
+        if (writeDocument(*m_document, m_unsavedKeys, std::chrono::milliseconds(0)))
+            scheduleRetry();
+    } catch (const PreferencesError&) {
+        // Only a value JSON cannot hold throws, and its set refused it before it got here.
+    }
+}
+
+QStringList JsonFilePreferencesStore::saveKeptChanges(std::chrono::milliseconds lockWait) {
+    cancelRetry();
+    m_retries = nullptr;
+    if (m_document && somethingKept()) {
+        try {
+            writeDocument(*m_document, m_unsavedKeys, lockWait);
+        } catch (const PreferencesError&) {
+            // As in retry(): its set refused such a value already.
+        }
+    }
+    return m_unsavedKeys;
 }
 
 nlohmann::ordered_json JsonFilePreferencesStore::merge(nlohmann::ordered_json disk,
@@ -334,67 +632,11 @@ void JsonFilePreferencesStore::commit(const QString& key, nlohmann::ordered_json
     QStringList changed = m_unsavedKeys;
     if (!changed.contains(key))
         changed.append(key);
-
-    // Look, join and write as one step against other copies. A lock that cannot be made at all
-    // (a read-only or missing folder, no descriptor left) is no other copy's: the write goes on
-    // and meets the real fault itself.
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    QDir().mkpath(folder);
-    QLockFile lock(m_filePath + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWait) && lock.error() == QLockFile::LockFailedError) {
-        m_document = std::move(next);
-        m_lastFailure = failureText(m_filePath, "Another copy of the app kept the file busy");
-        keepUnsaved(key, UnsavedCause::Busy);
-        return;
+    if (const std::optional<UnsavedCause> cause =
+            writeDocument(std::move(next), changed, std::chrono::milliseconds(0))) {
+        keepUnsaved(key, *cause);
+        scheduleRetry();
     }
-
-    // Read whole, not only looked at: a rewrite in place within one tick of the file system's
-    // clock leaves size and time as they were.
-    {
-        DiskRead read = readDisk();
-        if (read.kind == DiskRead::Read) {
-            if (!m_seen || read.digest != m_seenDigest)
-                next = merge(std::move(read.document), next, changed);
-            m_seen = read.stamp;
-            m_seenDigest = read.digest;
-            m_unreadable = false;
-        } else if (read.kind != DiskRead::Damaged || !setAside(read)) {
-            // Never written over: what it holds may be all the user has.
-            if (read.kind == DiskRead::FolderInTheWay)
-                m_lastFailure = failureText(m_filePath, "A folder stands in the place of the file");
-            else if (read.kind == DiskRead::Unreadable)
-                m_lastFailure = failureText(m_filePath, "Cannot read the file", read.problem);
-            m_document = std::move(next);
-            keepUnsaved(key, read.kind == DiskRead::FolderInTheWay ? UnsavedCause::FolderInTheWay
-                             : read.kind == DiskRead::Damaged      ? UnsavedCause::NotWritable
-                                                                   : UnsavedCause::Unreadable);
-            return;
-        }
-        // A damaged file set aside: the session's document is all there is.
-    }
-
-    std::string text;
-    try {
-        text = next.dump();
-    } catch (const nlohmann::json::exception& e) {
-        throw PreferencesError(std::string("Cannot encode the preferences: ") + e.what());
-    }
-    const QByteArray bytes = QByteArray::fromStdString(text);
-    const QString error =
-        m_writer ? m_writer(m_filePath, bytes) : writeAtomically(m_filePath, bytes);
-    m_document = std::move(next);
-    if (error.isEmpty()) {
-        const Look written = lookAt(m_filePath);
-        m_seen = written.kind == Look::File ? std::optional<Stamp>(written.stamp) : std::nullopt;
-        m_seenDigest = digestOf(bytes);
-        m_unreadable = false;
-        m_unsavedKeys.clear();
-        m_toldKeys.clear();
-        m_notice = {};
-        return;
-    }
-    m_lastFailure = failureText(m_filePath, "Cannot write the file", error);
-    keepUnsaved(key, writeFailureCause(m_filePath, error));
 }
 
 }  // namespace vaylo

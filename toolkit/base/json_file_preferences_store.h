@@ -9,15 +9,20 @@
 //   session changed and did not write yet keeps the session's value, every other key takes the
 //   file's.
 // - A write looks, joins and writes under a lock file beside the data file ("<name>.lock"), so
-//   two copies never write over each other's change. A lock left by a copy that died is taken
-//   over. A write waits for a held lock a moment at most, then keeps the change in memory and
-//   says so (UnsavedCause::Busy); the next write tries again.
+//   two copies never write over each other's change. A lock left by a copy that ended is taken
+//   over. A write never waits for a lock that a running copy holds: it keeps the change in
+//   memory (UnsavedCause::Busy) and tries again later. A lock that cannot be made or taken over
+//   for any other reason (a folder in its place, a read-only folder, a file nobody can remove)
+//   does not stop the write: it goes on without the lock, and takeWarning names the lock file
+//   and the cause once.
 //
 // Faults, and what the store does with them:
 // - Only bytes read whole that are not a JSON object (empty, junk, binary, cut short, a list,
-//   nested past the reading cap) are damage: the file is set aside beside it as
-//   "<name>.damaged-<UTC time stamp>" (never deleted, told once through takeDamagedDataNotice)
-//   and the store carries on with fresh preferences.
+//   nested past the reading cap) are damage: under the lock and after a fresh read, the file is
+//   set aside beside it as "<name>.damaged-<UTC time stamp>" (never deleted, told once through
+//   takeDamagedDataNotice). At start the store carries on with fresh preferences; damage found
+//   later is replaced by the session's document. Where the file is a symbolic link, its target's
+//   bytes are copied aside and the link stays; writes always go to the link's target.
 // - A file that cannot be opened or read (a folder in its place, no read rights, out of file
 //   descriptors or memory, an I/O error) says nothing about its content and stays where it is.
 //   At start this is told once through takeUnreadableDataNotice and the store runs on empty
@@ -25,9 +30,11 @@
 //   written over: each later read and write looks again, and once it can be read it is joined
 //   as above. The same holds for a damaged file that cannot be set aside.
 // - A write that fails at any step (read-only folder, full disk, a folder in the way) leaves the
-//   file as it was and keeps the change in memory, where every read sees it; the next write that
-//   succeeds writes it with the rest. Each key is told once through takeUnsavedDataNotice, with
-//   the cause, until a write succeeds again.
+//   file as it was and keeps the change in memory, where every read sees it. Each key is told
+//   once through takeUnsavedDataNotice, with the cause, until a write succeeds again.
+// - What is kept in memory is written by the next change, by the retries on the scheduler given
+//   with setRetryScheduler (after kFirstRetryMs, then twice as long each time up to
+//   kLongestRetryMs), and by saveKeptChanges at quit.
 // Nothing here throws or logs for a file-system fault: the caller that tells the user logs
 // lastFailure. PreferencesError only for a value JSON cannot hold.
 //
@@ -36,13 +43,19 @@
 #pragma once
 
 #include "toolkit/base/document_preferences_store.h"
+#include "toolkit/base/scheduler.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
+
+class QLockFile;
 
 namespace vaylo {
 
@@ -56,13 +69,27 @@ public:
     // depends on the application and organisation names set at start-up).
     JsonFilePreferencesStore();
     explicit JsonFilePreferencesStore(QString filePath, Writer writer = {});
+    ~JsonFilePreferencesStore() override;
+    JsonFilePreferencesStore(const JsonFilePreferencesStore&) = delete;
+    JsonFilePreferencesStore& operator=(const JsonFilePreferencesStore&) = delete;
+
+    static constexpr qint64 kFirstRetryMs = 250;
+    static constexpr qint64 kLongestRetryMs = 8000;
 
     const QString& filePath() const { return m_filePath; }
     // The damaged file's new name, once, after one was set aside.
     std::optional<QString> takeDamagedDataNotice() override;
     std::optional<QString> takeUnreadableDataNotice() override;
+    UnsavedCause unreadableDataCause() const override { return m_unreadableCause; }
+    std::optional<QString> keepCopyOfUndecodableValue(const QString& key) override;
+    std::optional<QString> undecodableDataKey() const override { return m_undecodableKey; }
     std::optional<UnsavedPreferencesNotice> takeUnsavedDataNotice() override;
+    std::optional<QString> takeWarning() override { return std::exchange(m_warning, std::nullopt); }
+    void setRetryScheduler(Scheduler* scheduler) override;
+    QStringList saveKeptChanges(std::chrono::milliseconds lockWait) override;
     QString lastFailure() const override { return m_lastFailure; }
+    // Whether a retry is waiting on the scheduler.
+    bool retryPending() const { return m_retryTimer != 0; }
     // Keys whose latest change is only in memory.
     const QStringList& unsavedKeys() const { return m_unsavedKeys; }
 
@@ -92,11 +119,28 @@ private:
         nlohmann::ordered_json document;  // Read: the file's object (empty when absent)
         Stamp stamp;                      // Read: the state read
         QByteArray digest;                // Read: of the bytes read; empty when absent
+        QByteArray bytes;                 // Read, Damaged: what was read
         QString problem;                  // otherwise: the system's reason
     };
     DiskRead readDisk() const;
-    // Moves a damaged file out of the way; false (with lastFailure set) when it cannot.
+    // Where writes go: the file, or the target of the link standing in its place.
+    QString writePath() const;
+    // Takes the lock within `wait`; false when a running copy holds it. When it cannot be taken
+    // for another reason the caller goes on without it (the warning says so).
+    bool takeLock(QLockFile& lock, std::chrono::milliseconds wait);
+    // Keeps a damaged file's bytes beside it (renamed, or copied from a link's target); false
+    // (with lastFailure set) when it cannot.
     bool setAside(const DiskRead& read);
+    // Under the lock, looks at the file afresh, joins it with `next` (`changed`: the keys the
+    // session changed that the file does not hold yet), sets damage aside and writes. `next`
+    // becomes the session's document either way; nullopt when written, else why not.
+    std::optional<UnsavedCause> writeDocument(nlohmann::ordered_json next,
+                                              const QStringList& changed,
+                                              std::chrono::milliseconds lockWait);
+    bool somethingKept() const { return !m_unsavedKeys.isEmpty() || m_rewriteWanted; }
+    void scheduleRetry();
+    void retry();
+    void cancelRetry();
     const nlohmann::ordered_json& load();
     // Joins what the file holds with the session's document (see above); `changed`: the keys the
     // session changed that the file does not hold yet.
@@ -117,6 +161,17 @@ private:
     QStringList m_toldKeys;
     UnsavedPreferencesNotice m_notice;
     QString m_lastFailure;
+    UnsavedCause m_unreadableCause = UnsavedCause::Unreadable;
+    // Damage was found after start and its place still waits for the session's document.
+    bool m_rewriteWanted = false;
+    std::optional<QString> m_undecodableKey;
+    // Copies kept of undecodable values and of damage behind a link, by the digest of the bytes.
+    std::map<QByteArray, QString> m_copies;
+    std::optional<QString> m_warning;
+    QStringList m_toldWarnings;
+    Scheduler* m_retries = nullptr;
+    Scheduler::TimerId m_retryTimer = 0;
+    qint64 m_retryDelayMs = kFirstRetryMs;
 };
 
 }  // namespace vaylo

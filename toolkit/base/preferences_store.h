@@ -1,7 +1,8 @@
 // The app's key-value preferences store: one JSON object in a file in the application-data
 // folder, read once, written atomically on every change. Synchronous. The file store keeps a
-// change that cannot be written in memory and says so through takeUnsavedDataNotice (one place
-// tells the user for every caller, and logs); what it cannot do at all (a number JSON cannot hold,
+// change that cannot be written in memory, says so through takeUnsavedDataNotice (one place
+// tells the user for every caller, and logs) and writes it as soon as it can (retries on a
+// scheduler, and saveKeptChanges at quit); what it cannot do at all (a number JSON cannot hold,
 // a test store told to fail) is thrown as PreferencesError so the callers that must see it do
 // (services that "never throw" catch it themselves).
 //
@@ -11,12 +12,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 
 namespace vaylo {
+
+class Scheduler;
 
 class PreferencesError : public std::runtime_error {
 public:
@@ -33,12 +37,14 @@ private:
 
 // Why changes could not be written, so the user is told the real cause.
 enum class UnsavedCause {
-    DiskFull,        // no room (or the file-size limit): may pass with the next try
-    NotWritable,     // the folder or the file refuses writes until the user changes its rights
-    FolderInTheWay,  // a folder stands where the file belongs
-    Unreadable,      // the file is there but cannot be read now, so it is not written over
-    Busy,            // another copy of the app held the file for longer than a write may wait
-    DiskError,       // any other failure of the file system (an I/O error)
+    DiskFull,            // no room (or the file-size limit): may pass with the next try
+    NotWritable,         // the folder or the file refuses writes until the user changes its rights
+    FolderInTheWay,      // a folder stands where the file belongs
+    Unreadable,          // the file is there but cannot be read now, so it is not written over
+    Busy,                // a running copy of the app holds the file's lock
+    DiskError,           // any other failure of the file system (an I/O error)
+    ReadOnlyDisk,        // the file system is mounted read-only
+    DamagedKeptInPlace,  // a damaged file that cannot be set aside, so it is not written over
 };
 
 // Changes that the store keeps in memory because they could not be written: they stay readable
@@ -77,6 +83,26 @@ public:
     // aside): the store runs on empty data in memory and never writes over it; once it can be
     // read it is joined with the session's changes. Told once, like the damaged file.
     virtual std::optional<QString> takeUnreadableDataNotice() { return std::nullopt; }
+    // Why the data told of by takeUnreadableDataNotice could not be read (FolderInTheWay,
+    // Unreadable, ReadOnlyDisk, DamagedKeptInPlace).
+    virtual UnsavedCause unreadableDataCause() const { return UnsavedCause::Unreadable; }
+    // Keeps a copy of the saved data as it is now, because a value in it cannot be understood
+    // and is about to be written over (`key` names it): set aside like a damaged file and told
+    // through takeDamagedDataNotice. Answers where the copy is (the same path again for the same
+    // data), or nullopt when none could be made: then the value must not be written over.
+    virtual std::optional<QString> keepCopyOfUndecodableValue(const QString& key) {
+        (void)key;
+        return QString();
+    }
+    // The key whose value could not be understood, when the copy last told of by
+    // takeDamagedDataNotice was made for one (keepCopyOfUndecodableValue) rather than for a
+    // damaged file.
+    virtual std::optional<QString> undecodableDataKey() const { return std::nullopt; }
+    // A stored value of any type as JSON text; nullopt when the key is absent.
+    virtual std::optional<QString> getJsonText(const QString& key) = 0;
+    // Something about the saved data that did not stop a write but should be in the log (a lock
+    // file the store could not take for a reason other than another running copy), once.
+    virtual std::optional<QString> takeWarning() { return std::nullopt; }
     // Changes that failed to reach disk and were not told of yet (each key is told once until a
     // write succeeds again); nullopt when there is nothing new to tell.
     virtual std::optional<UnsavedPreferencesNotice> takeUnsavedDataNotice() { return std::nullopt; }
@@ -84,6 +110,21 @@ public:
     // listener should defer its work to the event loop; null removes it.
     void setUnsavedDataListener(std::function<void()> listener) {
         m_unsavedListener = std::move(listener);
+    }
+    // The same for takeDamagedDataNotice and takeWarning, inside the read or write that found
+    // something to tell.
+    void setDataNoticeListener(std::function<void()> listener) {
+        m_noticeListener = std::move(listener);
+    }
+    // Changes kept in memory are tried again on `scheduler` until they are written (null: only
+    // with the next change, the default). The scheduler must outlive the store or be replaced.
+    virtual void setRetryScheduler(Scheduler* scheduler) { (void)scheduler; }
+    // Writes what is kept in memory now, waiting for another copy's lock up to `lockWait`, and
+    // stops the retries: the app calls it as it quits. Answers the keys that could still not be
+    // written (lost once the process ends).
+    virtual QStringList saveKeptChanges(std::chrono::milliseconds lockWait) {
+        (void)lockWait;
+        return {};
     }
     // What went wrong with the saved data last (the file and the system's reason), for the log
     // of whoever tells the user; empty when nothing has.
@@ -119,6 +160,10 @@ protected:
         if (m_unsavedListener)
             m_unsavedListener();
     }
+    void announceDataNotice() {
+        if (m_noticeListener)
+            m_noticeListener();
+    }
     QStringList mergeRuleKeys() const {
         QStringList keys;
         for (const auto& [key, rule] : m_mergeRules)
@@ -132,6 +177,7 @@ protected:
 
 private:
     std::function<void()> m_unsavedListener;
+    std::function<void()> m_noticeListener;
     std::map<QString, MergeRule> m_mergeRules;
 };
 
