@@ -111,20 +111,19 @@ std::vector<qreal> wordStarts(const QString& sentence, const QStringList& words)
     return starts;
 }
 
-// A right-to-left override at the end of the destination stays inside its quotes: the notice's
-// own words read left to right around it. A destination that shows nothing is never looked up
-// nor quoted.
+// A right-to-left override inside the destination stays inside its quotes: the notice's own
+// words read left to right around it. A destination that shows nothing is never looked up nor
+// quoted.
 TEST_F(ScoutFlowTest, TheNoticeQuotesTheDestinationApartAndNeverAnEmptyOne) {
-    const QString destination = QString::fromUtf8("Kyoto\u202E");
-    type(destination);
+    type(QString::fromUtf8("Kyoto \u202Eold town\u202E "));
     clock.advance(450);
     test::processEvents();
     ASSERT_TRUE(scout->searchNotice());
     const QString notice = *scout->searchNotice();
-    EXPECT_EQ(notice,
-              QString::fromUtf8("Live place suggestions are offline. \u201C\u2068") + destination +
-                  QString::fromUtf8("\u2069\u201D is still ready as a manual destination."));
-    const QStringList words = {"Live",  "place", "suggestions", "offline", "Kyoto",       "is",
+    EXPECT_EQ(notice.toStdString(),
+              "Live place suggestions are offline. \u201C\u2068Kyoto \u202Eold town\u2069\u201D is "
+              "still ready as a manual destination.");
+    const QStringList words = {"Live",  "place", "suggestions", "offline", "is",
                                "still", "ready", "as",          "manual",  "destination."};
     const std::vector<qreal> starts = wordStarts(notice, words);
     for (size_t i = 1; i < starts.size(); ++i)
