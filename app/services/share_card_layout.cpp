@@ -1,5 +1,7 @@
 #include "app/services/share_card_layout.h"
 
+#include "app/services/text_cut.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -59,9 +61,9 @@ QString shareText(const QString& title, const QString& result, const std::option
     const QString fallback = fallbackText.trimmed();
     if (!fallback.isEmpty())
         return fallback;
-    QString text = title + QStringLiteral(": ") + result;
+    QString text = title + QStringLiteral(": ") + isolatedText(result);
     if (detail && !detail->trimmed().isEmpty())
-        text += QStringLiteral(" — ") + detail->trimmed();
+        text += QStringLiteral(" — ") + isolatedText(detail->trimmed());
     text += QStringLiteral("\n\nMade with Vaylo · ") + siteAddress;
     return text;
 }

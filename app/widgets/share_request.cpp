@@ -1,5 +1,6 @@
 #include "app/widgets/share_request.h"
 
+#include "app/services/text_cut.h"
 #include "app/widgets/haptic_feedback.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -14,9 +15,9 @@ namespace vaylo {
 
 QString shareFallbackText(const QString& title, const QString& result,
                           const std::optional<QString>& detail, const QString& siteAddress) {
-    QString text = title + QStringLiteral(": ") + result;
+    QString text = title + QStringLiteral(": ") + isolatedText(result);
     if (detail)
-        text += QStringLiteral(" — ") + *detail;
+        text += QStringLiteral(" — ") + isolatedText(*detail);
     text += QStringLiteral("\n\nMade with Vaylo · ") + siteAddress;
     return text;
 }

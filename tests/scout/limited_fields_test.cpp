@@ -424,8 +424,10 @@ TEST(LimitedFields, ShowCountAndKeepWholeCharactersAtTheLimit) {
     }
 }
 
-// Text that shows nothing is refused as spaces-only text is; an emoji joined of several is kept
-// whole, its joiners included, and only what shows nothing around it goes.
+// Text that shows nothing is refused as spaces-only text is: invisible characters, accents with
+// no letter, braille blanks, controls. An emoji joined of several is kept whole, its joiners
+// included, an accent written as a combining mark stays on its letter, only what shows nothing
+// around the text goes, and a control character is never kept.
 TEST(LimitedFields, InvisibleTextIsEmptyAndJoinedEmojiStayWhole) {
     const QString rainbow = u(U"\U0001F3F3\uFE0F\u200D\U0001F308");
     const struct {
@@ -437,6 +439,11 @@ TEST(LimitedFields, InvisibleTextIsEmptyAndJoinedEmojiStayWhole) {
         {"zero-width spaces", u(U"\u200B\u200B\u200B"), std::nullopt},
         {"word joiners and soft hyphens between spaces", u(U" \u2060\u00AD \u2060\u00AD "),
          std::nullopt},
+        {"combining accents with no letter", u(U" \u0301\u0301\u20DD "), std::nullopt},
+        {"braille blanks", u(U"\u2800\u2800 \u2800"), std::nullopt},
+        {"control characters", u(U"\u0001\u0002\u001B"), std::nullopt},
+        {"accent written as a combining mark", u(U"Cafe\u0301"), u(U"Cafe\u0301")},
+        {"stray accent and controls around a word", u(U"\u0301\u0001Te\u0007a\u2800"), u(U"Tea")},
         {"joined emoji between spaces",
          QStringLiteral("  ") + kFamily + rainbow + QStringLiteral(" "), kFamily + rainbow},
         {"joined emoji between invisibles", u(U"\u200B\u2060") + kFamily + u(U"\u200B\u00AD"),

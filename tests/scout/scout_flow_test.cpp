@@ -2,6 +2,9 @@
 #include "tests/scout/scout_fixture.h"
 #include "toolkit/base/one_shot_event.h"
 
+#include <QFont>
+#include <QTextLayout>
+
 #include <memory>
 
 namespace vaylo {
@@ -88,6 +91,59 @@ TEST_F(ScoutFlowTest, TypingDebouncesOneLookupAndShowsTheOfflineNotice) {
     clock.advance(1000);
     EXPECT_EQ(places.lookups.size(), 1) << "a clear stops the pending lookup";
     EXPECT_TRUE(scout->locationText().isEmpty());
+}
+
+// Where each word of `words` starts on one line of `sentence` as laid out for the screen.
+std::vector<qreal> wordStarts(const QString& sentence, const QStringList& words) {
+    QTextLayout layout(sentence, QFont());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    std::vector<qreal> starts;
+    qsizetype from = 0;
+    for (const QString& word : words) {
+        from = sentence.indexOf(word, from);
+        EXPECT_GE(from, 0) << word.toStdString();
+        starts.push_back(line.cursorToX(static_cast<int>(from)));
+        from += word.size();
+    }
+    return starts;
+}
+
+// A right-to-left override inside the destination stays inside its quotes: the notice's own
+// words read left to right around it. A destination that shows nothing is never looked up nor
+// quoted.
+TEST_F(ScoutFlowTest, TheNoticeQuotesTheDestinationApartAndNeverAnEmptyOne) {
+    type(QString::fromUtf8("Kyoto \u202Eold town\u202E "));
+    clock.advance(450);
+    test::processEvents();
+    ASSERT_TRUE(scout->searchNotice());
+    const QString notice = *scout->searchNotice();
+    EXPECT_EQ(notice.toStdString(),
+              "Live place suggestions are offline. \u201C\u2068Kyoto \u202Eold town\u2069\u201D is "
+              "still ready as a manual destination.");
+    const QStringList words = {"Live",  "place", "suggestions", "offline", "is",
+                               "still", "ready", "as",          "manual",  "destination."};
+    const std::vector<qreal> starts = wordStarts(notice, words);
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_LT(starts[i - 1], starts[i])
+            << words[i - 1].toStdString() << " then " << words[i].toStdString();
+
+    for (const QString& blank :
+         {QString::fromUtf8("\u200B\u200B\u200B"), QString::fromUtf8(" \u0301\u0301\u0301 "),
+          QString::fromUtf8("\u2800\u2800\u2800"), QString::fromUtf8("\u0001\u0002\u0003")}) {
+        places.lookups.clear();
+        messages.clear();
+        type(blank);
+        clock.advance(450);
+        test::processEvents();
+        EXPECT_TRUE(places.lookups.isEmpty()) << places.lookups.size();
+        EXPECT_FALSE(scout->searchNotice());
+        runTask(scout->findAndSpin());
+        EXPECT_EQ(messages, QStringList{"Please enter a City"});
+    }
+    EXPECT_TRUE(wheels.empty());
 }
 
 TEST_F(ScoutFlowTest, FindAdventureLoadsTheWheelRemembersAndOpensTheMapsSearch) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/ubidi.h>
+
+#include <memory>
 #include <thread>
 
 namespace vaylo {
@@ -126,8 +129,19 @@ const BlankRow kBlankRows[] = {
     {"variation selector and tag alone", u(U"\uFE0F\U000E0067"), u(U"")},
     {"Hangul filler", u(U"\u3164"), u(U"")},
     {"bidi marks", u(U"\u200E\u200F\u202A\u202C\u2066\u2069"), u(U"")},
+    {"combining accent alone", u(U"\u0301"), u(U"")},
+    {"combining marks after blanks and invisibles", u(U" \u200B\u0301\u0323\u20DD "), u(U"")},
+    {"spacing mark alone", u(U"\u0903"), u(U"")},
+    {"braille blanks", u(U"\u2800\u2800 \u2800"), u(U"")},
+    {"control characters", u(U"\u0001\u007F\u0085\u009F\u001B"), u(U"")},
+    {"controls and marks together", u(U"\u0001\u0301\u0002"), u(U"")},
     {"a letter", u(U"a"), u(U"a")},
-    {"braille blank draws a cell", u(U"\u2800"), u(U"\u2800")},
+    {"accent written with a combining mark", u(U"e\u0301"), u(U"e\u0301")},
+    {"stray accent before a word goes", u(U"\u0301Caf\u00E9"), u(U"Caf\u00E9")},
+    {"accented word between braille blanks", u(U"\u2800Cafe\u0301\u2800"), u(U"Cafe\u0301")},
+    {"controls are never kept", u(U"\u0001Te\u0007a\u001B[31m\u0008"), u(U"Tea[31m")},
+    {"a control no longer parts a letter from its accent", u(U"e\u0001\u0301"), u(U"e\u0301")},
+    {"tabs and line breaks inside stay", u(U"Tea\tfor\r\ntwo"), u(U"Tea\tfor\r\ntwo")},
     {"lone surrogate shows a mark", QString(QChar(0xD83D)), QString(QChar(0xD83D))},
     {"family (joiners inside)", u(U"\U0001F469\u200D\U0001F469\u200D\U0001F467"),
      u(U"\U0001F469\u200D\U0001F469\u200D\U0001F467")},
@@ -144,6 +158,72 @@ TEST(UserCharacters, TextThatShowsNothingIsBlankAndTrimsAway) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(isBlankText(row.text), row.trimmed.isEmpty());
         EXPECT_EQ(trimmedText(row.text), row.trimmed);
+    }
+}
+
+struct BidiCloser {
+    void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+
+// Where each logical position of `sentence` shows on its line, by the Unicode bidirectional
+// algorithm, each paragraph's direction taken from its first strong character.
+std::vector<int32_t> visualOrder(const QString& sentence) {
+    std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_open());
+    UErrorCode status = U_ZERO_ERROR;
+    ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(sentence.utf16()),
+                  static_cast<int32_t>(sentence.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+    std::vector<int32_t> order(sentence.size());
+    ubidi_getLogicalMap(bidi.get(), order.data(), &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    return order;
+}
+
+struct IsolateRow {
+    const char* name;
+    QString text;
+    bool isolated;  // left-to-right text cannot reorder anything and stays as it is
+};
+
+const IsolateRow kIsolateRows[] = {
+    {"plain words", u(U"Kyoto"), false},
+    {"accents, digits and emoji", u(U"Cafe\u0301 42 \U0001F600"), false},
+    {"empty", u(U""), false},
+    {"right-to-left override at the end", u(U"Kyoto\u202E"), true},
+    {"override in the middle", u(U"Ky\u202Eoto"), true},
+    {"unbalanced embeddings", u(U"\u202B\u202Ab\u202Cc\u202D"), true},
+    {"stray isolate closers", u(U"a\u2069\u2069\u202Eb"), true},
+    {"isolates left open", u(U"\u2067a\u2066b\u202E"), true},
+    {"Hebrew", u(U"\u05E9\u05DC\u05D5\u05DD"), true},
+    {"Arabic with digits", u(U"\u0633\u0644\u0627\u0645 12"), true},
+    {"Hebrew on a second line", u(U"Tram\n\u05E9\u05DC\u05D5\u05DD\u202E"), true},
+};
+
+// Quoted user text never reorders the sentence around it: every word of the app's own shows in
+// the order written, before the quote and after it.
+TEST(UserCharacters, IsolatedTextKeepsTheSentenceAroundItInOrder) {
+    const QString before = QStringLiteral("Live \u201C");
+    const QString after = QStringLiteral("\u201D is still ready.");
+    for (const IsolateRow& row : kIsolateRows) {
+        SCOPED_TRACE(row.name);
+        const QString quoted = isolatedText(row.text);
+        if (!row.isolated) {
+            EXPECT_EQ(quoted, row.text);
+            continue;
+        }
+        ASSERT_TRUE(quoted.contains(QChar(0x2068)) && quoted.endsWith(QChar(0x2069)));
+        const QString sentence = before + quoted + after;
+        const std::vector<int32_t> order = visualOrder(sentence);
+        const auto textEnd = sentence.size() - after.size();
+        // The app's characters keep their places: each at its own index, the user text between.
+        for (qsizetype i = 0; i < before.size(); ++i)
+            EXPECT_EQ(order[i], i) << "before, at " << i;
+        for (qsizetype i = textEnd; i < sentence.size(); ++i)
+            EXPECT_EQ(order[i], i) << "after, at " << i;
+        QString inside = quoted;
+        inside.remove(QChar(0x2068)).remove(QChar(0x2069));
+        QString typed = row.text;
+        EXPECT_EQ(inside, typed.remove(QChar(0x2068)).remove(QChar(0x2069)))
+            << "the text itself stays as typed";
     }
 }
 

@@ -29,16 +29,26 @@ qsizetype characterPrefixLength(QStringView text, qsizetype maxCharacters);
 // text.size() for offsets past it): where a cut by code units has to move back to.
 qsizetype characterBoundaryAtOrBefore(QStringView text, qsizetype offset);
 
-// True when `text` shows nothing: it holds only white space and characters that draw nothing
-// (format characters such as the zero-width space, joiners and soft hyphens, and every other
-// default-ignorable code point). User text that shows nothing counts as empty everywhere.
+// True when `text` shows nothing: it holds only white space, control characters, braille
+// blanks, characters that draw nothing (format characters such as the zero-width space, joiners
+// and soft hyphens, and every other default-ignorable code point) and combining marks, which
+// with no visible letter to sit on show only a stray accent. User text that shows nothing counts
+// as empty everywhere.
 bool isBlankText(QStringView text);
 
-// `text` without the characters at either end that show nothing on their own: whole characters
-// (as counted above) made only of white space and invisible code points. What lies inside the
-// visible part stays as typed, and so does an invisible code point that belongs to a visible
-// character (the variation selector of an emoji, a joiner that ends a letter). Empty exactly
-// when isBlankText(text).
+// `text` as it is kept: without control characters (tab and line breaks stay), and without the
+// characters at either end that show nothing on their own: whole characters (as counted above)
+// made only of what isBlankText passes over. What lies inside the visible part stays as typed,
+// and so does an invisible code point or mark that belongs to a visible character (the
+// variation selector of an emoji, a joiner that ends a letter, an accent written as a combining
+// mark). Empty exactly when isBlankText(text).
 QString trimmedText(const QString& text);
+
+// `text` ready to be quoted inside one of the app's own sentences: when it holds anything that
+// can reorder the words around it (right-to-left letters, explicit embeddings, overrides or
+// isolates, balanced or not), each of its lines is set apart in a first-strong isolate (U+2068
+// ... U+2069) that also closes whatever the text leaves open; text that reads left to right
+// anyway is returned as it is. For text shown or shared as a sentence, never for an address.
+QString isolatedText(const QString& text);
 
 }  // namespace vaylo

@@ -2,6 +2,7 @@
 
 #include "app/screens/account/account_deletion_sheet.h"
 #include "app/screens/account/account_ui.h"
+#include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/legal_links.h"
@@ -171,7 +172,7 @@ void AccountScreen::rebuild() {
     const bool stored = m_runtime.hasStoredAccount();
     if (stored) {
         const QString line = m_displayName && !m_displayName->isEmpty()
-                                 ? QStringLiteral("Signed in as ") + *m_displayName
+                                 ? QStringLiteral("Signed in as ") + isolatedText(*m_displayName)
                                  : QStringLiteral("Signed in");
         layout->addWidget(iconLine(MaterialIcon::verifiedUser, line,
                                    QStringLiteral("account_signed_in_as"), body));

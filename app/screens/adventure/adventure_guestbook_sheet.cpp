@@ -331,8 +331,9 @@ QWidget* AdventureGuestbookSheet::buildCard(const AdventureGuestbookEntry& entry
     row->setContentsMargins(14, 10, 8, 10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    auto* who = new ClampedText(entry.displayName + QStringLiteral("  ") + stars(entry.rating), 2,
-                                Qt::white, card);
+    auto* who = new ClampedText(
+        isolatedText(entry.displayName) + QStringLiteral("  ") + stars(entry.rating), 2, Qt::white,
+        card);
     who->setFont(textFont(font(), 14, 800));
     texts->addWidget(who);
     auto* note = new ClampedText(entry.note, kUnlimitedLines, withOpacity(Qt::white, 0.85), card);
@@ -343,11 +344,11 @@ QWidget* AdventureGuestbookSheet::buildCard(const AdventureGuestbookEntry& entry
     ShareRequest request;
     request.title = QStringLiteral("Adventure Memory");
     request.result = entry.note;
-    request.detail = m_placeName + QStringLiteral(" \u00B7 ") + stars(entry.rating);
+    request.detail = isolatedText(m_placeName) + QStringLiteral(" \u00B7 ") + stars(entry.rating);
     request.label = m_theme.name;
     request.colors = {QColor::fromRgba(m_theme.accent), QColor::fromRgba(m_theme.tertiary)};
-    request.stats =
-        QStringList{entry.displayName + QStringLiteral(" \u00B7 ") + memoryDate(entry.createdAt)};
+    request.stats = QStringList{isolatedText(entry.displayName) + QStringLiteral(" \u00B7 ") +
+                                memoryDate(entry.createdAt)};
     auto* share = new ShareResultButton(std::move(request), QStringLiteral("Share memory"),
                                         /*compact=*/true, card, m_shares);
     row->addWidget(share, 0, Qt::AlignTop);

@@ -78,7 +78,7 @@ std::vector<AdventureDestination> AdventureLibraryService::readRecents(Preferenc
     std::vector<AdventureDestination> recents;
     for (const Json& object : decodeList(store.getString(kRecentsKey))) {
         AdventureDestination destination = AdventureDestination::fromJson(object);
-        if (destination.name.trimmed().isEmpty())
+        if (isBlankText(destination.name))
             continue;
         recents.push_back(std::move(destination));
         if (recents.size() == kMaxRecents)

@@ -1,6 +1,7 @@
 #include "app/screens/adventure/adventure_maps.h"
 
 #include "app/config/site_links.h"
+#include "app/services/text_cut.h"
 
 #include <QUrl>
 
@@ -8,7 +9,7 @@ namespace vaylo {
 
 QString adventureMapsQuery(const QString& winner, const QString& destination) {
     // A place opened from the saved list has no destination: no dangling " in ".
-    if (destination.trimmed().isEmpty())
+    if (isBlankText(destination))
         return winner;
     return winner + QStringLiteral(" in ") + destination;
 }

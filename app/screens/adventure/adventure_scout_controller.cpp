@@ -18,8 +18,14 @@
 namespace vaylo {
 namespace {
 
-const QString kOpenQuote = QStringLiteral("\u201C");
-const QString kCloseQuote = QStringLiteral("\u201D");
+// The destination quoted in the notice under the field, set apart so that it cannot turn the
+// sentence around; an empty one is not quoted at all.
+std::optional<QString> manualReadyNotice(const QString& opening, const QString& destination) {
+    if (destination.isEmpty())
+        return std::nullopt;
+    return opening + QStringLiteral("\u201C") + isolatedText(destination) +
+           QStringLiteral("\u201D is still ready as a manual destination.");
+}
 
 }  // namespace
 
@@ -131,7 +137,7 @@ QCoro::Task<> AdventureScoutController::loadLibrary() {
 void AdventureScoutController::onLocationChanged(const QString& text) {
     m_locationText = text;
     const RunGuard::Token run = m_lookups.beginRun();
-    const QString trimmed = text.trimmed();
+    const QString trimmed = trimmedText(text);
     if (!m_selectedPlace || m_selectedPlace->mainText != trimmed) {
         m_selectedPlace.reset();
         m_nearbyPlaces.clear();
@@ -160,8 +166,8 @@ QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, RunGuard
     m_loadingSuggestions = true;
     m_searchNotice.reset();
     notifyListeners();
-    const QString t = text.trimmed();
-    auto current = [&] { return run && m_locationText.trimmed() == t; };
+    const QString t = trimmedText(text);
+    auto current = [&] { return run && trimmedText(m_locationText) == t; };
     try {
         auto lookup = m_places->autocomplete(text, m_sessionToken);
         std::vector<AdventurePlaceSuggestion> rows = co_await lookup;
@@ -169,9 +175,7 @@ QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, RunGuard
             m_suggestions = std::move(rows);
             m_suggestionsOffline = false;
             if (m_suggestions.empty())
-                m_searchNotice = QStringLiteral("No live match found. ") + kOpenQuote + t +
-                                 kCloseQuote +
-                                 QStringLiteral(" is still ready as a manual destination.");
+                m_searchNotice = manualReadyNotice(QStringLiteral("No live match found. "), t);
             else
                 m_searchNotice.reset();
         }
@@ -179,9 +183,8 @@ QCoro::Task<> AdventureScoutController::lookUpSuggestions(QString text, RunGuard
         if (current()) {
             m_suggestions.clear();
             m_suggestionsOffline = true;
-            m_searchNotice = QStringLiteral("Live place suggestions are offline. ") + kOpenQuote +
-                             t + kCloseQuote +
-                             QStringLiteral(" is still ready as a manual destination.");
+            m_searchNotice =
+                manualReadyNotice(QStringLiteral("Live place suggestions are offline. "), t);
         }
     }
     if (run) {

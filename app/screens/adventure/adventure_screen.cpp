@@ -305,7 +305,7 @@ AdventureScreen::AdventureScreen(AppServices services, AdventureScreenSettings s
     // Local scout.
     m_localScout = new LocalScoutCard(
         [this](const NearbyAdventurePlace& place) {
-            m_controller->openMap(m_field->text().trimmed(), place.label, place.googleMapsUri);
+            m_controller->openMap(trimmedText(m_field->text()), place.label, place.googleMapsUri);
         },
         [this](const NearbyAdventurePlace& place) {
             fireAndForget(m_controller->toggleFavorite(place), "AdventureHeart");

@@ -1,6 +1,7 @@
 #include "app/screens/duel/duel_winner_view.h"
 
 #include "app/screens/duel/duel_icons.h"
+#include "app/services/text_cut.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/material_colors.h"
 #include "app/widgets/clamped_text.h"
@@ -25,12 +26,6 @@ namespace vaylo {
 namespace {
 
 using namespace material;
-
-// Wraps a name in a first-strong isolate so right-to-left names do not reorder the text around
-// them.
-QString isolated(const QString& name) {
-    return QChar(0x2068) + name + QChar(0x2069);
-}
 
 class TrophyDisc : public QWidget {
 public:
@@ -99,8 +94,10 @@ QString DuelWinnerView::durationText(double seconds) {
 ShareRequest DuelWinnerView::shareRequest(const DuelResult& r, const QString& themeName) {
     ShareRequest request;
     request.title = QStringLiteral("Decision Duel");
-    request.result = QString::fromUtf8("\U0001F3C6 ") + r.winner + QStringLiteral(" wins!");
-    request.detail = r.firstName + QStringLiteral(" vs ") + r.secondName;
+    request.result =
+        QString::fromUtf8("\U0001F3C6 ") + isolatedText(r.winner) + QStringLiteral(" wins!");
+    request.detail =
+        isolatedText(r.firstName) + QStringLiteral(" vs ") + isolatedText(r.secondName);
     request.label = themeName;
     request.colors = {color(r.winnerIsFirst ? blue700 : red700),
                       color(r.winnerIsFirst ? blue900 : red900)};
@@ -141,9 +138,9 @@ DuelWinnerView::DuelWinnerView(DuelResult result, QString themeName, ShareCardSe
     name->setAccessibleName(m_result.winner);
     v->addWidget(name);
     // Two lines at most, cut at a character boundary: a long name never widens the view.
-    auto* pairing = new ClampedText(
-        isolated(m_result.firstName) + QStringLiteral("  VS  ") + isolated(m_result.secondName), 2,
-        color(0xFFFFFFFF, 0.55), column);
+    auto* pairing = new ClampedText(isolatedText(m_result.firstName) + QStringLiteral("  VS  ") +
+                                        isolatedText(m_result.secondName),
+                                    2, color(0xFFFFFFFF, 0.55), column);
     QFont pairingFont = pairing->font();
     pairingFont.setPixelSize(15);
     pairingFont.setWeight(QFont::Bold);

@@ -1,6 +1,7 @@
 #include "app/screens/history/history_grouping.h"
 
 #include "app/services/iso_date_time.h"
+#include "app/services/text_cut.h"
 
 #include <map>
 
@@ -134,7 +135,11 @@ std::vector<HistoryDayGroup> groupHistoryEntries(const std::vector<Json>& entrie
 }
 
 QString historyOptionsText(const QStringList& options) {
-    return QStringLiteral("Options: ") + options.join(QStringLiteral(", "));
+    QStringList quoted;
+    quoted.reserve(options.size());
+    for (const QString& option : options)
+        quoted.append(isolatedText(option));
+    return QStringLiteral("Options: ") + quoted.join(QStringLiteral(", "));
 }
 
 QString historyDetailsSavedText(qsizetype optionCount) {

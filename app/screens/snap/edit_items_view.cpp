@@ -376,8 +376,8 @@ void EditItemsView::rebuildRows(int current) {
         auto* remove = iconToolButton(MaterialIcon::deleteBin, QStringLiteral("Remove"),
                                       QColor(0xFFEF5350), 20, row);
         // Announced with the item they act on: every row has an Edit and a Remove.
-        edit->setAccessibleName(QStringLiteral("Edit %1").arg(m_items[i]));
-        remove->setAccessibleName(QStringLiteral("Remove %1").arg(m_items[i]));
+        edit->setAccessibleName(QStringLiteral("Edit ") + isolatedText(m_items[i]));
+        remove->setAccessibleName(QStringLiteral("Remove ") + isolatedText(m_items[i]));
         row->setAccessibleName(m_items[i]);
         layout->addWidget(edit);
         layout->addWidget(remove);

@@ -171,10 +171,10 @@ AppendOutcome appendOptions(QStringList& options, const QStringList& texts) {
         outcome.message = kAlreadyOnWheel;
     } else {
         options += outcome.added;
-        outcome.message =
-            outcome.added.size() == 1
-                ? QStringLiteral("Added \u201C") + outcome.added.front() + QStringLiteral("\u201D")
-                : QStringLiteral("Added %1 fresh options").arg(outcome.added.size());
+        outcome.message = outcome.added.size() == 1
+                              ? QStringLiteral("Added \u201C") +
+                                    isolatedText(outcome.added.front()) + QStringLiteral("\u201D")
+                              : QStringLiteral("Added %1 fresh options").arg(outcome.added.size());
     }
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include "app/services/cosmetic_service.h"
 #include "app/services/history_service.h"
 #include "app/services/share_card_service.h"
+#include "app/services/text_cut.h"
 #include "app/widgets/share_request.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -75,7 +76,7 @@ void WheelDecisionReports::share(const QString& winner, int optionCount, const C
     ShareOptions options;
     options.captureWidget = std::move(capture);
     const QString title = shareTitle();
-    options.fallbackText = title + QStringLiteral(": ") + winner +
+    options.fallbackText = title + QStringLiteral(": ") + isolatedText(winner) +
                            QStringLiteral("! \u2014 Vaylo\n") + site_links::kProductSite;
     fireAndForget(m_services.shares.shareResult(
                       shareContextFor(anchor),

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/services/text_cut.h"
 #include "app/services/text_elide.h"
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
@@ -144,7 +145,7 @@ WheelWinnerBanner::WheelWinnerBanner(const QString& winner, const QColor& color,
                              {color, color.lighter(130)}, this);
     m_main->setFocusPolicy(Qt::StrongFocus);
     m_main->setAccessibleName(m_main->label());
-    setAccessibleName(QStringLiteral("Fate chose ") + winner);
+    setAccessibleName(QStringLiteral("Fate chose ") + isolatedText(winner));
     setAttribute(Qt::WA_StyledBackground, false);
     // A live region: assistive technology announces the winner when the banner appears.
     QAccessibleEvent announce(this, QAccessible::Alert);
@@ -234,7 +235,7 @@ void WheelPointerReadout::setValues(int number, const QString& text, const QColo
     m_number = number;
     m_text = text;
     m_color = color;
-    setAccessibleName(QStringLiteral("Pointer on option %1, %2").arg(number).arg(text));
+    setAccessibleName(QStringLiteral("Pointer on option %1, ").arg(number) + isolatedText(text));
     QAccessibleEvent announce(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&announce);
     update();

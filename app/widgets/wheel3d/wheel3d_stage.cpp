@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/services/text_cut.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/decorative_overlay.h"
 #include "scene3d/view_host.h"
@@ -295,7 +296,8 @@ void Wheel3dStage::syncReducedMotion() {
 void Wheel3dStage::updateAccessibility() {
     setAccessibleName(m_core->params().semanticLabel);
     const QString value = m_core->selectedLabel();
-    setAccessibleDescription(value.isEmpty() ? kHint : value + QStringLiteral(". ") + kHint);
+    setAccessibleDescription(value.isEmpty() ? kHint
+                                             : isolatedText(value) + QStringLiteral(". ") + kHint);
 }
 
 void Wheel3dStage::showEvent(QShowEvent* event) {
