@@ -855,8 +855,7 @@ const std::vector<FocusRow>& focusRows() {
 // one: each starts at the size that shows it.
 const std::vector<FocusCase>& homeBarCases() {
     static const std::vector<FocusCase> cases = {
-        {{{"home", "bar History"}, homeBarButton("History"), homeBarButton("More")},
-         Start::large},
+        {{{"home", "bar History"}, homeBarButton("History"), homeBarButton("More")}, Start::large},
         {{{"home", "bar About"}, homeBarButton("About and legal"), homeBarButton("More")},
          Start::large},
         // ⋮ held the focus of none of them: the first it stands in for takes it.
@@ -920,7 +919,8 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
                 return field && opened == field;
             },
             3000);
-        ASSERT_TRUE(onField) << where << ": it opened with the focus on " << (opened ? describe(opened) : "nothing");
+        ASSERT_TRUE(onField) << where << ": it opened with the focus on "
+                             << (opened ? describe(opened) : "nothing");
     }
     if (opened && route->isAncestorOf(opened)) {
         (void)QTest::qWaitFor([&] { return outOfView(opened, app.get()).empty(); }, 3000);
@@ -974,9 +974,8 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
         QWidget* now = QApplication::focusWidget();
         const std::string at = where + " at " + std::to_string(size.width()) + "x" +
                                std::to_string(size.height()) + ": ";
-        ASSERT_TRUE(focusedAsWanted(now))
-            << at << wanted << " did not get the focus; " << (now ? describe(now) : "nothing")
-            << " has it";
+        ASSERT_TRUE(focusedAsWanted(now)) << at << wanted << " did not get the focus; "
+                                          << (now ? describe(now) : "nothing") << " has it";
         if (!folded)
             held = now;
         EXPECT_EQ(nav->focusRing()->target(), now) << at << "the ring is not around " << wanted;

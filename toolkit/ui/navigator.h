@@ -19,9 +19,9 @@
 // overflow menu) hands it to its stand-in, which gives it back when the control shows again. The
 // control with the focus is in view: after a resize, and whenever the focus comes to it other than
 // by a click (a sheet or dialog opens on a field, a route closes, Tab), every scrolling area around
-// it scrolls to it once the layouts have settled. A key press acts once: when handling it closes, covers or
-// replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of it goes
-// nowhere, so it never presses the control that has the focus now.
+// it scrolls to it once the layouts have settled. A key press acts once: when handling it closes,
+// covers or replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of
+// it goes nowhere, so it never presses the control that has the focus now.
 //
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.

@@ -122,8 +122,8 @@ HomeScreen::HomeScreen(CosmeticService& cosmetics, HomeActions actions, QWidget*
         // button took their focus over), the menu starts on that entry: Enter does what it did.
         const Navigator* nav = Navigator::of(this);
         const QWidget* held = nav ? nav->focusHeldFor(m_more) : nullptr;
-        const QString entry = held == m_history ? QStringLiteral("history")
-                              : held == m_about ? QStringLiteral("about")
+        const QString entry = held == m_history         ? QStringLiteral("history")
+                              : held == m_about         ? QStringLiteral("about")
                               : held && held == m_share ? QStringLiteral("share")
                                                         : QString();
         popupMenuAt(menu, m_more);
