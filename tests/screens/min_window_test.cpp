@@ -790,8 +790,10 @@ std::string outOfView(const QWidget* w, const QWidget* window) {
             continue;
         const QRect port(p->mapTo(window, QPoint(0, 0)), p->size());
         if (!port.adjusted(-1, -1, 1, 1).contains(rect))
-            return describe(w) + " at y " + std::to_string(rect.y()) + ".." +
-                   std::to_string(rect.bottom()) + " is outside its scrolling viewport at y " +
+            return describe(w) + " at " + std::to_string(rect.x()) + ".." +
+                   std::to_string(rect.right()) + ", " + std::to_string(rect.y()) + ".." +
+                   std::to_string(rect.bottom()) + " is outside its scrolling viewport at " +
+                   std::to_string(port.x()) + ".." + std::to_string(port.right()) + ", " +
                    std::to_string(port.y()) + ".." + std::to_string(port.bottom());
     }
     return {};
@@ -858,8 +860,8 @@ const std::vector<FocusCase>& homeBarCases() {
         {{{"home", "bar History"}, homeBarButton("History"), homeBarButton("More")}, Start::large},
         {{{"home", "bar About"}, homeBarButton("About and legal"), homeBarButton("More")},
          Start::large},
-        // ⋮ held the focus of none of them: the first it stands in for takes it.
-        {{{"home", "bar More"}, homeBarButton("More"), homeBarButton("Share Vaylo")},
+        // ⋮ held the focus of none of them: the first it stands in for, in Tab order, takes it.
+        {{{"home", "bar More"}, homeBarButton("More"), homeBarButton("History")},
          Start::smallest},
     };
     return cases;

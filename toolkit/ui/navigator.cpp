@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace vaylo {
@@ -45,11 +46,35 @@ bool canTakeFocus(const QWidget* widget) {
     return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
-// Every scrolling page around `widget` brings it into view.
+// Scrolls `bar` as little as it takes for the span from `start` to `end` (in the content's
+// coordinates) to show within `page`, with a margin where there is room for one; a span longer
+// than the page shows from its start.
+void reveal(QScrollBar* bar, int start, int end, int page) {
+    const int length = end - start + 1;
+    int value = bar->value();
+    if (length > page) {
+        value = start;
+    } else {
+        const int margin = std::min(8, (page - length) / 2);
+        if (start - margin < value)
+            value = start - margin;
+        else if (end + margin >= value + page)
+            value = end + margin - page + 1;
+    }
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+// Every scrolling page around `widget` brings the whole of it into view (Qt's own
+// ensureWidgetVisible shows only a field's text cursor).
 void scrollIntoView(QWidget* widget) {
     for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(w))
-            area->ensureWidgetVisible(widget, 8, 8);
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        const QRect box(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+        const QSize page = area->viewport()->size();
+        reveal(area->verticalScrollBar(), box.top(), box.bottom(), page.height());
+        reveal(area->horizontalScrollBar(), box.left(), box.right(), page.width());
     }
 }
 
