@@ -861,8 +861,7 @@ const std::vector<FocusCase>& homeBarCases() {
         {{{"home", "bar About"}, homeBarButton("About and legal"), homeBarButton("More")},
          Start::large},
         // ⋮ held the focus of none of them: the first it stands in for, in Tab order, takes it.
-        {{{"home", "bar More"}, homeBarButton("More"), homeBarButton("History")},
-         Start::smallest},
+        {{{"home", "bar More"}, homeBarButton("More"), homeBarButton("History")}, Start::smallest},
     };
     return cases;
 }
