@@ -5,7 +5,8 @@
 // line, and a menu lies inside the window. A screen's title line shows whole. Tab through every
 // stop shows the focus ring around the control that has the focus and never across another one.
 // A control with the keyboard focus keeps it through a resize between the smallest window and a
-// wide one, both ways.
+// wide one, both ways (one that the narrow layout folds into a menu hands it to the menu's button
+// and gets it back), and lies in view after each resize and when its sheet or dialog opens.
 // Runs the real screens with their real 3D stages, so it needs a display (Xvfb).
 #include "app/game/dice_environment.h"
 #include "app/live_home_actions.h"
@@ -768,10 +769,47 @@ std::function<QWidget*(Reach&)> buttonLabelled(const char* label) {
 struct FocusRow {
     ScreenRow screen;
     std::function<QWidget*(Reach&)> held = nullptr;
+    // The control that has the focus at the other size, where `held` is folded away (null: held
+    // shows at both sizes).
+    std::function<QWidget*(Reach&)> whileHidden = nullptr;
+    // `held` has the focus as soon as the state is reached (a dialog that opens on its field).
+    bool focusedOnOpen = false;
 };
+
+// Where `w` lies out of view: beside or below the window, or outside the viewport of a scrolling
+// area around it. Empty when all of it shows.
+std::string outOfView(const QWidget* w, const QWidget* window) {
+    const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (!window->rect().adjusted(-1, -1, 1, 1).contains(rect))
+        return describe(w) + " at y " + std::to_string(rect.y()) + ".." +
+               std::to_string(rect.bottom()) + " is outside the window's " +
+               std::to_string(window->height());
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+        if (!area || area->viewport() != p)
+            continue;
+        const QRect port(p->mapTo(window, QPoint(0, 0)), p->size());
+        if (!port.adjusted(-1, -1, 1, 1).contains(rect))
+            return describe(w) + " at " + std::to_string(rect.x()) + ".." +
+                   std::to_string(rect.right()) + ", " + std::to_string(rect.y()) + ".." +
+                   std::to_string(rect.bottom()) + " is outside its scrolling viewport at " +
+                   std::to_string(port.x()) + ".." + std::to_string(port.right()) + ", " +
+                   std::to_string(port.y()) + ".." + std::to_string(port.bottom());
+    }
+    return {};
+}
 
 enum class Start { smallest, large };
 using FocusCase = std::tuple<FocusRow, Start>;
+
+std::function<QWidget*(Reach&)> homeBarButton(const char* name) {
+    return [name](Reach& r) -> QWidget* {
+        for (QWidget* w : r.app.home()->findChildren<QWidget*>())
+            if (w->isVisible() && w->accessibleName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    };
+}
 
 void PrintTo(const FocusCase& c, std::ostream* os) {
     *os << std::get<0>(c).screen.name << " (" << std::get<0>(c).screen.state << ", from "
@@ -805,8 +843,27 @@ const std::vector<FocusRow>& focusRows() {
         {screenRow("dazod avuzod", "won"), mainActionOf<LuckyLadderRaceScreen>()},
         {screenRow("rizoz azaz", "first")},
         {screenRow("rozar izide", "all matched"), mainActionOf<MatchCacheScreen>()},
+        {screenRow("wheel", "option workshop"),
+         [](Reach& r) -> QWidget* {
+             QWidget* route = r.app.navigator()->currentRoute();
+             return route ? route->findChild<QLineEdit*>() : nullptr;
+         },
+         nullptr, /*focusedOnOpen=*/true},
     };
     return rows;
+}
+
+// The home bar's History and About buttons exist only in the wide bar and ⋮ only in the narrow
+// one: each starts at the size that shows it.
+const std::vector<FocusCase>& homeBarCases() {
+    static const std::vector<FocusCase> cases = {
+        {{{"home", "bar History"}, homeBarButton("History"), homeBarButton("More")}, Start::large},
+        {{{"home", "bar About"}, homeBarButton("About and legal"), homeBarButton("More")},
+         Start::large},
+        // ⋮ held the focus of none of them: the first it stands in for, in Tab order, takes it.
+        {{{"home", "bar More"}, homeBarButton("More"), homeBarButton("History")}, Start::smallest},
+    };
+    return cases;
 }
 
 class FocusThroughResize : public ::testing::TestWithParam<FocusCase> {
@@ -853,6 +910,23 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
     Navigator* nav = app->navigator();
     QWidget* route = nav->currentRoute();
     ASSERT_NE(route, nullptr);
+    // The control a page, sheet or dialog opened on shows, scrolled to where it lies.
+    QWidget* opened = QApplication::focusWidget();
+    if (row.focusedOnOpen) {
+        QWidget* field = row.held(reach);
+        const bool onField = QTest::qWaitFor(
+            [&] {
+                opened = QApplication::focusWidget();
+                return field && opened == field;
+            },
+            3000);
+        ASSERT_TRUE(onField) << where << ": it opened with the focus on "
+                             << (opened ? describe(opened) : "nothing");
+    }
+    if (opened && route->isAncestorOf(opened)) {
+        (void)QTest::qWaitFor([&] { return outOfView(opened, app.get()).empty(); }, 3000);
+        EXPECT_EQ(outOfView(opened, app.get()), "") << where << " as it opened";
+    }
     QPointer<QWidget> held;
     if (row.held) {
         held = row.held(reach);
@@ -873,24 +947,40 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
     ASSERT_EQ(QApplication::focusWidget(), held.data()) << where;
     const std::string control = describe(held);
 
+    const QPointer<QWidget> original = held;
     for (const QSize size : {sizes[1], sizes[0]}) {
         app->resize(size);
-        QTest::qWait(400);
         ASSERT_EQ(app->size(), size);
+        // Where the size folds the control away, the one standing in for it has the focus.
+        const bool folded = row.whileHidden && original && !original->isVisible();
+        const QPointer<QWidget> expected = folded ? row.whileHidden(reach) : original.data();
+        const std::string wanted = expected ? describe(expected) : control;
+        const auto focusedAsWanted = [&](QWidget* now) {
+            if (!now)
+                return false;
+            if (folded)
+                return now == expected.data();
+            if (held && now == held.data())
+                return true;
+            // A control the page rebuilt for the new size hands the focus to its twin (the same
+            // kind, saying the same), never to another one.
+            return (!held || !held->isVisible()) && describe(now) == control;
+        };
+        const auto settled = [&] {
+            QWidget* now = QApplication::focusWidget();
+            return focusedAsWanted(now) && nav->focusRing()->target() == now &&
+                   outOfView(now, app.get()).empty();
+        };
+        (void)QTest::qWaitFor(settled, 3000);
         QWidget* now = QApplication::focusWidget();
-        // A control the page rebuilt for the new size hands the focus to its twin (the same
-        // kind, saying the same), never to another one.
-        const bool twin = (!held || !held->isVisible()) && now && describe(now) == control;
-        EXPECT_TRUE((held && now == held.data()) || twin)
-            << where << " at " << size.width() << "x" << size.height() << ": " << control
-            << " lost the focus to " << (now ? describe(now) : "nothing");
-        if (twin)
+        const std::string at = where + " at " + std::to_string(size.width()) + "x" +
+                               std::to_string(size.height()) + ": ";
+        ASSERT_TRUE(focusedAsWanted(now)) << at << wanted << " did not get the focus; "
+                                          << (now ? describe(now) : "nothing") << " has it";
+        if (!folded)
             held = now;
-        if (held) {
-            EXPECT_TRUE(held->isVisible()) << where << ": " << control << " is hidden";
-            EXPECT_EQ(nav->focusRing()->target(), held.data())
-                << where << ": the ring is not around " << control;
-        }
+        EXPECT_EQ(nav->focusRing()->target(), now) << at << "the ring is not around " << wanted;
+        EXPECT_EQ(outOfView(now, app.get()), "") << at;
     }
 }
 
@@ -903,6 +993,11 @@ INSTANTIATE_TEST_SUITE_P(AllScreens, FocusThroughResize,
                                                    (std::get<1>(info.param) == Start::smallest
                                                         ? "_from_smallest"
                                                         : "_from_large"));
+                         });
+
+INSTANTIATE_TEST_SUITE_P(HomeBar, FocusThroughResize, ::testing::ValuesIn(homeBarCases()),
+                         [](const ::testing::TestParamInfo<FocusCase>& info) {
+                             return test::testName(std::get<0>(info.param).screen.state);
                          });
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "toolkit/ui/bottom_sheet.h"
+#include "toolkit/ui/content_scroll.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/focus_ring.h"
 #include "toolkit/ui/navigator.h"
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -570,6 +572,181 @@ TEST_F(KeyboardTest, ClosingARouteReturnsTheFocusToTheControlThatOpenedIt) {
         // Escape is a key: the ring shows, around the control that opened the route.
         EXPECT_EQ(nav->focusRing()->target(), root->second);
         QTest::mouseClick(root->first, Qt::LeftButton);
+    }
+}
+
+// A bar that folds `a` and `b` into `more` below 500 wide, as the home bar folds History and About
+// into ⋮. Tab order: a, more, b, last; Qt alone would hand b's focus on to last.
+class FoldingBar : public QWidget {
+public:
+    FoldingBar() {
+        for (QPushButton** button : {&a, &more, &b, &last}) {
+            *button = new QPushButton(this);
+            (*button)->setFocusPolicy(Qt::StrongFocus);
+        }
+        a->setText(QStringLiteral("A"));
+        more->setText(QStringLiteral("More"));
+        b->setText(QStringLiteral("B"));
+        last->setText(QStringLiteral("Last"));
+        Navigator::setFocusStandIn(a, more);
+        Navigator::setFocusStandIn(b, more);
+    }
+    QPushButton* a;
+    QPushButton* more;
+    QPushButton* b;
+    QPushButton* last;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const bool narrow = width() < 500;
+        int x = 0;
+        for (QPushButton* button : {a, more, b, last}) {
+            const bool shown = button == more ? narrow : (button == last || !narrow);
+            button->setVisible(shown);
+            if (shown) {
+                button->setGeometry(x, 0, 80, 40);
+                x += 90;
+            }
+        }
+    }
+};
+
+// A control that a narrower layout folds away hands the focus to its stand-in, and gets it back
+// when the window widens; a stand-in that held nothing gives it to the first control it stands in
+// for, and once the focus has moved on it holds nothing.
+TEST_F(KeyboardTest, AFoldedControlHandsTheFocusToItsStandInAndGetsItBack) {
+    auto* bar = new FoldingBar();
+    auto task = nav->push(bar);
+    QApplication::processEvents();
+    struct Case {
+        const char* name;
+        QPushButton* start;
+        int startWidth;
+        QPushButton* after;
+        QPushButton* back;
+    };
+    const Case cases[] = {
+        {"b folded", bar->b, 800, bar->more, bar->b},
+        {"a folded", bar->a, 800, bar->more, bar->a},
+        {"more folded", bar->more, 400, bar->a, bar->more},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nav->resize(c.startWidth, 600);
+        c.start->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), c.start);
+        nav->resize(c.startWidth == 800 ? 400 : 800, 600);
+        EXPECT_EQ(QApplication::focusWidget(), c.after);
+        EXPECT_EQ(nav->focusHeldFor(bar->more), c.after == bar->more ? c.start : nullptr);
+        nav->resize(c.startWidth, 600);
+        EXPECT_EQ(QApplication::focusWidget(), c.back);
+    }
+    // Moved on and back by Tab, ⋮ holds nothing any more: widening gives the focus to A.
+    nav->resize(800, 600);
+    bar->b->setFocus(Qt::TabFocusReason);
+    nav->resize(400, 600);
+    ASSERT_EQ(QApplication::focusWidget(), bar->more);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bar->last);
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), bar->more);
+    EXPECT_EQ(nav->focusHeldFor(bar->more), nullptr);
+    nav->resize(800, 600);
+    EXPECT_EQ(QApplication::focusWidget(), bar->a);
+}
+
+// A page whose content grows as the window narrows (its text wraps onto more lines), with a
+// button at its end.
+class GrowingPage : public QWidget {
+public:
+    GrowingPage() {
+        auto* content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        filler = new QWidget(content);
+        column->addWidget(filler);
+        end = new QPushButton(QStringLiteral("End"), content);
+        column->addWidget(end);
+        scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(content);
+        (new QVBoxLayout(this))->addWidget(scroll);
+    }
+    QWidget* filler;
+    QPushButton* end;
+    QScrollArea* scroll;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        // Taken up by the content's layout in a request of its own, after this resize.
+        filler->setFixedHeight(width() < 500 ? 1200 : 100);
+    }
+};
+
+// After a resize, the control with the focus is scrolled into view once the layouts have run, for
+// a mouse user too (Space and typing still go to it).
+TEST_F(KeyboardTest, AResizeKeepsTheFocusedControlInView) {
+    auto* page = new GrowingPage();
+    auto task = nav->push(page);
+    QApplication::processEvents();
+    page->end->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(nav->focusRing()->keyboardInUse());  // no key pressed
+    nav->resize(400, 600);
+    auto inView = [&] {
+        QWidget* port = page->scroll->viewport();
+        const QRect shown(port->mapTo(nav, QPoint(0, 0)), port->size());
+        return shown.contains(QRect(page->end->mapTo(nav, QPoint(0, 0)), page->end->size()));
+    };
+    (void)QTest::qWaitFor(inView, 2000);
+    EXPECT_EQ(QApplication::focusWidget(), page->end);
+    EXPECT_TRUE(inView()) << "End lies at " << page->end->mapTo(nav, QPoint(0, 0)).y();
+}
+
+// Content that puts the focus on its field once shown, as the wheel's option workshop does, below
+// a block taller than the window.
+class FieldBelowTheFold : public QWidget {
+public:
+    FieldBelowTheFold() {
+        auto* column = new QVBoxLayout(this);
+        auto* block = new QWidget(this);
+        block->setFixedHeight(900);
+        column->addWidget(block);
+        field = new QLineEdit(this);
+        column->addWidget(field);
+    }
+    QLineEdit* field;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        QTimer::singleShot(0, field, [this] { field->setFocus(); });
+    }
+};
+
+// A sheet or dialog that opens with the focus on a field out of its visible part scrolls to it:
+// what the user types shows.
+TEST_F(KeyboardTest, ASheetOrDialogScrollsToTheFieldItOpensOn) {
+    for (const bool sheet : {true, false}) {
+        SCOPED_TRACE(sheet ? "sheet" : "dialog");
+        auto* content = new FieldBelowTheFold();
+        // A sheet scrolls its content itself; a dialog's content brings its own scrolling part.
+        auto opened = sheet ? showModalBottomSheet(root, content)
+                            : showDialog(root, new ContentScroll(content));
+        ASSERT_EQ(nav->depth(), 2);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::focusWidget() == content->field; }, 2000));
+        auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr) << "the content scrolls";
+        auto inView = [&] {
+            QWidget* port = scroll->viewport();
+            const QRect shown(port->mapTo(nav, QPoint(0, 0)), port->size());
+            return shown.contains(
+                QRect(content->field->mapTo(nav, QPoint(0, 0)), content->field->size()));
+        };
+        (void)QTest::qWaitFor(inView, 2000);
+        EXPECT_TRUE(inView());
+        press(Qt::Key_Escape);
+        ASSERT_EQ(nav->depth(), 1);
     }
 }
 

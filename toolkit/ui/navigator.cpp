@@ -6,12 +6,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace vaylo {
@@ -44,34 +46,79 @@ bool canTakeFocus(const QWidget* widget) {
     return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
-// Every scrolling page around `widget` brings it into view.
+// Scrolls `bar` as little as it takes for the span from `start` to `end` (in the content's
+// coordinates) to show within `page`, with a margin where there is room for one; a span longer
+// than the page shows from its start.
+void reveal(QScrollBar* bar, int start, int end, int page) {
+    const int length = end - start + 1;
+    int value = bar->value();
+    if (length > page) {
+        value = start;
+    } else {
+        const int margin = std::min(8, (page - length) / 2);
+        if (start - margin < value)
+            value = start - margin;
+        else if (end + margin >= value + page)
+            value = end + margin - page + 1;
+    }
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+// Every scrolling page around `widget` brings the whole of it into view (Qt's own
+// ensureWidgetVisible shows only a field's text cursor).
 void scrollIntoView(QWidget* widget) {
     for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(w))
-            area->ensureWidgetVisible(widget, 8, 8);
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        const QRect box(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+        const QSize page = area->viewport()->size();
+        reveal(area->verticalScrollBar(), box.top(), box.bottom(), page.height());
+        reveal(area->horizontalScrollBar(), box.left(), box.right(), page.width());
     }
 }
 
-// Hands the navigator every click on a widget inside it. The clicked control keeps no focus of its
-// own (a tool button takes none on a click), but a sheet it opens gives the focus back to it.
-class ClickWatcher : public QObject {
+const char* const kStandInProperty = "vaylo.focusStandIn";
+
+// Hands the navigator every click on a widget inside it, and every focus that comes to one other
+// than by the pointer. The clicked control keeps no focus of its own (a tool button takes none on
+// a click), but a sheet it opens gives the focus back to it.
+class InputWatcher : public QObject {
 public:
-    explicit ClickWatcher(Navigator* nav, std::function<void(QWidget*)> clicked)
-        : QObject(nav), m_nav(nav), m_clicked(std::move(clicked)) {
+    InputWatcher(Navigator* nav, std::function<void(QWidget*)> clicked,
+                 std::function<void()> focused)
+        : QObject(nav), m_nav(nav), m_clicked(std::move(clicked)), m_focused(std::move(focused)) {
         qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease &&
             m_nav->isAncestorOf(static_cast<QWidget*>(watched)))
             m_clicked(static_cast<QWidget*>(watched));
+        if (event->type() == QEvent::FocusIn &&
+            m_nav->isAncestorOf(static_cast<QWidget*>(watched))) {
+            // A click lands on what the user sees; a window that comes back, or a menu that
+            // closes, returns the focus to where the user left it.
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+                case Qt::MouseFocusReason:
+                case Qt::ActiveWindowFocusReason:
+                case Qt::PopupFocusReason:
+                    break;
+                default:
+                    m_focused();
+                    break;
+            }
+        }
         return false;
     }
 
 private:
     Navigator* m_nav;
     std::function<void(QWidget*)> m_clicked;
+    std::function<void()> m_focused;
 };
 
 }  // namespace
@@ -79,7 +126,14 @@ private:
 Navigator::Navigator(Scheduler& scheduler, QWidget* parent) : QWidget(parent) {
     m_snackBars = new SnackBarHost(this, scheduler);
     m_focusRing = new FocusRing(this);
-    new ClickWatcher(this, [this](QWidget* widget) { noteClicked(widget); });
+    new InputWatcher(
+        this, [this](QWidget* widget) { noteClicked(widget); }, [this] { revealFocus(); });
+    // A stand-in holds a folded control's focus only until the focus moves on inside the window
+    // (its own menu opening takes it nowhere).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_heldFor && now && now != m_standIn && isAncestorOf(now))
+            m_heldFor = nullptr;
+    });
     // A message that outlives its route keeps off the controls of the route now on top.
     connect(this, &Navigator::routesChanged, m_snackBars, [this] {
         if (m_snackBars->isVisible())
@@ -362,42 +416,103 @@ void Navigator::resizeEvent(QResizeEvent* event) {
     const QPointer<QWidget> before =
         top && focused && top->isAncestorOf(focused) ? focused : nullptr;
     const QString identity = before ? controlIdentity(before) : QString();
+    // Noted now: the layout's own hand-over down the chain would end it.
+    const QPointer<QWidget> heldFor = before && before == m_standIn ? m_heldFor : nullptr;
     for (const Route& route : m_routes) {
         if (route.widget)
             route.widget->setGeometry(rect());
     }
     m_snackBars->reposition();
     if (top && (before || !identity.isEmpty()))
-        keepFocus(top, before, identity);
+        keepFocus(top, before, heldFor, identity);
 }
 
-void Navigator::keepFocus(QWidget* route, QWidget* before, const QString& identity) {
+void Navigator::setFocusStandIn(QWidget* control, QWidget* standIn) {
+    control->setProperty(kStandInProperty, QVariant::fromValue(QPointer<QWidget>(standIn)));
+}
+
+QWidget* Navigator::focusStandIn(const QWidget* control) {
+    return control->property(kStandInProperty).value<QPointer<QWidget>>().data();
+}
+
+QWidget* Navigator::focusHeldFor(const QWidget* standIn) const {
+    return standIn && standIn == m_standIn && standIn->hasFocus() ? m_heldFor.data() : nullptr;
+}
+
+void Navigator::keepFocus(QWidget* route, QWidget* before, QWidget* heldFor,
+                          const QString& identity) {
     QWidget* target = nullptr;
+    QWidget* folded = nullptr;  // the control whose focus the target holds from now on
+    QWidget* standIn = before ? focusStandIn(before) : nullptr;
     if (before && route->isAncestorOf(before) && canTakeFocus(before)) {
         target = before;
-    } else if (!identity.isEmpty()) {
-        // Rebuilt (or moved into a new box): the control that says the same is the one the user
-        // had; where several do, none of them surely is.
-        for (QWidget* w : route->findChildren<QWidget*>()) {
-            if (w == before || !canTakeFocus(w) || controlIdentity(w) != identity)
-                continue;
-            if (target)
-                return;
-            target = w;
+    } else if (standIn && route->isAncestorOf(standIn) && canTakeFocus(standIn)) {
+        // Folded away (History into the ⋮ menu): the control that now holds it.
+        target = standIn;
+        folded = before;
+    } else if (before && heldFor && route->isAncestorOf(heldFor) && canTakeFocus(heldFor)) {
+        // A stand-in folded away in turn gives the focus back to the control it held it for.
+        target = heldFor;
+    } else if (before && route->isAncestorOf(before)) {
+        // A stand-in that held nothing: the first control it stands in for, in Tab order.
+        for (QWidget* w = route->nextInFocusChain(); w && w != route; w = w->nextInFocusChain()) {
+            if (route->isAncestorOf(w) && focusStandIn(w) == before && canTakeFocus(w)) {
+                target = w;
+                break;
+            }
         }
     }
-    if (!target)
-        return;
-    if (QApplication::focusWidget() != target)
-        target->setFocus(Qt::OtherFocusReason);
-    // A page that scrolls may have laid it out of view: the keyboard's user would lose sight of
-    // the control that Space presses. Once the page's layouts have settled.
-    if (m_focusRing->keyboardInUse()) {
-        QTimer::singleShot(0, this, [target = QPointer<QWidget>(target)] {
-            if (target && target->hasFocus())
-                scrollIntoView(target);
-        });
+    if (!target && !identity.isEmpty()) {
+        // Rebuilt (or moved into a new box): the control that says the same is the one the user
+        // had; where several do, none of them surely is.
+        int twins = 0;
+        for (QWidget* w : route->findChildren<QWidget*>()) {
+            if (w != before && canTakeFocus(w) && controlIdentity(w) == identity) {
+                target = w;
+                ++twins;
+            }
+        }
+        if (twins > 1)
+            target = nullptr;
     }
+    if (target && QApplication::focusWidget() != target)
+        target->setFocus(Qt::OtherFocusReason);
+    if (folded) {
+        m_heldFor = folded;
+        m_standIn = target;
+    }
+    // A page that scrolls may have laid the control out of view: the user would lose sight of
+    // the control that Space presses, or of the field that typing fills.
+    revealFocus();
+}
+
+void Navigator::revealFocus() {
+    if (m_revealPending)
+        return;
+    m_revealPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_revealPending = false;
+        QWidget* focused = QApplication::focusWidget();
+        QWidget* top = currentRoute();
+        if (!focused || !top || !top->isAncestorOf(focused))
+            return;
+        // Layouts run in posted requests, each of which may post the next (a page's column,
+        // then the content of a scrolling area inside it): where the control ends up is known
+        // once none moves it any more.
+        const QPointer<QWidget> target = focused;
+        QPoint at = target->mapTo(this, QPoint(0, 0));
+        for (int pass = 0; pass < 8 && target; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (!target)
+                return;
+            const QPoint now = target->mapTo(this, QPoint(0, 0));
+            if (now == at && pass > 0)
+                break;
+            at = now;
+        }
+        if (target && target->hasFocus())
+            scrollIntoView(target);
+    });
 }
 
 }  // namespace vaylo

@@ -15,10 +15,13 @@
 // opened a tool gets it back on Escape); a sheet or dialog opened by a click gives it to the
 // control clicked, as one opened from the keyboard does. A resize leaves the focus where it was: a
 // control that a page's layout for the new size moves keeps it, and one it rebuilds hands it to
-// its twin (the one control of the same kind that says the same); while the keyboard is in use, a
-// page that scrolls brings it into view. A key press acts once: when handling it closes, covers or
-// replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of it goes
-// nowhere, so it never presses the control that has the focus now.
+// its twin (the one control of the same kind that says the same); one that it folds away (into an
+// overflow menu) hands it to its stand-in, which gives it back when the control shows again. The
+// control with the focus is in view: after a resize, and whenever the focus comes to it other than
+// by a click (a sheet or dialog opens on a field, a route closes, Tab), every scrolling area around
+// it scrolls to it once the layouts have settled. A key press acts once: when handling it closes,
+// covers or replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of
+// it goes nowhere, so it never presses the control that has the focus now.
 //
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.
@@ -89,6 +92,14 @@ public:
     // result; a page hands it to its RouteBackHandler, or closes. False on the root alone.
     bool back();
 
+    // While a layout for the window's size hides `control` (folds it into an overflow menu),
+    // `standIn` holds its keyboard focus; null undoes it. Either may be deleted at any time.
+    static void setFocusStandIn(QWidget* control, QWidget* standIn);
+    static QWidget* focusStandIn(const QWidget* control);
+    // The control whose focus `standIn` took over in the last resize, while it still has the
+    // focus from then (the ⋮ button holding History's); null otherwise.
+    QWidget* focusHeldFor(const QWidget* standIn) const;
+
 signals:
     void routesChanged();
 
@@ -112,14 +123,22 @@ private:
     void removeRouteAt(int index, const QVariant& result);
     void onRouteDestroyed(QObject* object);
     void relayout();
-    // Gives the focus back after a resize to `before` (null when it was deleted), or to the one
-    // control of `route` with its `identity` that replaced it, and keeps it in view.
-    void keepFocus(QWidget* route, QWidget* before, const QString& identity);
+    // Gives the focus back after a resize to `before` (null when it was deleted), to its stand-in
+    // when it was folded away (or, for a stand-in folded away, to `heldFor` or the first control
+    // it stands in for), or to the one control of `route` with its `identity` that replaced it.
+    void keepFocus(QWidget* route, QWidget* before, QWidget* heldFor, const QString& identity);
+    // Brings the control with the focus into view in every scrolling area around it, once the
+    // layouts that are still pending have run (coalesced into one deferred call).
+    void revealFocus();
     void noteClicked(QWidget* widget);
 
     std::vector<Route> m_routes;
     // The control whose click is being handled (null between clicks).
     QPointer<QWidget> m_clicked;
+    // The control whose focus m_standIn holds since a resize folded it away.
+    QPointer<QWidget> m_heldFor;
+    QPointer<QWidget> m_standIn;
+    bool m_revealPending = false;
     SnackBarHost* m_snackBars = nullptr;
     FocusRing* m_focusRing = nullptr;
 };

@@ -117,7 +117,24 @@ HomeScreen::HomeScreen(CosmeticService& cosmetics, HomeActions actions, QWidget*
                             m_actions.showAbout(this);
                     })
         ->setData(QStringLiteral("about"));
-    connect(m_more, &QToolButton::clicked, menu, [this, menu] { popupMenuAt(menu, m_more); });
+    connect(m_more, &QToolButton::clicked, menu, [this, menu] {
+        // Opened by the key that pressed History or About before the window narrowed (the ⋮
+        // button took their focus over), the menu starts on that entry: Enter does what it did.
+        const Navigator* nav = Navigator::of(this);
+        const QWidget* held = nav ? nav->focusHeldFor(m_more) : nullptr;
+        const QString entry = held == m_history         ? QStringLiteral("history")
+                              : held == m_about         ? QStringLiteral("about")
+                              : held && held == m_share ? QStringLiteral("share")
+                                                        : QString();
+        popupMenuAt(menu, m_more);
+        for (QAction* action : menu->actions()) {
+            if (!entry.isEmpty() && action->data().toString() == entry)
+                menu->setActiveAction(action);
+        }
+    });
+    // The narrow bar folds these into the ⋮ menu: the ⋮ button holds their focus meanwhile.
+    Navigator::setFocusStandIn(m_history, m_more);
+    Navigator::setFocusStandIn(m_about, m_more);
 
     m_history->setIcon(glyphIcon(MaterialIcon::history, 24, withOpacity(Qt::white, 0.70)));
     connect(m_history, &QToolButton::clicked, this,
@@ -213,6 +230,7 @@ void HomeScreen::rebuild() {
         connect(button, &QToolButton::clicked, this, [this] { shareHome(); });
         m_share = button;
     }
+    Navigator::setFocusStandIn(m_share, m_more);
     setAppTheme(m_scheme);
     layoutContent();
     applyTabOrder();
