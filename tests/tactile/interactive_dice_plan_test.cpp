@@ -4,6 +4,7 @@
 #include "app/tactile/plans/dice_roll_planner.h"
 #include "app/tactile/plans/dice_table_view.h"
 #include "app/tactile/plans/planning_worker.h"
+#include "tests/support/wait.h"
 #include "tests/tactile/planner_test_support.h"
 #include "toolkit/base/virtual_clock.h"
 
@@ -88,7 +89,7 @@ TEST(InteractiveDicePlan, DeadlineIsLoggedGivesNoTrajectoryAndStopsThePlanner) {
     InteractiveDicePlanner slow = [=](const InteractiveDicePlanPayload&,
                                       const PlanCancelToken* token) -> DiceRollTrajectory {
         *started = true;
-        QDeadlineTimer limit(20000);
+        QDeadlineTimer limit(test::kHangMs);
         while (!token->cancelled() && !limit.hasExpired())
             QThread::msleep(1);
         *sawCancel = token->cancelled();

@@ -1,3 +1,4 @@
+#include "tests/support/wait.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/focus_ring.h"
@@ -59,7 +60,7 @@ protected:
         nav->setRoot(root);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kHangMs));
     }
     void TearDown() override {
         window.reset();
@@ -98,7 +99,7 @@ TEST_F(KeyboardTest, EscapeClosesTheTopSheetOrDialogThenGoesBack) {
     EXPECT_EQ(nav->depth(), 2);
     press(Qt::Key_Escape);
     EXPECT_EQ(nav->depth(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pageResult.has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageResult.has_value(); }, test::kHangMs));
     press(Qt::Key_Escape);  // the root stays
     EXPECT_EQ(nav->depth(), 1);
 }
@@ -531,7 +532,8 @@ TEST_F(KeyboardTest, TheRingReadsAgainstWhatLiesBehindIt) {
         info->setFocus(Qt::OtherFocusReason);
         press(Qt::Key_F20);  // a key that does nothing else
         ASSERT_EQ(nav->focusRing()->target(), info);
-        QTest::qWait(120);  // the ring reads its surroundings once they are drawn
+        // The ring reads its surroundings once they are drawn.
+        ASSERT_TRUE(test::waitUntil([&] { return !nav->focusRing()->readingBackdrop(); }));
         const QColor drawn = nav->focusRing()->drawnColor();
         const std::vector<QColor> under{fill};
         EXPECT_EQ(drawn, FocusRing::readableRingColor(accent, under));
