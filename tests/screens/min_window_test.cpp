@@ -39,6 +39,7 @@
 #include "runner/linux/window_placement.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/settle.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/channel_client.h"
 #include "toolkit/base/clock.h"
@@ -175,7 +176,7 @@ QWidget* tool(ScreenFixture& f, HomeTool t) {
 }
 
 bool waitForDepth(VayloApp& app, int depth) {
-    return QTest::qWaitFor([&] { return app.navigator()->depth() == depth; }, 3000);
+    return test::waitUntil([&] { return app.navigator()->depth() == depth; });
 }
 
 // Names whose words the bracket's cards once broke in the middle.
@@ -204,8 +205,8 @@ bool openHomeMenu(Reach& r) {
     for (QToolButton* b : r.app.home()->findChildren<QToolButton*>()) {
         if (b->accessibleName() == QStringLiteral("More") && b->isVisible()) {
             b->click();
-            return QTest::qWaitFor(
-                [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 2000);
+            return test::waitUntil(
+                [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
         }
     }
     return false;
@@ -224,8 +225,7 @@ bool openGuestbook(Reach& r) {
                                               r.fixture.cosmetics.activeTheme(), r.fixture.shares);
     fireAndForget(showModalBottomSheet(r.app.navigator()->currentRoute(), sheet, options),
                   "MinWindowTest");
-    return waitForDepth(r.app, 3) &&
-           QTest::qWaitFor([&] { return sheet->entries().size() == 2; }, 3000);
+    return waitForDepth(r.app, 3) && test::waitUntil([&] { return sheet->entries().size() == 2; });
 }
 
 bool fillSnapList(Reach& r) {
@@ -288,10 +288,6 @@ QWidget* wheelOf(ScreenFixture& f, int n) {
     return new WheelScreen(f.app, options, QStringLiteral("wheel"));
 }
 
-test::PassTime realTime() {
-    return [](qint64 ms) { QTest::qWait(int(ms)); };
-}
-
 // The row's page, typed, driven by `fn`.
 template <typename T>
 std::function<bool(Reach&)> on(std::function<bool(Reach&, T&)> fn) {
@@ -328,12 +324,12 @@ QWidget* diceRoller(ScreenFixture& f) {
 // A flip from the keyboard to its result.
 bool coinResult(Reach& r) {
     auto* coin = shown<CoinFlipScreen>(r.app);
-    if (!coin || !QTest::qWaitFor([&] { return coin->controller().isReady(); }, 30000))
+    if (!coin || !test::waitUntil([&] { return coin->controller().isReady(); }))
         return false;
 
     coin->coinArea()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(coin->coinArea(), Qt::Key_Space);
-    return QTest::qWaitFor([&] { return coin->hasResult(); }, 30000);
+    return test::waitUntil([&] { return coin->hasResult(); });
 }
 
 // The result, then a snack bar over the screen (as when the history could not be saved).
@@ -395,9 +391,11 @@ const std::vector<ScreenRow>& screenRows() {
                  return false;
              s.stage()->setFocus(Qt::TabFocusReason);
              QTest::keyClick(s.stage(), Qt::Key_Space);
-             const bool shown = QTest::qWaitFor([&] { return s.winner().has_value(); }, 30000);
-             QTest::qWait(600);  // the banner's entrance
-             return shown;
+             // The winner, and the banner's entrance over.
+             return test::waitUntil([&] {
+                 return s.winner().has_value() && !s.panelTop()->isAnimating() &&
+                        !s.areaBottom()->isAnimating();
+             });
          })},
         {"adventure", "first", [](ScreenFixture& f) { return tool(f, HomeTool::adventure); }},
         {"adventure", "guestbook sheet",
@@ -427,12 +425,14 @@ const std::vector<ScreenRow>& screenRows() {
          /*showsControls=*/false},
         {"duel", "winner", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
          on<DuelScreen>([](Reach&, DuelScreen& s) { return test::duelToWinner(s); })},
-        {"bracket", "final", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
-         on<BracketScreen>(
-             [](Reach&, BracketScreen& s) { return test::bracketToFinal(s, realTime()); })},
-        {"bracket", "champion", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
-         on<BracketScreen>(
-             [](Reach&, BracketScreen& s) { return test::bracketToChampion(s, realTime()); })},
+        {"bracket", "final", [](ScreenFixture& f) { return new BracketScreen(f.services); },
+         on<BracketScreen>([](Reach& r, BracketScreen& s) {
+             return test::bracketToFinal(s, r.fixture.virtualTime());
+         })},
+        {"bracket", "champion", [](ScreenFixture& f) { return new BracketScreen(f.services); },
+         on<BracketScreen>([](Reach& r, BracketScreen& s) {
+             return test::bracketToChampion(s, r.fixture.virtualTime());
+         })},
         {"gridlet", "solved",
          [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.services); },
          on<GridletScreen>([](Reach& r, GridletScreen& s) {
@@ -538,7 +538,7 @@ void expectWordsWhole(const ClampedText* text, const char* screen) {
 // page or a list cuts through what they hold).
 void expectRingsAroundTheirControls(VayloApp& app, QWidget* route, const std::string& where) {
     app.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&app)) << where;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app, test::kHangMs)) << where;
     Navigator* nav = app.navigator();
     FocusRing* ring = nav->focusRing();
     QWidget* first = nullptr;
@@ -589,27 +589,27 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
     app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.app.scheduler, fixture.actions);
     app->resize(arrival == Arrival::opened ? runner::kMinimumWindowSize : QSize(1280, 720));
     app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get(), test::kHangMs));
     if (row.make) {
         QWidget* page = row.make(fixture);
         ASSERT_NE(page, nullptr);
         (void)app->navigator()->push(page);
         ASSERT_TRUE(waitForDepth(*app, 2));
     }
-    QTest::qWait(300);  // lets deferred layouts and first frames settle
+    ASSERT_TRUE(test::waitForLayout(*app));
     Reach reach{fixture, *app};
     if (row.reach && !row.reachAfterResize) {
         ASSERT_TRUE(row.reach(reach)) << row.name << ": " << row.state << " not reached";
     }
     if (arrival == Arrival::resized) {
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitForLayout(*app));
         app->resize(runner::kMinimumWindowSize);
     }
     if (row.reach && row.reachAfterResize) {
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitForLayout(*app));
         ASSERT_TRUE(row.reach(reach)) << row.name << ": " << row.state << " not reached";
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(test::waitForLayout(*app));
     ASSERT_EQ(app->size(), runner::kMinimumWindowSize);
 
     QWidget* route = app->navigator()->currentRoute();
@@ -834,21 +834,21 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
     app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.app.scheduler, fixture.actions);
     app->resize(sizes[0]);
     app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get(), test::kHangMs));
     app->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get(), test::kHangMs));
     if (row.screen.make) {
         QWidget* page = row.screen.make(fixture);
         ASSERT_NE(page, nullptr);
         (void)app->navigator()->push(page);
         ASSERT_TRUE(waitForDepth(*app, 2));
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(test::waitForLayout(*app));
     Reach reach{fixture, *app};
     if (row.screen.reach) {
         ASSERT_TRUE(row.screen.reach(reach)) << where << " not reached";
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(test::waitForLayout(*app));
 
     Navigator* nav = app->navigator();
     QWidget* route = nav->currentRoute();
@@ -875,7 +875,7 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
 
     for (const QSize size : {sizes[1], sizes[0]}) {
         app->resize(size);
-        QTest::qWait(400);
+        ASSERT_TRUE(test::waitForLayout(*app));
         ASSERT_EQ(app->size(), size);
         QWidget* now = QApplication::focusWidget();
         // A control the page rebuilt for the new size hands the focus to its twin (the same
