@@ -36,6 +36,7 @@
 #include "app/vaylo_app.h"
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/juicy_result_text.h"
+#include "app/widgets/swap_transition.h"
 #include "runner/linux/window_placement.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"

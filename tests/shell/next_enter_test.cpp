@@ -17,6 +17,7 @@
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/services/audio_service.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/swap_transition.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
 #include "tests/support/press_guards.h"
