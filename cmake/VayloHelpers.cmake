@@ -100,12 +100,18 @@ function(vaylo_precompile_headers target)
 endfunction()
 
 # vaylo_add_test(NAME name LABELS unit|widget|gl|integration|runner SOURCES ... LIBS ...
-#                [ENV VAR=VALUE ...] [XVFB] [CUSTOM_MAIN] [TIMEOUT seconds])
+#                [ENV VAR=VALUE ...] [XVFB] [CUSTOM_MAIN] [TIMEOUT seconds]
+#                [SANITIZER_SHARDS n])
 # One GoogleTest executable per module, registered with ctest as a single test so that a suite
 # runs in one process. Widget tests get the offscreen platform; XVFB wraps the run in xvfb-run.
 # CUSTOM_MAIN leaves out gtest_main for suites that need their own main (an event loop).
+# SANITIZER_SHARDS: in the sanitizer build, where every case runs several times slower, the suite
+# is registered as n ctest tests (name_shard_1_of_n ...), each running its share of the cases
+# (GoogleTest's sharding), so that ctest -j runs them side by side and each stays well inside
+# its timeout on a busy machine. The other builds run it whole.
 function(vaylo_add_test)
-  cmake_parse_arguments(T "XVFB;CUSTOM_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB;CUSTOM_MAIN" "NAME;TIMEOUT;SANITIZER_SHARDS" "LABELS;SOURCES;LIBS;ENV"
+                        ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_CUSTOM_MAIN)
@@ -119,23 +125,36 @@ function(vaylo_add_test)
     return()
   endif()
   if(T_XVFB)
-    add_test(NAME ${T_NAME}
-             COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec.sh $<TARGET_FILE:${T_NAME}>)
+    set(command ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec.sh $<TARGET_FILE:${T_NAME}>)
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(command ${T_NAME})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  # Each suite leaves a GoogleTest XML report in test-results/, where scripts/check-skips.py
-  # finds the cases that skipped (ctest counts a suite whose cases all skipped as passed).
-  set(env QT_QPA_PLATFORM=offscreen
-      GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${T_NAME}.xml ${T_ENV})
-  if(T_XVFB)
-    list(REMOVE_ITEM env QT_QPA_PLATFORM=offscreen)
+  set(shards 1)
+  if(VAYLO_SANITIZE AND T_SANITIZER_SHARDS)
+    set(shards ${T_SANITIZER_SHARDS})
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-                       ENVIRONMENT "${env}")
+  foreach(index RANGE 1 ${shards})
+    set(name ${T_NAME})
+    set(shard_env)
+    if(shards GREATER 1)
+      set(name ${T_NAME}_shard_${index}_of_${shards})
+      math(EXPR shard_index "${index} - 1")
+      set(shard_env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard_index})
+    endif()
+    add_test(NAME ${name} COMMAND ${command})
+    # Each suite leaves a GoogleTest XML report in test-results/, where scripts/check-skips.py
+    # finds the cases that skipped (ctest counts a suite whose cases all skipped as passed).
+    set(env QT_QPA_PLATFORM=offscreen GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
+        ${shard_env} ${T_ENV})
+    if(T_XVFB)
+      list(REMOVE_ITEM env QT_QPA_PLATFORM=offscreen)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                         ENVIRONMENT "${env}")
+  endforeach()
 endfunction()
 
 # vaylo_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark program, not run by ctest.

@@ -8,6 +8,7 @@
 #include "tests/account/account_runtime_fixture.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -254,7 +255,7 @@ TEST_F(AccountScreenTest, WithoutAccountSettingsSignInIsUnavailableAndReconnectS
               QStringLiteral("Offline. Your account reconnects when Vaylo reaches its server."));
     // From the keyboard: the button is disabled while it runs, and focus comes back to it.
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     button(QStringLiteral("account_reconnect"))->setFocus();
     QTest::keyClick(button(QStringLiteral("account_reconnect")), Qt::Key_Space);
     EXPECT_TRUE(test::spinUntil([&] {
@@ -351,7 +352,7 @@ TEST_F(AccountScreenTest, FullDeletionThroughTheAccountPage) {
     signInOnRuntime();
     openPage();
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     AccountDeletionSheet* s = openSheet();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->step(), AccountDeletionSheet::Step::explain);

@@ -11,6 +11,7 @@
 #include "app/widgets/stage_hint.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/scheduler.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -54,7 +55,7 @@ void openOverTheRealRoom(RealCoinScreen& out, test::TestAppServices& doubles, QS
     out.nav.window->resize(size);
     out.nav.navigator->setGeometry(QRect(QPoint(0, 0), size));
     out.nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(out.nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(out.nav.window.get(), test::kHangMs));
     CoinFlipScreenSettings settings;
     settings.makeStage = realRoom;
     out.screen = new CoinFlipScreen(doubles.onSystemTime(), std::move(settings));
@@ -62,8 +63,8 @@ void openOverTheRealRoom(RealCoinScreen& out, test::TestAppServices& doubles, QS
     ASSERT_TRUE(out.nav.waitForDepth(2));
     out.stage = out.screen->findChild<Coin3dStage*>();
     ASSERT_NE(out.stage, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return out.stage->isReady() || out.stage->setupFailed(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out.stage->isReady() || out.stage->setupFailed(); },
+                                test::kHangMs));
     ASSERT_TRUE(out.stage->isReady());
     ASSERT_TRUE(out.stage->host()->hasRenderer());
 }
@@ -119,7 +120,7 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     auto* card = new QPushButton(QStringLiteral("Coin Flip"), nav.root);
     card->show();
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     card->setFocus(Qt::TabFocusReason);
 
     CoinFlipScreenSettings settings;
@@ -128,7 +129,8 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     auto route = nav.navigator->push(screen);
     auto* stage = screen->findChild<Coin3dStage*>();
     ASSERT_NE(stage, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, test::kHangMs));
     ASSERT_TRUE(stage->isReady());
     ASSERT_TRUE(stage->host()->hasRenderer());
 
@@ -138,7 +140,7 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     EXPECT_EQ(focused, screen->coinArea());
     QTest::keyClick(focused, Qt::Key_Space);
     EXPECT_TRUE(screen->isFlipping());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult(); }, test::kHangMs));
     const QString shown = screen->resultLabel();
     EXPECT_TRUE(shown == "HEADS" || shown == "TAILS") << shown.toStdString();
 
@@ -149,7 +151,7 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
         read = true;
     };
     auto task = reading();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, test::kHangMs));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["type"], "coin");
     EXPECT_EQ(QString::fromStdString(stored[0]["result"].get<std::string>()), shown);
@@ -161,11 +163,11 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
         if (button->accessibleName() == "Flip Again")
             flipAgain = button;
     ASSERT_NE(flipAgain, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flipAgain->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flipAgain->isEnabled(); }, test::kHangMs));
     EXPECT_EQ(QApplication::focusWidget(), flipAgain);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(screen->coinArea()->hasFocus());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, test::kHangMs));
     QTest::keyClick(screen->coinArea(), Qt::Key_Return);
     EXPECT_TRUE(screen->isFlipping());
     while (nav.navigator->pop()) {
@@ -184,7 +186,7 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
     ASSERT_NO_FATAL_FAILURE(openOverTheRealRoom(coin, doubles, QSize(480, 640)));
     test::NavigatorWindow& nav = coin.nav;
     QPointer<CoinFlipScreen>& screen = coin.screen;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, test::kHangMs));
     JuiceButton* flipAgain = nullptr;
     for (auto* button : screen->findChildren<JuiceButton*>())
         if (button->accessibleName() == "Flip Again")
@@ -207,19 +209,19 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
     // Tab first: the focus is on Back when the mouse comes.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::mouseClick(target, Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isFlipping(); }, 5000));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->hasResult() && flipAgain->isEnabled(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isFlipping(); }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult() && flipAgain->isEnabled(); },
+                                test::kHangMs));
     EXPECT_EQ(QApplication::focusWidget(), flipAgain) << focusName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(screen->hasResult()) << "Enter did not press Flip Again";
     EXPECT_TRUE(screen->coinArea()->hasFocus()) << focusName();
 
     // A tap once more, then Escape goes back.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, test::kHangMs));
     QTest::mouseClick(target, Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->hasResult() && flipAgain->isEnabled(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult() && flipAgain->isEnabled(); },
+                                test::kHangMs));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(nav.waitForDepth(1)) << "Escape did not go back; focus on " << focusName();
     while (nav.navigator->pop()) {
@@ -296,7 +298,7 @@ TEST_P(CoinReducedMotionGl, TheResultShowsWithinASecondAndTheCoinLandsInView) {
     keyPressed = true;
     QTest::keyClick(screen->coinArea(), Qt::Key_Space);
     ASSERT_TRUE(screen->isFlipping());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasResult(); }, test::kHangMs));
     EXPECT_GT(framesToResult, 0);
     EXPECT_LE(stageSecondsToResult, 1.0)
         << "the result showed after " << framesToResult << " frames, " << stageSecondsToResult

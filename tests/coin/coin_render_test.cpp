@@ -1,4 +1,5 @@
 #include "app/widgets/coin3d/coin3d_stage.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/scheduler.h"
 
 #include <QApplication>
@@ -35,11 +36,13 @@ TEST(CoinRoomRender, TheRoomDrawsWithItsFloorWallsAndBackdrop) {
         }
     });
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stage->isReady() || stage->setupFailed(); }, test::kHangMs));
     ASSERT_TRUE(stage->isReady());
     ASSERT_TRUE(stage->host()->hasRenderer());
     const quint64 start = stage->host()->framesDrawn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->host()->framesDrawn() > start + 3; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stage->host()->framesDrawn() > start + 3; }, test::kHangMs));
 
     // What the display shows.
     const QImage frame = window.screen()->grabWindow(window.winId()).toImage();
@@ -66,7 +69,7 @@ TEST(CoinRoomRender, TheRoomDrawsWithItsFloorWallsAndBackdrop) {
     EXPECT_GT(stage->host()->renderer()->stats().drawCalls, 10);
     EXPECT_GT(shadowDraws, 0);
     // At rest only the glow breathes: its frames keep the shadow map drawn before.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keptShadowMap; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptShadowMap; }, test::kHangMs));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/widgets/share_fab.h"
 #include "app/widgets/tactile_gesture_cue.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -236,8 +237,8 @@ TEST(CoinScreenRealStage, AMissingRoomModelIsToldOnScreen) {
     auto screen = std::make_unique<CoinFlipScreen>(doubles.services, std::move(settings));
     screen->resize(400, 700);
     screen->show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->hint() == CoinFlipScreen::kRoomFailedHint; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hint() == CoinFlipScreen::kRoomFailedHint; },
+                                test::kHangMs));
     EXPECT_EQ(screen->resultLabel(), CoinFlipScreen::kReadyLabel);
 }
 
@@ -304,7 +305,7 @@ TEST_F(CoinScreen, OnlyTheTrackedPointerCounts) {
 
 TEST_F(CoinScreen, TheKeyboardFlipsAndFocusStaysOnTheNextAction) {
     screen->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.data(), test::kHangMs));
     QWidget* room = screen->coinArea();
     auto* share = screen->findChild<ShareFab*>();
     JuiceButton* flipAgain = nullptr;
@@ -351,7 +352,7 @@ TEST_F(CoinScreen, TheKeyboardFlipsAndFocusStaysOnTheNextAction) {
 // mouse does not leave a ring around the whole room.
 TEST_F(CoinScreen, TheRoomRingShowsForTheKeyboardOnlyAndAMousePressHidesIt) {
     screen->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.data(), test::kHangMs));
     QWidget* room = screen->coinArea();
     const auto shownChildren = [room] {
         std::set<QWidget*> shown;

@@ -5,6 +5,7 @@
 #include "coin_stage_fixture.h"
 #include "scene3d/camera.h"
 #include "scene3d/gltf_loader.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/core/debug_log.h"
@@ -533,7 +534,7 @@ TEST(CoinStageHost, ARoomThatDoesNotLoadIsOneLineWithTheLoadersReason) {
                                   {.wantRenderer = false, .modelPath = notAModel});
     stage->setGeometry(window.rect());
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.setupFailed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.setupFailed(); }, test::kHangMs));
     std::vector<std::string> coinLines;
     for (const std::string& line : log.lines()) {
         if (line.starts_with("[Coin3d]"))
@@ -554,7 +555,7 @@ TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
                                   {.wantRenderer = false, .modelPath = test::coinModelPath()});
     stage->setGeometry(window.rect());
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }, test::kHangMs));
     EXPECT_FALSE(stage->host()->hasRenderer());
 
     auto outcome = std::make_shared<test::FlipOutcome>();
@@ -569,7 +570,7 @@ TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
         o->done = true;
     }(controller, outcome);
     EXPECT_EQ(clock.pendingTimers(), 1u) << "the plan's deadline is not on the stage's scheduler";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, test::kHangMs));
     EXPECT_EQ(clock.pendingTimers(), 0u);
     EXPECT_EQ(outcome->value, std::optional<bool>(false)) << outcome->error;
     EXPECT_TRUE(controller.canToss());

@@ -98,9 +98,16 @@ Verdict replay(int index) {
     return v;
 }
 
-TEST(PlannedThrows, AThousandMixedThrowsRestOnTheirTickets) {
-    std::vector<int> indices(1000);
-    std::iota(indices.begin(), indices.end(), 0);
+// The thousand throws in ten blocks of a hundred, cases of their own, so that a sanitizer build's
+// shards share them out.
+constexpr int kThrows = 1000;
+constexpr int kBlocks = 10;
+
+class PlannedThrows : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlannedThrows, AHundredMixedThrowsRestOnTheirTickets) {
+    std::vector<int> indices(kThrows / kBlocks);
+    std::iota(indices.begin(), indices.end(), GetParam() * (kThrows / kBlocks));
     // Each throw has its own core, clock and world; the planner is a pure function.
     const QList<Verdict> verdicts = QtConcurrent::blockingMapped<QList<Verdict>>(indices, replay);
     int failures = 0;
@@ -110,5 +117,7 @@ TEST(PlannedThrows, AThousandMixedThrowsRestOnTheirTickets) {
     }
     EXPECT_EQ(failures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(AThousandInTenBlocks, PlannedThrows, ::testing::Range(0, kBlocks));
 
 }  // namespace

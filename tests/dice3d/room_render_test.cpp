@@ -1,6 +1,7 @@
 // One render of each dice room under Xvfb: the real stage with its GL view, a throw to the end,
 // and a look at the pixels (the picture is kept for a person to look at too).
 #include "stage_support.h"
+#include "tests/support/wait.h"
 
 #include "app/game/dice_environment.h"
 #include "app/widgets/dice3d/dice3d_stage.h"
@@ -73,7 +74,7 @@ TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
     Dice3dStage stage(settings, Scheduler::system(), glStageOptions());
     stage.resize(480, 360);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
     ASSERT_TRUE(stage.view());
     EXPECT_EQ(stage.view()->dieObjectCount(), 3);
 
@@ -83,7 +84,7 @@ TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
             settings.spec,
             GestureStrength{GestureKind::flick, GestureTier::medium, 0.6, 2.0, {0.1, -1.0}}),
         result);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, test::kHangMs));
     ASSERT_TRUE(result->value) << result->error;
     QTest::qWait(400);  // let the camera settle on the result
 
@@ -129,13 +130,14 @@ TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
     stage.resize(400, 300);
     EXPECT_FALSE(stage.view());  // made once shown
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty() && reports.back(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty() && reports.back(); }, test::kHangMs));
     Dice3dView* first = stage.view();
     ASSERT_TRUE(first);
 
     // Prewarm: d8, d12 and d20 load without any die of theirs being shown.
     EXPECT_FALSE(first->isTemplateLoaded(DieKind::d20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isTemplateLoaded(DieKind::d20); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return first->isTemplateLoaded(DieKind::d20); }, test::kHangMs));
     EXPECT_TRUE(first->isTemplateLoaded(DieKind::d8));
     EXPECT_TRUE(first->isTemplateLoaded(DieKind::d12));
 
@@ -158,10 +160,10 @@ TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
     stage.resize(407, 297);
     QTest::qWait(int(Dice3dStage::kViewSizeSettle.count()) / 2);
     EXPECT_EQ(stage.view(), first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.view() != first; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.view() != first; }, test::kHangMs));
     EXPECT_FALSE(controller.isReady());
     EXPECT_EQ(reports, std::vector<bool>{true});  // told on a later turn, not inside the rebuild
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() == 3; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() == 3; }, test::kHangMs));
     EXPECT_EQ(reports, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(controller.isReady());
     EXPECT_EQ(stage.view()->dieObjectCount(), 2);
@@ -192,7 +194,7 @@ TEST(StageLifetime, ThirtyOpensAndClosesDoNotGrow) {
         auto stage = std::make_unique<Dice3dStage>(settings, Scheduler::system(), glStageOptions());
         stage->resize(320, 240);
         stage->show();
-        const bool ok = QTest::qWaitFor([&] { return ready; }, 8000);
+        const bool ok = QTest::qWaitFor([&] { return ready; }, test::kHangMs);
         // Close mid-roll now and then: the plan is cancelled and the roll fails cleanly.
         auto pending = std::make_shared<Capture>();
         captureRoll(controller.roll(settings.spec), pending);
@@ -233,8 +235,8 @@ TEST(StageFrames, AtRestOnlyTheRoomsAmbientMotionDraws) {
         Dice3dStage stage(settings, Scheduler::system(), glStageOptions());
         stage.resize(320, 240);
         stage.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, test::kHangMs));
         scene3d::ViewHost* host = stage.view()->host();
         const quint64 before = host->framesDrawn();
         QTest::qWait(3000);
@@ -262,7 +264,7 @@ TEST(StageFrames, AtRestOnlyTheRoomsAmbientMotionDraws) {
         controller.beginPickup({0, 0});
         EXPECT_TRUE(stage.isStepping());
         controller.cancelPickup();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, test::kHangMs));
         stage.dispose();
     }
 }
@@ -286,14 +288,14 @@ TEST(StageFrames, AfterAThrowTheViewOverTheDiceDrawsNothing) {
     Dice3dStage stage(settings, Scheduler::system(), std::move(options));
     stage.resize(480, 360);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
     ASSERT_TRUE(stage.view()->hasAmbientMotion());  // from the throwing angle the clouds drift by
 
     auto result = std::make_shared<Capture>();
     captureRoll(controller.roll(settings.spec), result);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, test::kHangMs));
     ASSERT_TRUE(result->value) << result->error;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, test::kHangMs));
     const auto& c = stage.core().camera();
     const double elevation = std::atan2(
         double(c.position.y) - c.target.y,
@@ -333,9 +335,9 @@ TEST(StageFrames, ADieBoxBetweenThrowsDrawsNothing) {
     Dice3dStage stage(settings, Scheduler::system(), glStageOptions());
     stage.resize(560, 260);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
     const auto restsFor = [&](int ms) {
-        if (!QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000))
+        if (!QTest::qWaitFor([&] { return !stage.isStepping(); }, test::kHangMs))
             return false;
         const quint64 before = stage.view()->host()->framesDrawn();
         QTest::qWait(ms);
@@ -345,7 +347,7 @@ TEST(StageFrames, ADieBoxBetweenThrowsDrawsNothing) {
 
     auto result = std::make_shared<Capture>();
     captureRoll(controller.roll(settings.spec), result);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, test::kHangMs));
     ASSERT_TRUE(result->value) << result->error;
     EXPECT_TRUE(restsFor(5000)) << "after a throw";
     controller.show(DiceSpec::d20());
@@ -353,7 +355,7 @@ TEST(StageFrames, ADieBoxBetweenThrowsDrawsNothing) {
 
     settings.roomDrift = true;
     stage.setSettings(settings);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, test::kHangMs));
     EXPECT_TRUE(stage.view()->ambientFrameInterval()) << "the drift is in view";
     stage.dispose();
 }
@@ -384,14 +386,14 @@ TEST(StageNumerals, RestingNumeralsReadInTheRunnersWindow) {
         stage.resize(846, 614);
         stage.setOverlayInsets(QMargins(0, 50, 76, 36));
         stage.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
         auto result = std::make_shared<Capture>();
         captureRoll(
             controller.roll(
                 spec,
                 GestureStrength{GestureKind::flick, GestureTier::medium, 0.6, 2.0, {0.2, -1.0}}),
             result);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, test::kHangMs));
         ASSERT_TRUE(result->value) << result->error;
         QTest::qWait(static_cast<int>(diceRestTiltSeconds() * 1000) + 500);
         const QImage shot = stage.screen()->grabWindow(stage.winId()).toImage();

@@ -1,5 +1,6 @@
 // The dice stage widget in its flat view: its accessibility and the timer that drives its core.
 #include "stage_support.h"
+#include "tests/support/wait.h"
 
 #include "app/widgets/dice3d/dice3d_stage.h"
 
@@ -41,11 +42,11 @@ TEST(Dice3dStageWidget, AccessiblePressThrowsTheCurrentSet) {
 
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(controller.entropy().counter(), 0);  // not ready yet: nothing happens
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
 
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(controller.isRolling());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results == 1; }, test::kHangMs));
     ASSERT_TRUE(controller.lastOutcome());
     EXPECT_EQ(node->text(QAccessible::Value), QString::number(controller.lastOutcome()->total()));
 }
@@ -60,10 +61,10 @@ TEST(Dice3dStageWidget, HiddenStageStillFinishesItsRoll) {
     Dice3dStage::Options options;
     options.renderFallback = true;
     Dice3dStage stage(settings, Scheduler::system(), options);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
     EXPECT_EQ(stage.accessibleValue(), "Ready to roll");
     auto result = capture(controller.roll(DiceSpec::twoD6()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, test::kHangMs));
     ASSERT_TRUE(result->value) << result->error;
     EXPECT_EQ(stage.accessibleValue(), QString::number(result->value->total()));
 

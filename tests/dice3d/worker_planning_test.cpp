@@ -5,6 +5,7 @@
 #include "app/tactile/plans/interactive_dice_plan.h"
 #include "app/tactile/plans/planning_worker.h"
 #include "app/widgets/dice3d/dice3d_stage_core.h"
+#include "tests/support/wait.h"
 #include "tests/tactile/planner_test_support.h"
 #include "toolkit/base/virtual_clock.h"
 
@@ -95,7 +96,7 @@ TEST(DiceWorkerPlanning, DeadlineIsLoggedGivesNoThrowAndStopsThePlanner) {
     InteractiveDicePlanner slow = [=](const InteractiveDicePlanPayload&,
                                       const PlanCancelToken* token) -> DiceRollTrajectory {
         *started = true;
-        QDeadlineTimer limit(20000);
+        QDeadlineTimer limit(test::kHangMs);
         while (!token->cancelled() && !limit.hasExpired())
             QThread::msleep(1);
         *sawCancel = token->cancelled();

@@ -9,6 +9,7 @@
 #include "scene3d/view_host.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/memory_preferences_store.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ TEST(DiceRollKeyboardGl, AfterATapOrAFlickOnTheRealTableTheKeysDriveTheScreen) {
     nav.window->resize(1280, 720);
     nav.navigator->setGeometry(0, 0, 1280, 720);
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
 
     DiceRollRequest request;
     request.mode = DiceGameMode::custom;
@@ -56,7 +57,7 @@ TEST(DiceRollKeyboardGl, AfterATapOrAFlickOnTheRealTableTheKeysDriveTheScreen) {
             return host && host->isReady() && host->framesDrawn() >= 2 &&
                    screen->session().stageReady();
         },
-        30000));
+        test::kHangMs));
     ASSERT_TRUE(screen->findChild<scene3d::ViewHost*>()->hasRenderer());
     auto* roll = screen->findChild<JuiceButton*>("dice_roll_button");
     ASSERT_NE(roll, nullptr);
@@ -89,19 +90,19 @@ TEST(DiceRollKeyboardGl, AfterATapOrAFlickOnTheRealTableTheKeysDriveTheScreen) {
     for (const auto& input : {std::function<void()>(tap), std::function<void()>(flick)}) {
         SCOPED_TRACE(round == 0 ? "tap" : "flick");
         input();
-        ASSERT_TRUE(QTest::qWaitFor(throws, 5000));
-        ASSERT_TRUE(QTest::qWaitFor(rests, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(throws, test::kHangMs));
+        ASSERT_TRUE(QTest::qWaitFor(rests, test::kHangMs));
         EXPECT_EQ(QApplication::focusWidget(), roll) << describeFocus();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClick(QApplication::focusWidget(), round == 0 ? Qt::Key_Return : Qt::Key_Space);
-        EXPECT_TRUE(QTest::qWaitFor(throws, 2000)) << "the key did not throw";
-        ASSERT_TRUE(QTest::qWaitFor(rests, 30000));
+        EXPECT_TRUE(QTest::qWaitFor(throws, test::kHangMs)) << "the key did not throw";
+        ASSERT_TRUE(QTest::qWaitFor(rests, test::kHangMs));
         ++round;
     }
     // After a last click on the table, Escape leaves the screen.
     tap();
-    ASSERT_TRUE(QTest::qWaitFor(throws, 5000));
-    ASSERT_TRUE(QTest::qWaitFor(rests, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(throws, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor(rests, test::kHangMs));
     ASSERT_NE(QApplication::focusWidget(), nullptr) << describeFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(nav.waitForDepth(1)) << "Escape did not go back; focus on " << describeFocus();

@@ -13,6 +13,7 @@
 #include "tests/dice_screens/fake_dice_stage.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/ui/reduced_motion.h"
 
 #include <QAbstractButton>
@@ -66,7 +67,8 @@ protected:
     void pressRoll(DiceRollScreen* s) {
         const std::size_t before = stage->rolls.size();
         mainButton(s)->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == before + 1; }, 2000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stage->rolls.size() == before + 1; }, test::kHangMs));
     }
 
     std::vector<HistoryService::Entry> entries() {
@@ -77,7 +79,7 @@ protected:
             done = true;
         };
         auto task = read();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, test::kHangMs));
         return out;
     }
 
@@ -156,7 +158,7 @@ TEST_F(DiceRollScreenTest, EnterRollsOnArrivalOverAFocusedPage) {
     auto* below = new QPushButton(QStringLiteral("THROW"), nav.root);
     below->show();
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     below->setFocus(Qt::MouseFocusReason);
     DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()));
     stage->setReady(true);
@@ -164,21 +166,21 @@ TEST_F(DiceRollScreenTest, EnterRollsOnArrivalOverAFocusedPage) {
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused, mainButton(screen));
     QTest::keyClick(focused, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 1; }, test::kHangMs));
 }
 
 TEST_F(DiceRollScreenTest, KeyboardRollKeepsTheFocusOnRoll) {
     DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()));
     stage->setReady(true);
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     auto* share = screen->findChild<ShareFab*>("dice_share");
     EXPECT_EQ(share->focusPolicy(), Qt::NoFocus) << "hidden before the first result";
 
     JuiceButton* roll = mainButton(screen);
     roll->setFocus(Qt::TabFocusReason);
     QTest::keyClick(roll, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 1; }, test::kHangMs));
     // In flight the button is disabled; the focus waits off the Tab chain, never on Share or
     // "Reset 3D view", so a second Space does nothing.
     QWidget* waiting = QApplication::focusWidget();
@@ -192,7 +194,7 @@ TEST_F(DiceRollScreenTest, KeyboardRollKeepsTheFocusOnRoll) {
     EXPECT_TRUE(share->isShown());
     EXPECT_TRUE(roll->hasFocus()) << "the next Space rolls again instead of sharing";
     QTest::keyClick(roll, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 2; }, test::kHangMs));
 
     // Focus on the shown Share: the next throw hides it and the focus goes back to the roll.
     stage->reveal({1, 2});
@@ -259,7 +261,8 @@ TEST_F(DiceRollScreenTest, RefusedOrFailedThrowLeavesTheScreenReadyAndRecordsNot
     // Refused at the call (the scene went back to loading behind the screen's back).
     stage->refuseAtCall = true;
     mainButton(screen)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainButton(screen)->label() == "ROLL 2d6"; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return mainButton(screen)->label() == "ROLL 2d6"; }, test::kHangMs));
     EXPECT_FALSE(screen->session().rolling());
     EXPECT_TRUE(screen->session().gameActive());  // the game begun for it stays, on its come-out
     EXPECT_EQ(
@@ -270,7 +273,7 @@ TEST_F(DiceRollScreenTest, RefusedOrFailedThrowLeavesTheScreenReadyAndRecordsNot
     stage->refuseAtCall = false;
     pressRoll(screen);
     stage->fail("worker gone");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().rolling(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().rolling(); }, test::kHangMs));
     EXPECT_TRUE(mainButton(screen)->isEnabled());
     EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(sink.named("decision_completed").empty());
@@ -300,7 +303,7 @@ TEST_F(DiceRollScreenTest, AfterAFlickOrATapOnTheTableTheKeysThrowAgain) {
     DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()));
     stage->setReady(true);
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     JuiceButton* roll = mainButton(screen);
     QWidget* scene = screen->findChild<QWidget*>("dice_scene");
     ASSERT_TRUE(scene);
@@ -320,13 +323,15 @@ TEST_F(DiceRollScreenTest, AfterAFlickOrATapOnTheTableTheKeysThrowAgain) {
     std::size_t expected = 0;
     for (const auto& input : {std::function<void()>(flick), std::function<void()>(tap)}) {
         input();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == expected + 1; }, 2000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stage->rolls.size() == expected + 1; }, test::kHangMs));
         stage->revealTicket();
         QWidget* focused = QApplication::focusWidget();
         EXPECT_EQ(focused, roll) << (focused ? focused->objectName().toStdString() : "none");
         ASSERT_NE(focused, nullptr);
         QTest::keyClick(focused, expected == 0 ? Qt::Key_Return : Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == expected + 2; }, 2000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stage->rolls.size() == expected + 2; }, test::kHangMs));
         stage->revealTicket();
         expected += 2;
     }
@@ -348,7 +353,7 @@ TEST_F(DiceRollScreenTest, GrabAndTossThroughTheArena) {
         QApplication::sendEvent(stage, &move);
     }
     QTest::mouseRelease(stage, Qt::LeftButton, {}, QPoint(centre.x(), centre.y() - 180));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->rolls.size() == 1; }, test::kHangMs));
     EXPECT_EQ(stage->pickups.front(), "begin");
     EXPECT_EQ(stage->pickups.back(), "release");
     EXPECT_NE(stage->rolls[0].gesture.kind, GestureKind::tap);
@@ -380,8 +385,8 @@ TEST_F(DiceRollScreenTest, RoomsSheetDropsTheHoldAndChangesTheLook) {
     auto* row = sheet->findChild<QAbstractButton*>("dice_room_row_cyber_rolls");
     ASSERT_TRUE(row);
     row->click();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->session().environment().id == "cyber_rolls"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().environment().id == "cyber_rolls"; },
+                                test::kHangMs));
     EXPECT_EQ(stage->settings().lookKey, "cyber_rolls:classic:classicWhite");
     EXPECT_EQ(stage->settings().accentColor, diceEnvironmentById("cyber_rolls").accentColor);
     // The result stays.
@@ -402,8 +407,8 @@ TEST_F(DiceRollScreenTest, ChangeOfSetThroughTheBuilder) {
     find<QAbstractButton>(setup, "dice_finish_themed")->click();
     find<JuiceButton>(setup, "dice_setup_action")->click();
     ASSERT_TRUE(nav.waitForDepth(2));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return screen->session().finish() == DiceFinish::themed; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().finish() == DiceFinish::themed; },
+                                test::kHangMs));
     EXPECT_TRUE(screen->session().hasResult());
     EXPECT_EQ(stage->settings().lookKey, "table:classic:themed");
     EXPECT_EQ(stage->settings().dieColors.at(DieKind::d8),
@@ -415,7 +420,7 @@ TEST_F(DiceRollScreenTest, ChangeOfSetThroughTheBuilder) {
     setup = nav.navigator->currentRoute();
     find<QAbstractButton>(setup, "dice_add_d20")->click();
     find<JuiceButton>(setup, "dice_setup_action")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().hasResult(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().hasResult(); }, test::kHangMs));
     EXPECT_EQ(stage->settings().spec, DiceSpec::mixed({DieKind::d6, DieKind::d6, DieKind::d20}));
     EXPECT_EQ(eyebrow(screen), "READY TO THROW");
     EXPECT_EQ(mainButton(screen)->label(), "ROLL 2d6 + 1d20");
@@ -445,7 +450,7 @@ TEST_F(DiceRollScreenTest, DeckFormAndSceneCapture) {
         done = true;
     };
     auto task = capture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, test::kHangMs));
     EXPECT_EQ(picture.size(), QSize(int(0.6 * size.width()), int(0.5 * size.height())));
 }
 
@@ -582,9 +587,9 @@ TEST_F(DiceRollScreenTest, RealStageRevealsTheTicketItDrew) {
     auto* screen = new DiceRollScreen(onSystemTime(), customRequest(spec));
     (void)nav.navigator->push(screen);
     ASSERT_TRUE(nav.waitForDepth(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().stageReady(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().stageReady(); }, test::kHangMs));
     mainButton(screen)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().hasResult(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().hasResult(); }, test::kHangMs));
     const auto shown = screen->session().lastOutcome();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(spec.isValidOutcome(*shown));
@@ -606,13 +611,13 @@ TEST_F(DiceRollScreenTest, RealStageRevealsOnTheScreensScheduler) {
     auto* screen = new DiceRollScreen(services, customRequest(DiceSpec::d6()));
     (void)nav.navigator->push(screen);
     ASSERT_TRUE(nav.waitForDepth(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().stageReady(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().stageReady(); }, test::kHangMs));
     mainButton(screen)->click();
     ASSERT_TRUE(screen->session().rolling());
     QTest::qWait(500);
     EXPECT_FALSE(screen->session().hasResult()) << "the reveal ran on real time";
     clock.advance(1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->session().hasResult(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->session().hasResult(); }, test::kHangMs));
 }
 
 }  // namespace
@@ -630,7 +635,7 @@ TEST_F(DiceRollScreenTest, ThemeFromTheSheetReachesTheStageLook) {
     ASSERT_TRUE(sheet);
     sheet->actionButton("neon")->click();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return stage->settings().lookKey == "table:neon:classicWhite"; }, 3000));
+        [&] { return stage->settings().lookKey == "table:neon:classicWhite"; }, test::kHangMs));
     EXPECT_EQ(stage->settings().rimColor, cosmetics.activeTheme().secondary);
     EXPECT_EQ(find<QToolButton>(screen, "dice_themes_button")->toolTip(),
               "Theme pack: " + cosmetics.activeTheme().name);

@@ -4,6 +4,7 @@
 #include "app/widgets/juice_button.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/snack_bar_host.h"
 
@@ -156,7 +157,7 @@ TEST_F(DiceSetupScreenTest, ButtonsFollowTheLimitsAndTheLayoutSwitchesAt840) {
 
     nav.window->resize(840, 700);
     nav.navigator->setGeometry(0, 0, 840, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isWide(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isWide(); }, test::kHangMs));
     EXPECT_EQ(find<JuiceButton>(screen, "dice_setup_action")->label(), "THROW 5d6 + 1d20");
     EXPECT_EQ(find<QLabel>(screen, "dice_count_d6")->text(), "5");
 }
@@ -167,7 +168,7 @@ TEST_F(DiceSetupScreenTest, ThrowAndGamesOpenTheRoller) {
     find(screen, "dice_finish_themed")->click();
     find(screen, "dice_preset_Street mix")->click();
     find<JuiceButton>(screen, "dice_setup_action")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, test::kHangMs));
     EXPECT_EQ(requests[0].mode, DiceGameMode::custom);
     EXPECT_EQ(requests[0].spec, DiceSpec::mixed({DieKind::d6, DieKind::d8, DieKind::d20}));
     EXPECT_EQ(requests[0].environment->id, "cyber_rolls");
@@ -178,10 +179,10 @@ TEST_F(DiceSetupScreenTest, ThrowAndGamesOpenTheRoller) {
     // The builder is as it was; the games ignore its room and finish.
     EXPECT_EQ(screen->model().environment().id, "cyber_rolls");
     find(screen, "dice_game_craps")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, test::kHangMs));
     nav.navigator->pop();
     find(screen, "dice_game_cee_lo")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 3; }, test::kHangMs));
     EXPECT_EQ(requests[1].mode, DiceGameMode::craps);
     EXPECT_EQ(requests[1].environment->id, "table");
     EXPECT_EQ(requests[2].mode, DiceGameMode::ceeLo);
@@ -202,11 +203,12 @@ TEST_F(DiceSetupScreenTest, EnterAfterOpeningThrowsInBothLayouts) {
                 const QWidget* focused = QApplication::focusWidget();
                 return focused && focused->objectName() == "dice_setup_action";
             },
-            2000))
+            test::kHangMs))
             << width;
         const std::size_t before = requests.size();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == before + 1; }, 2000)) << width;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == before + 1; }, test::kHangMs))
+            << width;
         EXPECT_EQ(requests.back().mode, DiceGameMode::custom);
         while (nav.navigator->pop()) {
         }
@@ -225,7 +227,7 @@ TEST_F(DiceSetupScreenTest, ReturnModeHandsBackTheSelectionOrNothing) {
     find(screen, "dice_add_d8")->click();
     find<JuiceButton>(screen, "dice_setup_action")->click();
     ASSERT_TRUE(nav.waitForDepth(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, test::kHangMs));
     const auto selection = result.value<std::optional<DiceSetupSelection>>();
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->spec, DiceSpec::mixed({DieKind::d8, DieKind::d8, DieKind::d20}));
@@ -236,7 +238,7 @@ TEST_F(DiceSetupScreenTest, ReturnModeHandsBackTheSelectionOrNothing) {
     DiceSetupScreen* again = open(options, 700);
     find(again, "dice_setup_back")->click();
     ASSERT_TRUE(nav.waitForDepth(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, test::kHangMs));
     EXPECT_FALSE(result.value<std::optional<DiceSetupSelection>>());
 }
 

@@ -5,6 +5,7 @@
 #include "app/widgets/press_guard.h"
 #include "app/widgets/share_result_button.h"
 #include "tests/duel_bracket/tool_fixture.h"
+#include "tests/support/wait.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -331,7 +332,7 @@ class BracketKeyboardTest : public BracketScreenTest {
 protected:
     void SetUp() override {
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kHangMs));
     }
     static QWidget* focused() { return QApplication::focusWidget(); }
     void press(Qt::Key key = Qt::Key_Return) {

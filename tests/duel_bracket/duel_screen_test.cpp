@@ -8,6 +8,7 @@
 #include "app/widgets/share_fab.h"
 #include "app/widgets/text_limit.h"
 #include "tests/duel_bracket/tool_fixture.h"
+#include "tests/support/wait.h"
 
 #include <QLabel>
 
@@ -135,7 +136,7 @@ TEST_F(DuelScreenTest, WinnerSideComesFromTheScorerEvenWithIdenticalNames) {
         EXPECT_EQ(screen->winner(), "Same");
         // The game was not deleted inside its own frame: it goes on the next event-loop turn.
         EXPECT_TRUE(game);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return game.isNull(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return game.isNull(); }, test::kHangMs));
         closeAndWait(screen);
     }
     EXPECT_TRUE(sink.named("decision_abandoned").empty());
@@ -209,7 +210,7 @@ class DuelKeyboardTest : public DuelScreenTest {
 protected:
     void SetUp() override {
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kHangMs));
     }
     static QWidget* focused() { return QApplication::focusWidget(); }
     void tab() { QTest::keyClick(focused(), Qt::Key_Tab); }
@@ -347,7 +348,7 @@ TEST_F(DuelScreenTest, TwoPointersStrikeAtOnceAndTheFrameTakesNothing) {
     DuelGameView view("Left", "Right", clock, clock, audio, 4, {});
     view.resize(400, 800);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::kHangMs));
     view.rallyForTesting().setPuck(0.5, 0.5, 0, 0);
 
     QPointingDevice* touch = QTest::createTouchDevice();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -39,7 +40,8 @@ protected:
     // Pushes `screen` as a page and waits until it is on top.
     void push(QWidget* screen) {
         fireAndForget(navigator->push(screen), "TestPush");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->currentRoute() == screen; }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return navigator->currentRoute() == screen; }, test::kHangMs));
         QApplication::processEvents();
     }
 
@@ -47,7 +49,7 @@ protected:
     void closeAndWait(QWidget* screen) {
         QPointer<QWidget> watched(screen);
         navigator->close(screen);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, test::kHangMs));
     }
 
     QString snackMessage() const { return navigator->snackBars()->currentMessage(); }
@@ -60,7 +62,7 @@ protected:
             done = true;
         };
         fireAndForget(read(), "TestRead");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, test::kHangMs));
         return entries;
     }
 

@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "tests/support/wait.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -323,7 +324,7 @@ TEST(EngineView, AClickOnContentThatTakesNoFocusLeavesTheAppsFocus) {
     room->setGeometry(0, 0, 320, 140);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kHangMs));
     action->setFocus(Qt::OtherFocusReason);
     QTest::mouseClick(room, Qt::LeftButton, {}, QPoint(160, 70));
     EXPECT_EQ(QApplication::focusWidget(), action);

@@ -4,6 +4,7 @@
 #include "app/widgets/roll_result_toast.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -444,7 +445,7 @@ TEST_F(RaceTest, TheWinConfettiLeavesTheWinMessageClear) {
             during.push_back(screen->grab(panel).toImage());
     }
     ASSERT_FALSE(during.empty()) << "no piece came over the panel's place";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->confetti()->isRunning(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->confetti()->isRunning(); }, test::kHangMs));
     const QImage after = screen->grab(panel).toImage();
     for (const QImage& shot : during)
         EXPECT_EQ(shot, after) << "confetti drawn over the win message";

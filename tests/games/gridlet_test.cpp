@@ -3,6 +3,7 @@
 #include "app/services/cosmetic_theme.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
+#include "tests/support/wait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -271,7 +272,7 @@ TEST_F(GridletKeyboardTest, AWholePuzzleIsSolvedByKeysAlone) {
     screen.resize(480, 900);
     screen.show();
     screen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen, test::kHangMs));
     settle();
     QWidget* board = screen.boardView();
     screen.sizeChips().front()->setFocus(Qt::TabFocusReason);

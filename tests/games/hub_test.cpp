@@ -1,6 +1,7 @@
 #include "app/live_home_actions.h"
 #include "app/screens/games/time_wasters_screen.h"
 #include "games_fixture.h"
+#include "tests/support/wait.h"
 #include "toolkit/ui/navigator.h"
 
 #include <QHoverEvent>
@@ -79,11 +80,11 @@ TEST(TimeWastersHub, TilesOpenTheirGamesAndTheHubStaysAsItWas) {
     scroll->verticalScrollBar()->setValue(0);
 
     QTest::mouseClick(tiles[0], Qt::LeftButton, {}, tiles[0]->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 2; }, test::kHangMs));
     EXPECT_EQ(w.opened, 1);
     EXPECT_EQ(w.navigator->currentRoute()->objectName(), QStringLiteral("game"));
     w.navigator->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 1; }, test::kHangMs));
     for (WasteTile* tile : tiles)
         EXPECT_FALSE(tile->isPressedState());
 
@@ -162,12 +163,12 @@ TEST(TimeWastersHub, TheAppOpensTheHubAndItsGames) {
             EXPECT_EQ(navigator->depth(), 1);
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->depth() == 2; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->depth() == 2; }, test::kHangMs));
         EXPECT_EQ(navigator->currentRoute()->accessibleName(),
                   QString(pages[static_cast<std::size_t>(i)]));
         // Escape goes back like the back button.
         QTest::keyClick(navigator->currentRoute(), Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->depth() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->depth() == 1; }, test::kHangMs));
     }
     window.reset();
     test::GameFixture::settle();

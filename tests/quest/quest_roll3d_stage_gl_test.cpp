@@ -11,6 +11,7 @@
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
 #include "scene3d/view_host.h"
 #include "tests/quest/quest_test_assets.h"
+#include "tests/support/wait.h"
 
 using namespace vaylo;
 
@@ -54,8 +55,8 @@ bool showHeroAndImp(QuestRoll3dStage& stage) {
     stage.setInputs({kHero, kImp, "hero_attack", 1});
     stage.resize(480, 240);
     stage.show();
-    return QTest::qWaitForWindowExposed(&stage) &&
-           QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 10000);
+    return QTest::qWaitForWindowExposed(&stage, test::kHangMs) &&
+           QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, test::kHangMs);
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
     // A foe whose model is missing: the stand-in with its blue badge covers the room.
     const QuestRoll3dActor ghost{"nobody", "Ghost", "G", QColor(0x20, 0x60, 0xFF)};
     stage.setInputs({kHero, ghost, "villain_attack", 2});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, test::kHangMs));
     QTest::qWait(400);
     const QImage missing = onScreen(stage);
     dump(missing, "missing");
@@ -115,7 +116,7 @@ TEST(QuestRoll3dStageGl, TheFlatStageDrawsBothPicturesAndTheArc) {
     stage.setInputs({hero, imp, "villain_attack", 1});
     stage.resize(480, 190);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage, test::kHangMs));
     QTest::qWait(800);
     const QImage flat = stage.grab().toImage();
     dump(flat, "flat");

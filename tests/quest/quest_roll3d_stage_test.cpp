@@ -7,6 +7,7 @@
 #include <QPromise>
 #include <QTest>
 #include <memory>
+#include "tests/support/wait.h"
 #include "toolkit/core/debug_log.h"
 
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
@@ -74,7 +75,7 @@ void startFirstLoad(QuestRoll3dStage& stage, const HeldParses& parses) {
     stage.setInputs({kSeeker, kImp, "idle", 0});
     stage.resize(480, 240);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return parses.has("map_seeker_idle"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parses.has("map_seeker_idle"); }, test::kHangMs));
 }
 
 class VirtualFrames : public ::testing::Test {
@@ -95,10 +96,11 @@ TEST(QuestRoll3dStage, LoadLinesStayOffTheDebugLogByDefault) {
     stage.setInputs({kSeeker, kImp, "idle", 0});
     stage.resize(480, 240);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, test::kHangMs));
     stage.setInputs({kSeeker, kImp, "hero_attack", 1});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return stage.stageScene().actors().at(0).diagnostics.clip == "attack"; }, 5000));
+        [&] { return stage.stageScene().actors().at(0).diagnostics.clip == "attack"; },
+        test::kHangMs));
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -107,7 +109,7 @@ TEST(QuestRoll3dStage, MomentsReloadActorsAndMissingModelsShowTheStandIn) {
     stage.setInputs({kSeeker, kImp, "idle", 0});
     stage.resize(480, 240);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, test::kHangMs));
     EXPECT_FALSE(stage.stageScene().actorsMissing());
     EXPECT_EQ(stage.fallbackOpacity(), 0.0);
 
@@ -115,7 +117,8 @@ TEST(QuestRoll3dStage, MomentsReloadActorsAndMissingModelsShowTheStandIn) {
     stage.setInputs({kSeeker, kImp, "hero_attack", 1});
     EXPECT_EQ(stage.stageScene().loadGeneration(), before + 1);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return stage.stageScene().actors().at(0).diagnostics.clip == "attack"; }, 5000));
+        [&] { return stage.stageScene().actors().at(0).diagnostics.clip == "attack"; },
+        test::kHangMs));
     EXPECT_EQ(stage.stageScene().actors()[0].attackDirection, 1);
     EXPECT_EQ(stage.stageScene().actors()[1].attackDirection, 0);
 
@@ -128,14 +131,15 @@ TEST(QuestRoll3dStage, MomentsReloadActorsAndMissingModelsShowTheStandIn) {
     // A foe without any model: the 2D stand-in is shown, the earlier actors stay behind it.
     ScopedDebugLogCapture log;
     stage.setInputs({kSeeker, kNobody, "idle", 3});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, test::kHangMs));
     EXPECT_TRUE(stage.stageScene().sceneReady());
     EXPECT_EQ(stage.stageScene().actors().size(), 2u);
     EXPECT_TRUE(log.contains("missing mode=both moment=idle hero=true villain=false"));
 
     // The spark sage is mirrored and casts a spell for every hero action.
     stage.setInputs({kSage, kImp, "hero_attack", 4});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.stageScene().actorsMissing(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !stage.stageScene().actorsMissing(); }, test::kHangMs));
     EXPECT_EQ(stage.stageScene().actors()[0].diagnostics.clip, "spell");
     EXPECT_TRUE(log.contains("ready mode=both moment=hero_attack Sage/spell file="));
 }
@@ -166,7 +170,7 @@ TEST(QuestRoll3dStage, OnlyTheNewestLoadReachesTheScene) {
     stage.setInputs({kSeeker, kImp, "hero_attack", 2});
     EXPECT_TRUE(parses.pending.empty());
     EXPECT_EQ(stage.stageScene().loadGeneration(), generation + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().size() == 2; }, test::kHangMs));
 }
 
 TEST(QuestRoll3dStage, AResizeDuringALoadStartsOverForTheNewSize) {
@@ -176,8 +180,8 @@ TEST(QuestRoll3dStage, AResizeDuringALoadStartsOverForTheNewSize) {
     const int generation = stage.stageScene().loadGeneration();
 
     stage.resize(300, 190);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return stage.stageScene().loadGeneration() > generation; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().loadGeneration() > generation; },
+                                test::kHangMs));
     EXPECT_NEAR(stage.fallbackOpacity(), 0.28, 1e-9);
     ScopedDebugLogCapture log;
     parses.release("map_seeker_idle");  // shared by the old load and the new one
@@ -190,8 +194,9 @@ TEST(QuestRoll3dStage, AResizeDuringALoadStartsOverForTheNewSize) {
     const auto oldHero = stage.stageScene().actors().at(0).root;
     const int shown = stage.stageScene().loadGeneration();
     stage.resize(320, 190);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().loadGeneration() > shown; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().loadGeneration() > shown; },
+                                test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().sceneReady(); }, test::kHangMs));
     EXPECT_NE(stage.stageScene().actors().at(0).root, oldHero);
     EXPECT_EQ(oldHero->parent(), nullptr);  // out of the scene
 
@@ -281,7 +286,7 @@ TEST(QuestRoll3dStage, ALookupThatFailsCountsAsMissingNotLoading) {
     stage.setInputs({kSeeker, kImp, "idle", 0});
     stage.resize(480, 240);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, test::kHangMs));
     EXPECT_FALSE(stage.stageScene().sceneReady());
     EXPECT_TRUE(log.contains("Seeker/idle failed: asset bundle unreadable"));
     EXPECT_TRUE(log.contains("missing mode=both moment=idle hero=false villain=false"));

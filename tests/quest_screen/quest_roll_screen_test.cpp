@@ -6,6 +6,7 @@
 #include "tests/games/games_fixture.h"
 #include "tests/quest_screen/scripted_quest_options.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/wait.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -156,7 +157,7 @@ TEST_F(QuestScreenTest, AWholeQuestIsWonOrLostAndRecordedOnce) {
 TEST_F(QuestScreenTest, TheOldFoeFallsBeforeTheNextRoomOpensAtIdle) {
     auto screen = makeScreen();
     screen->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get(), test::kHangMs));
     begin(*screen, "dare");
     screen->dicePanel()->setFocus(Qt::TabFocusReason);
     turn(*screen, 20, 1);
@@ -207,7 +208,7 @@ TEST_F(QuestScreenTest, KeyboardRoundOfTheRunViewAndEscapeLeaves) {
     nav.window->resize(1280, 720);
     nav.navigator->setGeometry(0, 0, 1280, 720);
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     QPointer<QuestRollScreen> screen = new QuestRollScreen(services, test::scriptedQuestOptions());
     auto route = nav.navigator->push(screen);
     flush();
@@ -245,7 +246,7 @@ TEST_F(QuestScreenTest, TabRoundsOfTheSetupAndTheFinishedRunSkipTheScrollArea) {
     nav.window->resize(400, 560);
     nav.navigator->setGeometry(0, 0, 400, 560);
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     QPointer<QuestRollScreen> screen = new QuestRollScreen(services, test::scriptedQuestOptions());
     auto route = nav.navigator->push(screen);
     flush();

@@ -14,6 +14,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/view_host.h"
 #include "scene3d/view_quality.h"
+#include "tests/support/wait.h"
 
 using namespace vaylo::scene3d;
 
@@ -61,13 +62,14 @@ TEST(ViewHost, DrawsTheSceneThenTheOverlayAndRunsFrameCallbacks) {
     Probe probe;
     auto host = makeHost(true, probe);
     host->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 3; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 3; }, test::kHangMs));
     ASSERT_TRUE(host->hasRenderer());
     host->afterNextFrame([&probe] { ++probe.once; });
     host->requestFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.once > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.once > 0; }, test::kHangMs));
     const size_t framesSoFar = probe.dts.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.dts.size() > framesSoFar + 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.dts.size() > framesSoFar + 2; }, test::kHangMs));
     EXPECT_EQ(probe.once, 1);  // one-shot
     EXPECT_EQ(probe.dts.front(), 0.0);
     for (size_t i = 1; i < probe.dts.size(); ++i)
@@ -96,7 +98,7 @@ TEST(ViewHost, RenderTargetResetForgetsCachedBindings) {
     Probe probe;
     auto host = makeHost(true, probe);
     host->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1; }, test::kHangMs));
     ASSERT_TRUE(host->beforeRender());
     host->withContext([&](Renderer& r) {
         r.state().bindFramebuffer(r.defaultFramebuffer());
@@ -115,7 +117,8 @@ TEST(ViewHost, WithoutARendererRunsTheSameSequence) {
     Probe probe;
     auto host = makeHost(false, probe);
     host->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 2; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 2; }, test::kHangMs));
     EXPECT_FALSE(host->hasRenderer());
     // The reset hook is installed and harmless.
     ASSERT_TRUE(host->beforeRender());
@@ -144,7 +147,7 @@ TEST(ViewHost, FailedSetupReportsAndDisposalFromACallbackIsSafe) {
         }
     });
     host->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.failed == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.failed == 1; }, test::kHangMs));
     EXPECT_EQ(probe.ready, 0);
     EXPECT_FALSE(host->isReady());
 
@@ -155,7 +158,7 @@ TEST(ViewHost, FailedSetupReportsAndDisposalFromACallbackIsSafe) {
         disposed = true;
     });
     host->requestFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return disposed; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disposed; }, test::kHangMs));
     EXPECT_TRUE(host->isDisposed());
 }
 
@@ -173,7 +176,7 @@ TEST(ViewHost, PaintsAGradientBackgroundInTheGlPassAndReportsResizes) {
     bool ready = false;
     host->setOnReady([&] { ready = true; });
     host->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready && host->framesDrawn() > 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready && host->framesDrawn() > 2; }, test::kHangMs));
     ASSERT_TRUE(host->hasRenderer());
     const QImage shot = host->screen()->grabWindow(host->winId()).toImage();
     const QColor top = shot.pixelColor(shot.width() / 2, 1);
@@ -184,8 +187,8 @@ TEST(ViewHost, PaintsAGradientBackgroundInTheGlPassAndReportsResizes) {
     EXPECT_LT(bottom.red(), 15);
 
     host->resize(160, 90);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !sizes.empty() && sizes.back() == QSize(160, 90); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes.empty() && sizes.back() == QSize(160, 90); },
+                                test::kHangMs));
 }
 
 // Closing views gives the driver's freed buffers back to the system: once per burst of closes
@@ -201,7 +204,7 @@ TEST(ViewHost, ClosedGlViewsReleaseTheFreedHeapOncePerBurst) {
     b->setParent(page.get());
     b->move(210, 0);
     page->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.ready && second.ready; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.ready && second.ready; }, test::kHangMs));
     QTest::qWait(400);  // whatever earlier tests asked for has run
     const int before = freedHeapReleases();
     a.release();  // owned by the page from here on
@@ -209,13 +212,13 @@ TEST(ViewHost, ClosedGlViewsReleaseTheFreedHeapOncePerBurst) {
     page.reset();
     QTest::qWait(50);
     EXPECT_EQ(freedHeapReleases(), before) << "the release waits for the burst to end";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return freedHeapReleases() > before; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freedHeapReleases() > before; }, test::kHangMs));
     QTest::qWait(400);
     EXPECT_EQ(freedHeapReleases(), before + 1);
 
     auto noGl = makeHost(false, flat);
     noGl->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flat.ready == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flat.ready == 1; }, test::kHangMs));
     noGl.reset();
     QTest::qWait(400);
     EXPECT_EQ(freedHeapReleases(), before + 1);
@@ -232,7 +235,7 @@ TEST(ViewHost, JoiningAShownWindowKeepsItsSurfaceAndNeverBlanksIt) {
     palette.setColor(QPalette::Window, QColor(0, 160, 0));
     window.setPalette(palette);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kHangMs));
     const WId native = window.winId();
     const auto surface = window.windowHandle()->surfaceType();
 
@@ -251,7 +254,7 @@ TEST(ViewHost, JoiningAShownWindowKeepsItsSurfaceAndNeverBlanksIt) {
             blank += c.green() < 100 ? 1 : 0;
             return probe.ready == 1 && probe.dts.size() >= 2;
         },
-        8000));
+        test::kHangMs));
     EXPECT_GT(samples, 0);
     EXPECT_EQ(blank, 0);
     EXPECT_EQ(window.winId(), native);
@@ -278,7 +281,7 @@ TEST(ViewHost, ScheduledFramesFollowTheirKind) {
             host.scheduleFrame(*again);
     });
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
     QTest::qWait(100);
 
     const auto framesIn = [&](int ms) {
@@ -308,7 +311,7 @@ TEST(ViewHost, ScheduledFramesFollowTheirKind) {
     EXPECT_FALSE(host.scheduledFrameInMs());
     const quint64 hidden = host.framesDrawn();
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.framesDrawn() > hidden; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.framesDrawn() > hidden; }, test::kHangMs));
     EXPECT_LE(framesIn(300), 2u);
     host.dispose();
 }

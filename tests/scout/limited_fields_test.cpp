@@ -15,6 +15,7 @@
 #include "app/widgets/text_limit.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/base/serial_queue.h"
@@ -66,7 +67,7 @@ struct Session {
                 entries = runTask(fresh.getEntries());
                 return !entries.empty();
             },
-            3000);
+            test::kHangMs);
         EXPECT_TRUE(written) << "nothing in the history";
         return entries;
     }
@@ -188,7 +189,7 @@ AdventureGuestbookSheet* openGuestbook(Session& s) {
     auto* sheet = new AdventureGuestbookSheet(s.guestbook, "", "Lisbon",
                                               s.doubles.cosmetics.activeTheme(), s.doubles.shares);
     auto push = s.nav.navigator->push(sheet);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, test::kHangMs));
     s.screen = sheet;
     return sheet;
 }
@@ -342,7 +343,7 @@ const FieldRow kFields[] = {
                  remembered = recents.empty() ? QString() : recents.front().name;
                  return !remembered.isEmpty();
              },
-             3000);
+             test::kHangMs);
          return remembered;
      },
      ""},

@@ -5,6 +5,7 @@
 #include "app/widgets/saved_data_notice.h"
 #include "tests/scout/scout_fixture.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -205,7 +206,7 @@ TEST_F(ScoutScreenTest, GuestbookNeedsADestinationAndSavesFromTheSheet) {
     ASSERT_TRUE(nav.waitForDepth(3));
     auto* sheet = nav.navigator->currentRoute()->findChild<AdventureGuestbookSheet*>();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, test::kHangMs));
     EXPECT_TRUE(sheet->entries().empty());
 
     runTask(sheet->save());  // an empty note: nothing, and no message
@@ -238,7 +239,7 @@ TEST_F(ScoutScreenTest, GuestbookListEndsItsLoadingOnAStoreError) {
     ASSERT_TRUE(nav.waitForDepth(3));
     auto* sheet = nav.navigator->currentRoute()->findChild<AdventureGuestbookSheet*>();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, test::kHangMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     bool spinner = false;
     for (QProgressBar* bar : sheet->findChildren<QProgressBar*>())
@@ -276,7 +277,7 @@ TEST_F(ScoutScreenTest, GuestbookNotesThatCannotBeWrittenAreKeptToldAndWrittenLa
     auto* sheet =
         new AdventureGuestbookSheet(service, "", "Lisbon", cosmetics.activeTheme(), shares);
     auto shown = nav.navigator->push(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isLoading(); }, test::kHangMs));
     for (const char* note : {"Pastel de nata", "Tram 28"}) {
         sheet->noteField()->setPlainText(note);
         runTask(sheet->save());
@@ -331,7 +332,8 @@ TEST_F(ScoutScreenTest, RemovingTheLastSavedPlaceReopensTheSheetEmpty) {
     ASSERT_TRUE(heart) << "saved places show as saved";
     QPointer<QWidget> first(sheet);
     heart->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first && nav.navigator->depth() == 3; }, 3000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !first && nav.navigator->depth() == 3; }, test::kHangMs))
         << "the sheet closes and opens again";
     bool emptyShown = false;
     for (QLabel* l : nav.navigator->currentRoute()->findChildren<QLabel*>())

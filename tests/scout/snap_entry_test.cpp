@@ -4,6 +4,7 @@
 #include "app/services/cosmetic_service.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -120,7 +121,7 @@ protected:
     EditItemsView* openActive() {
         EditItemsView* view = open()->entry();
         nav.window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
         view->field()->setFocus(Qt::OtherFocusReason);
         return view;
     }
@@ -132,7 +133,8 @@ protected:
     // The edit dialog is up and its field has taken the focus.
     bool dialogFocused() const {
         return QTest::qWaitFor(
-            [&] { return dialogField() && QApplication::focusWidget() == dialogField(); }, 2000);
+            [&] { return dialogField() && QApplication::focusWidget() == dialogField(); },
+            test::kHangMs);
     }
 };
 
@@ -147,7 +149,7 @@ TEST_F(SnapKeyboardTest, EnterInTheEditDialogSavesOnceAfterAClickOnThePencil) {
     dialogField()->selectAll();
     typeKeys(QStringLiteral("Latte"));
     press(Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->items().value(1) == "Latte"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->items().value(1) == "Latte"; }, test::kHangMs));
     QTest::qWait(50);
     EXPECT_EQ(nav.navigator->depth(), 2) << "a second Edit Item dialog opened";
     EXPECT_EQ(view->items(), (QStringList{"Tea", "Latte"}));
@@ -199,7 +201,7 @@ TEST_F(SnapKeyboardTest, TheListWorksByKeyboardAlone) {
     press(Qt::Key_A, Qt::ControlModifier);
     typeKeys(QStringLiteral("Latte"));
     press(Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->items().value(1) == "Latte"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->items().value(1) == "Latte"; }, test::kHangMs));
     QTest::qWait(50);
     EXPECT_EQ(nav.navigator->depth(), 2);
     EXPECT_EQ(QApplication::focusWidget(), view->list());

@@ -4,7 +4,9 @@
 #include "app/services/history_service.h"
 #include "app/widgets/clamped_text.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/settle.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/snack_bar_host.h"
@@ -175,7 +177,7 @@ protected:
             });
         (void)nav.navigator->push(screen);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return screen->state() != HistoryScreen::State::loading; }, 3000));
+            [&] { return screen->state() != HistoryScreen::State::loading; }, test::kHangMs));
         return screen;
     }
 
@@ -315,7 +317,8 @@ TEST_F(HistoryScreenTest, AFailedClearLeavesTheListInPlaceAndSaysSo) {
         bars->hideCurrent();
         store.setFailWrites(true, c.lasting);
         clearWith(screen, "Clear", HistoryScreen::State::list);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !bars->currentMessage().isEmpty(); }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !bars->currentMessage().isEmpty(); }, test::kHangMs));
         EXPECT_EQ(bars->currentMessage(), c.message);
         EXPECT_EQ(screen->state(), HistoryScreen::State::list);
         EXPECT_EQ(screen->groups().size(), 1u);
@@ -326,7 +329,7 @@ TEST_F(HistoryScreenTest, AFailedClearLeavesTheListInPlaceAndSaysSo) {
 
 TEST_F(HistoryScreenTest, EnterInTheClearDialogKeepsTheHistory) {
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get(), test::kHangMs));
     seed({entry("coin", "Heads", localToday(11, 0))});
     HistoryScreen* screen = open();
     for (QToolButton* b : screen->findChildren<QToolButton*>()) {
@@ -423,7 +426,7 @@ TEST_F(HistoryScreenTest, LongOptionsWrapInTheirDialogAndOkStaysInView) {
             ASSERT_TRUE(row(result)) << where;
             QTest::mouseClick(row(result), Qt::LeftButton, {}, QPoint(10, 10));
             ASSERT_TRUE(nav.waitForDepth(3)) << where;
-            QTest::qWait(200);  // the entrance
+            ASSERT_TRUE(test::waitForLayout(*nav.window)) << where;  // the entrance
             QWidget* route = nav.navigator->currentRoute();
             const QRect window(QPoint(), nav.window->size());
             auto inWindow = [&](QWidget* w) {

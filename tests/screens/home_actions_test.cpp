@@ -12,6 +12,7 @@
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/ui/bottom_sheet.h"
@@ -78,7 +79,7 @@ protected:
     }
 
     bool waitForDepth(int depth) const {
-        return QTest::qWaitFor([&] { return app->navigator()->depth() == depth; }, 3000);
+        return QTest::qWaitFor([&] { return app->navigator()->depth() == depth; }, test::kHangMs);
     }
 
     std::unique_ptr<VayloApp> app;
@@ -137,7 +138,7 @@ TEST_F(HomeActionsTest, ThemesOpensOneSheetWhoseChoiceRepaintsTheHub) {
 
     sheet->actionButton("neon")->click();
     const AppTheme neon = AppTheme::fromCosmetic(CosmeticService::themeById("neon"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->shownTheme() == neon; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->shownTheme() == neon; }, test::kHangMs));
     EXPECT_EQ(app->navigator()->snackBars()->currentMessage(), "Neon Arcade selected.");
 }
 
@@ -173,7 +174,7 @@ TEST_F(HomeActionsTest, ShareMakesACardFromTheBarAndTheMenu) {
     ASSERT_TRUE(share);
     EXPECT_TRUE(qobject_cast<ShareResultButton*>(share));
     share->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.cards.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.cards.size() == 1; }, test::kHangMs));
     EXPECT_EQ(sheet.cards[0].size(), QSize(1080, 1350));
 
     app->resize(400, 700);
@@ -181,7 +182,7 @@ TEST_F(HomeActionsTest, ShareMakesACardFromTheBarAndTheMenu) {
     QAction* entry = menuEntry("share");
     ASSERT_TRUE(entry);
     entry->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.cards.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.cards.size() == 2; }, test::kHangMs));
     EXPECT_EQ(sheet.cards[1].size(), QSize(1080, 1350));
 }
 

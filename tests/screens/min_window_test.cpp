@@ -37,9 +37,11 @@
 #include "app/vaylo_app.h"
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/juicy_result_text.h"
+#include "app/widgets/swap_transition.h"
 #include "runner/linux/window_placement.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/settle.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/channel_client.h"
 #include "toolkit/base/clock.h"
@@ -176,7 +178,7 @@ QWidget* tool(ScreenFixture& f, HomeTool t) {
 }
 
 bool waitForDepth(VayloApp& app, int depth) {
-    return QTest::qWaitFor([&] { return app.navigator()->depth() == depth; }, 3000);
+    return test::waitUntil([&] { return app.navigator()->depth() == depth; });
 }
 
 // Names whose words the bracket's cards once broke in the middle.
@@ -205,8 +207,8 @@ bool openHomeMenu(Reach& r) {
     for (QToolButton* b : r.app.home()->findChildren<QToolButton*>()) {
         if (b->accessibleName() == QStringLiteral("More") && b->isVisible()) {
             b->click();
-            return QTest::qWaitFor(
-                [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 2000);
+            return test::waitUntil(
+                [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
         }
     }
     return false;
@@ -225,8 +227,7 @@ bool openGuestbook(Reach& r) {
                                               r.fixture.cosmetics.activeTheme(), r.fixture.shares);
     fireAndForget(showModalBottomSheet(r.app.navigator()->currentRoute(), sheet, options),
                   "MinWindowTest");
-    return waitForDepth(r.app, 3) &&
-           QTest::qWaitFor([&] { return sheet->entries().size() == 2; }, 3000);
+    return waitForDepth(r.app, 3) && test::waitUntil([&] { return sheet->entries().size() == 2; });
 }
 
 bool fillSnapList(Reach& r) {
@@ -289,10 +290,6 @@ QWidget* wheelOf(ScreenFixture& f, int n) {
     return new WheelScreen(f.app, options, QStringLiteral("wheel"));
 }
 
-test::PassTime realTime() {
-    return [](qint64 ms) { QTest::qWait(int(ms)); };
-}
-
 // The row's page, typed, driven by `fn`.
 template <typename T>
 std::function<bool(Reach&)> on(std::function<bool(Reach&, T&)> fn) {
@@ -329,12 +326,12 @@ QWidget* diceRoller(ScreenFixture& f) {
 // A flip from the keyboard to its result.
 bool coinResult(Reach& r) {
     auto* coin = shown<CoinFlipScreen>(r.app);
-    if (!coin || !QTest::qWaitFor([&] { return coin->controller().isReady(); }, 30000))
+    if (!coin || !test::waitUntil([&] { return coin->controller().isReady(); }))
         return false;
 
     coin->coinArea()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(coin->coinArea(), Qt::Key_Space);
-    return QTest::qWaitFor([&] { return coin->hasResult(); }, 30000);
+    return test::waitUntil([&] { return coin->hasResult(); });
 }
 
 // The result, then a snack bar over the screen (as when the history could not be saved).
@@ -396,9 +393,11 @@ const std::vector<ScreenRow>& screenRows() {
                  return false;
              s.stage()->setFocus(Qt::TabFocusReason);
              QTest::keyClick(s.stage(), Qt::Key_Space);
-             const bool shown = QTest::qWaitFor([&] { return s.winner().has_value(); }, 30000);
-             QTest::qWait(600);  // the banner's entrance
-             return shown;
+             // The winner, and the banner's entrance over.
+             return test::waitUntil([&] {
+                 return s.winner().has_value() && !s.panelTop()->isAnimating() &&
+                        !s.areaBottom()->isAnimating();
+             });
          })},
         {"adventure", "first", [](ScreenFixture& f) { return tool(f, HomeTool::adventure); }},
         {"adventure", "guestbook sheet",
@@ -428,12 +427,14 @@ const std::vector<ScreenRow>& screenRows() {
          /*showsControls=*/false},
         {"duel", "winner", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
          on<DuelScreen>([](Reach&, DuelScreen& s) { return test::duelToWinner(s); })},
-        {"bracket", "final", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
-         on<BracketScreen>(
-             [](Reach&, BracketScreen& s) { return test::bracketToFinal(s, realTime()); })},
-        {"bracket", "champion", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
-         on<BracketScreen>(
-             [](Reach&, BracketScreen& s) { return test::bracketToChampion(s, realTime()); })},
+        {"bracket", "final", [](ScreenFixture& f) { return new BracketScreen(f.services); },
+         on<BracketScreen>([](Reach& r, BracketScreen& s) {
+             return test::bracketToFinal(s, r.fixture.virtualTime());
+         })},
+        {"bracket", "champion", [](ScreenFixture& f) { return new BracketScreen(f.services); },
+         on<BracketScreen>([](Reach& r, BracketScreen& s) {
+             return test::bracketToChampion(s, r.fixture.virtualTime());
+         })},
         {"gridlet", "solved",
          [](ScreenFixture& f) -> QWidget* { return new GridletScreen(f.services); },
          on<GridletScreen>([](Reach& r, GridletScreen& s) {
@@ -539,7 +540,7 @@ void expectWordsWhole(const ClampedText* text, const char* screen) {
 // page or a list cuts through what they hold).
 void expectRingsAroundTheirControls(VayloApp& app, QWidget* route, const std::string& where) {
     app.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&app)) << where;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app, test::kHangMs)) << where;
     Navigator* nav = app.navigator();
     FocusRing* ring = nav->focusRing();
     QWidget* first = nullptr;
@@ -590,27 +591,27 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
     app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.app.scheduler, fixture.actions);
     app->resize(arrival == Arrival::opened ? runner::kMinimumWindowSize : QSize(1280, 720));
     app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get(), test::kHangMs));
     if (row.make) {
         QWidget* page = row.make(fixture);
         ASSERT_NE(page, nullptr);
         (void)app->navigator()->push(page);
         ASSERT_TRUE(waitForDepth(*app, 2));
     }
-    QTest::qWait(300);  // lets deferred layouts and first frames settle
+    ASSERT_TRUE(test::waitForLayout(*app));
     Reach reach{fixture, *app};
     if (row.reach && !row.reachAfterResize) {
         ASSERT_TRUE(row.reach(reach)) << row.name << ": " << row.state << " not reached";
     }
     if (arrival == Arrival::resized) {
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitForLayout(*app));
         app->resize(runner::kMinimumWindowSize);
     }
     if (row.reach && row.reachAfterResize) {
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitForLayout(*app));
         ASSERT_TRUE(row.reach(reach)) << row.name << ": " << row.state << " not reached";
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(test::waitForLayout(*app));
     ASSERT_EQ(app->size(), runner::kMinimumWindowSize);
 
     QWidget* route = app->navigator()->currentRoute();
@@ -891,21 +892,21 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
     app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.app.scheduler, fixture.actions);
     app->resize(sizes[0]);
     app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get(), test::kHangMs));
     app->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get(), test::kHangMs));
     if (row.screen.make) {
         QWidget* page = row.screen.make(fixture);
         ASSERT_NE(page, nullptr);
         (void)app->navigator()->push(page);
         ASSERT_TRUE(waitForDepth(*app, 2));
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(test::waitForLayout(*app));
     Reach reach{fixture, *app};
     if (row.screen.reach) {
         ASSERT_TRUE(row.screen.reach(reach)) << where << " not reached";
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(test::waitForLayout(*app));
 
     Navigator* nav = app->navigator();
     QWidget* route = nav->currentRoute();
@@ -914,17 +915,15 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
     QWidget* opened = QApplication::focusWidget();
     if (row.focusedOnOpen) {
         QWidget* field = row.held(reach);
-        const bool onField = QTest::qWaitFor(
-            [&] {
-                opened = QApplication::focusWidget();
-                return field && opened == field;
-            },
-            3000);
+        const bool onField = test::waitUntil([&] {
+            opened = QApplication::focusWidget();
+            return field && opened == field;
+        });
         ASSERT_TRUE(onField) << where << ": it opened with the focus on "
                              << (opened ? describe(opened) : "nothing");
     }
     if (opened && route->isAncestorOf(opened)) {
-        (void)QTest::qWaitFor([&] { return outOfView(opened, app.get()).empty(); }, 3000);
+        (void)test::waitUntil([&] { return outOfView(opened, app.get()).empty(); });
         EXPECT_EQ(outOfView(opened, app.get()), "") << where << " as it opened";
     }
     QPointer<QWidget> held;
@@ -950,6 +949,7 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
     const QPointer<QWidget> original = held;
     for (const QSize size : {sizes[1], sizes[0]}) {
         app->resize(size);
+        ASSERT_TRUE(test::waitForLayout(*app));
         ASSERT_EQ(app->size(), size);
         // Where the size folds the control away, the one standing in for it has the focus.
         const bool folded = row.whileHidden && original && !original->isVisible();
@@ -971,7 +971,7 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
             return focusedAsWanted(now) && nav->focusRing()->target() == now &&
                    outOfView(now, app.get()).empty();
         };
-        (void)QTest::qWaitFor(settled, 3000);
+        (void)test::waitUntil(settled);
         QWidget* now = QApplication::focusWidget();
         const std::string at = where + " at " + std::to_string(size.width()) + "x" +
                                std::to_string(size.height()) + ": ";

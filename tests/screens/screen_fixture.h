@@ -1,6 +1,7 @@
 // A navigator in a window, with helpers to find and press what a route shows.
 #pragma once
 
+#include "tests/support/wait.h"
 #include "toolkit/ui/dialog.h"
 #include "toolkit/ui/navigator.h"
 
@@ -37,7 +38,7 @@ struct NavigatorWindow {
     }
 
     bool waitForDepth(int depth) const {
-        return QTest::qWaitFor([&] { return navigator->depth() == depth; }, 3000);
+        return QTest::qWaitFor([&] { return navigator->depth() == depth; }, test::kHangMs);
     }
 
     std::unique_ptr<QWidget> window;

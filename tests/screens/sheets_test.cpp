@@ -14,6 +14,7 @@
 #include "runner/linux/window_placement.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/settle.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/ui/focus_ring.h"
 #include "toolkit/ui/modal_overlay.h"
@@ -168,7 +169,7 @@ protected:
     }
 
     bool waitForDepth(int depth) {
-        return QTest::qWaitFor([&] { return app->navigator()->depth() == depth; }, 3000);
+        return test::waitUntil([&] { return app->navigator()->depth() == depth; });
     }
 
     Services fixture;
@@ -222,9 +223,9 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
     app = std::make_unique<VayloApp>(fixture.cosmetics, fixture.app.scheduler, fixture.actions);
     app->resize(runner::kMinimumWindowSize);
     app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get(), test::kHangMs));
     app->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get(), test::kHangMs));
     if (row.make) {
         QWidget* page = row.make(fixture);
         ASSERT_NE(page, nullptr);
@@ -232,7 +233,7 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
         ASSERT_TRUE(waitForDepth(2));
     }
     const int depth = app->navigator()->depth();
-    QTest::qWait(300);  // lets deferred layouts and first frames settle
+    ASSERT_TRUE(test::waitForLayout(*app));
     QWidget* page = app->navigator()->currentRoute();
     if (row.prepare) {
         ASSERT_TRUE(row.prepare(page)) << where;
@@ -251,7 +252,7 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
     ASSERT_TRUE(waitForDepth(depth + 1)) << where << " did not open";
     auto* sheet = qobject_cast<ModalOverlay*>(app->navigator()->currentRoute());
     ASSERT_NE(sheet, nullptr) << where << " is no sheet or dialog";
-    QTest::qWait(200);
+    ASSERT_TRUE(test::waitForLayout(*app));
     EXPECT_TRUE(QRect(QPoint(0, 0), app->navigator()->size()).contains(sheet->panel()->geometry()))
         << where << ": the panel at " << sheet->panel()->y() << ".."
         << sheet->panel()->geometry().bottom() << " runs past the window's "

@@ -1,4 +1,5 @@
 #include "app/widgets/themes_sheet.h"
+#include "tests/support/wait.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -33,7 +34,7 @@ protected:
         options.fullHeight = true;
         (void)showModalBottomSheet(nav.root, sheet, options);
         EXPECT_TRUE(nav.waitForDepth(2));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, test::kHangMs));
         return sheet;
     }
 
@@ -71,7 +72,7 @@ TEST_F(ThemesSheetTest, UseSelectsLogsAndConfirms) {
     int repaints = 0;
     QObject::connect(&cosmetics, &ChangeNotifier::changed, sheet, [&] { ++repaints; });
     sheet->actionButton("neon")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snack() == "Neon Arcade selected."; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snack() == "Neon Arcade selected."; }, test::kHangMs));
     EXPECT_EQ(cosmetics.selectedThemeId(), "neon");
     EXPECT_EQ(store.getString(CosmeticService::kSelectedThemeKey), QString("neon"));
     EXPECT_EQ(repaints, 1);
@@ -93,8 +94,8 @@ TEST_F(ThemesSheetTest, AFailedSaveKeepsTheOldThemeAndSaysSo) {
     CosmeticSheet* sheet = open();
     store.setFailWrites(true);
     sheet->actionButton("neon")->click();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return snack() == CosmeticSheet::kSaveFailedMessage; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snack() == CosmeticSheet::kSaveFailedMessage; },
+                                test::kHangMs));
     EXPECT_EQ(cosmetics.selectedThemeId(), "classic");
     EXPECT_EQ(sheet->actionButton("neon")->text(), "Use");
     EXPECT_EQ(sheet->actionButton("classic")->text(), "Active");
@@ -114,8 +115,8 @@ TEST_F(ThemesSheetTest, APickedRowStaysWhereItWas) {
     const int before = bar->value();
     ASSERT_GT(before, 0);
     QTest::keyClick(use, Qt::Key_Space);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return sheet->actionButton(lastId)->text() == "Active"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->actionButton(lastId)->text() == "Active"; },
+                                test::kHangMs));
     QTest::qWait(50);
     EXPECT_EQ(bar->value(), before);
     // Focus is still in the list, not sent to the first row or out of the sheet.
@@ -130,8 +131,8 @@ TEST_F(ThemesSheetTest, AReadOnlyStoreIsNotAskedToTryAgain) {
     CosmeticSheet* sheet = open();
     store.setFailWrites(true, /*lasting=*/true);
     sheet->actionButton("neon")->click();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return snack() == CosmeticSheet::kSaveImpossibleMessage; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snack() == CosmeticSheet::kSaveImpossibleMessage; },
+                                test::kHangMs));
     EXPECT_EQ(cosmetics.selectedThemeId(), "classic");
 }
 

@@ -17,6 +17,8 @@
 #include "app/shell/app_theme.h"
 #include "app/vaylo_app.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/press_guards.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/scheduler.h"
@@ -115,7 +117,7 @@ protected:
         nav->setRoot(new QWidget());
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kHangMs));
     }
     void TearDown() override {
         window.reset();
@@ -205,7 +207,7 @@ TEST_F(FocusOrder, TheDuelWinnerHasNoStopWithoutAFocusAndEnterPlaysAgain) {
         EXPECT_EQ(nav->focusRing()->target(), stop) << nameOf(stop);
     }
     view->playAgainButton()->setFocus(Qt::OtherFocusReason);
-    QTest::qWait(800);  // past the press guard
+    ASSERT_TRUE(test::waitForPressGuards(*view));
     QTest::keyClick(view->playAgainButton(), Qt::Key_Return);
     EXPECT_EQ(again, 1);
 }
@@ -238,7 +240,7 @@ protected:
         app->resize(900, 700);
         app->show();
         app->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.get(), test::kHangMs));
     }
     void TearDown() override {
         app.reset();
@@ -260,10 +262,10 @@ TEST_F(AppFocus, EscapeFromAToolGivesTheFocusBackToItsCard) {
         HomeCardView* card = cards[i];
         card->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(card, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 2; }, 3000)) << i;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 2; }, test::kHangMs)) << i;
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : nav,
                         Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 1; }, 3000)) << i;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 1; }, test::kHangMs)) << i;
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), card) << i;
         EXPECT_EQ(nav->focusRing()->target(), card) << i;
@@ -275,7 +277,7 @@ TEST_F(AppFocus, AMouseOnlySessionShowsNoRing) {
     FocusRing* ring = nav->focusRing();
     for (HomeCardView* card : {app->home()->cards()[1], app->home()->cards()[6]}) {
         QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 2; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 2; }, test::kHangMs));
         QApplication::processEvents();
         EXPECT_EQ(ring->target(), nullptr) << nameOf(QApplication::focusWidget());
         // The tool's first action, clicked: still no ring.

@@ -17,8 +17,11 @@
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/services/audio_service.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/swap_transition.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/press_guards.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -109,9 +112,7 @@ const std::vector<EnterRow>& enterRows() {
          }},
         {"duel", "winner", [](EnterContext& c) { return toolPage(c, HomeTool::duel); },
          [](EnterContext&, QWidget* p) {
-             const bool reached = test::duelToWinner(*as<DuelScreen>(p));
-             QTest::qWait(800);  // past the winner's press guard
-             return reached;
+             return test::duelToWinner(*as<DuelScreen>(p)) && test::waitForPressGuards(*p);
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("PLAY AGAIN")); },
          [](EnterContext&, QWidget* p) {
@@ -138,9 +139,11 @@ const std::vector<EnterRow>& enterRows() {
                  return false;
              stage->setFocus(Qt::TabFocusReason);
              QTest::keyClick(stage, Qt::Key_Space);
-             const bool shown = QTest::qWaitFor([&] { return wheel->winner().has_value(); }, 20000);
-             QTest::qWait(800);  // the banner's entrance
-             return shown;
+             // The winner, and the banner's entrance over.
+             return test::waitUntil([&] {
+                 return wheel->winner().has_value() && !wheel->panelTop()->isAnimating() &&
+                        !wheel->areaBottom()->isAnimating();
+             });
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("AGAIN")); },
          [](EnterContext&, QWidget* p) { return !as<WheelScreen>(p)->winner().has_value(); }},
@@ -161,10 +164,8 @@ const std::vector<EnterRow>& enterRows() {
          [](EnterContext&, QWidget* p) { return as<BracketScreen>(p)->model().matchIndex() > 0; }},
         {"bracket", "champion", [](EnterContext& c) { return toolPage(c, HomeTool::bracket); },
          [](EnterContext&, QWidget* p) {
-             const bool reached =
-                 test::bracketToChampion(*as<BracketScreen>(p), EnterContext::realTime());
-             QTest::qWait(800);  // past the champion view's press guard
-             return reached;
+             return test::bracketToChampion(*as<BracketScreen>(p), EnterContext::realTime()) &&
+                    test::waitForPressGuards(*p);
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("Again")); },
          [](EnterContext&, QWidget* p) {
@@ -194,11 +195,11 @@ const std::vector<EnterRow>& enterRows() {
         {"coin", "result", [](EnterContext& c) { return toolPage(c, HomeTool::coinFlip); },
          [](EnterContext&, QWidget* p) {
              auto* coin = as<CoinFlipScreen>(p);
-             if (!QTest::qWaitFor([&] { return coin->controller().isReady(); }, 10000))
+             if (!QTest::qWaitFor([&] { return coin->controller().isReady(); }, test::kHangMs))
                  return false;
              QTest::mouseClick(coin->coinArea(), Qt::LeftButton, Qt::NoModifier,
                                coin->coinArea()->rect().center());
-             return QTest::qWaitFor([&] { return coin->hasResult(); }, 10000);
+             return QTest::qWaitFor([&] { return coin->hasResult(); }, test::kHangMs);
          },
          [](QWidget* p) { return buttonCalled(p, QStringLiteral("Flip Again")); },
          [](EnterContext&, QWidget* p) { return !as<CoinFlipScreen>(p)->hasResult(); }},
@@ -285,10 +286,10 @@ TEST_P(NextEnter, AfterATapEnterDoesTheMainActionWhereTheRingShows) {
     context.nav->setRoot(new QWidget());
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kHangMs));
     QWidget* page = row.make(context);
     (void)context.nav->push(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return context.nav->depth() == 2; }, 3000)) << where;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context.nav->depth() == 2; }, test::kHangMs)) << where;
     QApplication::processEvents();
     if (row.reach) {
         ASSERT_TRUE(row.reach(context, page)) << where << " not reached";
@@ -306,7 +307,7 @@ TEST_P(NextEnter, AfterATapEnterDoesTheMainActionWhereTheRingShows) {
                              << (focused ? focused->accessibleName().toStdString() : "") << "'";
     QTest::keyClick(focused ? focused : window.get(), Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row.done(context, page); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.done(context, page); }, test::kHangMs))
         << where << ": Enter did not do the main action";
 }
 

@@ -25,6 +25,8 @@
 #include "tests/shell/label_reading.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/settle.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/base/memory_preferences_store.h"
@@ -438,7 +440,7 @@ TEST(Readability, ButtonsOnTheirOwnFillAndTheirGlyphsReadInEveryTheme) {
         const AppTheme look = AppTheme::fromCosmetic(theme);
         test::ToolServices services;
         auto selected = services.cosmetics.selectTheme(theme.id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, test::kHangMs)) << id;
         ThemedPage page(theme);
         page.resize(420, 900);
         QWidget* bracket = page.add(services.actions.makeToolScreen(HomeTool::bracket));
@@ -520,7 +522,7 @@ const std::vector<ReadRow>& readRows() {
          reachOn<AdventureScreen>([](ReadContext& c, AdventureScreen& s) {
              s.destinationField()->setText(QStringLiteral("Lisbon"));
              fireAndForget(s.showGuestbook(), "ReadabilityTest");
-             return QTest::qWaitFor([&] { return c.nav->depth() == 3; }, 3000);
+             return QTest::qWaitFor([&] { return c.nav->depth() == 3; }, test::kHangMs);
          })},
         {"duel setup", [](ReadContext& c) { return toolIn(c, HomeTool::duel); }},
         {"duel game", [](ReadContext& c) { return toolIn(c, HomeTool::duel); },
@@ -601,7 +603,7 @@ TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
         for (const ReadRow& row : readRows()) {
             ReadContext context;
             auto selected = context.services.cosmetics.selectTheme(theme.id);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, test::kHangMs)) << id;
             ThemedPage page(theme);
             page.resize(400, 700);
             context.nav = new Navigator(Scheduler::system(), &page);
@@ -610,13 +612,13 @@ TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
             page.show();
             QWidget* screen = row.make(context);
             (void)context.nav->push(screen);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return context.nav->depth() == 2; }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return context.nav->depth() == 2; }, test::kHangMs));
             QApplication::processEvents();
             const std::string where = id + " " + row.name;
             if (row.reach) {
                 ASSERT_TRUE(row.reach(context, screen)) << where << " not reached";
             }
-            QTest::qWait(50);
+            ASSERT_TRUE(test::waitForLayout(page)) << where;
             test::expectLabelsRead(&page, context.nav->currentRoute(), where, &checked);
             context.nav = nullptr;
         }

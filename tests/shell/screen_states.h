@@ -20,6 +20,7 @@
 #include "tests/dice_screens/fake_dice_stage.h"
 #include "tests/quest_screen/scripted_quest_options.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,8 +44,9 @@ namespace vaylo::test {
 
 using PassTime = std::function<void(qint64 ms)>;
 
-// Waits up to `limitMs` in steps of 50 for `done`.
-inline bool passUntil(const PassTime& pass, const std::function<bool()>& done, int limitMs = 8000) {
+// Passes time in steps of 50 until `done`; `limitMs` of it only ends a run that hangs.
+inline bool passUntil(const PassTime& pass, const std::function<bool()>& done,
+                      int limitMs = kHangMs) {
     for (int waited = 0; !done(); waited += 50) {
         if (waited >= limitMs)
             return false;
@@ -132,7 +134,7 @@ inline bool bracketToChampion(BracketScreen& screen, const PassTime& pass) {
 // Every empty cell filled by hints.
 inline bool solveGridlet(GridletScreen& screen, const PassTime& pass) {
     // The first puzzle is dealt once the page shows.
-    if (!QTest::qWaitFor([&] { return screen.board().hasPuzzle(); }, 5000))
+    if (!QTest::qWaitFor([&] { return screen.board().hasPuzzle(); }, test::kHangMs))
         return false;
     // Each empty cell selected and hinted, as a player asks for the answer cell by cell.
     for (int i = 0; i < screen.board().cellCount() && !screen.board().completed(); ++i) {
@@ -205,8 +207,7 @@ inline bool finishRace(LuckyLadderRaceScreen& screen, const PassTime& pass) {
             return false;
         screen.handleDieTap();
         pass(100);
-        if (!passUntil(
-                pass, [&] { return !screen.race().rolling(); }, 30000))
+        if (!passUntil(pass, [&] { return !screen.race().rolling(); }))
             return false;
     }
     pass(300);
@@ -276,8 +277,7 @@ inline bool raceRound(LuckyLadderRaceScreen& screen, const PassTime& pass) {
         return false;
     screen.handleDieTap();
     pass(100);
-    return passUntil(
-               pass, [&] { return !screen.race().rolling(); }, 30000) &&
+    return passUntil(pass, [&] { return !screen.race().rolling(); }) &&
            screen.race().rolls(RaceActor::player) == 1 && !screen.race().finished();
 }
 

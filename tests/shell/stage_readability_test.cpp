@@ -13,6 +13,7 @@
 #include "tests/shell/label_reading.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -72,7 +73,7 @@ std::function<bool(QWidget*)> spaceUntil(std::function<bool(QWidget*)> done) {
             target = QApplication::focusWidget() ? QApplication::focusWidget() : screen;
         target->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(target, Qt::Key_Space);
-        if (!QTest::qWaitFor([&] { return done(screen); }, 30000))
+        if (!QTest::qWaitFor([&] { return done(screen); }, test::kHangMs))
             return false;
         QTest::qWait(1500);  // the result's entrance and the room's settle
         return true;
@@ -117,7 +118,7 @@ TEST_P(StageReadability, EveryLabelOverARoomReadsInEveryTheme) {
             const std::string where = id + " " + row.name;
             test::ToolServices services;
             auto selected = services.cosmetics.selectTheme(theme.id);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, 3000)) << id;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, test::kHangMs)) << id;
             const AppTheme look = AppTheme::fromCosmetic(theme);
             QWidget window;
             window.setPalette(look.palette());
@@ -129,11 +130,11 @@ TEST_P(StageReadability, EveryLabelOverARoomReadsInEveryTheme) {
             nav->setRoot(new QWidget());
             window.show();
             window.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << where;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kHangMs)) << where;
             QWidget* screen = row.make(services);
             (void)nav->push(screen);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 2; }, 3000)) << where;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return roomsDrawn(screen); }, 30000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return nav->depth() == 2; }, test::kHangMs)) << where;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return roomsDrawn(screen); }, test::kHangMs))
                 << where << ": the room was not drawn";
             if (row.reach) {
                 ASSERT_TRUE(row.reach(screen)) << where << " not reached";

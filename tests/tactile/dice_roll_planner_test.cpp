@@ -13,6 +13,7 @@
 #include "app/tactile/plans/planning_worker.h"
 #include "app/tactile/plans/throw_search.h"
 #include "planner_test_support.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/virtual_clock.h"
 
 #include <gtest/gtest.h>
@@ -368,7 +369,7 @@ TEST(DiceRollPlanner, WorkerReturnsTheSamePlanAndStopsAtItsDeadline) {
                         clock, kDicePlanDeadlineMs,
                         [=](const PlanCancelToken& token) {
                             *started = true;
-                            QDeadlineTimer limit(20000);
+                            QDeadlineTimer limit(test::kHangMs);
                             while (!token.cancelled() && !limit.hasExpired())
                                 QThread::msleep(1);
                             try {

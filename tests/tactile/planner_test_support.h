@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/tactile/gesture.h"
+#include "tests/support/wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,10 +31,10 @@ inline GestureStrength diceFlick(double strength) {
     return {GestureKind::flick, gestureTierFor(strength), strength, 3.0, {0.2, -1.0}};
 }
 
-// Processes events until done() or 20 s of real time have passed.
+// Processes events until done(); the deadline only ends a run that hangs.
 template <class F>
 bool processEventsUntil(F done) {
-    QDeadlineTimer limit(20000);
+    QDeadlineTimer limit(test::kHangMs);
     while (!done() && !limit.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);

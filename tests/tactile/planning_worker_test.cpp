@@ -1,5 +1,6 @@
 #include "app/tactile/plans/planning_worker.h"
 
+#include "tests/support/wait.h"
 #include "toolkit/base/virtual_clock.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,10 @@
 namespace vaylo {
 namespace {
 
-// Processes events until done() or 10 s of real time have passed.
+// Processes events until done(); the deadline only ends a run that hangs.
 template <class F>
 bool waitUntil(F done) {
-    QDeadlineTimer limit(10000);
+    QDeadlineTimer limit(test::kHangMs);
     while (!done() && !limit.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);

@@ -26,6 +26,7 @@
 #include "app/widgets/share_result_button.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/base/serial_queue.h"
 
@@ -305,7 +306,7 @@ TEST_P(LeaveMidWork, NothingOfTheScreenRunsOnceItIsGone) {
     QPointer<QWidget> screen = row.open(h);
     auto route = nav.navigator->push(screen);
     ASSERT_TRUE(nav.waitForDepth(2));
-    ASSERT_TRUE(pumpUntil([&] { return row.ready(h, *screen); }, 10000)) << "never ready";
+    ASSERT_TRUE(pumpUntil([&] { return row.ready(h, *screen); }, test::kHangMs)) << "never ready";
 
     h.started.start();
     row.start(h, *screen);
@@ -318,16 +319,17 @@ TEST_P(LeaveMidWork, NothingOfTheScreenRunsOnceItIsGone) {
             break;
         case Moment::midWork:
             // Some turns of the loop in, the work still under way.
-            ASSERT_TRUE(pumpUntil(
-                [&] { return h.sinceStart() >= kMidWorkMs && row.midway(h, *screen); }, 10000))
+            ASSERT_TRUE(
+                pumpUntil([&] { return h.sinceStart() >= kMidWorkMs && row.midway(h, *screen); },
+                          test::kHangMs))
                 << "the work was not under way " << kMidWorkMs << " ms in";
             break;
         case Moment::atItsEnd:
             if (row.land) {
-                ASSERT_TRUE(pumpUntil([&] { return row.midway(h, *screen); }, 10000));
+                ASSERT_TRUE(pumpUntil([&] { return row.midway(h, *screen); }, test::kHangMs));
                 row.land(h, *screen);
             }
-            ASSERT_TRUE(pumpUntil([&] { return row.landed(h, *screen); }, 20000))
+            ASSERT_TRUE(pumpUntil([&] { return row.landed(h, *screen); }, test::kHangMs))
                 << "the result never landed";
             break;
     }

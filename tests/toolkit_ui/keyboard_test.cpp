@@ -1,3 +1,4 @@
+#include "tests/support/wait.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/content_scroll.h"
 #include "toolkit/ui/dialog.h"
@@ -61,7 +62,7 @@ protected:
         nav->setRoot(root);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kHangMs));
     }
     void TearDown() override {
         window.reset();
@@ -100,7 +101,7 @@ TEST_F(KeyboardTest, EscapeClosesTheTopSheetOrDialogThenGoesBack) {
     EXPECT_EQ(nav->depth(), 2);
     press(Qt::Key_Escape);
     EXPECT_EQ(nav->depth(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pageResult.has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageResult.has_value(); }, test::kHangMs));
     press(Qt::Key_Escape);  // the root stays
     EXPECT_EQ(nav->depth(), 1);
 }
@@ -533,7 +534,8 @@ TEST_F(KeyboardTest, TheRingReadsAgainstWhatLiesBehindIt) {
         info->setFocus(Qt::OtherFocusReason);
         press(Qt::Key_F20);  // a key that does nothing else
         ASSERT_EQ(nav->focusRing()->target(), info);
-        QTest::qWait(120);  // the ring reads its surroundings once they are drawn
+        // The ring reads its surroundings once they are drawn.
+        ASSERT_TRUE(test::waitUntil([&] { return !nav->focusRing()->readingBackdrop(); }));
         const QColor drawn = nav->focusRing()->drawnColor();
         const std::vector<QColor> under{fill};
         EXPECT_EQ(drawn, FocusRing::readableRingColor(accent, under));
@@ -697,7 +699,7 @@ TEST_F(KeyboardTest, AResizeKeepsTheFocusedControlInView) {
         const QRect shown(port->mapTo(nav, QPoint(0, 0)), port->size());
         return shown.contains(QRect(page->end->mapTo(nav, QPoint(0, 0)), page->end->size()));
     };
-    (void)QTest::qWaitFor(inView, 2000);
+    (void)test::waitUntil(inView);
     EXPECT_EQ(QApplication::focusWidget(), page->end);
     EXPECT_TRUE(inView()) << "End lies at " << page->end->mapTo(nav, QPoint(0, 0)).y();
 }
@@ -734,7 +736,7 @@ TEST_F(KeyboardTest, ASheetOrDialogScrollsToTheFieldItOpensOn) {
                             : showDialog(root, new ContentScroll(content));
         ASSERT_EQ(nav->depth(), 2);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QApplication::focusWidget() == content->field; }, 2000));
+            test::waitUntil([&] { return QApplication::focusWidget() == content->field; }));
         auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget());
         ASSERT_NE(scroll, nullptr) << "the content scrolls";
         auto inView = [&] {
@@ -743,7 +745,7 @@ TEST_F(KeyboardTest, ASheetOrDialogScrollsToTheFieldItOpensOn) {
             return shown.contains(
                 QRect(content->field->mapTo(nav, QPoint(0, 0)), content->field->size()));
         };
-        (void)QTest::qWaitFor(inView, 2000);
+        (void)test::waitUntil(inView);
         EXPECT_TRUE(inView());
         press(Qt::Key_Escape);
         ASSERT_EQ(nav->depth(), 1);

@@ -1,4 +1,5 @@
 #include "toolkit/ui/navigator.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/dialog.h"
@@ -177,7 +178,7 @@ TEST_F(NavigatorTest, ASheetFollowsItsContentsHeightAndMayShowADragHandle) {
     // The content shrinks (a sheet moving to a shorter step): the panel follows, bottom-aligned.
     content->setMinimumHeight(100);
     content->setMaximumHeight(100);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return route->panel()->height() < tall; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return route->panel()->height() < tall; }, test::kHangMs));
     EXPECT_EQ(route->panel()->geometry().bottom(), route->height() - 1);
     nav->pop();
     finish(sheet);

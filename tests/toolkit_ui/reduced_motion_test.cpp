@@ -1,6 +1,7 @@
 // The desktop's reduce-motion setting on Linux: the settings portal (over a private session bus
 // with a scripted portal on it), KDE's kdeglobals, and the delivery of a change to the views.
 #include "toolkit/ui/reduced_motion.h"
+#include "tests/support/wait.h"
 #include "toolkit/ui/desktop_motion_sources.h"
 
 #include <QDBusConnection>
@@ -148,7 +149,8 @@ TEST_F(PrivateBus, PortalAnswerAndItsChangesAreFollowed) {
                                QDBusVariant(true));
     emit portal.SettingChanged(PortalMotionSource::kNamespace, PortalMotionSource::kKey,
                                QDBusVariant(true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 5000)) << changed.count();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, test::kHangMs))
+        << changed.count();
     QTest::qWait(50);
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(source.current(), std::optional<bool>(false));
@@ -287,8 +289,8 @@ TEST(KdeMotion, TheUsersFileComesFirstAndItsReplacementIsSeen) {
     EXPECT_EQ(source.current(), std::optional<bool>(false));
 
     write(userFile, "[KDE]\nAnimationDurationFactor=0\n");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return source.current() == std::optional<bool>(true); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.current() == std::optional<bool>(true); },
+                                test::kHangMs));
 }
 
 }  // namespace

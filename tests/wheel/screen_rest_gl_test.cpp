@@ -10,6 +10,7 @@
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/ui/reduced_motion.h"
 
 using namespace vaylo;
@@ -43,13 +44,13 @@ TEST(WheelScreenRest, ASettledWheelWithItsWinnerDrawsNothing) {
                            QStringLiteral("wheel"), settings);
         screen.resize(size);
         screen.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen, test::kHangMs));
         auto* stage = screen.findChild<Wheel3dStage*>();
         ASSERT_TRUE(stage);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady(); }, test::kHangMs));
         stage->setFocus();
         QTest::keyClick(stage, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.winner().has_value(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.winner().has_value(); }, test::kHangMs));
         QTest::qWait(2500);  // the burst, the confetti and the banner's swap end
         scene3d::ViewHost* host = stage->viewHost();
         ASSERT_TRUE(host && host->hasRenderer());
@@ -90,13 +91,13 @@ TEST(WheelScreenRest, APressAfterAWinnerSwingsTheWheelHomeAlongItsSpring) {
             continue;
         screen.resize(400, 504);
         screen.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen, test::kHangMs));
         auto* stage = screen.findChild<Wheel3dStage*>();
         ASSERT_TRUE(stage);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isReady(); }, test::kHangMs));
         stage->core().semanticsTap();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.winner().has_value(); }, 30000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->core().isAtRest(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.winner().has_value(); }, test::kHangMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->core().isAtRest(); }, test::kHangMs));
         ASSERT_NEAR(std::abs(stage->core().motion().presentationAngle), std::numbers::pi, 0.2);
 
         // Every frame drawn from the press on: the whole wheel's turn.

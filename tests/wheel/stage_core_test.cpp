@@ -12,6 +12,7 @@
 #include "app/game/wheel3d_errors.h"
 #include "app/widgets/wheel3d/wheel3d_scene.h"
 #include "app/widgets/wheel3d/wheel3d_stage_core.h"
+#include "tests/support/wait.h"
 
 using namespace vaylo;
 
@@ -192,7 +193,7 @@ TEST(Wheel3dStageCore, NewControllerDetachesTheOldOneWhichHearsItIsNotReady) {
     core.setController(second);
     EXPECT_FALSE(first.isReady());
     EXPECT_EQ(notified, 0);  // told on a later turn of the event loop
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitUntil([&] { return notified > 0; }));
     EXPECT_EQ(notified, 1);
     EXPECT_TRUE(second.isReady());  // the core's scene is already set up
 }

@@ -7,6 +7,7 @@
 
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
+#include "tests/support/wait.h"
 #include "toolkit/ui/reduced_motion.h"
 
 using namespace vaylo;
@@ -43,11 +44,11 @@ TEST(Wheel3dStageRender, WinnerSliceShowsUnderThePointer) {
     stage->setGeometry(0, 0, 480, 480);
     stage->setBackdrop(Qt::black, Qt::black);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready == 1; }, test::kHangMs));
     ASSERT_TRUE(stage->viewHost()->hasRenderer());
     QTest::qWait(300);  // reduced motion reaches the model at the end of a frame
     stage->core().semanticsTap();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.has_value(); }, test::kHangMs));
     EXPECT_EQ(settled->outcome.sliceIndex, winner);
     // Let the presentation turn finish and a few frames land.
     QTest::qWait(600);

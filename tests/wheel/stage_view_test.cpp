@@ -7,6 +7,7 @@
 
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
+#include "tests/support/wait.h"
 #include "toolkit/ui/reduced_motion.h"
 
 using namespace vaylo;
@@ -52,7 +53,7 @@ struct StageFixture {
 TEST(Wheel3dStageView, KeepsTheViewForSmallResizesAndReplacesItForChanges) {
     StageFixture f;
     f.window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 1; }, test::kHangMs));
     EXPECT_TRUE(f.controller.isReady());
     QPointer<scene3d::ViewHost> first = f.stage->viewHost();
     ASSERT_TRUE(first);
@@ -62,14 +63,14 @@ TEST(Wheel3dStageView, KeepsTheViewForSmallResizesAndReplacesItForChanges) {
     f.stage->resize(404, 300);
     EXPECT_NE(f.stage->viewHost(), first);
     EXPECT_FALSE(f.stage->isReady());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 2; }, test::kHangMs));
     EXPECT_TRUE(first.isNull());  // the old view is released
 
     // Renaming one option replaces the view even at the same size.
     QPointer<scene3d::ViewHost> second = f.stage->viewHost();
     f.stage->setParams(f.params("renamed"));
     EXPECT_NE(f.stage->viewHost(), second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 3; }, test::kHangMs));
     EXPECT_EQ(f.stage->accessibleName(), QStringLiteral("Decision wheel"));
 }
 
@@ -77,19 +78,20 @@ TEST(Wheel3dStageView, FlatWheelShowsTheWinnerUnderThePointer) {
     setReducedMotionOverride(true);  // a short spin
     StageFixture f;
     f.window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 1; }, test::kHangMs));
     ASSERT_FALSE(f.stage->viewHost()->hasRenderer());
     // The platform's setting reaches the model at the end of a frame.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller.physics().reducedMotion(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.controller.physics().reducedMotion(); }, test::kHangMs));
     f.controller.flick(Wheel3dOutcome{2, "2", "wheel-1"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.settled.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.settled.has_value(); }, test::kHangMs));
     // The wheel swings to present the winner; wait for it to come to rest.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto& m = f.stage->core().motion();
             return m.presentationAngle == m.presentationTarget;
         },
-        5000));
+        test::kHangMs));
     QTest::qWait(50);
     const QImage shot = f.stage->grab().toImage();
     // The pointer's tip points at the hub; just inside the rim below it lies the winner.
@@ -109,8 +111,9 @@ TEST(Wheel3dStageView, DrawsOnlyWhileTheWheelMoves) {
     setReducedMotionOverride(true);  // a short spin
     StageFixture f;
     f.window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller.physics().reducedMotion(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 1; }, test::kHangMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.controller.physics().reducedMotion(); }, test::kHangMs));
     QTest::qWait(200);
     scene3d::ViewHost* host = f.stage->viewHost();
     const quint64 resting = host->framesDrawn();
@@ -118,8 +121,8 @@ TEST(Wheel3dStageView, DrawsOnlyWhileTheWheelMoves) {
     EXPECT_EQ(host->framesDrawn(), resting) << "a wheel at rest draws nothing";
 
     f.controller.flick(Wheel3dOutcome{1, "1", "wheel-1"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.settled.has_value(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stage->core().isAtRest(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.settled.has_value(); }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stage->core().isAtRest(); }, test::kHangMs));
     QTest::qWait(100);
     const quint64 spun = host->framesDrawn();
     EXPECT_GT(spun, resting + 2) << "the spin was drawn";

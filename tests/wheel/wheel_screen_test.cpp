@@ -30,6 +30,7 @@
 #include "app/widgets/tactile_gesture_cue.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_app_services.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/focus_ring.h"
@@ -386,7 +387,7 @@ TEST(WheelScreen, EditsRedrawTheOutcomeAndReplaceTheFaceMaterials) {
         o << "Date"
           << "Elderberry";
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return applied >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied >= 1; }, test::kHangMs));
     QTest::qWait(30);
     EXPECT_EQ(applied, 1);
     ASSERT_TRUE(screen->faceTexture());
@@ -542,7 +543,7 @@ TEST(WheelScreen, ShareSendsTheCardWithTheWinnerAndTheWheelPicture) {
     const QImage capture = QCoro::waitFor(screen->captureWheel());
     EXPECT_FALSE(capture.isNull());
     screen->shareWinner();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.sheet.texts.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.sheet.texts.empty(); }, test::kHangMs));
     EXPECT_EQ(f.sheet.texts[0], QStringLiteral("Wheel Spin: ") + winner +
                                     QStringLiteral("! \u2014 Vaylo\n") +
                                     QStringLiteral("https://vaylo.app"));
@@ -773,7 +774,7 @@ QString nameOf(QWidget* w) {
 void showActive(QWidget& window) {
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kHangMs));
 }
 
 }  // namespace
@@ -790,7 +791,7 @@ TEST(WheelScreenKeyboard, TabReachesTheWheelSecondSpaceSpinsItAndTheNextSpaceSpi
             f.open({"Tacos", "Sushi", "Pizza", "Curry"}, QStringLiteral("wheel"), {}, true);
         screen->resize(size);
         showActive(*screen);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().isReady(); }, test::kHangMs));
         auto* stage = qobject_cast<Wheel3dStage*>(screen->stage());
         ASSERT_TRUE(stage) << "the real stage";
 
@@ -802,16 +803,19 @@ TEST(WheelScreenKeyboard, TabReachesTheWheelSecondSpaceSpinsItAndTheNextSpaceSpi
 
         const Wheel3dOutcome drawn = screen->nextOutcome();
         QTest::keyClick(stage, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->winner().has_value(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->winner().has_value(); }, test::kHangMs));
         EXPECT_EQ(*screen->winner(), screen->options()[drawn.sliceIndex]);
         EXPECT_EQ(f.entries().size(), 1u);
 
         // With the winner on show a key on the wheel would do nothing: the focus is on AGAIN,
         // the wheel takes none, and the next Space spins again (the wheel has the focus for
         // that spin).
-        QTest::qWait(800);  // past the banner's entrance and press guard
-        auto* banner = screen->findChild<WheelWinnerBanner*>();
-        ASSERT_TRUE(banner);
+        WheelWinnerBanner* banner = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {  // the banner in, its buttons taking presses
+            banner = screen->findChild<WheelWinnerBanner*>();
+            return banner && banner->mainButton()->isEnabled() &&
+                   !screen->panelTop()->isAnimating() && !screen->areaBottom()->isAnimating();
+        }));
         EXPECT_EQ(focusIn(*screen), banner->mainButton());
         EXPECT_EQ(stage->focusPolicy(), Qt::NoFocus);
         // A press on the rim meanwhile holds the wheel (AGAIN waits, disabled); once it rests
@@ -823,12 +827,12 @@ TEST(WheelScreenKeyboard, TabReachesTheWheelSecondSpaceSpinsItAndTheNextSpaceSpi
         QTest::mousePress(stage, Qt::LeftButton, Qt::NoModifier, rim);
         EXPECT_TRUE(screen->isBusy());
         QTest::mouseRelease(stage, Qt::LeftButton, Qt::NoModifier, rim, 100);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }, test::kHangMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(focusIn(*screen), banner->mainButton()) << nameOf(focusIn(*screen)).toStdString();
         EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
         QTest::keyClick(focusIn(*screen), Qt::Key_Space);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->winner().has_value(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->winner().has_value(); }, test::kHangMs));
         EXPECT_EQ(focusIn(*screen), stage);
         EXPECT_EQ(stage->focusPolicy(), Qt::StrongFocus);
     }
@@ -859,7 +863,7 @@ TEST(WheelScreenKeyboard, EscapeClosesTheScreenAfterARowIsRemoved) {
     QPointer<WheelScreen> screen = f.open({"A", "B", "C", "D"}).release();
     auto pushed = nav.navigator->push(screen);
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.window.get(), test::kHangMs));
     QCoreApplication::processEvents();
 
     QToolButton* remove = toolNamed(*screen, "Remove option 2");
@@ -871,7 +875,7 @@ TEST(WheelScreenKeyboard, EscapeClosesTheScreenAfterARowIsRemoved) {
     EXPECT_EQ(nameOf(focused), "Remove option 2") << "the row now in its place";
     QTest::keyClick(focused, Qt::Key_Escape);
     EXPECT_TRUE(nav.waitForDepth(1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, test::kHangMs));
 }
 
 // On a short window the list scrolls. Removing a row by mouse keeps the list where it was: the
@@ -885,7 +889,7 @@ TEST(WheelScreenKeyboard, RemovingARowKeepsTheListWhereItWas) {
     QPointer<WheelScreen> screen = f.open({"A", "B", "C", "D", "E", "F"}).release();
     auto pushed = nav.navigator->push(screen);
     nav.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.window.get(), test::kHangMs));
     QCoreApplication::processEvents();
     auto* list = screen->findChild<QScrollArea*>();
     ASSERT_TRUE(list);
@@ -920,7 +924,7 @@ TEST(WheelScreenKeyboard, FocusAfterPasteAndClearNeverLandsOnClearAll) {
     paste->setFocus(Qt::TabFocusReason);
     QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\nz"));
     QTest::keyClick(paste, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->options().size() == 32; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->options().size() == 32; }, test::kHangMs));
     EXPECT_FALSE(paste->isEnabled());
     EXPECT_EQ(focusIn(*screen), screen->stage());
 

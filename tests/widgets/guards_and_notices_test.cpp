@@ -6,6 +6,7 @@
 #include "app/widgets/saved_data_notice.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/text_limit.h"
+#include "tests/support/wait.h"
 #include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/ui/navigator.h"
@@ -56,9 +57,9 @@ TEST(SavedDataNotice, ADamagedFileIsToldOnceWithWhereItWasKept) {
     JsonFilePreferencesStore store(file);
     Window w;
     w.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get(), test::kHangMs));
     ASSERT_TRUE(announceDamagedSavedData(w.root, store));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 2; }, test::kHangMs));
     QWidget* dialog = w.navigator->currentRoute();
     auto* path = dialog->findChild<ClampedText*>(QStringLiteral("savedDataKeptAt"));
     ASSERT_TRUE(path);
@@ -75,7 +76,7 @@ TEST(SavedDataNotice, ADamagedFileIsToldOnceWithWhereItWasKept) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(QApplication::focusWidget(), ok);
     ok->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 1; }, test::kHangMs));
     EXPECT_FALSE(announceDamagedSavedData(w.root, store));
 
     // A sound file has nothing to tell.
@@ -91,7 +92,7 @@ TEST(SavedDataNotice, DataThatCannotBeReadOrSetAsideIsToldAtStart) {
     JsonFilePreferencesStore store(file);
     Window w;
     ASSERT_TRUE(announceDamagedSavedData(w.root, store));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.navigator->depth() == 2; }, test::kHangMs));
     QWidget* dialog = w.navigator->currentRoute();
     auto* path = dialog->findChild<ClampedText*>(QStringLiteral("savedDataKeptAt"));
     ASSERT_TRUE(path);
@@ -362,7 +363,7 @@ TEST(ShareConfirmation, SaysWhatWasDoneAndKeepsOffTheButton) {
     button->show();
     QTest::mouseClick(button, Qt::LeftButton);
     SnackBarHost* bars = w.navigator->snackBars();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bars->currentMessage().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bars->currentMessage().isEmpty(); }, test::kHangMs));
     EXPECT_EQ(bars->currentMessage(),
               QDir::toNativeSeparators(
                   QStringLiteral("Saved /home/u/Pictures/Vaylo/vaylo-bracket_champion.png")) +

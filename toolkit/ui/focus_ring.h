@@ -33,6 +33,9 @@ public:
     // The colour the ring is drawn in around its current target: the preferred colour, or the
     // first of white and near-black that reaches 3:1 against what lies behind the ring.
     QColor drawnColor() const { return m_drawn; }
+    // True from a move until the ring has read what lies behind it (once the window shows the
+    // control where it now is).
+    bool readingBackdrop() const { return m_colorPending; }
     // The corner radius of the drawn outline.
     qreal radius() const { return m_radius; }
     // The control the ring is drawn around, or null while hidden.

@@ -1,0 +1,19 @@
+// Waits on what a test needs, never on a span of time: a slow or busy machine only makes the wait
+// longer. The deadline is far above any machine's time and only ends a run that hangs.
+#pragma once
+
+#include <QTest>
+
+#include <functional>
+
+namespace vaylo::test {
+
+// Ends a wait that can only be a hang; a sanitizer build on a loaded machine stays far inside it.
+inline constexpr int kHangMs = 300'000;
+
+// Runs the event loop until `done` holds (false: the run hung).
+inline bool waitUntil(const std::function<bool()>& done, int deadlineMs = kHangMs) {
+    return QTest::qWaitFor(done, deadlineMs);
+}
+
+}  // namespace vaylo::test
