@@ -80,6 +80,7 @@ Navigator::Navigator(Scheduler& scheduler, QWidget* parent) : QWidget(parent) {
     m_snackBars = new SnackBarHost(this, scheduler);
     m_focusRing = new FocusRing(this);
     new ClickWatcher(this, [this](QWidget* widget) { noteClicked(widget); });
+    connect(qApp, &QApplication::focusChanged, this, &Navigator::onFocusChanged);
     // A message that outlives its route keeps off the controls of the route now on top.
     connect(this, &Navigator::routesChanged, m_snackBars, [this] {
         if (m_snackBars->isVisible())
@@ -98,6 +99,21 @@ void Navigator::noteClicked(QWidget* widget) {
         return;
     m_clicked = widget;
     QTimer::singleShot(0, this, [this] { m_clicked = nullptr; });
+}
+
+void Navigator::onFocusChanged(QWidget* old, QWidget* now) {
+    // Only a control that went away leaves the focus on nothing while the window stays active (a
+    // window that lets go of it is inactive by then). Keys would then reach the window alone, and
+    // neither Escape nor Tab would find the route.
+    QWidget* top = currentRoute();
+    if (now || !old || !top || !top->isAncestorOf(old) || !window()->isActiveWindow())
+        return;
+    // `old` may be half destroyed: read nothing more of it, and act once its deletion is over.
+    QTimer::singleShot(0, this, [this, route = QPointer<QWidget>(top)] {
+        if (route && route == currentRoute() && !QApplication::focusWidget() &&
+            window()->isActiveWindow())
+            route->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool Navigator::back() {
@@ -184,6 +200,8 @@ bool Navigator::focusNextPrevChild(bool next) {
 }
 
 Navigator::~Navigator() {
+    // The routes' controls go after this body: their focus changes must not reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // Whoever still waits learns that its route is gone.
     for (Route& route : m_routes) {
         if (route.widget)

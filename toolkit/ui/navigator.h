@@ -18,7 +18,10 @@
 // its twin (the one control of the same kind that says the same); while the keyboard is in use, a
 // page that scrolls brings it into view. A key press acts once: when handling it closes, covers or
 // replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of it goes
-// nowhere, so it never presses the control that has the focus now.
+// nowhere, so it never presses the control that has the focus now. While the window is active the
+// focus never drops out of the top route: when the control that has it is deleted (a sheet rebuilds
+// its list), the route takes it back (its own first choice), so that Escape and Tab keep working
+// there.
 //
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.
@@ -116,6 +119,9 @@ private:
     // control of `route` with its `identity` that replaced it, and keeps it in view.
     void keepFocus(QWidget* route, QWidget* before, const QString& identity);
     void noteClicked(QWidget* widget);
+    // The focus left `old` in the top route for no control at all (`old` was deleted with the
+    // list it stood in): the route takes it back before the next key arrives.
+    void onFocusChanged(QWidget* old, QWidget* now);
 
     std::vector<Route> m_routes;
     // The control whose click is being handled (null between clicks).
