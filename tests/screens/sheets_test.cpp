@@ -61,6 +61,8 @@ struct SheetRow {
     std::function<bool(QWidget* sheet, Opening how)> inSheet = nullptr;
 };
 
+using SheetCase = std::tuple<SheetRow, Opening>;
+
 void PrintTo(const SheetCase& c, std::ostream* os) {
     *os << std::get<0>(c).screen << " (" << std::get<0>(c).sheet << ", "
         << (std::get<1>(c) == Opening::click ? "click" : "keyboard") << ")";
@@ -87,8 +89,6 @@ bool addHistory(Services& f) {
 QWidget* tool(Services& f, HomeTool t) {
     return f.actions.makeToolScreen(t);
 }
-
-using SheetCase = std::tuple<SheetRow, Opening>;
 
 // Saves two memories in the open guestbook the way it was opened (SAVE clicked, or pressed from
 // the keyboard); the second save rebuilds a list that already shows a card.

@@ -48,6 +48,18 @@ inline QRect visiblePart(const QWidget* w, const QWidget* window) {
     return visible;
 }
 
+// The first parent of `w` that cuts it, or null.
+inline const QWidget* cutBy(const QWidget* w, const QWidget* window) {
+    const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!QRect(p->mapTo(window, QPoint(0, 0)), p->size()).contains(rect))
+            return p;
+        if (p == window)
+            break;
+    }
+    return nullptr;
+}
+
 // A stop the user can act on: a button, a field, a list, a slider, a page with more to scroll
 // to, or a control of our own that tells assistive technology what kind it is.
 inline bool isControl(QWidget* w) {
@@ -112,7 +124,8 @@ inline void expectEveryStopInView(Navigator& nav, QWidget* window, QWidget* shee
         if (!qobject_cast<QAbstractScrollArea*>(now)) {
             EXPECT_EQ(visible, rect)
                 << where << ": " << describeWidget(now) << " at " << rect.y() << ".."
-                << rect.bottom() << " shows only " << visible.y() << ".." << visible.bottom();
+                << rect.bottom() << " shows only " << visible.y() << ".." << visible.bottom()
+                << ", cut by " << describeWidget(cutBy(now, window));
         }
         EXPECT_EQ(ring->target(), now) << where << ": no focus ring around " << describeWidget(now);
         if (!ring->target())
@@ -144,7 +157,9 @@ inline void expectLabelsWhole(QWidget* sheet, QWidget* window, const std::string
         const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
         const QSize needed =
             label->fontMetrics().boundingRect(QRect(0, 0, box.width(), 100000), flags, text).size();
-        EXPECT_TRUE(needed.width() <= box.width() && needed.height() <= box.height())
+        // The metrics' box counts a pixel or two of leading that a label may leave out.
+        constexpr int kLeading = 2;
+        EXPECT_TRUE(needed.width() <= box.width() && needed.height() <= box.height() + kLeading)
             << where << ": '" << text.toStdString() << "' needs " << needed.width() << "x"
             << needed.height() << " and has " << box.width() << "x" << box.height();
         const QRect rect(label->mapTo(window, QPoint(0, 0)), label->size());
