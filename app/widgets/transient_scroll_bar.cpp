@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QFocusEvent>
 
 namespace vaylo {
 
@@ -52,7 +53,7 @@ void TransientScrollBar::scheduleHide() {
         [this, pending] {
             if (!pending)
                 return;  // scrolled again since
-            if (isSliderDown()) {
+            if (isSliderDown() || m_focused) {
                 scheduleHide();
                 return;
             }
@@ -71,6 +72,16 @@ bool TransientScrollBar::eventFilter(QObject* watched, QEvent* event) {
     // pointer must not be read while the area is no longer a scroll area.
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == m_area)
         place();
+    // Reached by the keyboard, the area shows where it stands for as long as its keys scroll it:
+    // the thumb is what the focus ring goes around.
+    if (event->type() == QEvent::FocusIn && watched == m_area &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+        m_focused = true;
+        flash();
+    } else if (event->type() == QEvent::FocusOut && watched == m_area && m_focused) {
+        m_focused = false;
+        scheduleHide();
+    }
     return QScrollBar::eventFilter(watched, event);
 }
 

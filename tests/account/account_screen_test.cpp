@@ -7,6 +7,7 @@
 #include "app/screens/account/account_deletion_sheet.h"
 #include "tests/account/account_runtime_fixture.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/sheet_checks.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
@@ -458,6 +459,34 @@ TEST_F(AccountScreenTest, UnconfirmedAndFailedDeletionsKeepTheSheetOpenWithTheir
     }));
     EXPECT_FALSE(sheet());
     EXPECT_FALSE(runtime->hasStoredAccount());
+}
+
+TEST_F(AccountScreenTest, AtTheSmallestWindowEveryStopOfTheSheetIsAControlWithItsRingInView) {
+    startWith();
+    signInOnRuntime();
+    nav.window->resize(400, 560);
+    nav.navigator->setGeometry(0, 0, 400, 560);
+    openPage();
+    nav.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.window.get()));
+    AccountDeletionSheet* s = openSheet();
+    ASSERT_TRUE(s);
+    QWidget* route = nav.navigator->currentRoute();
+    test::expectLabelsWhole(route, nav.window.get(), "explanation");
+    test::expectEveryStopInView(*nav.navigator, nav.window.get(), route, "explanation");
+
+    // The longest step: no confirmation, its error and the player-only offer.
+    ASSERT_TRUE(click(QStringLiteral("account_delete_continue")));
+    ASSERT_TRUE(test::spinUntil([&] { return s->step() == AccountDeletionSheet::Step::finish; }));
+    ASSERT_TRUE(click(QStringLiteral("account_delete_finish")));
+    ASSERT_TRUE(test::spinUntil([&] { return s->offersPlayerOnly() && s->error(); }));
+    settle();
+    test::expectLabelsWhole(route, nav.window.get(), "not confirmed");
+    test::expectEveryStopInView(*nav.navigator, nav.window.get(), route, "not confirmed");
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(nav.waitForDepth(2));
 }
 
 TEST_F(AccountScreenTest, ReopeningWithAPendingRequestStartsAtFinishAndDismissalSaysNothing) {

@@ -554,9 +554,10 @@ void expectRingsAroundTheirControls(VayloApp& app, QWidget* route, const std::st
             break;
         if (!first)
             first = now;
+        // Every stop shows where the focus is (a page that scrolls, around its bar).
+        EXPECT_EQ(ring->target(), now) << where << ": no ring around " << describe(now);
         if (!ring->target())
-            continue;  // a stop with nothing to outline (a page without a scroll bar)
-        EXPECT_EQ(ring->target(), now) << where;
+            continue;
         QPainterPath outline;
         outline.addRoundedRect(QRectF(ring->geometry()).adjusted(1, 1, -1, -1), ring->radius(),
                                ring->radius());

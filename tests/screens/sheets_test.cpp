@@ -1,8 +1,10 @@
 // Every sheet and dialog a screen opens from one of its controls, at the smallest window, opened
-// by a click and by the keyboard: Escape closes it wherever the focus is inside it and gives the
-// focus back to the control that opened it; every one of its Tab stops can be brought into view
-// inside the window, and the focus ring is drawn only where its control can be seen. Runs the
-// real screens with their real 3D stages, so it needs a display (Xvfb).
+// by a click and by the keyboard: Escape closes it wherever the focus is inside it, after what the
+// user did in it too (a save), and gives the focus back to the control that opened it; every label
+// in it shows its whole text; every one of its Tab stops is a control that can be brought into
+// view inside the window, with its focus ring drawn around it and only where it can be seen. Runs
+// the real screens with their real 3D stages, so it needs a display (Xvfb).
+#include "app/screens/adventure/adventure_guestbook_sheet.h"
 #include "app/screens/adventure/adventure_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
 #include "app/screens/games/dazod_avuzod/lucky_ladder_race_screen.h"
@@ -15,8 +17,8 @@
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
 #include "tests/support/settle.h"
+#include "tests/support/sheet_checks.h"
 #include "tests/toolkit_base/coro_harness.h"
-#include "toolkit/ui/focus_ring.h"
 #include "toolkit/ui/modal_overlay.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -41,6 +43,8 @@ namespace {
 
 using Services = test::ToolServices;
 
+enum class Opening { click, keyboard };
+
 struct SheetRow {
     const char* screen;
     const char* sheet;
@@ -53,9 +57,11 @@ struct SheetRow {
     std::function<bool(QWidget* page)> prepare = nullptr;
     // The opener takes no keyboard focus: it is clicked only.
     bool clickOnly = false;
+    // What the user does in the open sheet before leaving it, by mouse or by keyboard as the
+    // sheet was opened (null: nothing).
+    std::function<bool(QWidget* sheet, Opening how)> inSheet = nullptr;
 };
 
-enum class Opening { click, keyboard };
 using SheetCase = std::tuple<SheetRow, Opening>;
 
 void PrintTo(const SheetCase& c, std::ostream* os) {
@@ -73,23 +79,6 @@ QWidget* findOpener(QWidget* page, const QString& name) {
     return nullptr;
 }
 
-std::string describe(const QWidget* w) {
-    return (QString::fromLatin1(w->metaObject()->className()) + " '" +
-            (w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName()) + "'")
-        .toStdString();
-}
-
-// The part of `w` that its parents leave visible, in `window`'s coordinates.
-QRect visiblePart(const QWidget* w, const QWidget* window) {
-    QRect visible(w->mapTo(window, QPoint(0, 0)), w->size());
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-        visible &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
-        if (p == window)
-            break;
-    }
-    return visible;
-}
-
 bool addHistory(Services& f) {
     for (const char* result : {"Heads", "Tacos"})
         test::runTask(
@@ -100,6 +89,30 @@ bool addHistory(Services& f) {
 
 QWidget* tool(Services& f, HomeTool t) {
     return f.actions.makeToolScreen(t);
+}
+
+// Saves two memories in the open guestbook the way it was opened (SAVE clicked, or pressed from
+// the keyboard); the second save rebuilds a list that already shows a card.
+bool saveTwoMemories(QWidget* sheet, Opening how) {
+    auto* guestbook = sheet->findChild<AdventureGuestbookSheet*>();
+    if (!guestbook || !test::waitUntil([&] { return !guestbook->isLoading(); }))
+        return false;
+    for (const char* memory : {"Custard tarts at dawn", "Tram 28 up the hill"}) {
+        const std::size_t before = guestbook->entries().size();
+        guestbook->noteField()->setPlainText(QString::fromUtf8(memory));
+        if (how == Opening::click) {
+            QTest::mouseClick(guestbook->saveButton(), Qt::LeftButton);
+        } else {
+            guestbook->saveButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(guestbook->saveButton(), Qt::Key_Return);
+        }
+        if (!test::waitUntil([&] {
+                return guestbook->entries().size() == before + 1 &&
+                       guestbook->saveButton()->isEnabled();
+            }))
+            return false;
+    }
+    return true;
 }
 
 const std::vector<SheetRow>& sheetRows() {
@@ -143,6 +156,16 @@ const std::vector<SheetRow>& sheetRows() {
              screen->destinationField()->setText(QStringLiteral("Lisbon"));
              return true;
          }},
+        {"adventure", "guestbook after a save",
+         [](Services& f) { return tool(f, HomeTool::adventure); }, "Open guestbook",
+         [](QWidget* page) {
+             auto* screen = qobject_cast<AdventureScreen*>(page);
+             if (!screen)
+                 return false;
+             screen->destinationField()->setText(QStringLiteral("Lisbon"));
+             return true;
+         },
+         false, saveTwoMemories},
         {"dice roll", "rooms", [](Services& f) { return test::ceeLoRoller(f.app); },
          "dice_rooms_button"},
         {"dice roll", "themes", [](Services& f) { return test::ceeLoRoller(f.app); },
@@ -175,47 +198,6 @@ protected:
     Services fixture;
     std::unique_ptr<VayloApp> app;
 };
-
-// Tab from stop to stop through the open sheet: each stop is brought wholly into the window,
-// and the ring around it is drawn only around the part of it that can be seen.
-void expectEveryStopInView(VayloApp& app, QWidget* sheet, const std::string& where) {
-    Navigator* nav = app.navigator();
-    FocusRing* ring = nav->focusRing();
-    QWidget* first = nullptr;
-    for (int stop = 0; stop < 60; ++stop) {
-        QWidget* before = QApplication::focusWidget();
-        QTest::keyClick(before ? before : &app, Qt::Key_Tab);
-        QApplication::processEvents();
-        QWidget* now = QApplication::focusWidget();
-        // Tab stays inside the sheet, even when it has no stop at all.
-        EXPECT_TRUE(!now || now == sheet || sheet->isAncestorOf(now))
-            << where << ": Tab leaves the sheet for " << describe(now);
-        if (!now || now == before || now == first || !sheet->isAncestorOf(now))
-            break;
-        if (!first)
-            first = now;
-        const QRect rect(now->mapTo(&app, QPoint(0, 0)), now->size());
-        const QRect visible = visiblePart(now, &app);
-        // A scrolling page that has the focus shows what it can; its own bar stands for it.
-        if (!qobject_cast<QAbstractScrollArea*>(now)) {
-            EXPECT_EQ(visible, rect)
-                << where << ": " << describe(now) << " at " << rect.y() << ".." << rect.bottom()
-                << " shows only " << visible.y() << ".." << visible.bottom();
-        }
-        if (!ring->target())
-            continue;
-        QRegion drawn(ring->geometry());
-        if (!ring->mask().isEmpty())
-            drawn &= ring->mask().translated(ring->pos());
-        drawn = drawn.translated(nav->mapTo(&app, QPoint(0, 0)));
-        constexpr int kOutset = 6;  // the ring's gap and stroke
-        const QRegion outside =
-            drawn - QRegion(visible.adjusted(-kOutset, -kOutset, kOutset, kOutset));
-        EXPECT_TRUE(outside.isEmpty())
-            << where << ": the ring around " << describe(now) << " is drawn outside it, over "
-            << outside.boundingRect().y() << ".." << outside.boundingRect().bottom();
-    }
-}
 
 TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
     const auto& [row, opening] = GetParam();
@@ -258,8 +240,13 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
         << sheet->panel()->geometry().bottom() << " runs past the window's "
         << app->navigator()->height();
 
+    test::expectLabelsWhole(sheet, app.get(), where);
+    if (row.inSheet) {
+        ASSERT_TRUE(row.inSheet(sheet, opening)) << where;
+        QApplication::processEvents();
+    }
     if (opening == Opening::keyboard)
-        expectEveryStopInView(*app, sheet, where);
+        test::expectEveryStopInView(*app->navigator(), app.get(), sheet, where);
 
     QWidget* focused = QApplication::focusWidget();
     QTest::keyClick(focused ? focused : app.get(), Qt::Key_Escape);
@@ -270,7 +257,7 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
     const bool comesBack =
         row.clickOnly ? back && (back == before || back->isAncestorOf(opener)) : back == opener;
     EXPECT_TRUE(comesBack) << where << ": the focus is on "
-                           << (back ? describe(back) : std::string("nothing"));
+                           << (back ? test::describeWidget(back) : std::string("nothing"));
 }
 
 std::vector<SheetCase> sheetCases() {

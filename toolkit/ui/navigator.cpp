@@ -128,12 +128,7 @@ Navigator::Navigator(Scheduler& scheduler, QWidget* parent) : QWidget(parent) {
     m_focusRing = new FocusRing(this);
     new InputWatcher(
         this, [this](QWidget* widget) { noteClicked(widget); }, [this] { revealFocus(); });
-    // A stand-in holds a folded control's focus only until the focus moves on inside the window
-    // (its own menu opening takes it nowhere).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (m_heldFor && now && now != m_standIn && isAncestorOf(now))
-            m_heldFor = nullptr;
-    });
+    connect(qApp, &QApplication::focusChanged, this, &Navigator::onFocusChanged);
     // A message that outlives its route keeps off the controls of the route now on top.
     connect(this, &Navigator::routesChanged, m_snackBars, [this] {
         if (m_snackBars->isVisible())
@@ -152,6 +147,25 @@ void Navigator::noteClicked(QWidget* widget) {
         return;
     m_clicked = widget;
     QTimer::singleShot(0, this, [this] { m_clicked = nullptr; });
+}
+
+void Navigator::onFocusChanged(QWidget* old, QWidget* now) {
+    // A stand-in holds a folded control's focus only until the focus moves on inside the window
+    // (its own menu opening takes it nowhere).
+    if (m_heldFor && now && now != m_standIn && isAncestorOf(now))
+        m_heldFor = nullptr;
+    // Only a control that went away leaves the focus on nothing while the window stays active (a
+    // window that lets go of it is inactive by then). Keys would then reach the window alone, and
+    // neither Escape nor Tab would find the route.
+    QWidget* top = currentRoute();
+    if (now || !old || !top || !top->isAncestorOf(old) || !window()->isActiveWindow())
+        return;
+    // `old` may be half destroyed: read nothing more of it, and act once its deletion is over.
+    QTimer::singleShot(0, this, [this, route = QPointer<QWidget>(top)] {
+        if (route && route == currentRoute() && !QApplication::focusWidget() &&
+            window()->isActiveWindow())
+            route->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool Navigator::back() {
@@ -238,6 +252,8 @@ bool Navigator::focusNextPrevChild(bool next) {
 }
 
 Navigator::~Navigator() {
+    // The routes' controls go after this body: their focus changes must not reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // Whoever still waits learns that its route is gone.
     for (Route& route : m_routes) {
         if (route.widget)

@@ -21,7 +21,10 @@
 // by a click (a sheet or dialog opens on a field, a route closes, Tab), every scrolling area around
 // it scrolls to it once the layouts have settled. A key press acts once: when handling it closes,
 // covers or replaces its route (Enter in a dialog's field saves and closes the dialog), the rest of
-// it goes nowhere, so it never presses the control that has the focus now.
+// it goes nowhere, so it never presses the control that has the focus now. While the window is
+// active the focus never drops out of the top route: when the control that has it is deleted (a
+// sheet rebuilds its list), the route takes it back (its own first choice), so that Escape and Tab
+// keep working there.
 //
 // Ownership: the navigator owns every route's widget and deletes it when the route is closed.
 // Threading: UI thread only.
@@ -131,6 +134,10 @@ private:
     // layouts that are still pending have run (coalesced into one deferred call).
     void revealFocus();
     void noteClicked(QWidget* widget);
+    // A stand-in lets go of the control it held the focus for once the focus moves on. The focus
+    // left `old` in the top route for no control at all (`old` was deleted with the list it stood
+    // in): the route takes it back before the next key arrives.
+    void onFocusChanged(QWidget* old, QWidget* now);
 
     std::vector<Route> m_routes;
     // The control whose click is being handled (null between clicks).

@@ -385,8 +385,10 @@ QCoro::Task<> MatchCacheScreen::showRules() {
         auto* glyph = gameLabel(iconText(icon), tertiary, 20, QFont::Normal, content);
         glyph->setFont(iconFont(20));
         row->addWidget(glyph);
-        row->addWidget(gameLabel(text, QColor(255, 255, 255, 220), 14, QFont::DemiBold, content),
-                       1);
+        // A rule longer than a narrow sheet is wide goes on to a second line.
+        QLabel* rule = gameLabel(text, QColor(255, 255, 255, 220), 14, QFont::DemiBold, content);
+        rule->setWordWrap(true);
+        row->addWidget(rule, 1);
         layout->addLayout(row);
     }
     co_await showGameRulesSheet(this, content, QColor(0xFF15101A));
