@@ -735,8 +735,7 @@ TEST_F(KeyboardTest, ASheetOrDialogScrollsToTheFieldItOpensOn) {
         auto opened = sheet ? showModalBottomSheet(root, content)
                             : showDialog(root, new ContentScroll(content));
         ASSERT_EQ(nav->depth(), 2);
-        ASSERT_TRUE(
-            test::waitUntil([&] { return QApplication::focusWidget() == content->field; }));
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == content->field; }));
         auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget());
         ASSERT_NE(scroll, nullptr) << "the content scrolls";
         auto inView = [&] {
