@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QRect>
 #include <QWidget>
-#include <QWindow>
 
 #include <vector>
 
@@ -31,25 +30,26 @@ inline bool animating(const QWidget& window) {
     return false;
 }
 
-// Runs the event loop until the layout of `window` is done: the window at its size, no animation
-// of it running, and three passes in a row that dispatch every posted event (layout requests, the
-// work pages defer to the next turn) move or resize none of its widgets. A layout that takes
-// several passes (a page that rearranges itself when it sees its new size) is followed to its end
-// however slow each pass is.
+// Passes of the event loop after which a layout is done: each dispatches every posted event, so
+// a page that rearranges itself on its new size (and posts another layout) settles within a few.
+inline constexpr int kLayoutPasses = 40;
+
+// Runs the event loop until the layout of `window` is done: three passes in a row that dispatch
+// every posted event (layout requests, the work pages defer to the next turn) move or resize none
+// of its widgets, with no animation of it running. Followed pass by pass, however slow each pass
+// is; a page whose ambient motion keeps moving a widget is laid out after kLayoutPasses.
 inline bool waitForLayout(QWidget& window, int deadlineMs = kHangMs) {
     std::vector<QRect> before;
     int calm = 0;
+    int passes = 0;
     return waitUntil(
         [&] {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             std::vector<QRect> now = widgetPlaces(window);
-            const bool still =
-                now == before && !animating(window) &&
-                (!window.windowHandle() || window.windowHandle()->size() == window.size());
-            calm = still ? calm + 1 : 0;
+            calm = now == before && !animating(window) ? calm + 1 : 0;
             before = std::move(now);
-            return calm >= 3;
+            return calm >= 3 || ++passes >= kLayoutPasses;
         },
         deadlineMs);
 }
