@@ -324,7 +324,7 @@ TEST(EngineView, AClickOnContentThatTakesNoFocusLeavesTheAppsFocus) {
     room->setGeometry(0, 0, 320, 140);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, vaylo::test::kHangMs));
     action->setFocus(Qt::OtherFocusReason);
     QTest::mouseClick(room, Qt::LeftButton, {}, QPoint(160, 70));
     EXPECT_EQ(QApplication::focusWidget(), action);

@@ -62,14 +62,15 @@ TEST(ViewHost, DrawsTheSceneThenTheOverlayAndRunsFrameCallbacks) {
     Probe probe;
     auto host = makeHost(true, probe);
     host->show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 3; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 3; },
+                                vaylo::test::kHangMs));
     ASSERT_TRUE(host->hasRenderer());
     host->afterNextFrame([&probe] { ++probe.once; });
     host->requestFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.once > 0; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.once > 0; }, vaylo::test::kHangMs));
     const size_t framesSoFar = probe.dts.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.dts.size() > framesSoFar + 2; }, test::kHangMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return probe.dts.size() > framesSoFar + 2; }, vaylo::test::kHangMs));
     EXPECT_EQ(probe.once, 1);  // one-shot
     EXPECT_EQ(probe.dts.front(), 0.0);
     for (size_t i = 1; i < probe.dts.size(); ++i)
@@ -98,7 +99,7 @@ TEST(ViewHost, RenderTargetResetForgetsCachedBindings) {
     Probe probe;
     auto host = makeHost(true, probe);
     host->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1; }, vaylo::test::kHangMs));
     ASSERT_TRUE(host->beforeRender());
     host->withContext([&](Renderer& r) {
         r.state().bindFramebuffer(r.defaultFramebuffer());
@@ -117,8 +118,8 @@ TEST(ViewHost, WithoutARendererRunsTheSameSequence) {
     Probe probe;
     auto host = makeHost(false, probe);
     host->show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 2; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ready == 1 && probe.dts.size() >= 2; },
+                                vaylo::test::kHangMs));
     EXPECT_FALSE(host->hasRenderer());
     // The reset hook is installed and harmless.
     ASSERT_TRUE(host->beforeRender());
@@ -147,7 +148,7 @@ TEST(ViewHost, FailedSetupReportsAndDisposalFromACallbackIsSafe) {
         }
     });
     host->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.failed == 1; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.failed == 1; }, vaylo::test::kHangMs));
     EXPECT_EQ(probe.ready, 0);
     EXPECT_FALSE(host->isReady());
 
@@ -158,7 +159,7 @@ TEST(ViewHost, FailedSetupReportsAndDisposalFromACallbackIsSafe) {
         disposed = true;
     });
     host->requestFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return disposed; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disposed; }, vaylo::test::kHangMs));
     EXPECT_TRUE(host->isDisposed());
 }
 
@@ -176,7 +177,8 @@ TEST(ViewHost, PaintsAGradientBackgroundInTheGlPassAndReportsResizes) {
     bool ready = false;
     host->setOnReady([&] { ready = true; });
     host->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready && host->framesDrawn() > 2; }, test::kHangMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ready && host->framesDrawn() > 2; }, vaylo::test::kHangMs));
     ASSERT_TRUE(host->hasRenderer());
     const QImage shot = host->screen()->grabWindow(host->winId()).toImage();
     const QColor top = shot.pixelColor(shot.width() / 2, 1);
@@ -188,7 +190,7 @@ TEST(ViewHost, PaintsAGradientBackgroundInTheGlPassAndReportsResizes) {
 
     host->resize(160, 90);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes.empty() && sizes.back() == QSize(160, 90); },
-                                test::kHangMs));
+                                vaylo::test::kHangMs));
 }
 
 // Closing views gives the driver's freed buffers back to the system: once per burst of closes
@@ -204,7 +206,7 @@ TEST(ViewHost, ClosedGlViewsReleaseTheFreedHeapOncePerBurst) {
     b->setParent(page.get());
     b->move(210, 0);
     page->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.ready && second.ready; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.ready && second.ready; }, vaylo::test::kHangMs));
     QTest::qWait(400);  // whatever earlier tests asked for has run
     const int before = freedHeapReleases();
     a.release();  // owned by the page from here on
@@ -212,13 +214,14 @@ TEST(ViewHost, ClosedGlViewsReleaseTheFreedHeapOncePerBurst) {
     page.reset();
     QTest::qWait(50);
     EXPECT_EQ(freedHeapReleases(), before) << "the release waits for the burst to end";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return freedHeapReleases() > before; }, test::kHangMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return freedHeapReleases() > before; }, vaylo::test::kHangMs));
     QTest::qWait(400);
     EXPECT_EQ(freedHeapReleases(), before + 1);
 
     auto noGl = makeHost(false, flat);
     noGl->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flat.ready == 1; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flat.ready == 1; }, vaylo::test::kHangMs));
     noGl.reset();
     QTest::qWait(400);
     EXPECT_EQ(freedHeapReleases(), before + 1);
@@ -235,7 +238,7 @@ TEST(ViewHost, JoiningAShownWindowKeepsItsSurfaceAndNeverBlanksIt) {
     palette.setColor(QPalette::Window, QColor(0, 160, 0));
     window.setPalette(palette);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, vaylo::test::kHangMs));
     const WId native = window.winId();
     const auto surface = window.windowHandle()->surfaceType();
 
@@ -254,7 +257,7 @@ TEST(ViewHost, JoiningAShownWindowKeepsItsSurfaceAndNeverBlanksIt) {
             blank += c.green() < 100 ? 1 : 0;
             return probe.ready == 1 && probe.dts.size() >= 2;
         },
-        test::kHangMs));
+        vaylo::test::kHangMs));
     EXPECT_GT(samples, 0);
     EXPECT_EQ(blank, 0);
     EXPECT_EQ(window.winId(), native);
@@ -281,7 +284,7 @@ TEST(ViewHost, ScheduledFramesFollowTheirKind) {
             host.scheduleFrame(*again);
     });
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, vaylo::test::kHangMs));
     QTest::qWait(100);
 
     const auto framesIn = [&](int ms) {
@@ -311,7 +314,7 @@ TEST(ViewHost, ScheduledFramesFollowTheirKind) {
     EXPECT_FALSE(host.scheduledFrameInMs());
     const quint64 hidden = host.framesDrawn();
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.framesDrawn() > hidden; }, test::kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.framesDrawn() > hidden; }, vaylo::test::kHangMs));
     EXPECT_LE(framesIn(300), 2u);
     host.dispose();
 }
