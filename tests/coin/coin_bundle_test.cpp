@@ -3,6 +3,7 @@
 // and flipped once more. Pointer input goes through xdotool; the window sits at (10, 10) with its
 // 1280 by 720 size, so the cards and the coin are at fixed places.
 #include "../runner_linux/bundle_user.h"
+#include "../runner_linux/screen_grab.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -16,8 +17,8 @@ using namespace vaylo::test;
 // Taps the coin until a flip has been stored. A tap while the room still loads does nothing and
 // one while the coin flies is ignored, so the taps only ever start one flip; once the result
 // stands, a tap tosses the live coin and writes nothing.
-bool flipUntilStored(const QString& home, std::size_t entries, int ms) {
-    const QDeadlineTimer deadline(ms);
+bool flipUntilStored(const QString& home, std::size_t entries) {
+    const QDeadlineTimer deadline(kHangMs);
     while (!deadline.hasExpired()) {
         click(650, 400);
         for (int i = 0; i < 20; ++i) {
@@ -25,6 +26,23 @@ bool flipUntilStored(const QString& home, std::size_t entries, int ms) {
                 return true;
             pause(100);
         }
+    }
+    return false;
+}
+
+// Clicks at (x, y) until the window shows another page: a click before the page takes input (a
+// loaded machine paints it late) does nothing, and the next step's click would land on the wrong
+// page (a flip on the hub opens the card under the coin's place).
+bool clickUntilThePageChanges(int x, int y) {
+    const QRect window(10, 10, 1280, 720);
+    const QDeadlineTimer deadline(kHangMs);
+    while (!deadline.hasExpired()) {
+        const QImage before = grabScreen(window);
+        if (before.isNull())
+            return false;
+        click(x, y);
+        if (changesWithin(before, window, 0.3, 5000))
+            return true;
     }
     return false;
 }
@@ -37,11 +55,9 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    pause(2500);
 
-    click(180, 330);  // the Coin Flip card
-    pause(1500);
-    ASSERT_TRUE(flipUntilStored(home.path(), 1, 60000));
+    ASSERT_TRUE(clickUntilThePageChanges(180, 330));  // the Coin Flip card
+    ASSERT_TRUE(flipUntilStored(home.path(), 1));
     auto history = historyIn(home.path());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["type"], "coin");
@@ -54,11 +70,9 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     pause(1500);
     EXPECT_EQ(historyIn(home.path()).size(), 1u);
 
-    click(38, 38);  // the bar's back arrow: the hub again
-    pause(1500);
-    click(180, 330);  // the Coin Flip card opens a fresh screen
-    pause(1500);
-    ASSERT_TRUE(flipUntilStored(home.path(), 2, 60000));
+    ASSERT_TRUE(clickUntilThePageChanges(38, 38));    // the bar's back arrow: the hub again
+    ASSERT_TRUE(clickUntilThePageChanges(180, 330));  // the Coin Flip card: a fresh screen
+    ASSERT_TRUE(flipUntilStored(home.path(), 2));
     history = historyIn(home.path());
     EXPECT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["type"], "coin");

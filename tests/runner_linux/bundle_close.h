@@ -89,7 +89,7 @@ inline Ending runAndEnd(const std::function<void(QProcess& app)>& end,
         return ending;
     }
     end(app);
-    ending.finished = app.state() == QProcess::NotRunning || app.waitForFinished(30000);
+    ending.finished = app.state() == QProcess::NotRunning || app.waitForFinished(kHangMs);
     if (!ending.finished) {
         app.kill();
         app.waitForFinished();

@@ -3,6 +3,8 @@
 // window sits at (10, 10) with its 1280 by 720 size, so places on screen are fixed.
 #pragma once
 
+#include "tests/support/wait.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -35,7 +37,8 @@ inline void pause(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-// Starts the program with `home` as its home folder; true once its window is mapped.
+// Starts the program with `home` as its home folder; true once its window is mapped (a loaded
+// machine only makes that take longer: the deadline ends a start that hangs).
 inline bool startBundle(QProcess& app, const QString& program, const QString& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -44,7 +47,7 @@ inline bool startBundle(QProcess& app, const QString& program, const QString& ho
     app.start(program, {});
     if (!app.waitForStarted())
         return false;
-    const QDeadlineTimer shown(30000);
+    const QDeadlineTimer shown(kHangMs);
     while (!shown.hasExpired()) {
         if (QProcess::execute("xdotool", {"search", "--onlyvisible", "--name", "^Vaylo$"}) == 0)
             return true;

@@ -62,18 +62,6 @@ const WorkScreen kDice{"the dice",
 const WorkScreen kWheel{"the wheel",      {QPoint(807, 270)},       2500,
                         QPoint(415, 380), QRect(250, 440, 120, 80), kTimeWastersCard};
 
-// Whether the picture of `area` comes to differ from `from` in at least `share` of its pixels
-// within `ms`.
-bool changesWithin(const QImage& from, const QRect& area, double share, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (changedShare(from, grabScreen(area)) < share) {
-        if (deadline.hasExpired())
-            return false;
-        pause(20);
-    }
-    return true;
-}
-
 // Opens the screen, starts its work and waits until it shows (its object moves: a start that
 // missed would make the row a plain close), then for `delayMs` more. A stage still loading takes
 // no input, so the start is tried again while nothing moves.

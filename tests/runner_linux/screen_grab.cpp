@@ -1,5 +1,8 @@
 #include "screen_grab.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -71,6 +74,16 @@ double changedShare(const QImage& before, const QImage& after, int tolerance) {
         }
     }
     return static_cast<double>(changed) / (static_cast<double>(before.width()) * before.height());
+}
+
+bool changesWithin(const QImage& from, const QRect& area, double share, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (changedShare(from, grabScreen(area)) < share) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 }  // namespace vaylo::test

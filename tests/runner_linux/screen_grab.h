@@ -17,4 +17,8 @@ int brightestGrey(const QImage& picture);
 // 0 when a picture is null or the sizes differ.
 double changedShare(const QImage& before, const QImage& after, int tolerance = 40);
 
+// Whether the picture of `area` comes to differ from `from` in at least `share` of its pixels
+// within `ms`.
+bool changesWithin(const QImage& from, const QRect& area, double share, int ms);
+
 }  // namespace vaylo::test
