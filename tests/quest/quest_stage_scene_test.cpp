@@ -46,8 +46,8 @@ TEST(QuestStageScene, RoomHasItsLightsAndProps) {
 
 TEST(QuestStageScene, StaleAndIncompleteLoadsKeepTheStageConsistent) {
     QuestStageScene stage(2.0);
-    const int first = stage.beginLoad();
-    const int second = stage.beginLoad();
+    const auto first = stage.beginLoad();
+    const auto second = stage.beginLoad();
     // The older load finishes last: dropped, nothing changes.
     EXPECT_TRUE(
         stage.finishLoad(second, standIn("hero2", -1.24, 0, 0), standIn("villain2", 1.24, 0, 0)));
@@ -65,7 +65,7 @@ TEST(QuestStageScene, StaleAndIncompleteLoadsKeepTheStageConsistent) {
     EXPECT_EQ(stage.scene().findByName("hero3"), nullptr);
 
     // A resize while a load is in flight: that load can no longer touch the new scene state.
-    const int inFlight = stage.beginLoad();
+    const auto inFlight = stage.beginLoad();
     stage.reset();
     EXPECT_FALSE(
         stage.finishLoad(inFlight, standIn("hero4", -1.24, 0, 0), standIn("villain4", 1.24, 0, 0)));
