@@ -3,7 +3,7 @@
 // window sits at (10, 10) with its 1280 by 720 size, so places on screen are fixed.
 #pragma once
 
-#include "tests/support/wait.h"
+#include "tests/support/hang.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

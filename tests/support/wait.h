@@ -2,14 +2,13 @@
 // longer. The deadline is far above any machine's time and only ends a run that hangs.
 #pragma once
 
+#include "tests/support/hang.h"
+
 #include <QTest>
 
 #include <functional>
 
 namespace vaylo::test {
-
-// Ends a wait that can only be a hang; a sanitizer build on a loaded machine stays far inside it.
-inline constexpr int kHangMs = 300'000;
 
 // Runs the event loop until `done` holds (false: the run hung).
 inline bool waitUntil(const std::function<bool()>& done, int deadlineMs = kHangMs) {
