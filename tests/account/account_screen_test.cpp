@@ -12,12 +12,14 @@
 #include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/bottom_sheet.h"
+#include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/snack_bar_host.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 
 namespace vaylo {
 namespace {
@@ -462,6 +464,9 @@ TEST_F(AccountScreenTest, UnconfirmedAndFailedDeletionsKeepTheSheetOpenWithTheir
 }
 
 TEST_F(AccountScreenTest, AtTheSmallestWindowEveryStopOfTheSheetIsAControlWithItsRingInView) {
+    // The sheet stands where it ends up at once.
+    setReducedMotionOverride(true);
+    const auto motion = qScopeGuard([] { setReducedMotionOverride(std::nullopt); });
     startWith();
     signInOnRuntime();
     nav.window->resize(400, 560);

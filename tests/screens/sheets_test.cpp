@@ -19,6 +19,7 @@
 #include "tests/support/settle.h"
 #include "tests/support/sheet_checks.h"
 #include "tests/toolkit_base/coro_harness.h"
+#include "toolkit/base/preferences_store.h"
 #include "toolkit/ui/modal_overlay.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -112,7 +114,25 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
             }))
             return false;
     }
-    return true;
+    if (how == Opening::click)
+        return true;
+    // From the keyboard the newest memory goes again: its Delete button, which has the focus, goes
+    // with the list that the delete rebuilds.
+    QToolButton* remove = nullptr;
+    const auto newestDelete = [&] {
+        for (QToolButton* b : guestbook->findChildren<QToolButton*>()) {
+            if (b->accessibleName() == QStringLiteral("Delete memory") && b->isVisible() &&
+                (!remove || b->mapTo(sheet, QPoint()).y() < remove->mapTo(sheet, QPoint()).y()))
+                remove = b;
+        }
+        return remove != nullptr;
+    };
+    if (!QTest::qWaitFor(newestDelete, 3000))
+        return false;
+    remove->setFocus(Qt::TabFocusReason);
+    const std::size_t before = guestbook->entries().size();
+    QTest::keyClick(remove, Qt::Key_Space);
+    return QTest::qWaitFor([&] { return guestbook->entries().size() == before - 1; }, 3000);
 }
 
 const std::vector<SheetRow>& sheetRows() {
@@ -163,6 +183,10 @@ const std::vector<SheetRow>& sheetRows() {
              if (!screen)
                  return false;
              screen->destinationField()->setText(QStringLiteral("Lisbon"));
+             // A memory left on an earlier visit: the sheet opens with its card.
+             AdventureGuestbookService earlier;
+             test::runTask(earlier.add({}, QStringLiteral("Lisbon"),
+                                       QStringLiteral("Pastel de nata, still warm")));
              return true;
          },
          false, saveTwoMemories},
@@ -184,10 +208,15 @@ const std::vector<SheetRow>& sheetRows() {
 
 class EverySheet : public ::testing::TestWithParam<SheetCase> {
 protected:
-    EverySheet() { setReducedMotionOverride(true); }
+    EverySheet() {
+        setReducedMotionOverride(true);
+        // The scout's own stores (its guestbook) keep to the test's memory.
+        PreferencesStore::setInstance(&fixture.store);
+    }
     ~EverySheet() override {
         app.reset();
         QApplication::processEvents();
+        PreferencesStore::setInstance(nullptr);
         setReducedMotionOverride(std::nullopt);
     }
 
@@ -244,6 +273,10 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
     if (row.inSheet) {
         ASSERT_TRUE(row.inSheet(sheet, opening)) << where;
         QApplication::processEvents();
+        // Keys go where the focus is: outside the sheet, Escape and Tab would miss it.
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(now && sheet->isAncestorOf(now))
+            << where << ": the focus left the sheet for " << test::describeWidget(now);
     }
     if (opening == Opening::keyboard)
         test::expectEveryStopInView(*app->navigator(), app.get(), sheet, where);

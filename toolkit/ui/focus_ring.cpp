@@ -123,6 +123,11 @@ QWidget* FocusRing::outlined() const {
         if (bar && bar->isVisible())
             return bar;
     }
+    // A page may lay a bar of its own over its edge in place of its own (a thin thumb).
+    for (QScrollBar* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+        if (bar->isVisible())
+            return bar;
+    }
     return nullptr;
 }
 
