@@ -74,8 +74,13 @@ bool TransientScrollBar::eventFilter(QObject* watched, QEvent* event) {
         place();
     // Reached by the keyboard, the area shows where it stands for as long as its keys scroll it:
     // the thumb is what the focus ring goes around.
-    if (event->type() == QEvent::FocusIn && watched == m_area &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+    // A click, or the window coming to the front, is no keyboard use.
+    const auto byKeyboard = [](QEvent* e) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        return reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+               reason != Qt::PopupFocusReason;
+    };
+    if (event->type() == QEvent::FocusIn && watched == m_area && byKeyboard(event)) {
         m_focused = true;
         flash();
     } else if (event->type() == QEvent::FocusOut && watched == m_area && m_focused) {
