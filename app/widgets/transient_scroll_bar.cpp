@@ -80,10 +80,12 @@ bool TransientScrollBar::eventFilter(QObject* watched, QEvent* event) {
         return reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
                reason != Qt::PopupFocusReason;
     };
-    if (event->type() == QEvent::FocusIn && watched == m_area && byKeyboard(event)) {
+    // The area is the bar's parent: compared as an object, since its teardown sends the last
+    // focus change while it is no longer a scroll area.
+    if (event->type() == QEvent::FocusIn && watched == parent() && byKeyboard(event)) {
         m_focused = true;
         flash();
-    } else if (event->type() == QEvent::FocusOut && watched == m_area && m_focused) {
+    } else if (event->type() == QEvent::FocusOut && m_focused && watched == parent()) {
         m_focused = false;
         scheduleHide();
     }
