@@ -327,24 +327,22 @@ const FieldRow kFields[] = {
          auto* screen = new AdventureScreen(s.services, std::move(settings));
          auto push = s.nav.navigator->push(screen);
          test::processEvents();
+         s.screen = screen;
          return Opened{screen->destinationField(),
                        screen->findChild<QLabel*>("destinationCounter")};
      },
      [](Session& s, const Opened& o) {
+         auto* screen = static_cast<AdventureScreen*>(s.screen.data());
          QTest::keyClick(o.field, Qt::Key_Return);
-         // Nothing remembered answers an empty text.
-         QString remembered;
-         (void)QTest::qWaitFor(
-             [&] {
-                 JsonFilePreferencesStore reopened(s.path);
-                 SerialQueue queue;
-                 AdventureLibraryService fresh(&reopened, &s.doubles.clock, &queue);
-                 const auto recents = runTask(fresh.recentDestinations());
-                 remembered = recents.empty() ? QString() : recents.front().name;
-                 return !remembered.isEmpty();
-             },
-             test::kHangMs);
-         return remembered;
+         // A text taken starts a run that remembers it before the wheel; a refused one ends
+         // at once. Either way the file holds the answer once no run is under way.
+         EXPECT_TRUE(
+             QTest::qWaitFor([&] { return !screen->controller().finding(); }, test::kHangMs));
+         JsonFilePreferencesStore reopened(s.path);
+         SerialQueue queue;
+         AdventureLibraryService fresh(&reopened, &s.doubles.clock, &queue);
+         const auto recents = runTask(fresh.recentDestinations());
+         return recents.empty() ? QString() : recents.front().name;
      },
      ""},
     {"guestbook name", 32,
