@@ -14,8 +14,11 @@
 #include <limits>
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace vaylo {
 namespace {
@@ -558,6 +561,19 @@ TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }, test::kHangMs));
     EXPECT_FALSE(stage->host()->hasRenderer());
 
+    // The pool's one thread waits on a gate, so the plan cannot end before its deadline is set:
+    // a plan that is done before the flip awaits it needs no deadline at all.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore gate;
+    pool.start([&gate] { gate.acquire(); });
+    auto reopen = qScopeGuard([&] {
+        gate.release();
+        pool.waitForDone();
+        pool.setMaxThreadCount(threads);
+    });
+
     auto outcome = std::make_shared<test::FlipOutcome>();
     auto flipping = [](Coin3dController& c, std::shared_ptr<test::FlipOutcome> o) -> QCoro::Task<> {
         try {
@@ -570,6 +586,7 @@ TEST(CoinStageHost, WithoutGlTheStageRunsAWholeFlipOnTheWorkerPlanner) {
         o->done = true;
     }(controller, outcome);
     EXPECT_EQ(clock.pendingTimers(), 1u) << "the plan's deadline is not on the stage's scheduler";
+    gate.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, test::kHangMs));
     EXPECT_EQ(clock.pendingTimers(), 0u);
     EXPECT_EQ(outcome->value, std::optional<bool>(false)) << outcome->error;
