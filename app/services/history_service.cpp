@@ -31,11 +31,14 @@ void HistoryService::installMergeRule(PreferencesStore& store) {
         kClearedIdsKey,
         [](const std::optional<QString>& onDisk, const std::optional<QString>& inSession,
            const PreferencesStore::MergedValue&) { return mergeClearedIds(onDisk, inSession); });
-    store.setMergeRule(kEntriesKey, [](const std::optional<QString>& onDisk,
-                                       const std::optional<QString>& inSession,
-                                       const PreferencesStore::MergedValue& merged) {
-        return mergeStoredLists(onDisk, inSession, merged(kClearedAtKey), merged(kClearedIdsKey));
-    });
+    store.setMergeRule(
+        kEntriesKey,
+        [](const std::optional<QString>& onDisk, const std::optional<QString>& inSession,
+           const PreferencesStore::MergedValue& merged) {
+            return mergeStoredLists(onDisk, inSession, merged(kClearedAtKey),
+                                    merged(kClearedIdsKey));
+        },
+        [](const QString& text) { return decodeEntries(text, 0, nullptr).has_value(); });
 }
 
 HistoryService& HistoryService::instance() {

@@ -489,6 +489,71 @@ TEST(HistoryUndecodableTest, AHandEditedListIsReadAndAnythingElseIsKeptBeforeItI
     }
 }
 
+// The same holds for a history the app meets undecodable during the session, put there by
+// another copy or by hand after the start: a write that joins it with the session's history
+// keeps a copy of the file first and tells of it, whether the session writes the history or only
+// another key. A value that is not text is read for what it plainly means when the history is
+// written, and left alone when only another key is.
+TEST(HistoryUndecodableTest, AHistoryThatTurnsUndecodableDuringTheSessionIsKeptBeforeAJoin) {
+    const std::string cut = R"([{"type":"coin","result":"r1","timest)";
+    const Json asList = Json::array(
+        {Json{{"type", "coin"}, {"result", "r1"}, {"timestamp", "2025-12-01T10:00:00.000Z"}}});
+    const struct {
+        const char* name;
+        Json stored;
+        bool addsEntry;  // else the session changes the theme only
+        bool copied;
+        std::size_t entries;  // in the file afterwards
+    } rows[] = {
+        {"a cut text, an add", cut, true, true, 2},  // HEADS and TAILS
+        {"a cut text, a theme", cut, false, true, 1},
+        {"a number, an add", 42, true, true, 1},  // the number stood where HEADS was
+        {"a number, a theme", 42, false, false, 0},
+        {"a list stored as JSON, an add", asList, true, false, 2},  // r1 and TAILS
+        {"a list stored as JSON, a theme", asList, false, false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        JsonFilePreferencesStore store(file);
+        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+        HistoryService history{&store, &clock};
+        runTask(history.addEntry("coin", "HEADS"));
+        int told = 0;
+        store.setDataNoticeListener([&] { ++told; });
+
+        const QByteArray replaced = QByteArray::fromStdString(
+            Json{{"cosmetic_selected_theme", "ocean"}, {"history_entries", row.stored}}.dump());
+        {
+            QSaveFile outside(file);
+            ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+            outside.write(replaced);
+            ASSERT_TRUE(outside.commit());
+        }
+        if (row.addsEntry)
+            runTask(history.addEntry("coin", "TAILS"));
+        else
+            store.setString("cosmetic_selected_theme", "forest");
+
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened, &clock};
+        EXPECT_EQ(runTask(fromDisk.getEntries()).size(), row.entries);
+        const std::optional<QString> copy = store.takeDamagedDataNotice();
+        if (!row.copied) {
+            EXPECT_EQ(copy, std::nullopt);
+            continue;
+        }
+        if (!copy) {
+            ADD_FAILURE() << "written over with no copy: " << readBytes(file).toStdString();
+            continue;
+        }
+        EXPECT_EQ(readBytes(*copy), replaced) << "the bytes as they were";
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(store.undecodableDataKey(), "history_entries");
+    }
+}
+
 // A clear holds whatever the clocks do: the cleared entries never come back from a file that
 // still holds them, and an entry made after the clear stays even though the clock was set back
 // before it was made. A file that an older version cleared (a time only) still holds its clear.

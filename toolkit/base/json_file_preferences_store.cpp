@@ -360,8 +360,16 @@ std::optional<UnsavedCause> JsonFilePreferencesStore::writeDocument(
     {
         DiskRead read = readDisk();
         if (read.kind == DiskRead::Read) {
-            if (!m_seen || read.digest != m_seenDigest)
-                next = merge(std::move(read.document), next, changed);
+            if (!m_seen || read.digest != m_seenDigest) {
+                QStringList unread;
+                next = merge(std::move(read.document), next, changed, &unread);
+                // What the join leaves out unread is written over only once a copy is kept.
+                if (!unread.isEmpty() && !keepCopyOfUndecodable(read, unread.front())) {
+                    m_document = std::move(next);
+                    m_seen.reset();
+                    return UnsavedCause::DamagedKeptInPlace;
+                }
+            }
             m_seen = read.stamp;
             m_seenDigest = read.digest;
             m_unreadable = false;
@@ -465,8 +473,16 @@ const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
         return *m_document;
     DiskRead read = readDisk();
     if (read.kind == DiskRead::Read) {
-        if (!m_seen || read.digest != m_seenDigest)
-            m_document = merge(std::move(read.document), *m_document, m_unsavedKeys);
+        if (!m_seen || read.digest != m_seenDigest) {
+            QStringList unread;
+            nlohmann::ordered_json joined =
+                merge(std::move(read.document), *m_document, m_unsavedKeys, &unread);
+            // Without a copy, what the join would leave out stays on disk for the next write
+            // to try again.
+            if (!unread.isEmpty() && !keepCopyOfUndecodable(read, unread.front()))
+                return *m_document;
+            m_document = std::move(joined);
+        }
         m_seen = read.stamp;
         m_seenDigest = read.digest;
         m_unreadable = false;
@@ -508,12 +524,18 @@ std::optional<QString> JsonFilePreferencesStore::keepCopyOfUndecodableValue(cons
         return std::nullopt;
     if (!read.stamp.exists)
         return QString();  // the value is only in this session's memory: nothing on disk to keep
-    if (const auto copied = m_copies.find(read.digest); copied != m_copies.end())
-        return copied->second;
+    if (!keepCopyOfUndecodable(read, key))
+        return std::nullopt;
+    return m_copies.at(read.digest);
+}
+
+bool JsonFilePreferencesStore::keepCopyOfUndecodable(const DiskRead& read, const QString& key) {
+    if (m_copies.count(read.digest))
+        return true;
     const QString aside = asidePath(m_filePath);
     if (const QString error = replaceFileAtomically(aside, read.bytes); !error.isEmpty()) {
         m_lastFailure = failureText(m_filePath, "Cannot keep a copy of the file", error);
-        return std::nullopt;
+        return false;
     }
     m_copies.emplace(read.digest, aside);
     m_lastFailure = failureText(m_filePath, "A saved value cannot be read",
@@ -521,7 +543,7 @@ std::optional<QString> JsonFilePreferencesStore::keepCopyOfUndecodableValue(cons
     m_setAside = aside;
     m_undecodableKey = key;
     announceDataNotice();
-    return aside;
+    return true;
 }
 
 void JsonFilePreferencesStore::keepUnsaved(const QString& key, UnsavedCause cause) {
@@ -586,7 +608,8 @@ QStringList JsonFilePreferencesStore::saveKeptChanges(std::chrono::milliseconds 
 
 nlohmann::ordered_json JsonFilePreferencesStore::merge(nlohmann::ordered_json disk,
                                                        const nlohmann::ordered_json& session,
-                                                       const QStringList& changed) const {
+                                                       const QStringList& changed,
+                                                       QStringList* unread) const {
     const auto text = [](const nlohmann::ordered_json& doc,
                          const std::string& name) -> std::optional<QString> {
         const auto it = doc.find(name);
@@ -613,17 +636,26 @@ nlohmann::ordered_json JsonFilePreferencesStore::merge(nlohmann::ordered_json di
         const std::string name = key.toStdString();
         const auto onDisk = disk.find(name);
         const auto inSession = session.find(name);
+        const std::optional<QString> diskText = text(disk, name);
+        const bool diskUnread =
+            onDisk != disk.end() && (!diskText || !ruleUnderstands(key, *diskText));
+        const std::optional<nlohmann::ordered_json> before =
+            diskUnread ? std::optional(*onDisk) : std::nullopt;
         if ((onDisk != disk.end() && !onDisk->is_string()) ||
             (inSession != session.end() && !inSession->is_string())) {
             if (changed.contains(key))
                 takeSession(name);
-            continue;
-        }
-        const std::optional<QString> kept = (*rule)(text(disk, name), text(session, name), merged);
-        if (kept)
+        } else if (const std::optional<QString> kept =
+                       (*rule)(diskText, text(session, name), merged)) {
             disk[name] = kept->toStdString();
-        else
+        } else {
             disk.erase(name);
+        }
+        if (before && unread) {
+            const auto after = disk.find(name);
+            if (after == disk.end() || *after != *before)
+                unread->append(key);
+        }
     }
     return disk;
 }

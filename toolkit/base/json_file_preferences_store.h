@@ -143,9 +143,14 @@ private:
     void cancelRetry();
     const nlohmann::ordered_json& load();
     // Joins what the file holds with the session's document (see above); `changed`: the keys the
-    // session changed that the file does not hold yet.
+    // session changed that the file does not hold yet. `unread` gets the keys whose value in the
+    // file no rule could read and the join leaves out.
     nlohmann::ordered_json merge(nlohmann::ordered_json disk, const nlohmann::ordered_json& session,
-                                 const QStringList& changed) const;
+                                 const QStringList& changed, QStringList* unread) const;
+    // Keeps a copy of `read`'s bytes beside the file because `key`'s value in it cannot be
+    // understood and is about to be written over (told like a damaged file); false, with
+    // lastFailure set, when no copy could be made.
+    bool keepCopyOfUndecodable(const DiskRead& read, const QString& key);
     void keepUnsaved(const QString& key, UnsavedCause cause);
 
     QString m_filePath;

@@ -138,13 +138,18 @@ public:
     // value of any key without a rule. A key without a rule takes the session's value where the
     // session changed it and the file's otherwise, as does a key with one where a side holds
     // something other than text.
+    // `understood` tells whether a text of the file is one the rule can read: a value of the
+    // file the rule cannot read (or one that is not text) is never dropped by a join before the
+    // store has kept a copy of the file, as keepCopyOfUndecodableValue does. Without it every
+    // text counts as read.
     using MergedValue = std::function<std::optional<QString>(const QString& key)>;
     using MergeRule = std::function<std::optional<QString>(const std::optional<QString>& onDisk,
                                                            const std::optional<QString>& inSession,
                                                            const MergedValue& merged)>;
-    void setMergeRule(const QString& key, MergeRule rule) {
+    using Understood = std::function<bool(const QString& text)>;
+    void setMergeRule(const QString& key, MergeRule rule, Understood understood = {}) {
         if (rule)
-            m_mergeRules.insert_or_assign(key, std::move(rule));
+            m_mergeRules.insert_or_assign(key, Rule{std::move(rule), std::move(understood)});
         else
             m_mergeRules.erase(key);
     }
@@ -172,13 +177,23 @@ protected:
     }
     const MergeRule* mergeRuleFor(const QString& key) const {
         const auto it = m_mergeRules.find(key);
-        return it == m_mergeRules.end() ? nullptr : &it->second;
+        return it == m_mergeRules.end() ? nullptr : &it->second.join;
+    }
+    // Whether the rule of `key` can read `text` (true for a key without a rule, or a rule that
+    // did not say).
+    bool ruleUnderstands(const QString& key, const QString& text) const {
+        const auto it = m_mergeRules.find(key);
+        return it == m_mergeRules.end() || !it->second.understood || it->second.understood(text);
     }
 
 private:
+    struct Rule {
+        MergeRule join;
+        Understood understood;
+    };
     std::function<void()> m_unsavedListener;
     std::function<void()> m_noticeListener;
-    std::map<QString, MergeRule> m_mergeRules;
+    std::map<QString, Rule> m_mergeRules;
 };
 
 }  // namespace vaylo
