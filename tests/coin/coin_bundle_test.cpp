@@ -1,12 +1,17 @@
 // The real bundle under X, used as a user would: the Coin Flip card, a tap on the coin, the
 // result stored in the history; back to the hub with the bar's back arrow, and the card opened
-// and flipped once more. Pointer input goes through xdotool; the window sits at (10, 10) with its
-// 1280 by 720 size, so the cards and the coin are at fixed places.
+// and flipped once more; and the flip's write when another copy holds the file's lock or a
+// folder stands in the lock's place. Pointer input goes through xdotool; the window sits at (10,
+// 10) with its 1280 by 720 size, so the cards and the coin are at fixed places.
 #include "../runner_linux/bundle_user.h"
 #include "../runner_linux/screen_grab.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
 #include <QTemporaryDir>
+
+#include <sys/time.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +85,70 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     stopBundle(app);
     const QString output = QString::fromUtf8(app.readAll());
     EXPECT_FALSE(output.contains("[Coin] flip failed")) << output.toStdString();
+}
+
+// A flip made while another copy of the app holds the file is kept in memory, and the app writes
+// it by itself once the file is free, at the latest as it quits: nothing else changes after it.
+TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is missing";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString folder = home.path() + "/.local/share/vaylo";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess app;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
+    ASSERT_TRUE(clickUntilThePageChanges(180, 330));  // the Coin Flip card
+
+    // This process is the other copy: alive, on this host, its lock kept fresh.
+    const QString lockPath = folder + "/preferences.json.lock";
+    QLockFile other(lockPath);
+    ASSERT_TRUE(other.tryLock(0));
+    const QString kept = "; the change is kept until a write succeeds.";
+    QString output;
+    const QDeadlineTimer deadline(kHangMs);
+    while (!output.contains(kept) && !deadline.hasExpired()) {
+        click(650, 400);
+        for (int i = 0; i < 20 && !output.contains(kept); ++i) {
+            ::utimes(QFile::encodeName(lockPath).constData(), nullptr);
+            app.waitForReadyRead(100);
+            output += QString::fromUtf8(app.readAll());
+        }
+    }
+    ASSERT_TRUE(output.contains(kept)) << output.toStdString();
+    EXPECT_FALSE(output.contains("lock file")) << "a live copy's lock is no broken lock";
+    EXPECT_EQ(historyIn(home.path()).size(), 0u) << "written under another copy's lock";
+
+    // The other copy lets go as the app is told to quit.
+    app.terminate();
+    other.unlock();
+    ASSERT_TRUE(app.waitForFinished(kHangMs));
+    output += QString::fromUtf8(app.readAll());
+    EXPECT_FALSE(output.contains("lost at quit")) << output.toStdString();
+    const auto history = historyIn(home.path());
+    ASSERT_EQ(history.size(), 1u) << output.toStdString();
+    EXPECT_EQ(history[0]["type"], "coin");
+}
+
+// A folder standing where the lock file belongs (no copy of the app holds it) is named in the
+// log, and the flip is written at once: no copy is blamed, nothing waits for quit.
+TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is missing";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/.local/share/vaylo/preferences.json.lock"));
+    QProcess app;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
+    ASSERT_TRUE(clickUntilThePageChanges(180, 330));  // the Coin Flip card
+    ASSERT_TRUE(flipUntilStored(home.path(), 1));
+    stopBundle(app);
+    const QString output = QString::fromUtf8(app.readAll());
+    EXPECT_TRUE(output.contains("Cannot take the lock file")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Another running copy")) << output.toStdString();
+    EXPECT_FALSE(output.contains("lost at quit")) << output.toStdString();
 }
 
 }  // namespace
