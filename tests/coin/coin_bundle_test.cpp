@@ -1,8 +1,8 @@
 // The real bundle under X, used as a user would: the Coin Flip card, a tap on the coin, the
 // result stored in the history; back to the hub with the bar's back arrow, and the card opened
 // and flipped once more; and the flip's write when another copy holds the file's lock or a
-// folder stands in the lock's place. Pointer input goes through xdotool; the window sits at (10,
-// 10) with its 1280 by 720 size, so the cards and the coin are at fixed places.
+// folder stands in the lock's place. Pointer input goes through xdotool; the window sits at
+// (10, 10) with its 1280 by 720 size, so the cards and the coin are at fixed places.
 #include "../runner_linux/bundle_user.h"
 #include "../runner_linux/screen_grab.h"
 
