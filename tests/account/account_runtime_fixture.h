@@ -27,7 +27,7 @@ protected:
     ~AccountRuntimeFixture() override {
         // Sign-out sends its server-side logout in the background; let it reach the fake before
         // the runtime and the servers go away under it.
-        spinUntil([this] { return !runtime || sessionIdle(); }, 2000);
+        spinUntil([this] { return !runtime || sessionIdle(); });
     }
 
     bool sessionIdle() const {

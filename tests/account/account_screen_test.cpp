@@ -7,6 +7,7 @@
 #include "app/screens/account/account_deletion_sheet.h"
 #include "tests/account/account_runtime_fixture.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/settle.h"
 #include "tests/support/sheet_checks.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
@@ -109,10 +110,9 @@ protected:
         settle();
         return page;
     }
-    // Lets the screen's reads and rebuilds run.
-    void settle() {
-        test::spinUntil([] { return false; }, 60);
-    }
+    // Lets the screen's reads and rebuilds run: the events they post dispatched and the page
+    // laid out again.
+    void settle() { EXPECT_TRUE(test::waitForLayout(*nav.window)); }
 
     // The visible widget with this view key, or null.
     template <typename T = QWidget>
@@ -174,7 +174,7 @@ protected:
         if (!entry)
             return nullptr;
         QTest::keyClick(entry, Qt::Key_Return);
-        test::spinUntil([this] { return sheet() != nullptr; }, 3000);
+        test::spinUntil([this] { return sheet() != nullptr; });
         return sheet();
     }
     // The user confirms the deletion on the identity service's page.

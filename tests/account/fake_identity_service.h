@@ -10,6 +10,7 @@
 
 #include "tests/account/fake_game_server.h"
 #include "tests/account/fake_https_server.h"
+#include "tests/support/hang.h"
 
 #include <nlohmann/json.hpp>
 
@@ -156,7 +157,7 @@ private:
 
 // A raw HTTP/1.1 exchange with 127.0.0.1:port: sends the bytes, reads until the peer closes
 // (or the time-out). Gives the whole answer ("" when none came).
-QByteArray rawHttpExchange(quint16 port, const QByteArray& request, int timeoutMs = 3000);
+QByteArray rawHttpExchange(quint16 port, const QByteArray& request, int timeoutMs = kHangMs);
 int statusOf(const QByteArray& answer);
 
 }  // namespace vaylo::test

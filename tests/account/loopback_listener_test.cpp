@@ -85,6 +85,7 @@ TEST_F(LoopbackListenerTest, OtherPathsAndMethodsAreAnsweredAndTheAttemptKeepsWa
     }
 
     // A slow client that never finishes its head is dropped; so are connections over the cap.
+    const int earlier = platform->connectionsTakenIn();
     QTcpSocket slow;
     slow.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(test::spinUntil([&] { return slow.state() == QAbstractSocket::ConnectedState; }));
@@ -94,7 +95,7 @@ TEST_F(LoopbackListenerTest, OtherPathsAndMethodsAreAnsweredAndTheAttemptKeepsWa
         crowd.push_back(std::make_unique<QTcpSocket>());
         crowd.back()->connectToHost(QHostAddress::LocalHost, port);
     }
-    test::spinUntil([] { return false; }, 200);
+    ASSERT_TRUE(test::spinUntil([&] { return platform->connectionsTakenIn() == earlier + 21; }));
     clock.advance(5000);
     EXPECT_TRUE(test::spinUntil([&] { return slow.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_FALSE(started.done());
@@ -241,7 +242,9 @@ TEST_F(LoopbackListenerTest, IdleConnectionsDoNotKeepTheCallbackOut) {
                    socket->state() == QAbstractSocket::HostLookupState;
         });
     }));
-    test::spinUntil([] { return false; }, 200);  // the listener takes them all in
+    // The listener is full of them (the system keeps the rest waiting for it).
+    const int cap = DesktopLoopbackOidcPlatform::Options{}.maxConnections;
+    ASSERT_TRUE(test::spinUntil([&] { return platform->connectionsTakenIn() >= cap; }));
     EXPECT_FALSE(started.done());
 
     EXPECT_EQ(test::statusOf(get("/callback?code=the-code&state=expected-state")), 200);
@@ -256,7 +259,7 @@ TEST_F(LoopbackListenerTest, BrowserPortTimeOutAndCancelFailures) {
         late.connectToHost(QHostAddress::LocalHost, port);
         ASSERT_TRUE(
             test::spinUntil([&] { return late.state() == QAbstractSocket::ConnectedState; }));
-        test::spinUntil([] { return false; }, 50);
+        ASSERT_TRUE(test::spinUntil([&] { return platform->connectionsTakenIn() == 1; }));
         EXPECT_EQ(test::statusOf(get("/callback?code=c&state=expected-state")), 200);
         ASSERT_TRUE(test::spinUntil([&] { return late.bytesAvailable() > 0; }));
         const QByteArray answer = late.readAll();

@@ -233,7 +233,7 @@ TEST(SecureStorageKeychain, FirstStartsOfSeveralProcessesShareOneKey) {
     ChannelClient client(transportTo(reader));
     ChannelSecureStorage storage(client);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(test::run(storage.read("key-" + std::to_string(i)), 15000),
+        EXPECT_EQ(test::run(storage.read("key-" + std::to_string(i))),
                   "value-" + std::to_string(i));
 }
 
@@ -247,8 +247,8 @@ TEST(SecureStorageKeychain, KeyLivesInTheKeychainAndSurvivesANewStore) {
                                   std::make_unique<securestorage::KeychainKeySource>(service));
         ChannelClient client(transportTo(store));
         ChannelSecureStorage storage(client);
-        test::run(storage.write("vaylo.nakama.session.v1", "envelope-text-1234"), 15000);
-        EXPECT_EQ(test::run(storage.read("vaylo.nakama.session.v1"), 15000),
+        test::run(storage.write("vaylo.nakama.session.v1", "envelope-text-1234"));
+        EXPECT_EQ(test::run(storage.read("vaylo.nakama.session.v1")),
                   std::string("envelope-text-1234"));
     }
     EXPECT_FALSE(onlyFileIn(dir.path()).contains("envelope-text-1234"));
@@ -257,10 +257,10 @@ TEST(SecureStorageKeychain, KeyLivesInTheKeychainAndSurvivesANewStore) {
                               std::make_unique<securestorage::KeychainKeySource>(service));
     ChannelClient client(transportTo(again));
     ChannelSecureStorage storage(client);
-    EXPECT_EQ(test::run(storage.read("vaylo.nakama.session.v1"), 15000),
+    EXPECT_EQ(test::run(storage.read("vaylo.nakama.session.v1")),
               std::string("envelope-text-1234"));
-    test::run(storage.remove("vaylo.nakama.session.v1"), 15000);
-    EXPECT_EQ(test::run(storage.read("vaylo.nakama.session.v1"), 15000), std::nullopt);
+    test::run(storage.remove("vaylo.nakama.session.v1"));
+    EXPECT_EQ(test::run(storage.read("vaylo.nakama.session.v1")), std::nullopt);
 }
 
 }  // namespace

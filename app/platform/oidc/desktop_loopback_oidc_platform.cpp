@@ -44,6 +44,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
     std::map<QTcpSocket*, QByteArray> buffers;
     std::list<QTcpSocket*> acceptOrder;  // the unanswered connections, oldest first
     std::set<QTcpSocket*> answered;
+    int takenIn = 0;
     bool handled = false;
 
     Scheduler& scheduler() const {
@@ -105,6 +106,7 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
     void acceptPending() {
         while (server && server->hasPendingConnections()) {
             QTcpSocket* socket = server->nextPendingConnection();
+            ++takenIn;
             socket->setParent(connections.get());
             // At the cap, a connection that has sent nothing makes room: idle connections (a
             // browser's spare ones, or a local program's) must not keep the callback out.
@@ -308,6 +310,10 @@ struct DesktopLoopbackOidcPlatform::Attempt : std::enable_shared_from_this<Attem
 
 DesktopLoopbackOidcPlatform::DesktopLoopbackOidcPlatform(Options options)
     : m_options(std::move(options)) {}
+
+int DesktopLoopbackOidcPlatform::connectionsTakenIn() const {
+    return m_current ? m_current->takenIn : 0;
+}
 
 DesktopLoopbackOidcPlatform::~DesktopLoopbackOidcPlatform() {
     cancel();

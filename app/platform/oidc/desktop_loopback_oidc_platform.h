@@ -69,6 +69,9 @@ public:
     void cancel();
 
     bool hasAttempt() const { return m_current != nullptr; }
+    // The connections the current attempt has taken from the listener, kept or refused at the
+    // cap (0 without an attempt): a client knows its connection is up before the listener does.
+    int connectionsTakenIn() const;
 
     struct Attempt;
 
