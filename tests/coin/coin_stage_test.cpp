@@ -210,7 +210,14 @@ TEST(CoinStagePlayground, ResetTossAndHeldControlsFollowThePhase) {
     EXPECT_EQ(stage.state.coinNode()->parent()->name, "CoinSocket");
 }
 
-TEST(CoinStageFlip, FiveHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFace) {
+// Five hundred flips in blocks of a hundred, each block on a stage of its own, so the sanitizer
+// build can run the blocks side by side.
+constexpr int kFlipBlocks = 5;
+constexpr int kFlipsPerBlock = 100;
+
+class FlipBlocks : public ::testing::TestWithParam<int> {};
+
+TEST_P(FlipBlocks, FlipsThroughPlannerReplayAndEaseShowTheTicketsFace) {
     // Real planner, real replay and easing; every kind of gesture, unusable values included.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -226,7 +233,8 @@ TEST(CoinStageFlip, FiveHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFac
     };
     CoinStage stage;
     int failures = 0;
-    for (int i = 0; i < 500; ++i) {
+    const int first = GetParam() * kFlipsPerBlock;
+    for (int i = first; i < first + kFlipsPerBlock; ++i) {
         const bool heads = (i * 7919) % 3 != 0;
         const std::int64_t seed = (2147483646LL - 104729LL * i) % 2147483647LL;
         const GestureStrength& gesture = gestures[i % gestures.size()];
@@ -242,6 +250,8 @@ TEST(CoinStageFlip, FiveHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFac
     }
     EXPECT_EQ(failures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FiveHundredInFiveBlocks, FlipBlocks, ::testing::Range(0, kFlipBlocks));
 
 TEST(CoinStageRules, CameraFramingAndRestHeights) {
     const struct {
