@@ -10,6 +10,7 @@
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/share_fab.h"
 #include "app/widgets/tactile_gesture_cue.h"
+#include "tests/support/manual_frames.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
@@ -154,6 +155,7 @@ TEST_F(CoinScreen, AFlipShowsTheTicketsResultWritesHistoryAndOffersSharing) {
 // The result's confetti falls around the result word: while it plays, the word's pixels are
 // those the screen shows without the confetti.
 TEST_F(CoinScreen, TheResultConfettiLeavesTheResultWordClear) {
+    test::ManualFrames frames;
     setReducedMotionOverride(false);
     tap();
     coin->land();
@@ -163,17 +165,17 @@ TEST_F(CoinScreen, TheResultConfettiLeavesTheResultWordClear) {
     ASSERT_TRUE(confetti->isPlaying());
     const QRect at(word->mapTo(screen.data(), QPoint(0, 0)), word->size());
     int covered = 0;
-    int frames = 0;
-    for (; frames < 80 && confetti->isPlaying(); ++frames) {
-        QTest::qWait(25);
+    int shots = 0;
+    for (; shots < 80 && confetti->isPlaying(); ++shots) {
+        frames.advance(25ms);
         const QImage with = screen->grab(at).toImage();
         confetti->hide();
         const QImage without = screen->grab(at).toImage();
         confetti->show();
         covered += with == without ? 0 : 1;
     }
-    EXPECT_GT(frames, 10);
-    EXPECT_EQ(covered, 0) << "confetti over the result word in " << covered << " of " << frames
+    EXPECT_GT(shots, 10);
+    EXPECT_EQ(covered, 0) << "confetti over the result word in " << covered << " of " << shots
                           << " frames";
 }
 

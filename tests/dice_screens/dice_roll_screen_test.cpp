@@ -12,6 +12,8 @@
 #include "app/widgets/themes_sheet.h"
 #include "tests/dice_screens/fake_dice_stage.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/manual_frames.h"
+#include "tests/support/settle.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -19,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -35,11 +38,7 @@ using namespace std::chrono_literals;
 
 class DiceRollScreenTest : public ::testing::Test, public test::TestAppServices {
 protected:
-    ~DiceRollScreenTest() override {
-        while (nav.navigator->pop()) {
-        }
-        QTest::qWait(20);
-    }
+    ~DiceRollScreenTest() override { EXPECT_TRUE(nav.popAll()); }
 
     DiceRollScreen* open(DiceRollRequest request, QSize size = {800, 700}) {
         nav.window->resize(size);
@@ -284,9 +283,12 @@ TEST_F(DiceRollScreenTest, ClosingMidThrowAbandonsTheDecisionOnce) {
     DiceRollScreen* screen = open(customRequest(DiceSpec::d20()));
     stage->setReady(true);
     pressRoll(screen);
+    const QPointer<DiceRollScreen> gone = screen;
     nav.navigator->pop();
-    ASSERT_TRUE(nav.waitForDepth(1));
-    QTest::qWait(20);
+    // Gone, its leaving logged, and the window settled after it (a second log would be in).
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return gone.isNull() && !sink.named("decision_abandoned").empty(); }));
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     const auto abandoned = sink.named("decision_abandoned");
     ASSERT_EQ(abandoned.size(), 1u);
     EXPECT_EQ(abandoned[0].params, (std::vector<std::pair<QString, AnalyticsEvent::Value>>{
@@ -430,7 +432,7 @@ TEST_F(DiceRollScreenTest, ChangeOfSetThroughTheBuilder) {
     ASSERT_TRUE(nav.waitForDepth(3));
     nav.navigator->pop();
     ASSERT_TRUE(nav.waitForDepth(2));
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitUntil([&] { return third.isReady(); }));
     EXPECT_EQ(screen->session().spec(), DiceSpec::mixed({DieKind::d6, DieKind::d6, DieKind::d20}));
 }
 
@@ -463,7 +465,7 @@ TEST_F(DiceRollScreenTest, ControlsLieApartAtTheSmallestAndTheDefaultWindow) {
         DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()), size);
         stage->setReady(true);
         stage->reveal({3, 5});
-        QTest::qWait(1);
+        ASSERT_TRUE(test::waitForLayout(*nav.window));
         EXPECT_EQ(screen->isSideDeck(), size.width() > 1000);
         const auto inScreen = [&](const QWidget* w) {
             return QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
@@ -484,8 +486,7 @@ TEST_F(DiceRollScreenTest, ControlsLieApartAtTheSmallestAndTheDefaultWindow) {
         for (const char* button : {"dice_roll_back", "dice_rooms_button", "dice_themes_button"})
             EXPECT_FALSE(titleBox.intersects(inScreen(screen->findChild<QWidget*>(button))))
                 << button;
-        (void)nav.navigator->pop();
-        QTest::qWait(20);
+        ASSERT_TRUE(nav.popAll());
     }
 }
 
@@ -511,14 +512,14 @@ TEST_F(DiceRollScreenTest, SmallestWindowShowsTheFacesUnderTheResult) {
             SCOPED_TRACE(std::to_string(size.width()) + " " + row.line.toStdString());
             DiceRollScreen* screen = open(row.request, size);
             stage->setReady(true);
-            QTest::qWait(1);
+            ASSERT_TRUE(test::waitForLayout(*nav.window));
             ASSERT_FALSE(screen->isSideDeck());
             const QSize stageSize = stage->size();
             pressRoll(screen);
-            QTest::qWait(1);
+            ASSERT_TRUE(test::waitForLayout(*nav.window));
             EXPECT_EQ(stage->size(), stageSize);
             stage->reveal(row.faces);
-            QTest::qWait(1);
+            ASSERT_TRUE(test::waitForLayout(*nav.window));
             EXPECT_EQ(stage->size(), stageSize);
 
             const auto inScreen = [&](const QWidget* w) {
@@ -551,8 +552,7 @@ TEST_F(DiceRollScreenTest, SmallestWindowShowsTheFacesUnderTheResult) {
             EXPECT_TRUE(screen->rect().contains(inScreen(mainButton(screen))));
             EXPECT_GE(inScreen(screen->findChild<QWidget*>("dice_arena")).height(),
                       DiceRollScreen::kArenaMinHeight);
-            (void)nav.navigator->pop();
-            QTest::qWait(20);
+            ASSERT_TRUE(nav.popAll());
         }
     }
 }
@@ -563,11 +563,11 @@ TEST_F(DiceRollScreenTest, StageSizeDoesNotFollowItsReadiness) {
     DiceRollScreen* screen = open(customRequest(DiceSpec::twoD6()), {600, 820});
     ASSERT_FALSE(screen->isSideDeck());
     stage->setReady(true);
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     ASSERT_FALSE(find<QProgressBar>(screen, "dice_loading"));
     const QSize ready = stage->size();
     stage->setReady(false);
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     ASSERT_TRUE(find<QProgressBar>(screen, "dice_loading"));
     EXPECT_EQ(stage->size(), ready);
 }
@@ -612,9 +612,12 @@ TEST_F(DiceRollScreenTest, RealStageRevealsOnTheScreensScheduler) {
     (void)nav.navigator->push(screen);
     ASSERT_TRUE(nav.waitForDepth(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->session().stageReady(); }, test::kHangMs));
+    const std::size_t timers = clock.pendingTimers();
     mainButton(screen)->click();
     ASSERT_TRUE(screen->session().rolling());
-    QTest::qWait(500);
+    // Once the reveal's timer is on the virtual clock, no real time brings the result.
+    ASSERT_TRUE(test::waitUntil([&] { return clock.pendingTimers() > timers; }));
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     EXPECT_FALSE(screen->session().hasResult()) << "the reveal ran on real time";
     clock.advance(1000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->session().hasResult(); }, test::kHangMs));
@@ -656,6 +659,7 @@ TEST_F(DiceRollScreenTest, ThemeFromTheSheetReachesTheStageLook) {
 // Both confetti layers fall around the result: while they play, the result's pixels are those the
 // screen shows without them.
 TEST_F(DiceRollScreenTest, TheConfettiLeavesTheResultClear) {
+    test::ManualFrames frames;
     setReducedMotionOverride(false);
     DiceRollScreen* screen = open(customRequest(DiceSpec::d20()));
     stage->setReady(true);
@@ -669,9 +673,9 @@ TEST_F(DiceRollScreenTest, TheConfettiLeavesTheResultClear) {
     ASSERT_TRUE(confetti->isPlaying());
     const QRect at(result->mapTo(screen, QPoint(0, 0)), result->size());
     int covered = 0;
-    int frames = 0;
-    for (; frames < 80 && (burst->isRunning() || confetti->isPlaying()); ++frames) {
-        QTest::qWait(25);
+    int shots = 0;
+    for (; shots < 80 && (burst->isRunning() || confetti->isPlaying()); ++shots) {
+        frames.advance(25ms);
         const QImage with = screen->grab(at).toImage();
         burst->hide();
         confetti->hide();
@@ -680,8 +684,8 @@ TEST_F(DiceRollScreenTest, TheConfettiLeavesTheResultClear) {
         confetti->show();
         covered += with == without ? 0 : 1;
     }
-    EXPECT_GT(frames, 10);
-    EXPECT_EQ(covered, 0) << "confetti over the result in " << covered << " of " << frames
+    EXPECT_GT(shots, 10);
+    EXPECT_EQ(covered, 0) << "confetti over the result in " << covered << " of " << shots
                           << " frames";
     setReducedMotionOverride(std::nullopt);
 }

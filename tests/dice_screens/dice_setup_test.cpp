@@ -85,11 +85,10 @@ TEST(DiceSetupModel, LimitsOfKindsAndTotal) {
 
 class DiceSetupScreenTest : public ::testing::Test, public test::TestAppServices {
 protected:
+    // Close every route and let the waiting coroutines finish before the fixture goes.
     ~DiceSetupScreenTest() override {
-        // Close every route and let the waiting coroutines finish before the fixture goes.
-        while (nav.navigator->pop()) {
-        }
-        QTest::qWait(20);
+        EXPECT_TRUE(nav.popAll());
+        EXPECT_TRUE(test::waitUntil([&] { return !watcher || watcher->isReady(); }));
     }
 
     DiceSetupScreen* open(DiceSetupScreen::Options options, int width = 800) {

@@ -9,8 +9,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,10 +32,16 @@ TEST(SystemFonts, ReloadFindsFontsInstalledWhileRunningAndKeepsApplicationFonts)
     ASSERT_GE(appFont, 0);
 
     // fontconfig compares whole seconds: the folder must change in a later second than the one
-    // its configuration was read in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // its configuration was read in (at the first query above, so no later than `read`). A clock
+    // granularity, not a settle: the wait ends as the next second begins, and the folder's time
+    // is then set to that second, whatever the file system's own clock says.
+    const std::time_t read = std::time(nullptr);
+    while (std::time(nullptr) <= read)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(
         QFile::copy(QString(kFonts) + "DejaVuSerif.ttf", fontFolder() + "/DejaVuSerif.ttf"));
+    const struct timespec changed[2] = {{std::time(nullptr), 0}, {std::time(nullptr), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(fontFolder()).constData(), changed, 0), 0);
     EXPECT_FALSE(QFontDatabase::families().contains("DejaVu Serif")) << "not before a reload";
 
     VayloEngineRef engine = vaylo::engine::test::createEngine({});

@@ -4,6 +4,7 @@
 #include "app/widgets/roll_result_toast.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
+#include "tests/support/manual_frames.h"
 #include "tests/support/wait.h"
 #include "toolkit/base/one_shot_event.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -419,6 +420,7 @@ TEST_F(RaceTest, TheRollToastShowsInsideTheDieArea) {
 // The win's confetti falls around the status panel, never over the message it celebrates: the
 // panel's pixels while the pieces fly are those it shows once they are gone.
 TEST_F(RaceTest, TheWinConfettiLeavesTheWinMessageClear) {
+    test::ManualFrames frames;
     setReducedMotionOverride(false);
     const auto restore = qScopeGuard([] { setReducedMotionOverride(true); });
     std::unique_ptr<LuckyLadderRaceScreen> screen;
@@ -440,12 +442,15 @@ TEST_F(RaceTest, TheWinConfettiLeavesTheWinMessageClear) {
     };
     std::vector<QImage> during;
     for (int i = 0; i < 200 && screen->confetti()->isRunning(); ++i) {
-        QTest::qWait(20);
+        frames.advance(std::chrono::milliseconds(20));
         if (piecesOverPanel() && during.size() < 6)
             during.push_back(screen->grab(panel).toImage());
     }
     ASSERT_FALSE(during.empty()) << "no piece came over the panel's place";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->confetti()->isRunning(); }, test::kHangMs));
+    // Its play is a few seconds long: a minute of frames ends any.
+    for (int i = 0; i < 60 && screen->confetti()->isRunning(); ++i)
+        frames.advance(std::chrono::seconds(1));
+    ASSERT_FALSE(screen->confetti()->isRunning());
     const QImage after = screen->grab(panel).toImage();
     for (const QImage& shot : during)
         EXPECT_EQ(shot, after) << "confetti drawn over the win message";

@@ -3,6 +3,7 @@
 #include "app/services/cosmetic_theme.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
+#include "tests/support/manual_frames.h"
 #include "tests/support/wait.h"
 
 #include <QLabel>
@@ -319,6 +320,7 @@ TEST_F(GridletKeyboardTest, AWholePuzzleIsSolvedByKeysAlone) {
 // In every theme a wrong entry looks unlike a right one: its cell is washed red and its mark is
 // far from the colour of the player's right entries.
 TEST_F(GridletKeyboardTest, RightAndWrongEntriesDifferInEveryTheme) {
+    test::ManualFrames frames;
     for (const CosmeticTheme& theme : cosmeticThemeCatalogue()) {
         SCOPED_TRACE(theme.id.toStdString());
         ASSERT_TRUE(QCoro::waitFor(cosmetics.selectTheme(theme.id)));
@@ -336,7 +338,7 @@ TEST_F(GridletKeyboardTest, RightAndWrongEntriesDifferInEveryTheme) {
         screen.selectCell(6);
         screen.enterValue(2);  // wrong: the solution is 1
         screen.selectCell(15);
-        QTest::qWait(200);  // cell colours blend over 120 ms
+        frames.advance(std::chrono::milliseconds(200));  // cell colours blend over 120 ms
         // The page as shown, its themed background under the board's translucent cells.
         const QImage image = screen.grab().toImage();
         const auto corner = [&](int cell) {

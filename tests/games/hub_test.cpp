@@ -1,6 +1,8 @@
 #include "app/live_home_actions.h"
 #include "app/screens/games/time_wasters_screen.h"
 #include "games_fixture.h"
+#include "tests/support/manual_frames.h"
+#include "tests/support/settle.h"
 #include "tests/support/wait.h"
 #include "toolkit/ui/navigator.h"
 
@@ -95,18 +97,20 @@ TEST(TimeWastersHub, TilesOpenTheirGamesAndTheHubStaysAsItWas) {
 }
 
 TEST(TimeWastersHub, PressingAndSlidingOffReturnsTheTileWithoutOpening) {
+    test::ManualFrames frames;
     HubWindow w;
     WasteTile* tile = w.hub->tiles()[0];
     QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
     EXPECT_TRUE(tile->isPressedState());
-    QTest::qWait(200);
+    frames.advance(std::chrono::milliseconds(200));
     EXPECT_NEAR(tile->currentScale(), WasteTile::kPressedScale, 1e-6);
     QMouseEvent move(QEvent::MouseMove, QPointF(-30, -30), tile->mapToGlobal(QPointF(-30, -30)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tile, &move);
     EXPECT_FALSE(tile->isPressedState());
     QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(-30, -30));
-    QTest::qWait(200);
+    frames.advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(test::waitForLayout(*w.window));  // a page it opened would be on the way
     EXPECT_NEAR(tile->currentScale(), 1.0, 1e-6);
     EXPECT_EQ(w.opened, 0);
     EXPECT_EQ(w.navigator->depth(), 1);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QTest>
 #include <memory>
+#include "tests/support/settle.h"
 #include "tests/support/wait.h"
 #include "toolkit/core/debug_log.h"
 
@@ -43,9 +45,15 @@ struct HeldParses {
         ASSERT_NE(it, pending.end()) << name.toStdString();
         Parse parse = *it;
         pending.erase(it);
+        // The stage resumes on a later turn of the loop, told by a watcher of the parse; one set
+        // on it now is told after the stage's, so once it has been, the stage has resumed.
+        QFutureWatcher<QuestParsedModel> after;
+        bool told = false;
+        QObject::connect(&after, &QFutureWatcherBase::finished, [&told] { told = true; });
+        after.setFuture(parse.promise->future());
         parse.promise->addResult(fail ? nullptr : parseQuestModel(parse.source));
         parse.promise->finish();
-        QTest::qWait(20);  // the stage resumes on a later event-loop turn
+        ASSERT_TRUE(test::waitUntil([&] { return told; }));
     }
     bool has(const QString& name) const {
         return std::any_of(pending.begin(), pending.end(),
@@ -203,7 +211,7 @@ TEST(QuestRoll3dStage, AResizeDuringALoadStartsOverForTheNewSize) {
     // A zero width is an empty box: nothing loads.
     const int sized = stage.stageScene().loadGeneration();
     stage.resize(0, 190);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitForLayout(stage));
     EXPECT_FALSE(stage.stageScene().sceneReady());
     EXPECT_EQ(stage.stageScene().loadGeneration(), sized + 1);  // only the reset
 }
@@ -263,7 +271,7 @@ TEST(QuestRoll3dStage, UnderTheTestHostOnlyTheFlatStageIsBuilt) {
     stage.resize(480, 190);
     stage.show();
     stage.setInputs({kSeeker, kImp, "hero_attack", 1});
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitForLayout(stage));
     EXPECT_EQ(stage.findChild<scene3d::ViewHost*>(), nullptr);
     EXPECT_EQ(stage.stageScene().loadGeneration(), 0);
     EXPECT_EQ(stage.fallbackOpacity(), 1.0);

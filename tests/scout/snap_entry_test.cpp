@@ -3,6 +3,7 @@
 #include "app/screens/snap/snap_decide_screen.h"
 #include "app/services/cosmetic_service.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/settle.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
 #include "tests/toolkit_base/coro_harness.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -130,6 +132,11 @@ protected:
         QWidget* top = nav.navigator->currentRoute();
         return nav.navigator->depth() == 3 && top ? top->findChild<QLineEdit*>() : nullptr;
     }
+    // Waits until the closed `dialog` is gone and the window has settled after it (the focus
+    // handed back, anything its close started opened).
+    bool closedAndSettled(const QPointer<QWidget>& dialog) {
+        return test::waitUntil([&] { return dialog.isNull(); }) && test::waitForLayout(*nav.window);
+    }
     // The edit dialog is up and its field has taken the focus.
     bool dialogFocused() const {
         return QTest::qWaitFor(
@@ -148,9 +155,10 @@ TEST_F(SnapKeyboardTest, EnterInTheEditDialogSavesOnceAfterAClickOnThePencil) {
     ASSERT_TRUE(dialogFocused());
     dialogField()->selectAll();
     typeKeys(QStringLiteral("Latte"));
+    const QPointer<QWidget> dialog = nav.navigator->currentRoute();
     press(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->items().value(1) == "Latte"; }, test::kHangMs));
-    QTest::qWait(50);
+    ASSERT_TRUE(closedAndSettled(dialog));
     EXPECT_EQ(nav.navigator->depth(), 2) << "a second Edit Item dialog opened";
     EXPECT_EQ(view->items(), (QStringList{"Tea", "Latte"}));
     EXPECT_EQ(QApplication::focusWidget(), editButton(view, 1)) << "the focus is back on the row";
@@ -200,9 +208,10 @@ TEST_F(SnapKeyboardTest, TheListWorksByKeyboardAlone) {
     EXPECT_EQ(dialogField()->text(), "Coffee");
     press(Qt::Key_A, Qt::ControlModifier);
     typeKeys(QStringLiteral("Latte"));
+    const QPointer<QWidget> dialog = nav.navigator->currentRoute();
     press(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->items().value(1) == "Latte"; }, test::kHangMs));
-    QTest::qWait(50);
+    ASSERT_TRUE(closedAndSettled(dialog));
     EXPECT_EQ(nav.navigator->depth(), 2);
     EXPECT_EQ(QApplication::focusWidget(), view->list());
     EXPECT_EQ(view->list()->currentRow(), 1);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -198,7 +199,7 @@ protected:
         button->click();
         ASSERT_TRUE(nav.waitForDepth(2));
         if (expected != screen->state()) {
-            ASSERT_TRUE(shown.wait(3000));
+            ASSERT_TRUE(shown.wait(test::kHangMs));
         }
         EXPECT_EQ(screen->state(), expected);
     }
@@ -275,7 +276,7 @@ TEST_F(HistoryScreenTest, TappingARowShowsItsOptionsOnlyWhenItHasThem) {
     };
     ASSERT_TRUE(row("Tails") && row("Sushi"));
     QTest::mouseClick(row("Tails"), Qt::LeftButton, {}, QPoint(10, 10));  // no options
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     EXPECT_EQ(nav.navigator->depth(), 2);
 
     QTest::mouseClick(row("Sushi"), Qt::LeftButton, {}, QPoint(10, 10));
@@ -340,9 +341,12 @@ TEST_F(HistoryScreenTest, EnterInTheClearDialogKeepsTheHistory) {
     QWidget* focused = QApplication::focusWidget();
     ASSERT_TRUE(focused);
     EXPECT_EQ(qobject_cast<QPushButton*>(focused), nav.button("Cancel"));
+    const QPointer<QWidget> dialog = nav.navigator->currentRoute();
     QTest::keyClick(focused, Qt::Key_Return);
     ASSERT_TRUE(nav.waitForDepth(2));
-    QTest::qWait(50);
+    // Gone, its answer handed to the screen, and whatever that started has run.
+    ASSERT_TRUE(test::waitUntil([&] { return dialog.isNull(); }));
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     EXPECT_EQ(screen->state(), HistoryScreen::State::list);
     EXPECT_TRUE(store.containsKey(HistoryService::kEntriesKey));
 }

@@ -11,6 +11,7 @@
 #include "app/widgets/legal_links.h"
 #include "app/widgets/share_result_button.h"
 #include "app/widgets/themes_sheet.h"
+#include "tests/support/settle.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
 #include "toolkit/base/fire_and_forget.h"
@@ -127,7 +128,7 @@ TEST_F(HomeActionsTest, ThemesOpensOneSheetWhoseChoiceRepaintsTheHub) {
     themes->click();
     themes->click();  // a double tap opens one sheet
     ASSERT_TRUE(waitForDepth(2));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitForLayout(*app));
     EXPECT_EQ(app->navigator()->depth(), 2);
     auto* sheet = topRouteContent<CosmeticSheet>();
     ASSERT_TRUE(sheet);
@@ -201,8 +202,11 @@ TEST_F(HomeActionsTest, TheWheelsOptionWorkshopWaitsOnTheServicesScheduler) {
     fireAndForget(app->navigator()->push(wheel), "HomeActionsTest");
     ASSERT_TRUE(waitForDepth(2));
 
+    const std::size_t timers = clock.pendingTimers();
     fireAndForget(wheel->openOptionWorkshop(), "HomeActionsTest");
-    QTest::qWait(400);
+    // The backdrop's wait starts with the call: on the system's timers it adds none here.
+    EXPECT_EQ(clock.pendingTimers(), timers + 1) << "the workshop waits on real time";
+    ASSERT_TRUE(test::waitForLayout(*app));
     EXPECT_EQ(app->navigator()->depth(), 2) << "the workshop opened on real time";
     clock.advance(1000);
     EXPECT_TRUE(waitForDepth(3)) << "the workshop did not open on the services' time";

@@ -1,4 +1,5 @@
 #include "app/widgets/themes_sheet.h"
+#include "tests/support/settle.h"
 #include "tests/support/wait.h"
 
 #include <QApplication>
@@ -49,7 +50,8 @@ protected:
 
 TEST_F(ThemesSheetTest, OpeningLogsOneViewAndMarksTheActiveTheme) {
     CosmeticSheet* sheet = open();
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitUntil([&] { return !sink.named("cosmetic_sheet_viewed").empty(); }));
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     const auto viewed = sink.named("cosmetic_sheet_viewed");
     ASSERT_EQ(viewed.size(), 1u);
     EXPECT_EQ(viewed[0].params,
@@ -117,7 +119,7 @@ TEST_F(ThemesSheetTest, APickedRowStaysWhereItWas) {
     QTest::keyClick(use, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->actionButton(lastId)->text() == "Active"; },
                                 test::kHangMs));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     EXPECT_EQ(bar->value(), before);
     // Focus is still in the list, not sent to the first row or out of the sheet.
     QWidget* focused = QApplication::focusWidget();
@@ -139,7 +141,7 @@ TEST_F(ThemesSheetTest, AReadOnlyStoreIsNotAskedToTryAgain) {
 TEST_F(ThemesSheetTest, OnlyTheCloseButtonClosesIt) {
     open();
     QTest::mouseClick(nav.navigator->currentRoute(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
     EXPECT_EQ(nav.navigator->depth(), 2);
     QToolButton* close = nullptr;
     for (QToolButton* b : nav.navigator->currentRoute()->findChildren<QToolButton*>()) {

@@ -5,6 +5,7 @@
 #include "toolkit/base/memory_preferences_store.h"
 #include "toolkit/base/virtual_clock.h"
 
+#include "tests/support/hang.h"
 #include "tests/support/tight_disk.h"
 
 #include <QFile>
@@ -625,7 +626,7 @@ public:
     std::string say(const std::string& command) {
         m_process.write(QByteArray::fromStdString(command + "\n"));
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(20000))
+            if (!m_process.waitForReadyRead(test::kHangMs))
                 return "no answer to " + command;
         }
         return m_process.readLine().trimmed().toStdString();
@@ -634,7 +635,8 @@ public:
     int quit() {
         m_process.write("quit\n");
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit)
+        if (!m_process.waitForFinished(test::kHangMs) ||
+            m_process.exitStatus() != QProcess::NormalExit)
             return -1;
         return m_process.exitCode();
     }
@@ -645,7 +647,9 @@ private:
 
 class HistoryInSeveralCopiesTest : public ::testing::Test {
 protected:
-    // One decision of a copy, a little after the one before, so each has a time of its own.
+    // One decision of a copy, a little after the one before, so each has a time of its own: the
+    // copies are separate processes on the system clock, whose times are whole milliseconds (a
+    // clock granularity, not a settle; a slower machine only spaces them more).
     void decide(HistoryCopy& copy, const std::string& result) {
         QThread::msleep(3);
         EXPECT_EQ(copy.say("add " + result), "ok") << result;
@@ -735,7 +739,7 @@ TEST_F(HistoryInSeveralCopiesTest, AClearInOneCopyHoldsInTheOthers) {
     decide(a, "old1");
     decide(b, "old2");
     EXPECT_EQ(a.say("list"), "old2 old1");
-    QThread::msleep(3);
+    QThread::msleep(3);  // the clear's time is later than the last decision's, as decide() does
     EXPECT_EQ(a.say("clear"), "ok");
     decide(b, "new1");
     decide(a, "new2");

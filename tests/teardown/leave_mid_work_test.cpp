@@ -38,12 +38,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vaylo {
@@ -85,8 +87,41 @@ public:
     std::shared_ptr<OneShotEvent> gate = std::make_shared<OneShotEvent>();
 };
 
-// The shared doubles on the system clock (the real stages run on it), with the held share sheet
-// behind the app's share card service and the scout's stores in memory.
+// The system's timers, counted: a timer still held is work of a screen still to come (a timer
+// whose context is gone counts until its time, when it is dropped).
+class CountingScheduler final : public Scheduler {
+public:
+    ~CountingScheduler() override {
+        for (const TimerId id : m_held)
+            Scheduler::system().cancel(id);
+    }
+
+    TimerId scheduleAfter(qint64 delayMs, Callback callback, QObject* context = nullptr) override {
+        auto id = std::make_shared<TimerId>(0);
+        *id = Scheduler::system().scheduleAfter(
+            delayMs, [this, id, hasContext = context != nullptr, guard = QPointer<QObject>(context),
+                      callback = std::move(callback)] {
+                m_held.erase(*id);
+                if (hasContext && !guard)
+                    return;
+                callback();
+            });
+        m_held.emplace(*id);
+        return *id;
+    }
+    void cancel(TimerId id) override {
+        Scheduler::system().cancel(id);
+        m_held.erase(id);
+    }
+    bool idle() const { return m_held.empty(); }
+
+private:
+    std::unordered_set<TimerId> m_held;
+};
+
+// The shared doubles on the system clock and timers (the real stages run on them; the timers
+// counted), with the held share sheet behind the app's share card service and the scout's stores
+// in memory.
 struct Harness : test::TestAppServices {
     Harness() {
         auto adding = history.addEntry(QStringLiteral("coin"), QStringLiteral("HEADS"));
@@ -100,6 +135,7 @@ struct Harness : test::TestAppServices {
     }
     qint64 sinceStart() const { return started.elapsed(); }
 
+    CountingScheduler timers;
     HeldShareSheet heldSheet;
     ShareCardService heldShares{&heldSheet, &analytics, &TestAppServices::logo,
                                 QStringLiteral("https://example.test")};
@@ -109,7 +145,7 @@ struct Harness : test::TestAppServices {
                     .cosmetics = cosmetics,
                     .shares = heldShares,
                     .clock = Clock::system(),
-                    .scheduler = Scheduler::system(),
+                    .scheduler = timers,
                     .links = links};
     HeldPlaces places;
     SerialQueue queue;
@@ -357,8 +393,19 @@ TEST_P(LeaveMidWork, NothingOfTheScreenRunsOnceItIsGone) {
     const int depthLeft = nav.window ? nav.navigator->depth() : 0;
 
     // What was in flight ends now, with its screen gone: it opens no page either.
+    // It has ended when the screen is gone and no timer, pool job or queued write of it is left,
+    // three turns of the loop in a row (a job's end is posted back to the loop).
     h.release();
-    QTest::qWait(1000);
+    int idleTurns = 0;
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool idle = screen.isNull() && h.timers.idle() &&
+                          QThreadPool::globalInstance()->activeThreadCount() == 0 &&
+                          SerialQueue::runningJobs() == 0;
+        idleTurns = idle ? idleTurns + 1 : 0;
+        return idleTurns >= 3;
+    })) << "the work never ended";
     EXPECT_TRUE(screen.isNull());
     if (nav.window) {
         EXPECT_EQ(nav.navigator->depth(), depthLeft);

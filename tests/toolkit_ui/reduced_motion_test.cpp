@@ -8,6 +8,7 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -64,6 +65,21 @@ private:
     }
 };
 
+// Counts the settings changes of one namespace that reach the app: a change sent after others
+// by the same portal arrives after them, so seeing it means those have been handled.
+class BarrierListener : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kNamespace = QStringLiteral("vaylo.test.barrier");
+    int seen = 0;
+
+public slots:
+    void onSettingChanged(const QString& nameSpace, const QString&, const QDBusVariant&) {
+        if (nameSpace == kNamespace)
+            ++seen;
+    }
+};
+
 // A private bus for one test: its own dbus-daemon, a connection for the portal and one for the
 // app, both closed and the daemon ended afterwards.
 class PrivateBus : public ::testing::Test {
@@ -90,9 +106,9 @@ protected:
         file.close();
         m_daemon.start(daemon, {QStringLiteral("--config-file=") + config,
                                 QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        ASSERT_TRUE(m_daemon.waitForStarted(5000));
+        ASSERT_TRUE(m_daemon.waitForStarted(test::kHangMs));
         while (!m_daemon.canReadLine())
-            ASSERT_TRUE(m_daemon.waitForReadyRead(5000)) << "no bus address";
+            ASSERT_TRUE(m_daemon.waitForReadyRead(test::kHangMs)) << "no bus address";
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         m_service = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(m_address, QStringLiteral("scripted-portal")));
@@ -122,6 +138,22 @@ protected:
         ASSERT_TRUE(m_service->registerService(PortalMotionSource::kService));
     }
 
+    // Sends a change of a namespace no source follows, after whatever `portal` sent before, and
+    // waits until the app has it: everything the portal sent earlier has then been handled.
+    void passBarrier(ScriptedPortal& portal) {
+        BarrierListener listener;
+        ASSERT_TRUE(m_client->connect(PortalMotionSource::kService, PortalMotionSource::kPath,
+                                      PortalMotionSource::kInterface,
+                                      QStringLiteral("SettingChanged"), &listener,
+                                      SLOT(onSettingChanged(QString, QString, QDBusVariant))));
+        emit portal.SettingChanged(BarrierListener::kNamespace, PortalMotionSource::kKey,
+                                   QDBusVariant(true));
+        EXPECT_TRUE(test::waitUntil([&] { return listener.seen == 1; }));
+        m_client->disconnect(PortalMotionSource::kService, PortalMotionSource::kPath,
+                             PortalMotionSource::kInterface, QStringLiteral("SettingChanged"),
+                             &listener, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    }
+
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_address;
@@ -132,6 +164,12 @@ protected:
 const std::pair<QString, QString> kAnimations{PortalMotionSource::kNamespace,
                                               PortalMotionSource::kKey};
 
+// Whether a read of the portal's sources under `source` still waits for its answer (a fallback
+// read is asked before the answer that led to it is let go).
+bool portalReadPending(const QObject& source) {
+    return !source.findChildren<QDBusPendingCallWatcher*>().isEmpty();
+}
+
 TEST_F(PrivateBus, PortalAnswerAndItsChangesAreFollowed) {
     ScriptedPortal portal;
     portal.values[kAnimations] = false;  // animations off
@@ -139,7 +177,7 @@ TEST_F(PrivateBus, PortalAnswerAndItsChangesAreFollowed) {
     PortalMotionSource source(*m_client);
     QSignalSpy changed(&source, &ReducedMotionSource::changed);
     EXPECT_FALSE(source.current().has_value());  // not answered yet: nothing is waited for
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(test::kHangMs));
     EXPECT_EQ(source.current(), std::optional<bool>(true));
 
     // Another key, or another namespace, is not ours.
@@ -149,9 +187,7 @@ TEST_F(PrivateBus, PortalAnswerAndItsChangesAreFollowed) {
                                QDBusVariant(true));
     emit portal.SettingChanged(PortalMotionSource::kNamespace, PortalMotionSource::kKey,
                                QDBusVariant(true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, test::kHangMs))
-        << changed.count();
-    QTest::qWait(50);
+    passBarrier(portal);
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(source.current(), std::optional<bool>(false));
 }
@@ -163,7 +199,7 @@ TEST_F(PrivateBus, AnOlderPortalIsReadThroughRead) {
     publish(portal);
     PortalMotionSource source(*m_client);
     QSignalSpy changed(&source, &ReducedMotionSource::changed);
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(test::kHangMs));
     EXPECT_EQ(source.current(), std::optional<bool>(true));
 }
 
@@ -179,7 +215,8 @@ TEST_F(PrivateBus, KdeSpeaksOnlyWhereThePortalHasNoAnswer) {
     FirstKnownMotionSource both(
         {new PortalMotionSource(*m_client), new KdeMotionSource({kdeglobals})});
     EXPECT_EQ(both.current(), std::optional<bool>(true));  // KDE's file, read at once
-    QTest::qWait(200);                                     // the portal's "not found" arrives
+    // The portal's "not found" arrives.
+    ASSERT_TRUE(test::waitUntil([&] { return portal.reads > 0 && !portalReadPending(both); }));
     EXPECT_EQ(portal.reads, 1);
     EXPECT_EQ(both.current(), std::optional<bool>(true));
 
@@ -187,13 +224,14 @@ TEST_F(PrivateBus, KdeSpeaksOnlyWhereThePortalHasNoAnswer) {
     QSignalSpy changed(&both, &ReducedMotionSource::changed);
     emit portal.SettingChanged(PortalMotionSource::kNamespace, PortalMotionSource::kKey,
                                QDBusVariant(true));
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(test::kHangMs));
     EXPECT_EQ(both.current(), std::optional<bool>(false));
 }
 
 TEST_F(PrivateBus, NoPortalOnTheBusMeansUnknown) {
     PortalMotionSource source(*m_client);
-    QTest::qWait(300);
+    ASSERT_TRUE(portalReadPending(source));
+    ASSERT_TRUE(test::waitUntil([&] { return !portalReadPending(source); }));  // the bus refused
     EXPECT_FALSE(source.current().has_value());
 }
 
@@ -223,14 +261,16 @@ TEST_F(PrivateBus, ADesktopChangeReachesEveryViewWhileTheAppRuns) {
     view->setParent(&window);
     QSignalSpy notified(reducedMotionNotifier(), &ReducedMotionNotifier::changed);
 
-    setReducedMotionSource(std::make_unique<PortalMotionSource>(*m_client));
-    QTest::qWait(200);
+    auto owned = std::make_unique<PortalMotionSource>(*m_client);
+    const PortalMotionSource* source = owned.get();
+    setReducedMotionSource(std::move(owned));
+    ASSERT_TRUE(test::waitUntil([&] { return source->current().has_value(); }));  // answered
     EXPECT_FALSE(reducedMotion());
     EXPECT_EQ(view->themeChanges, 0);  // the answer did not change: nothing to tell
 
     emit portal.SettingChanged(PortalMotionSource::kNamespace, PortalMotionSource::kKey,
                                QDBusVariant(false));
-    ASSERT_TRUE(notified.wait(5000));
+    ASSERT_TRUE(notified.wait(test::kHangMs));
     EXPECT_TRUE(reducedMotion());
     EXPECT_EQ(notified.last().at(0).toBool(), true);
     EXPECT_EQ(view->themeChanges, 1);
@@ -240,7 +280,7 @@ TEST_F(PrivateBus, ADesktopChangeReachesEveryViewWhileTheAppRuns) {
     setReducedMotionOverride(false);
     emit portal.SettingChanged(PortalMotionSource::kNamespace, PortalMotionSource::kKey,
                                QDBusVariant(true));
-    QTest::qWait(200);
+    ASSERT_TRUE(test::waitUntil([&] { return source->current() == std::optional<bool>(false); }));
     EXPECT_FALSE(reducedMotion());
     EXPECT_EQ(view->themeChanges, 1);
     setReducedMotionOverride(std::nullopt);
@@ -285,7 +325,7 @@ TEST(KdeMotion, TheUsersFileComesFirstAndItsReplacementIsSeen) {
 
     QSignalSpy changed(&source, &ReducedMotionSource::changed);
     write(userFile, "[KDE]\nAnimationDurationFactor=1\n");
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(test::kHangMs));
     EXPECT_EQ(source.current(), std::optional<bool>(false));
 
     write(userFile, "[KDE]\nAnimationDurationFactor=0\n");

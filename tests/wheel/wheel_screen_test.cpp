@@ -388,7 +388,7 @@ TEST(WheelScreen, EditsRedrawTheOutcomeAndReplaceTheFaceMaterials) {
           << "Elderberry";
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied >= 1; }, test::kHangMs));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::waitForZeroTimers());  // both repaints have had their turn
     EXPECT_EQ(applied, 1);
     ASSERT_TRUE(screen->faceTexture());
     for (const auto& m : screen->faceMaterials())
@@ -536,7 +536,6 @@ TEST(WheelScreen, ShareSendsTheCardWithTheWinnerAndTheWheelPicture) {
     auto screen = f.open({"Tacos", "Sushi", "Pizza", "Curry", "Pho"});
     screen->show();
     screen->shareWinner();  // nothing to share yet
-    QTest::qWait(20);
     EXPECT_TRUE(f.sheet.texts.empty());
     f.stage->tapAndSettle();
     const QString winner = *screen->winner();
@@ -547,6 +546,8 @@ TEST(WheelScreen, ShareSendsTheCardWithTheWinnerAndTheWheelPicture) {
     EXPECT_EQ(f.sheet.texts[0], QStringLiteral("Wheel Spin: ") + winner +
                                     QStringLiteral("! \u2014 Vaylo\n") +
                                     QStringLiteral("https://vaylo.app"));
+    // A share of the first call would have come first: only the winner's came.
+    EXPECT_EQ(f.sheet.texts.size(), 1u);
     EXPECT_EQ(f.sheet.cards.size(), 1u);
 }
 
