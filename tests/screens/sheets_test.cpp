@@ -28,6 +28,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -62,6 +63,8 @@ struct SheetRow {
     // What the user does in the open sheet before leaving it, by mouse or by keyboard as the
     // sheet was opened (null: nothing).
     std::function<bool(QWidget* sheet, Opening how)> inSheet = nullptr;
+    // The opener pops up a menu: the entry with this text opens the sheet (null: no menu).
+    const char* menuEntry = nullptr;
 };
 
 using SheetCase = std::tuple<SheetRow, Opening>;
@@ -135,10 +138,40 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
     return QTest::qWaitFor([&] { return guestbook->entries().size() == before - 1; }, 3000);
 }
 
+// Picks `entry` in the menu that `opener` popped up: clicked, or reached with the arrow keys and
+// pressed with Enter.
+bool chooseFromMenu(QWidget* opener, const QString& entry, Opening how) {
+    QMenu* menu = nullptr;
+    if (!test::waitUntil([&] {
+            for (QMenu* m : opener->findChildren<QMenu*>())
+                if (m->isVisible())
+                    menu = m;
+            return menu != nullptr;
+        }))
+        return false;
+    QAction* wanted = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().remove(QLatin1Char('&')) == QString(entry).remove(QLatin1Char('&')))
+            wanted = action;
+    if (!wanted)
+        return false;
+    if (how == Opening::click) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wanted).center());
+        return true;
+    }
+    for (int i = 0; i < menu->actions().size() && menu->activeAction() != wanted; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    if (menu->activeAction() != wanted)
+        return false;
+    QTest::keyClick(menu, Qt::Key_Return);
+    return true;
+}
+
 const std::vector<SheetRow>& sheetRows() {
     static const std::vector<SheetRow> rows = {
         {"home", "themes", nullptr, "Themes"},
         {"home", "card info", nullptr, "Coin Flip info"},
+        {"home", "about from the menu", nullptr, "More", nullptr, false, nullptr, "About & Legal"},
         {"history", "clear",
          [](Services& f) {
              addHistory(f);
@@ -260,6 +293,8 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
         opener->setFocus(Qt::TabFocusReason);
         QTest::keyClick(opener, Qt::Key_Return);
     }
+    if (row.menuEntry)
+        ASSERT_TRUE(chooseFromMenu(opener, QString::fromUtf8(row.menuEntry), opening)) << where;
     ASSERT_TRUE(waitForDepth(depth + 1)) << where << " did not open";
     auto* sheet = qobject_cast<ModalOverlay*>(app->navigator()->currentRoute());
     ASSERT_NE(sheet, nullptr) << where << " is no sheet or dialog";
@@ -291,6 +326,9 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
         row.clickOnly ? back && (back == before || back->isAncestorOf(opener)) : back == opener;
     EXPECT_TRUE(comesBack) << where << ": the focus is on "
                            << (back ? test::describeWidget(back) : std::string("nothing"));
+    // The keyboard's user sees where it came back to.
+    if (opening == Opening::keyboard && back)
+        EXPECT_EQ(test::ringTrouble(*app->navigator(), back), "") << where << " closed";
 }
 
 std::vector<SheetCase> sheetCases() {
