@@ -323,8 +323,9 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
         opener->setFocus(Qt::TabFocusReason);
         QTest::keyClick(opener, Qt::Key_Return);
     }
-    if (row.menuEntry)
+    if (row.menuEntry) {
         ASSERT_TRUE(chooseFromMenu(opener, QString::fromUtf8(row.menuEntry), opening)) << where;
+    }
     ASSERT_TRUE(waitForDepth(depth + 1)) << where << " did not open";
     auto* sheet = qobject_cast<ModalOverlay*>(app->navigator()->currentRoute());
     ASSERT_NE(sheet, nullptr) << where << " is no sheet or dialog";
@@ -354,11 +355,11 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
     // An opener that takes no focus gives it to the list it lies in, or leaves it where it was.
     const bool comesBack =
         row.clickOnly ? back && (back == before || back->isAncestorOf(opener)) : back == opener;
-    EXPECT_TRUE(comesBack) << where << ": the focus is on "
-                           << (back ? test::describeWidget(back) : std::string("nothing"));
+    EXPECT_TRUE(comesBack) << where << ": the focus is on " << test::describeWidget(back);
     // The keyboard's user sees where it came back to.
-    if (opening == Opening::keyboard && back)
+    if (opening == Opening::keyboard && back) {
         EXPECT_EQ(test::ringTrouble(*app->navigator(), back), "") << where << " closed";
+    }
 }
 
 std::vector<SheetCase> sheetCases() {
