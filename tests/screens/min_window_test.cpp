@@ -42,6 +42,7 @@
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
 #include "tests/support/settle.h"
+#include "tests/support/sheet_checks.h"
 #include "tests/toolkit_base/coro_harness.h"
 #include "toolkit/base/channel_client.h"
 #include "toolkit/base/clock.h"
@@ -88,13 +89,6 @@
 namespace vaylo {
 namespace {
 
-bool isControl(const QWidget* w) {
-    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-           qobject_cast<const QPlainTextEdit*>(w);
-}
-
 // The scroll area whose viewport holds `w` (content that may scroll into view), or null.
 const QWidget* scrollViewportOf(const QWidget* w, const QWidget* window) {
     for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
@@ -103,16 +97,6 @@ const QWidget* scrollViewportOf(const QWidget* w, const QWidget* window) {
             return p;
     }
     return nullptr;
-}
-
-std::string describe(const QWidget* w) {
-    QString text = w->accessibleName();
-    if (text.isEmpty())
-        if (auto* b = qobject_cast<const QAbstractButton*>(w))
-            text = b->text();
-    if (text.isEmpty())
-        text = w->objectName();
-    return (QString::fromLatin1(w->metaObject()->className()) + " '" + text + "'").toStdString();
 }
 
 // The shared services' doubles on the system clock, the hub's actions over them, and a guestbook.
@@ -555,7 +539,7 @@ void expectRingsAroundTheirControls(VayloApp& app, QWidget* route, const std::st
         if (!first)
             first = now;
         // Every stop shows where the focus is (a page that scrolls, around its bar).
-        EXPECT_EQ(ring->target(), now) << where << ": no ring around " << describe(now);
+        EXPECT_EQ(ring->target(), now) << where << ": no ring around " << test::describeWidget(now);
         if (!ring->target())
             continue;
         QPainterPath outline;
@@ -570,7 +554,7 @@ void expectRingsAroundTheirControls(VayloApp& app, QWidget* route, const std::st
             stroke = stroke.intersected(shown);
         }
         for (const QWidget* w : route->findChildren<QWidget*>()) {
-            if (!isControl(w) || !w->isVisible() || w == now || w->isAncestorOf(now))
+            if (!test::isQtControl(w) || !w->isVisible() || w == now || w->isAncestorOf(now))
                 continue;
             // What the control shows (its contents margins are room for its shadow).
             QRect rect(w->mapTo(nav, w->contentsRect().topLeft()), w->contentsRect().size());
@@ -581,7 +565,8 @@ void expectRingsAroundTheirControls(VayloApp& app, QWidget* route, const std::st
             if (rect.isEmpty())
                 continue;
             EXPECT_FALSE(stroke.intersects(QRectF(rect)))
-                << where << ": the ring around " << describe(now) << " runs across " << describe(w);
+                << where << ": the ring around " << test::describeWidget(now) << " runs across "
+                << test::describeWidget(w);
         }
     }
 }
@@ -626,7 +611,7 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
     };
     std::vector<Control> controls;
     for (const QWidget* w : route->findChildren<QWidget*>()) {
-        if (!isControl(w) || !w->isVisible() || w->width() <= 0 || w->height() <= 0)
+        if (!test::isQtControl(w) || !w->isVisible() || w->width() <= 0 || w->height() <= 0)
             continue;
         // Controls of a combo box's or spin box's own (its line edit, its arrows) are part of it.
         if (qobject_cast<const QComboBox*>(w->parentWidget()) ||
@@ -641,20 +626,21 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
         for (const QWidget* p = w->parentWidget(); p && p != viewport; p = p->parentWidget())
             visible &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
         EXPECT_TRUE(visible.adjusted(-1, -1, 1, 1).contains(rect))
-            << where << ": " << describe(w) << " at " << rect.x() << "," << rect.y() << " "
-            << rect.width() << "x" << rect.height() << " is cut to " << visible.width() << "x"
-            << visible.height();
+            << where << ": " << test::describeWidget(w) << " at " << rect.x() << "," << rect.y()
+            << " " << rect.width() << "x" << rect.height() << " is cut to " << visible.width()
+            << "x" << visible.height();
         // Content that scrolls scrolls up and down only: it is never wider than its viewport.
         if (viewport) {
             const QRect port(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
             EXPECT_TRUE(rect.left() >= port.left() - 1 && rect.right() <= port.right() + 1)
-                << where << ": " << describe(w) << " lies beside its scrolling viewport";
+                << where << ": " << test::describeWidget(w)
+                << " lies beside its scrolling viewport";
         }
         // A button squeezed below its smallest size cuts its own label.
         if (qobject_cast<const QAbstractButton*>(w) && w->minimumSizeHint().isValid() &&
             !qobject_cast<const QLineEdit*>(w->parentWidget())) {  // a field's own clear button
             EXPECT_GE(w->height(), w->minimumSizeHint().height())
-                << where << ": " << describe(w) << " is " << w->height()
+                << where << ": " << test::describeWidget(w) << " is " << w->height()
                 << " high and its label needs " << w->minimumSizeHint().height();
         }
         controls.push_back({w, rect, viewport});
@@ -684,8 +670,9 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
             // A shared edge pixel is not an overlap.
             const QRect common = a.rect.adjusted(1, 1, -1, -1) & b.rect.adjusted(1, 1, -1, -1);
             EXPECT_TRUE(common.isEmpty())
-                << where << ": " << describe(a.widget) << " and " << describe(b.widget)
-                << " overlap by " << common.width() << "x" << common.height();
+                << where << ": " << test::describeWidget(a.widget) << " and "
+                << test::describeWidget(b.widget) << " overlap by " << common.width() << "x"
+                << common.height();
         }
     }
     // No snack bar lies over a result.
@@ -783,7 +770,7 @@ struct FocusRow {
 std::string outOfView(const QWidget* w, const QWidget* window) {
     const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
     if (!window->rect().adjusted(-1, -1, 1, 1).contains(rect))
-        return describe(w) + " at y " + std::to_string(rect.y()) + ".." +
+        return test::describeWidget(w) + " at y " + std::to_string(rect.y()) + ".." +
                std::to_string(rect.bottom()) + " is outside the window's " +
                std::to_string(window->height());
     for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
@@ -792,7 +779,7 @@ std::string outOfView(const QWidget* w, const QWidget* window) {
             continue;
         const QRect port(p->mapTo(window, QPoint(0, 0)), p->size());
         if (!port.adjusted(-1, -1, 1, 1).contains(rect))
-            return describe(w) + " at " + std::to_string(rect.x()) + ".." +
+            return test::describeWidget(w) + " at " + std::to_string(rect.x()) + ".." +
                    std::to_string(rect.right()) + ", " + std::to_string(rect.y()) + ".." +
                    std::to_string(rect.bottom()) + " is outside its scrolling viewport at " +
                    std::to_string(port.x()) + ".." + std::to_string(port.right()) + ", " +
@@ -921,7 +908,7 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
             return field && opened == field;
         });
         ASSERT_TRUE(onField) << where << ": it opened with the focus on "
-                             << (opened ? describe(opened) : "nothing");
+                             << test::describeWidget(opened);
     }
     if (opened && route->isAncestorOf(opened)) {
         (void)test::waitUntil([&] { return outOfView(opened, app.get()).empty(); });
@@ -943,9 +930,9 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
     }
     QApplication::processEvents();
     ASSERT_TRUE(held && route->isAncestorOf(held) && (held->focusPolicy() & Qt::TabFocus))
-        << where << ": the focus is on " << (held ? describe(held) : "nothing");
+        << where << ": the focus is on " << test::describeWidget(held);
     ASSERT_EQ(QApplication::focusWidget(), held.data()) << where;
-    const std::string control = describe(held);
+    const std::string control = test::describeWidget(held);
 
     const QPointer<QWidget> original = held;
     for (const QSize size : {sizes[1], sizes[0]}) {
@@ -955,7 +942,7 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
         // Where the size folds the control away, the one standing in for it has the focus.
         const bool folded = row.whileHidden && original && !original->isVisible();
         const QPointer<QWidget> expected = folded ? row.whileHidden(reach) : original.data();
-        const std::string wanted = expected ? describe(expected) : control;
+        const std::string wanted = expected ? test::describeWidget(expected) : control;
         const auto focusedAsWanted = [&](QWidget* now) {
             if (!now)
                 return false;
@@ -965,7 +952,7 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
                 return true;
             // A control the page rebuilt for the new size hands the focus to its twin (the same
             // kind, saying the same), never to another one.
-            return (!held || !held->isVisible()) && describe(now) == control;
+            return (!held || !held->isVisible()) && test::describeWidget(now) == control;
         };
         const auto settled = [&] {
             QWidget* now = QApplication::focusWidget();
@@ -976,8 +963,8 @@ TEST_P(FocusThroughResize, TheFocusedControlKeepsTheFocus) {
         QWidget* now = QApplication::focusWidget();
         const std::string at = where + " at " + std::to_string(size.width()) + "x" +
                                std::to_string(size.height()) + ": ";
-        ASSERT_TRUE(focusedAsWanted(now)) << at << wanted << " did not get the focus; "
-                                          << (now ? describe(now) : "nothing") << " has it";
+        ASSERT_TRUE(focusedAsWanted(now))
+            << at << wanted << " did not get the focus; " << test::describeWidget(now) << " has it";
         if (!folded)
             held = now;
         EXPECT_EQ(nav->focusRing()->target(), now) << at << "the ring is not around " << wanted;

@@ -28,12 +28,15 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -62,6 +65,8 @@ struct SheetRow {
     // What the user does in the open sheet before leaving it, by mouse or by keyboard as the
     // sheet was opened (null: nothing).
     std::function<bool(QWidget* sheet, Opening how)> inSheet = nullptr;
+    // The opener pops up a menu: the entry with this text opens the sheet (null: no menu).
+    const char* menuEntry = nullptr;
 };
 
 using SheetCase = std::tuple<SheetRow, Opening>;
@@ -93,25 +98,57 @@ QWidget* tool(Services& f, HomeTool t) {
     return f.actions.makeToolScreen(t);
 }
 
-// Saves two memories in the open guestbook the way it was opened (SAVE clicked, or pressed from
-// the keyboard); the second save rebuilds a list that already shows a card.
+// The memory cards the guestbook shows now.
+std::vector<QPointer<QWidget>> memoryCards(AdventureGuestbookSheet* guestbook) {
+    std::vector<QPointer<QWidget>> cards;
+    for (QWidget* w : guestbook->findChildren<QWidget*>(QStringLiteral("memoryCard")))
+        cards.emplace_back(w);
+    return cards;
+}
+
+// Waits until `action` has rebuilt the guestbook's list as a running app does: its old cards
+// deleted (with the control in them that the focus may have moved to), the new ones shown.
+// Then the focus is still inside the sheet, where Escape and Tab find it.
+bool rebuildsKeepingTheFocus(AdventureGuestbookSheet* guestbook, QWidget* sheet,
+                             std::size_t entries, const std::function<void()>& action) {
+    const std::vector<QPointer<QWidget>> old = memoryCards(guestbook);
+    action();
+    if (!test::waitUntil([&] {
+            return guestbook->entries().size() == entries && guestbook->saveButton()->isEnabled() &&
+                   std::all_of(old.begin(), old.end(), [](const auto& card) { return !card; });
+        }))
+        return false;
+    QApplication::processEvents();
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(now && sheet->isAncestorOf(now))
+        << "the guestbook's rebuilt list left the focus on " << test::describeWidget(now);
+    return true;
+}
+
+// Saves two memories in the open guestbook the way it was opened (SAVE clicked, or reached with
+// Tab and pressed with Enter); the second save rebuilds a list that already shows a card. The
+// save button, busy while saving, hands the focus to the list's first card, which the rebuilt
+// list deletes.
 bool saveTwoMemories(QWidget* sheet, Opening how) {
     auto* guestbook = sheet->findChild<AdventureGuestbookSheet*>();
     if (!guestbook || !test::waitUntil([&] { return !guestbook->isLoading(); }))
         return false;
     for (const char* memory : {"Custard tarts at dawn", "Tram 28 up the hill"}) {
-        const std::size_t before = guestbook->entries().size();
-        guestbook->noteField()->setPlainText(QString::fromUtf8(memory));
-        if (how == Opening::click) {
-            QTest::mouseClick(guestbook->saveButton(), Qt::LeftButton);
-        } else {
-            guestbook->saveButton()->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(guestbook->saveButton(), Qt::Key_Return);
-        }
-        if (!test::waitUntil([&] {
-                return guestbook->entries().size() == before + 1 &&
-                       guestbook->saveButton()->isEnabled();
-            }))
+        guestbook->noteField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(guestbook->noteField(), QString::fromUtf8(memory));
+        const bool saved =
+            rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() + 1, [&] {
+                if (how == Opening::click) {
+                    QTest::mouseClick(guestbook->saveButton(), Qt::LeftButton);
+                } else {
+                    for (int stop = 0; stop < 20 && QApplication::focusWidget() &&
+                                       QApplication::focusWidget() != guestbook->saveButton();
+                         ++stop)
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    QTest::keyClick(guestbook->saveButton(), Qt::Key_Return);
+                }
+            });
+        if (!saved)
             return false;
     }
     if (how == Opening::click)
@@ -119,26 +156,52 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
     // From the keyboard the newest memory goes again: its Delete button, which has the focus, goes
     // with the list that the delete rebuilds.
     QToolButton* remove = nullptr;
-    const auto newestDelete = [&] {
-        for (QToolButton* b : guestbook->findChildren<QToolButton*>()) {
-            if (b->accessibleName() == QStringLiteral("Delete memory") && b->isVisible() &&
-                (!remove || b->mapTo(sheet, QPoint()).y() < remove->mapTo(sheet, QPoint()).y()))
-                remove = b;
-        }
-        return remove != nullptr;
-    };
-    if (!QTest::qWaitFor(newestDelete, 3000))
+    for (QToolButton* b : guestbook->findChildren<QToolButton*>()) {
+        if (b->accessibleName() == QStringLiteral("Delete memory") && b->isVisible() &&
+            (!remove || b->mapTo(sheet, QPoint()).y() < remove->mapTo(sheet, QPoint()).y()))
+            remove = b;
+    }
+    if (!remove)
         return false;
     remove->setFocus(Qt::TabFocusReason);
-    const std::size_t before = guestbook->entries().size();
-    QTest::keyClick(remove, Qt::Key_Space);
-    return QTest::qWaitFor([&] { return guestbook->entries().size() == before - 1; }, 3000);
+    return rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() - 1,
+                                   [&] { QTest::keyClick(remove, Qt::Key_Space); });
+}
+
+// Picks `entry` in the menu that `opener` popped up: clicked, or reached with the arrow keys and
+// pressed with Enter.
+bool chooseFromMenu(QWidget* opener, const QString& entry, Opening how) {
+    QMenu* menu = nullptr;
+    if (!test::waitUntil([&] {
+            for (QMenu* m : opener->findChildren<QMenu*>())
+                if (m->isVisible())
+                    menu = m;
+            return menu != nullptr;
+        }))
+        return false;
+    QAction* wanted = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().remove(QLatin1Char('&')) == QString(entry).remove(QLatin1Char('&')))
+            wanted = action;
+    if (!wanted)
+        return false;
+    if (how == Opening::click) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wanted).center());
+        return true;
+    }
+    for (int i = 0; i < menu->actions().size() && menu->activeAction() != wanted; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    if (menu->activeAction() != wanted)
+        return false;
+    QTest::keyClick(menu, Qt::Key_Return);
+    return true;
 }
 
 const std::vector<SheetRow>& sheetRows() {
     static const std::vector<SheetRow> rows = {
         {"home", "themes", nullptr, "Themes"},
         {"home", "card info", nullptr, "Coin Flip info"},
+        {"home", "about from the menu", nullptr, "More", nullptr, false, nullptr, "About & Legal"},
         {"history", "clear",
          [](Services& f) {
              addHistory(f);
@@ -260,6 +323,9 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
         opener->setFocus(Qt::TabFocusReason);
         QTest::keyClick(opener, Qt::Key_Return);
     }
+    if (row.menuEntry) {
+        ASSERT_TRUE(chooseFromMenu(opener, QString::fromUtf8(row.menuEntry), opening)) << where;
+    }
     ASSERT_TRUE(waitForDepth(depth + 1)) << where << " did not open";
     auto* sheet = qobject_cast<ModalOverlay*>(app->navigator()->currentRoute());
     ASSERT_NE(sheet, nullptr) << where << " is no sheet or dialog";
@@ -289,8 +355,11 @@ TEST_P(EverySheet, ClosesOnEscapeGivesTheFocusBackAndFitsTheSmallestWindow) {
     // An opener that takes no focus gives it to the list it lies in, or leaves it where it was.
     const bool comesBack =
         row.clickOnly ? back && (back == before || back->isAncestorOf(opener)) : back == opener;
-    EXPECT_TRUE(comesBack) << where << ": the focus is on "
-                           << (back ? test::describeWidget(back) : std::string("nothing"));
+    EXPECT_TRUE(comesBack) << where << ": the focus is on " << test::describeWidget(back);
+    // The keyboard's user sees where it came back to.
+    if (opening == Opening::keyboard && back) {
+        EXPECT_EQ(test::ringTrouble(*app->navigator(), back), "") << where << " closed";
+    }
 }
 
 std::vector<SheetCase> sheetCases() {

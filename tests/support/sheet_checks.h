@@ -29,12 +29,18 @@
 
 namespace vaylo::test {
 
+// A widget as a failure message names it: its class and what it says (its accessible name, a
+// button's text, or its object name).
 inline std::string describeWidget(const QWidget* w) {
     if (!w)
         return "nothing";
-    return (QString::fromLatin1(w->metaObject()->className()) + " '" +
-            (w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName()) + "'")
-        .toStdString();
+    QString text = w->accessibleName();
+    if (text.isEmpty())
+        if (auto* b = qobject_cast<const QAbstractButton*>(w))
+            text = b->text();
+    if (text.isEmpty())
+        text = w->objectName();
+    return (QString::fromLatin1(w->metaObject()->className()) + " '" + text + "'").toStdString();
 }
 
 // The part of `w` that its parents leave visible, in `window`'s coordinates.
@@ -60,16 +66,23 @@ inline const QWidget* cutBy(const QWidget* w, const QWidget* window) {
     return nullptr;
 }
 
+// One of Qt's own controls: a button, a slider, a spin box, a combo box or a text field (read-only
+// text too, which takes room a control must not share).
+inline bool isQtControl(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w);
+}
+
 // A stop the user can act on: a button, a field, a list, a slider, a page with more to scroll
 // to, or a control of our own that tells assistive technology what kind it is.
 inline bool isControl(QWidget* w) {
-    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-        qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-        qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractItemView*>(w))
-        return true;
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(w); edit && !edit->isReadOnly())
-        return true;
-    if (auto* edit = qobject_cast<QTextEdit*>(w); edit && !edit->isReadOnly())
+    // Read-only text is a stop only while it has more to scroll to (below).
+    const auto* plain = qobject_cast<QPlainTextEdit*>(w);
+    const auto* rich = qobject_cast<QTextEdit*>(w);
+    const bool readOnly = (plain && plain->isReadOnly()) || (rich && rich->isReadOnly());
+    if ((isQtControl(w) && !readOnly) || qobject_cast<QAbstractItemView*>(w))
         return true;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
         return area->verticalScrollBar()->maximum() > 0 ||
@@ -95,6 +108,26 @@ inline bool isControl(QWidget* w) {
         default:
             return false;
     }
+}
+
+// The focus ring of `nav` is drawn around `control` where the user sees it: over every route, not
+// hidden behind the page it goes around. Empty when it is; otherwise what is wrong.
+inline std::string ringTrouble(Navigator& nav, const QWidget* control) {
+    const FocusRing* ring = nav.focusRing();
+    if (ring->target() != control)
+        return "no focus ring around " + describeWidget(control) + " (the ring is around " +
+               describeWidget(ring->target()) + ")";
+    // Siblings are painted in the order of their list: the last one lies on top.
+    const QObjectList& order = nav.children();
+    const qsizetype at = order.indexOf(ring);
+    for (qsizetype i = at + 1; i < order.size(); ++i) {
+        const auto* above = qobject_cast<const QWidget*>(order[i]);
+        if (above && nav.stillShown(above) && above->isVisible() &&
+            above->geometry().intersects(ring->geometry()))
+            return "the focus ring around " + describeWidget(control) + " lies under " +
+                   describeWidget(above);
+    }
+    return {};
 }
 
 // Tabs from stop to stop through the open `sheet` of `nav` in `window`: Tab stays inside it, each
@@ -127,7 +160,8 @@ inline void expectEveryStopInView(Navigator& nav, QWidget* window, QWidget* shee
                 << rect.bottom() << " shows only " << visible.y() << ".." << visible.bottom()
                 << ", cut by " << describeWidget(cutBy(now, window));
         }
-        EXPECT_EQ(ring->target(), now) << where << ": no focus ring around " << describeWidget(now);
+        const std::string trouble = ringTrouble(nav, now);
+        EXPECT_EQ(trouble, "") << where;
         if (!ring->target())
             continue;
         QRegion drawn(ring->geometry());

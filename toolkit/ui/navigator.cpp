@@ -421,6 +421,9 @@ void Navigator::relayout() {
             route.widget->raise();
     }
     m_snackBars->raise();
+    // The ring stays over the routes just raised: the focus may already be on the control it goes
+    // around (handed there as the closing route hid), and then no focus change places it again.
+    m_focusRing->raise();
 }
 
 void Navigator::resizeEvent(QResizeEvent* event) {
