@@ -68,13 +68,16 @@ TEST(WheelScreenRest, ASettledWheelWithItsWinnerDrawsNothing) {
         stage->setFocus();
         QTest::keyClick(stage, Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen.winner().has_value(); }, test::kHangMs));
-        scene3d::ViewHost* host = stage->viewHost();
-        ASSERT_TRUE(host && host->hasRenderer());
-        // The burst, the confetti and the banner's swap end, the page is laid out, and the
-        // wheel's springs die away (slowly where GL is slow): then it rests.
+        // The burst, the confetti and the banner's swap end, the page is laid out (the view of
+        // its final size made), and the wheel's springs die away (slowly where GL is slow): then
+        // it rests, and what its coming to rest asked to be repainted is painted.
         ASSERT_TRUE(test::waitUntil([&] { return celebrationOver(screen); }));
         ASSERT_TRUE(test::waitForLayout(screen));
+        scene3d::ViewHost* host = stage->viewHost();
+        ASSERT_TRUE(host && host->hasRenderer());
         const auto atRest = [&] { return stage->core().isAtRest() && celebrationOver(screen); };
+        ASSERT_TRUE(test::waitForStill(*host, atRest));
+        ASSERT_TRUE(test::waitForLayout(screen));
         ASSERT_TRUE(test::waitForStill(*host, atRest));
 
         PaintCounter counter;
