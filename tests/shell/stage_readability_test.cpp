@@ -8,6 +8,7 @@
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/coin3d/coin3d_stage.h"
 #include "app/widgets/impact_burst.h"
 #include "app/widgets/juice_confetti.h"
 #include "app/widgets/juicy_result_text.h"
@@ -17,6 +18,7 @@
 #include "tests/shell/label_reading.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/frames.h"
 #include "tests/support/settle.h"
 #include "tests/support/wait.h"
 #include "toolkit/ui/navigator.h"
@@ -51,12 +53,17 @@ bool roomsDrawn(QWidget* page) {
     return drawn;
 }
 
-// The page shows what it will keep showing: every room with no frame on its way, no burst,
-// confetti, swap or result entrance playing.
+// The page shows what it will keep showing: the wheel and the coin at rest, no burst, confetti,
+// swap or result entrance playing. (A room's decorative motion may go on drawing.)
 bool pageAtRest(QWidget* page) {
-    for (const scene3d::ViewHost* host : page->findChildren<scene3d::ViewHost*>())
-        if (host->frameComing())
+    for (Wheel3dStage* wheel : page->findChildren<Wheel3dStage*>())
+        if (!wheel->core().isAtRest())
             return false;
+    for (const Coin3dStage* coin : page->findChildren<Coin3dStage*>()) {
+        const CoinPhase phase = coin->state() ? coin->state()->phase() : CoinPhase::idle;
+        if (phase != CoinPhase::idle && phase != CoinPhase::revealed)
+            return false;
+    }
     for (const ImpactBurst* w : page->findChildren<ImpactBurst*>())
         if (w->isPlaying())
             return false;
@@ -72,10 +79,14 @@ bool pageAtRest(QWidget* page) {
     return true;
 }
 
-// Laid out, then at rest.
+// Laid out and at rest, and every room's picture on screen drawn since.
 bool pageSettled(QWidget* page) {
-    return test::waitForLayout(*page->window()) &&
-           test::waitUntil([&] { return pageAtRest(page); });
+    if (!test::waitForLayout(*page->window()) || !test::waitUntil([&] { return pageAtRest(page); }))
+        return false;
+    for (const scene3d::ViewHost* host : page->findChildren<scene3d::ViewHost*>())
+        if (host->isVisible() && !test::waitForPicture(*host))
+            return false;
+    return true;
 }
 
 struct StageRow {
