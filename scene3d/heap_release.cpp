@@ -16,15 +16,12 @@ namespace vaylo::scene3d {
 
 namespace {
 
-// Long enough for the GL child widget, its context and the driver's framebuffers to go (they
-// are deleted a few event-loop turns after the host), short enough to feel like "on close".
-constexpr int kTrimDelayMs = 250;
-
 // Past the framebuffers of a full-window view at 1x (3.7 MB), which stay in the heap where a trim
 // reaches them; larger blocks get mappings of their own.
 constexpr int kMmapThresholdBytes = 4 * 1024 * 1024;
 constexpr int kTrimThresholdBytes = 1024 * 1024;
 
+std::atomic<int> g_started{0};
 std::atomic<int> g_releases{0};
 std::atomic<double> g_lastMs{0};
 
@@ -55,9 +52,11 @@ QTimer* trimTimer() {
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
-        timer->setInterval(kTrimDelayMs);
-        QObject::connect(timer, &QTimer::timeout, timer,
-                         [] { QThreadPool::globalInstance()->start(&trimHeap); });
+        timer->setInterval(kFreedHeapReleaseDelayMs);
+        QObject::connect(timer, &QTimer::timeout, timer, [] {
+            ++g_started;
+            QThreadPool::globalInstance()->start(&trimHeap);
+        });
     }
     return timer;
 }
@@ -83,6 +82,11 @@ void releaseFreedHeapSoon() {
 
 void stopFreedHeapRelease() {
     delete trimTimerSlot().data();
+}
+
+bool freedHeapReleasePending() {
+    const QPointer<QTimer>& timer = trimTimerSlot();
+    return (timer && timer->isActive()) || g_started.load() != g_releases.load();
 }
 
 int freedHeapReleases() {

@@ -20,6 +20,11 @@
 
 namespace vaylo::scene3d {
 
+// How long a trim waits after the last request of a burst: long enough for the GL child widget,
+// its context and the driver's framebuffers to go (they are deleted a few event-loop turns after
+// the host), short enough to feel like "on close".
+inline constexpr int kFreedHeapReleaseDelayMs = 250;
+
 // Fixes the allocator's thresholds as above; the first call does it, later ones nothing.
 void fixHeapThresholds();
 
@@ -29,6 +34,9 @@ void releaseFreedHeapSoon();
 // Drops the pending trim and its timer, which the application object would otherwise keep: the
 // application calls it before its library is unloaded. A later request starts a new timer.
 void stopFreedHeapRelease();
+
+// Whether a trim is asked for and has not run yet (waiting for its burst to end, or running).
+bool freedHeapReleasePending();
 
 // How many trims have run in this process, and the CPU time the last one took (tests and the
 // memory tool read them; any thread).

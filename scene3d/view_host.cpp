@@ -244,6 +244,13 @@ void ViewHost::scheduleFrame(FrameKind kind, std::chrono::milliseconds notSooner
     m_scheduled.start(int(std::max<qint64>(0, interval.count() - sinceLast)));
 }
 
+bool ViewHost::frameComing() const {
+    if (m_lifetime.ended())
+        return false;
+    return (m_needsRender && isOnScreen()) || m_frameQueued || m_scheduled.isActive() ||
+           m_ticker.isActive();
+}
+
 std::optional<int> ViewHost::scheduledFrameInMs() const {
     if (!m_scheduled.isActive())
         return std::nullopt;
@@ -346,6 +353,7 @@ void ViewHost::paintFrame(QPainter*) {
         if (!render)
             return;
     } else {
+        m_needsRender = false;
         paintWithoutRenderer();
         if (m_lifetime.ended())
             return;

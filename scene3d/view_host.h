@@ -97,6 +97,10 @@ public:
     std::optional<int> scheduledFrameInMs() const;
     // True when the host is shown, its window is not minimised and is exposed.
     bool isOnScreen() const;
+    // Whether a frame is on its way without anyone asking again: one asked for and not drawn yet
+    // (on screen), one scheduled, the continuous ticker, or a drawn frame whose callbacks have
+    // not run. False: the host draws nothing more until asked (a disposed host never does).
+    bool frameComing() const;
     // Scales the drawn picture about its centre (a pulse of the view's owner), leaving the
     // widget's geometry and the camera alone.
     void setPictureScale(double scale);

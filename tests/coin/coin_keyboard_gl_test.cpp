@@ -10,6 +10,7 @@
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/stage_hint.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/settle.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
 #include "toolkit/base/scheduler.h"
@@ -172,7 +173,7 @@ TEST(CoinKeyboardGl, SpaceOnArrivalFlipsTheRealCoinAndStoresTheShownSide) {
     EXPECT_TRUE(screen->isFlipping());
     while (nav.navigator->pop()) {
     }
-    QTest::qWait(50);
+    EXPECT_TRUE(test::waitUntil([&] { return screen.isNull(); })) << "the screen was not released";
 }
 
 // After a tap on the real room (the focus last on Back, as after a Tab), the result hands the
@@ -226,7 +227,7 @@ TEST(CoinKeyboardGl, AfterATapOnTheRealRoomTheKeysDriveTheScreen) {
     EXPECT_TRUE(nav.waitForDepth(1)) << "Escape did not go back; focus on " << focusName();
     while (nav.navigator->pop()) {
     }
-    QTest::qWait(50);
+    EXPECT_TRUE(test::waitUntil([&] { return screen.isNull(); })) << "the screen was not released";
 }
 
 // Under reduced motion the real coin shows its result within a second of the key, and from the
@@ -261,7 +262,9 @@ TEST_P(CoinReducedMotionGl, TheResultShowsWithinASecondAndTheCoinLandsInView) {
     test::NavigatorWindow& nav = coin.nav;
     QPointer<CoinFlipScreen>& screen = coin.screen;
     Coin3dStage* stage = coin.stage;
-    QTest::qWait(300);
+    // The page laid out and the coin ready on the table.
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller().isReady(); }));
 
     Coin3dStageState& state = *stage->state();
     // Every frame of the coin at rest: where it lies on screen and what covers it.
@@ -303,13 +306,20 @@ TEST_P(CoinReducedMotionGl, TheResultShowsWithinASecondAndTheCoinLandsInView) {
     EXPECT_LE(stageSecondsToResult, 1.0)
         << "the result showed after " << framesToResult << " frames, " << stageSecondsToResult
         << " s of the stage's time";
-    QTest::qWait(500);  // the coin at rest under its result
+    // The coin at rest under its result, the result's entrance over, and a frame of the coin
+    // drawn with every label where it stays.
+    ASSERT_TRUE(
+        test::waitUntil([&] { return state.phase() == CoinPhase::revealed && restingFrames > 0; }));
+    ASSERT_TRUE(test::waitForLayout(*nav.window));
+    const quint64 drawn = stage->host()->framesDrawn();
+    stage->host()->requestFrame();
+    ASSERT_TRUE(test::waitUntil([&] { return stage->host()->framesDrawn() > drawn; }));
     EXPECT_GT(restingFrames, 0);
     EXPECT_TRUE(covered.empty()) << covered.size() << " frames show the coin under "
                                  << (covered.empty() ? "" : covered.front());
     while (nav.navigator->pop()) {
     }
-    QTest::qWait(50);
+    EXPECT_TRUE(test::waitUntil([&] { return screen.isNull(); })) << "the screen was not released";
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CoinReducedMotionGl,

@@ -1,6 +1,7 @@
 // One render of each dice room under Xvfb: the real stage with its GL view, a throw to the end,
 // and a look at the pixels (the picture is kept for a person to look at too).
 #include "stage_support.h"
+#include "tests/support/frames.h"
 #include "tests/support/wait.h"
 
 #include "app/game/dice_environment.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScreen>
 #include <QTest>
@@ -86,7 +88,9 @@ TEST_P(RoomRender, ThrowsAndShowsTheDiceInTheRoom) {
         result);
     ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, test::kHangMs));
     ASSERT_TRUE(result->value) << result->error;
-    QTest::qWait(400);  // let the camera settle on the result
+    // The camera settled on the result, and the picture on screen drawn since.
+    ASSERT_TRUE(test::waitUntil([&] { return !stage.isStepping(); }));
+    ASSERT_TRUE(test::waitForPicture(*stage.view()->host()));
 
     const QImage shot = stage.screen()->grabWindow(stage.winId()).toImage();
     const QString dir = qEnvironmentVariable("DICE3D_DUMP_DIR", QDir::tempPath());
@@ -142,7 +146,8 @@ TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
     EXPECT_TRUE(first->isTemplateLoaded(DieKind::d12));
 
     stage.resize(403, 297);
-    QTest::qWait(50);
+    EXPECT_FALSE(stage.isSettlingSize());
+    ASSERT_TRUE(test::waitForLayout(stage));
     EXPECT_EQ(stage.view(), first);
     EXPECT_EQ(reports, std::vector<bool>{true});
 
@@ -151,16 +156,22 @@ TEST(StageView, SmallResizesKeepTheViewLargerOnesMakeANewOne) {
     EXPECT_EQ(stage.view(), first);
     EXPECT_EQ(stage.view()->size(), QSize(407, 297));
     EXPECT_TRUE(controller.isReady());
+    EXPECT_TRUE(stage.isSettlingSize());
     stage.resize(401, 300);
-    QTest::qWait(int(Dice3dStage::kViewSizeSettle.count()) + 150);
+    EXPECT_FALSE(stage.isSettlingSize()) << "back within 4 px: nothing left to settle";
+    ASSERT_TRUE(test::waitForLayout(stage));
     EXPECT_EQ(stage.view(), first);
     EXPECT_EQ(reports, std::vector<bool>{true});
 
     // One that stays makes a new view once it has settled.
     stage.resize(407, 297);
-    QTest::qWait(int(Dice3dStage::kViewSizeSettle.count()) / 2);
+    QElapsedTimer sinceResize;
+    sinceResize.start();
     EXPECT_EQ(stage.view(), first);
+    EXPECT_TRUE(stage.isSettlingSize());
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage.view() != first; }, test::kHangMs));
+    // Not before it settled (a coarse timer may fire up to 5% early).
+    EXPECT_GE(sinceResize.elapsed(), Dice3dStage::kViewSizeSettle.count() * 9 / 10);
     EXPECT_FALSE(controller.isReady());
     EXPECT_EQ(reports, std::vector<bool>{true});  // told on a later turn, not inside the rebuild
     ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() == 3; }, test::kHangMs));
@@ -195,10 +206,15 @@ TEST(StageLifetime, ThirtyOpensAndClosesDoNotGrow) {
         stage->resize(320, 240);
         stage->show();
         const bool ok = QTest::qWaitFor([&] { return ready; }, test::kHangMs);
-        // Close mid-roll now and then: the plan is cancelled and the roll fails cleanly.
+        // Close mid-roll: the plan is cancelled and the roll fails cleanly.
         auto pending = std::make_shared<Capture>();
         captureRoll(controller.roll(settings.spec), pending);
-        QTest::qWait(30);
+        // The roll under way on screen (or already over).
+        if (ok) {
+            const quint64 drawn = stage->view()->host()->framesDrawn();
+            test::waitUntil(
+                [&] { return pending->done || stage->view()->host()->framesDrawn() > drawn; });
+        }
         stage.reset();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -238,27 +254,32 @@ TEST(StageFrames, AtRestOnlyTheRoomsAmbientMotionDraws) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isStepping(); }, test::kHangMs));
         scene3d::ViewHost* host = stage.view()->host();
-        const quint64 before = host->framesDrawn();
-        QTest::qWait(3000);
-        const quint64 drawn = host->framesDrawn() - before;
+        const auto resting = [&] { return !stage.isStepping(); };
         if (reduced) {
-            EXPECT_LE(drawn, 1u);
+            ASSERT_TRUE(test::waitForStill(*host, resting));
+            EXPECT_TRUE(test::staysStill(*host, resting)) << "a still room draws nothing";
         } else {
-            // Three seconds of drifting particles, a frame each time the fastest one in view has
-            // moved about a pixel, never more than 20 a second.
+            // Drifting particles, a frame each time the fastest one in view has moved about a
+            // pixel, never more than 20 a second: over however long a dozen frames take.
+            const quint64 before = host->framesDrawn();
+            QElapsedTimer span;
+            span.start();
+            ASSERT_TRUE(test::waitUntil([&] { return host->framesDrawn() >= before + 12; }));
+            const qint64 ms = span.elapsed();
+            const quint64 drawn = host->framesDrawn() - before;
             const auto wait = stage.view()->ambientFrameInterval();
             ASSERT_TRUE(wait);
             EXPECT_GE(wait->count(), 50);
-            EXPECT_GE(drawn, 2u);
-            EXPECT_LE(drawn, quint64(3000 / wait->count() + 2)) << wait->count() << " ms apart";
+            EXPECT_LE(drawn, quint64(ms / wait->count() + 2))
+                << drawn << " frames in " << ms << " ms, " << wait->count() << " ms apart";
         }
         EXPECT_FALSE(stage.isStepping());
 
+        // Hidden, the pacing stops once the frame it had asked for has come due.
         stage.hide();
-        QTest::qWait(100);
-        const quint64 hidden = host->framesDrawn();
-        QTest::qWait(400);
-        EXPECT_EQ(host->framesDrawn(), hidden);
+        ASSERT_TRUE(test::waitForStill(*host, resting));
+        EXPECT_FALSE(host->scheduledFrameInMs());
+        EXPECT_TRUE(test::staysStill(*host, resting)) << "a hidden room draws nothing";
         stage.show();
 
         controller.beginPickup({0, 0});
@@ -304,11 +325,11 @@ TEST(StageFrames, AfterAThrowTheViewOverTheDiceDrawsNothing) {
 
     EXPECT_FALSE(stage.view()->hasAmbientMotion());
     scene3d::ViewHost* host = stage.view()->host();
-    // Five seconds of settled dice at rest: not one frame.
-    const quint64 before = host->framesDrawn();
-    QTest::qWait(5000);
-    EXPECT_EQ(host->framesDrawn(), before);
-    EXPECT_FALSE(stage.isStepping());
+    // Settled dice at rest: no frame on its way, and none drawn as the loop runs on.
+    const auto resting = [&] { return !stage.isStepping(); };
+    ASSERT_TRUE(test::waitForStill(*host, resting));
+    EXPECT_FALSE(host->scheduledFrameInMs());
+    EXPECT_TRUE(test::staysStill(*host, resting));
     stage.dispose();
 }
 
@@ -336,22 +357,21 @@ TEST(StageFrames, ADieBoxBetweenThrowsDrawsNothing) {
     stage.resize(560, 260);
     stage.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, test::kHangMs));
-    const auto restsFor = [&](int ms) {
-        if (!QTest::qWaitFor([&] { return !stage.isStepping(); }, test::kHangMs))
-            return false;
-        const quint64 before = stage.view()->host()->framesDrawn();
-        QTest::qWait(ms);
-        return stage.view()->host()->framesDrawn() == before && !stage.isStepping();
+    // Comes to rest with no frame on its way, and draws none as the loop runs on.
+    const auto rests = [&] {
+        const auto resting = [&] { return !stage.isStepping(); };
+        const scene3d::ViewHost& host = *stage.view()->host();
+        return test::waitForStill(host, resting) && test::staysStill(host, resting);
     };
-    EXPECT_TRUE(restsFor(1000)) << "before the first throw";
+    EXPECT_TRUE(rests()) << "before the first throw";
 
     auto result = std::make_shared<Capture>();
     captureRoll(controller.roll(settings.spec), result);
     ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, test::kHangMs));
     ASSERT_TRUE(result->value) << result->error;
-    EXPECT_TRUE(restsFor(5000)) << "after a throw";
+    EXPECT_TRUE(rests()) << "after a throw";
     controller.show(DiceSpec::d20());
-    EXPECT_TRUE(restsFor(2000)) << "with the next die in place";
+    EXPECT_TRUE(rests()) << "with the next die in place";
 
     settings.roomDrift = true;
     stage.setSettings(settings);
@@ -395,7 +415,9 @@ TEST(StageNumerals, RestingNumeralsReadInTheRunnersWindow) {
             result);
         ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, test::kHangMs));
         ASSERT_TRUE(result->value) << result->error;
-        QTest::qWait(static_cast<int>(diceRestTiltSeconds() * 1000) + 500);
+        // The camera tilted to rest over the dice, and the picture on screen drawn since.
+        ASSERT_TRUE(test::waitUntil([&] { return !stage.isStepping(); }));
+        ASSERT_TRUE(test::waitForPicture(*stage.view()->host()));
         const QImage shot = stage.screen()->grabWindow(stage.winId()).toImage();
         const QString dir = qEnvironmentVariable("DICE3D_DUMP_DIR", QDir::tempPath());
         shot.save(dir + "/dice3d_numerals_" + QString::fromStdString(name) + ".png");

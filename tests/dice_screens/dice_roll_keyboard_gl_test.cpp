@@ -8,6 +8,7 @@
 #include "app/widgets/juice_button.h"
 #include "scene3d/view_host.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/frames.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
 #include "toolkit/base/memory_preferences_store.h"
@@ -73,10 +74,12 @@ TEST(DiceRollKeyboardGl, AfterATapOrAFlickOnTheRealTableTheKeysDriveTheScreen) {
     const QPoint centre = target->mapFrom(nav.window.get(), inWindow);
 
     const auto tap = [&] { QTest::mouseClick(target, Qt::LeftButton, {}, centre); };
+    // A move each drawn frame, as a hand drags the held dice.
+    const scene3d::ViewHost& host = *screen->findChild<scene3d::ViewHost*>();
     const auto flick = [&] {
         QTest::mousePress(target, Qt::LeftButton, {}, centre);
         for (int i = 1; i <= 6; ++i) {
-            QTest::qWait(16);
+            test::waitForPicture(host);
             QTest::mouseMove(target, QPoint(centre.x() + 4 * i, centre.y() - 30 * i));
         }
         QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(centre.x() + 24, centre.y() - 180));
@@ -108,7 +111,7 @@ TEST(DiceRollKeyboardGl, AfterATapOrAFlickOnTheRealTableTheKeysDriveTheScreen) {
     EXPECT_TRUE(nav.waitForDepth(1)) << "Escape did not go back; focus on " << describeFocus();
     while (nav.navigator->pop()) {
     }
-    QTest::qWait(50);
+    EXPECT_TRUE(test::waitUntil([&] { return screen.isNull(); })) << "the screen was not released";
 }
 
 }  // namespace

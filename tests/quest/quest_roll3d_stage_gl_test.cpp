@@ -11,6 +11,7 @@
 #include "app/widgets/quest3d/quest_roll3d_stage.h"
 #include "scene3d/view_host.h"
 #include "tests/quest/quest_test_assets.h"
+#include "tests/support/frames.h"
 #include "tests/support/wait.h"
 
 using namespace vaylo;
@@ -66,7 +67,8 @@ TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
         GTEST_SKIP() << "no GL on this display";
     QuestRoll3dStage stage(packagedModelsOnly());
     ASSERT_TRUE(showHeroAndImp(stage));
-    QTest::qWait(250);
+    ASSERT_TRUE(stage.viewHost());
+    ASSERT_TRUE(test::waitForPicture(*stage.viewHost()));  // the room with its actors
     const QImage room = onScreen(stage);
     dump(room, "room");
     EXPECT_EQ(stage.fallbackOpacity(), 0.0);
@@ -75,7 +77,9 @@ TEST(QuestRoll3dStageGl, RoomWithActorsAndTheStandInWhenAFoeIsMissing) {
     const QuestRoll3dActor ghost{"nobody", "Ghost", "G", QColor(0x20, 0x60, 0xFF)};
     stage.setInputs({kHero, ghost, "villain_attack", 2});
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage.stageScene().actorsMissing(); }, test::kHangMs));
-    QTest::qWait(400);
+    // The stand-in eased in to full opacity, and drawn so.
+    ASSERT_TRUE(test::waitUntil([&] { return stage.fallbackOpacity() == 1.0; }));
+    ASSERT_TRUE(test::waitForPicture(*stage.viewHost()));
     const QImage missing = onScreen(stage);
     dump(missing, "missing");
     EXPECT_EQ(stage.fallbackOpacity(), 1.0);
@@ -91,19 +95,18 @@ TEST(QuestRoll3dStageGl, TheRoomAtRestBetweenMomentsDrawsNothing) {
     const scene3d::ViewHost* host = stage.viewHost();
     ASSERT_TRUE(host);
     const quint64 playing = host->framesDrawn();
-    QTest::qWait(500);
+    const auto always = [] { return true; };
+    // The moment plays, ends and the room eases to rest: then no frame is on its way.
+    ASSERT_TRUE(test::waitForStill(*host, always));
     EXPECT_GT(host->framesDrawn(), playing + 5) << "the moment plays";
-    QTest::qWait(2500);  // the moment ends and the room eases to rest
-    const quint64 rested = host->framesDrawn();
     const QImage before = onScreen(stage);
-    QTest::qWait(5000);
-    EXPECT_EQ(host->framesDrawn(), rested);
+    EXPECT_TRUE(test::staysStill(*host, always));
     EXPECT_EQ(onScreen(stage), before);
 
     // The next moment plays again.
+    const quint64 rested = host->framesDrawn();
     stage.setInputs({kHero, kImp, "villain_hit", 2});
-    QTest::qWait(500);
-    EXPECT_GT(host->framesDrawn(), rested + 5);
+    EXPECT_TRUE(test::waitUntil([&] { return host->framesDrawn() > rested + 5; }));
 }
 
 TEST(QuestRoll3dStageGl, TheFlatStageDrawsBothPicturesAndTheArc) {
@@ -117,7 +120,12 @@ TEST(QuestRoll3dStageGl, TheFlatStageDrawsBothPicturesAndTheArc) {
     stage.resize(480, 190);
     stage.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage, test::kHangMs));
-    QTest::qWait(800);
+    // Both pictures loaded and the figures' entrance over.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QuestFallbackStage& fallback = stage.fallbackStage();
+        return !fallback.shownPicture(true).isNull() && !fallback.shownPicture(false).isNull() &&
+               !fallback.isAnimating();
+    }));
     const QImage flat = stage.grab().toImage();
     dump(flat, "flat");
     // Both figures: opaque, non-background pixels in the upper left and upper right quarters.

@@ -1,6 +1,7 @@
 // The view host inside a real window: GL surface under Xvfb, and the host without a renderer.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "scene3d/mesh.h"
 #include "scene3d/view_host.h"
 #include "scene3d/view_quality.h"
+#include "tests/support/frames.h"
 #include "tests/support/wait.h"
 
 using namespace vaylo::scene3d;
@@ -90,8 +92,9 @@ TEST(ViewHost, DrawsTheSceneThenTheOverlayAndRunsFrameCallbacks) {
     host->dispose();
     host->dispose();
     EXPECT_FALSE(host->hasRenderer());
+    EXPECT_FALSE(host->frameComing());
     const size_t afterDispose = probe.dts.size();
-    QTest::qWait(100);
+    EXPECT_TRUE(vaylo::test::staysStill(*host, [] { return true; }));
     EXPECT_EQ(probe.dts.size(), afterDispose);
 }
 
@@ -207,23 +210,27 @@ TEST(ViewHost, ClosedGlViewsReleaseTheFreedHeapOncePerBurst) {
     b->move(210, 0);
     page->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.ready && second.ready; }, vaylo::test::kHangMs));
-    QTest::qWait(400);  // whatever earlier tests asked for has run
+    // Whatever earlier tests asked for has run.
+    ASSERT_TRUE(vaylo::test::waitUntil([] { return !freedHeapReleasePending(); }));
     const int before = freedHeapReleases();
     a.release();  // owned by the page from here on
     b.release();
     page.reset();
-    QTest::qWait(50);
-    EXPECT_EQ(freedHeapReleases(), before) << "the release waits for the burst to end";
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    EXPECT_TRUE(freedHeapReleasePending());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return freedHeapReleases() > before; }, vaylo::test::kHangMs));
-    QTest::qWait(400);
+    // The release waits for the burst to end (a coarse timer may fire up to 5% early).
+    EXPECT_GE(sinceClose.elapsed(), kFreedHeapReleaseDelayMs * 9 / 10);
+    ASSERT_TRUE(vaylo::test::waitUntil([] { return !freedHeapReleasePending(); }));
     EXPECT_EQ(freedHeapReleases(), before + 1);
 
     auto noGl = makeHost(false, flat);
     noGl->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return flat.ready == 1; }, vaylo::test::kHangMs));
     noGl.reset();
-    QTest::qWait(400);
+    EXPECT_FALSE(freedHeapReleasePending());
     EXPECT_EQ(freedHeapReleases(), before + 1);
 }
 
@@ -285,36 +292,40 @@ TEST(ViewHost, ScheduledFramesFollowTheirKind) {
     });
     host.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, vaylo::test::kHangMs));
-    QTest::qWait(100);
+    const auto always = [] { return true; };
+    ASSERT_TRUE(vaylo::test::waitForStill(host, always));
+    EXPECT_TRUE(vaylo::test::staysStill(host, always));  // nothing asked, nothing drawn
 
-    const auto framesIn = [&](int ms) {
+    // `count` more frames, and how long they took.
+    const auto timeFrames = [&](quint64 count) {
         const quint64 before = host.framesDrawn();
-        QTest::qWait(ms);
-        return host.framesDrawn() - before;
+        QElapsedTimer span;
+        span.start();
+        EXPECT_TRUE(vaylo::test::waitUntil([&] { return host.framesDrawn() >= before + count; }));
+        return span.elapsed();
     };
-    EXPECT_EQ(framesIn(300), 0u);  // nothing asked, nothing drawn
-
+    // Motion frames at the display's pace: never more than one each 15 ms.
     again = FrameKind::motion;
     host.scheduleFrame(FrameKind::motion);
-    const quint64 motion = framesIn(500);
-    EXPECT_GT(motion, 8u);
-    EXPECT_LE(motion, 33u);
+    const qint64 motionMs = timeFrames(12);
+    EXPECT_LE(12, motionMs / 15 + 2) << "12 motion frames in " << motionMs << " ms";
 
+    // Ambient frames at most 30 a second (once the motion frame on its way has been drawn).
     again = FrameKind::ambient;
-    QTest::qWait(50);
-    const quint64 ambient = framesIn(1000);
-    EXPECT_GT(ambient, 0u);
-    EXPECT_LE(ambient, 31u);
+    timeFrames(1);
+    const qint64 ambientMs = timeFrames(8);
+    EXPECT_LE(8, ambientMs / 33 + 2) << "8 ambient frames in " << ambientMs << " ms";
 
     host.hide();
-    QTest::qWait(100);
-    EXPECT_EQ(framesIn(300), 0u);
+    ASSERT_TRUE(vaylo::test::waitForStill(host, always));
+    EXPECT_TRUE(vaylo::test::staysStill(host, always));
     again.reset();
     host.scheduleFrame(FrameKind::ambient);
     EXPECT_FALSE(host.scheduledFrameInMs());
     const quint64 hidden = host.framesDrawn();
     host.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.framesDrawn() > hidden; }, vaylo::test::kHangMs));
-    EXPECT_LE(framesIn(300), 2u);
+    ASSERT_TRUE(vaylo::test::waitForStill(host, always));
+    EXPECT_LE(host.framesDrawn() - hidden, 2u);
     host.dispose();
 }

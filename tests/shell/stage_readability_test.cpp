@@ -8,11 +8,18 @@
 #include "app/screens/wheel/wheel_screen.h"
 #include "app/services/cosmetic_service.h"
 #include "app/shell/app_theme.h"
+#include "app/widgets/coin3d/coin3d_stage.h"
+#include "app/widgets/impact_burst.h"
+#include "app/widgets/juice_confetti.h"
+#include "app/widgets/juicy_result_text.h"
+#include "app/widgets/swap_transition.h"
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
 #include "tests/shell/label_reading.h"
 #include "tests/shell/screen_states.h"
 #include "tests/shell/tool_services.h"
+#include "tests/support/frames.h"
+#include "tests/support/settle.h"
 #include "tests/support/wait.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -46,6 +53,42 @@ bool roomsDrawn(QWidget* page) {
     return drawn;
 }
 
+// The page shows what it will keep showing: the wheel and the coin at rest, no burst, confetti,
+// swap or result entrance playing. (A room's decorative motion may go on drawing.)
+bool pageAtRest(QWidget* page) {
+    for (Wheel3dStage* wheel : page->findChildren<Wheel3dStage*>())
+        if (!wheel->core().isAtRest())
+            return false;
+    for (const Coin3dStage* coin : page->findChildren<Coin3dStage*>()) {
+        const CoinPhase phase = coin->state() ? coin->state()->phase() : CoinPhase::idle;
+        if (phase != CoinPhase::idle && phase != CoinPhase::revealed)
+            return false;
+    }
+    for (const ImpactBurst* w : page->findChildren<ImpactBurst*>())
+        if (w->isPlaying())
+            return false;
+    for (const JuiceConfetti* w : page->findChildren<JuiceConfetti*>())
+        if (w->isPlaying())
+            return false;
+    for (const SwapTransition* w : page->findChildren<SwapTransition*>())
+        if (w->isAnimating())
+            return false;
+    for (const JuicyResultText* w : page->findChildren<JuicyResultText*>())
+        if (w->isSwapping())
+            return false;
+    return true;
+}
+
+// Laid out and at rest, and every room's picture on screen drawn since.
+bool pageSettled(QWidget* page) {
+    if (!test::waitForLayout(*page->window()) || !test::waitUntil([&] { return pageAtRest(page); }))
+        return false;
+    for (const scene3d::ViewHost* host : page->findChildren<scene3d::ViewHost*>())
+        if (host->isVisible() && !test::waitForPicture(*host))
+            return false;
+    return true;
+}
+
 struct StageRow {
     const char* name;
     std::function<QWidget*(test::ToolServices&)> make;
@@ -73,10 +116,7 @@ std::function<bool(QWidget*)> spaceUntil(std::function<bool(QWidget*)> done) {
             target = QApplication::focusWidget() ? QApplication::focusWidget() : screen;
         target->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(target, Qt::Key_Space);
-        if (!QTest::qWaitFor([&] { return done(screen); }, test::kHangMs))
-            return false;
-        QTest::qWait(1500);  // the result's entrance and the room's settle
-        return true;
+        return QTest::qWaitFor([&] { return done(screen); }, test::kHangMs);
     };
 }
 
@@ -139,7 +179,8 @@ TEST_P(StageReadability, EveryLabelOverARoomReadsInEveryTheme) {
             if (row.reach) {
                 ASSERT_TRUE(row.reach(screen)) << where << " not reached";
             }
-            QTest::qWait(300);
+            // The result's entrance and the room's settle.
+            ASSERT_TRUE(pageSettled(screen)) << where << ": the page did not come to rest";
             int checked = 0;
             test::expectLabelsRead(&window, nav->currentRoute(), where, &checked);
             EXPECT_GE(checked, 1) << where;

@@ -7,8 +7,13 @@
 #include <numbers>
 
 #include "app/screens/wheel/wheel_screen.h"
+#include "app/widgets/impact_burst.h"
+#include "app/widgets/juice_confetti.h"
+#include "app/widgets/swap_transition.h"
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
+#include "tests/support/frames.h"
+#include "tests/support/settle.h"
 #include "tests/support/test_app_services.h"
 #include "tests/support/wait.h"
 #include "toolkit/ui/reduced_motion.h"
@@ -16,6 +21,18 @@
 using namespace vaylo;
 
 namespace {
+
+// The winner's celebration over: the burst and the confetti played, the banner swapped in.
+bool celebrationOver(const WheelScreen& screen) {
+    for (const ImpactBurst* burst : screen.findChildren<ImpactBurst*>())
+        if (burst->isPlaying())
+            return false;
+    for (const JuiceConfetti* confetti : screen.findChildren<JuiceConfetti*>())
+        if (confetti->isPlaying())
+            return false;
+    return !(screen.panelTop() && screen.panelTop()->isAnimating()) &&
+           !(screen.areaBottom() && screen.areaBottom()->isAnimating());
+}
 
 // Counts the paints a widget gets.
 class PaintCounter : public QObject {
@@ -51,24 +68,21 @@ TEST(WheelScreenRest, ASettledWheelWithItsWinnerDrawsNothing) {
         stage->setFocus();
         QTest::keyClick(stage, Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen.winner().has_value(); }, test::kHangMs));
-        QTest::qWait(2500);  // the burst, the confetti and the banner's swap end
+        // The burst, the confetti and the banner's swap end, the page is laid out (the view of
+        // its final size made), and the wheel's springs die away (slowly where GL is slow): then
+        // it rests, and what its coming to rest asked to be repainted is painted.
+        ASSERT_TRUE(test::waitUntil([&] { return celebrationOver(screen); }));
+        ASSERT_TRUE(test::waitForLayout(screen));
         scene3d::ViewHost* host = stage->viewHost();
         ASSERT_TRUE(host && host->hasRenderer());
-        // The wheel's springs die away (slowly where GL is slow): then it rests.
-        quint64 seen = host->framesDrawn();
-        for (int i = 0; i < 60; ++i) {
-            QTest::qWait(500);
-            if (stage->core().isAtRest() && host->framesDrawn() == seen)
-                break;
-            seen = host->framesDrawn();
-        }
-        ASSERT_TRUE(stage->core().isAtRest());
+        const auto atRest = [&] { return stage->core().isAtRest() && celebrationOver(screen); };
+        ASSERT_TRUE(test::waitForStill(*host, atRest));
+        ASSERT_TRUE(test::waitForLayout(screen));
+        ASSERT_TRUE(test::waitForStill(*host, atRest));
 
         PaintCounter counter;
         host->installEventFilter(&counter);
-        const quint64 drawn = host->framesDrawn();
-        QTest::qWait(5000);
-        EXPECT_EQ(host->framesDrawn(), drawn) << "a settled wheel draws no frame";
+        EXPECT_TRUE(test::staysStill(*host, atRest)) << "a settled wheel draws no frame";
         EXPECT_EQ(counter.paints, 0) << "nor is its picture painted again";
         host->removeEventFilter(&counter);
     }
@@ -113,9 +127,11 @@ TEST(WheelScreenRest, APressAfterAWinnerSwingsTheWheelHomeAlongItsSpring) {
         stage->viewHost()->addFrameCallback([&](double) { record(); });
         const QPoint rim(stage->width() / 2 + stage->height() / 3, stage->height() / 2);
         QTest::mousePress(stage, Qt::LeftButton, Qt::NoModifier, rim);
-        QTest::qWait(120);
+        // Held while the press shows, then let go; the swing home ends at rest.
+        ASSERT_TRUE(test::waitForPicture(*stage->viewHost()));
         QTest::mouseRelease(stage, Qt::LeftButton, Qt::NoModifier, rim);
-        QTest::qWait(1500);
+        ASSERT_TRUE(
+            test::waitForStill(*stage->viewHost(), [&] { return stage->core().isAtRest(); }));
         ASSERT_GT(turns.size(), 5u);
         double largest = 0;
         for (std::size_t i = 1; i < turns.size(); ++i)

@@ -7,6 +7,7 @@
 
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
+#include "tests/support/frames.h"
 #include "tests/support/wait.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -46,12 +47,13 @@ TEST(Wheel3dStageRender, WinnerSliceShowsUnderThePointer) {
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ready == 1; }, test::kHangMs));
     ASSERT_TRUE(stage->viewHost()->hasRenderer());
-    QTest::qWait(300);  // reduced motion reaches the model at the end of a frame
+    // Reduced motion reaches the model at the end of a frame.
+    ASSERT_TRUE(test::waitUntil([&] { return controller.physics().reducedMotion(); }));
     stage->core().semanticsTap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled.has_value(); }, test::kHangMs));
     EXPECT_EQ(settled->outcome.sliceIndex, winner);
-    // Let the presentation turn finish and a few frames land.
-    QTest::qWait(600);
+    // The presentation turn over, the wheel at rest and its last frame drawn.
+    ASSERT_TRUE(test::waitForStill(*stage->viewHost(), [&] { return stage->core().isAtRest(); }));
 
     // Just inside the face below the pointer's tip, projected through the scene's camera.
     Wheel3dScene& scene = *stage->core().scene();

@@ -7,6 +7,7 @@
 
 #include "app/widgets/wheel3d/wheel3d_stage.h"
 #include "scene3d/view_host.h"
+#include "tests/support/frames.h"
 #include "tests/support/wait.h"
 #include "toolkit/ui/reduced_motion.h"
 
@@ -92,7 +93,8 @@ TEST(Wheel3dStageView, FlatWheelShowsTheWinnerUnderThePointer) {
             return m.presentationAngle == m.presentationTarget;
         },
         test::kHangMs));
-    QTest::qWait(50);
+    ASSERT_TRUE(
+        test::waitForStill(*f.stage->viewHost(), [&] { return f.stage->core().isAtRest(); }));
     const QImage shot = f.stage->grab().toImage();
     // The pointer's tip points at the hub; just inside the rim below it lies the winner.
     const double angle = f.stage->core().motion().presentationAngle;
@@ -114,19 +116,16 @@ TEST(Wheel3dStageView, DrawsOnlyWhileTheWheelMoves) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.readyReports == 1; }, test::kHangMs));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return f.controller.physics().reducedMotion(); }, test::kHangMs));
-    QTest::qWait(200);
     scene3d::ViewHost* host = f.stage->viewHost();
+    const auto atRest = [&] { return f.stage->core().isAtRest(); };
+    ASSERT_TRUE(test::waitForStill(*host, atRest));
     const quint64 resting = host->framesDrawn();
-    QTest::qWait(300);
-    EXPECT_EQ(host->framesDrawn(), resting) << "a wheel at rest draws nothing";
+    EXPECT_TRUE(test::staysStill(*host, atRest)) << "a wheel at rest draws nothing";
 
     f.controller.flick(Wheel3dOutcome{1, "1", "wheel-1"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.settled.has_value(); }, test::kHangMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stage->core().isAtRest(); }, test::kHangMs));
-    QTest::qWait(100);
-    const quint64 spun = host->framesDrawn();
-    EXPECT_GT(spun, resting + 2) << "the spin was drawn";
-    QTest::qWait(300);
-    EXPECT_EQ(host->framesDrawn(), spun) << "and drawing stops with the wheel";
+    ASSERT_TRUE(test::waitForStill(*host, atRest));
+    EXPECT_GT(host->framesDrawn(), resting + 2) << "the spin was drawn";
+    EXPECT_TRUE(test::staysStill(*host, atRest)) << "and drawing stops with the wheel";
     setReducedMotionOverride(std::nullopt);
 }

@@ -66,6 +66,8 @@ public:
     double pictureScale() const { return m_pictureScale; }
     // Whether the stage's clock is stepping the core (something moves).
     bool isStepping() const { return m_clock.isActive(); }
+    // Whether a size 4 px or more from the view's waits to settle before a new view is made.
+    bool isSettlingSize() const { return m_sizeSettle.isActive(); }
 
     Dice3dStageCore& core() { return *m_core; }
     bool rendersFallback() const { return m_core->renderFallback(); }
