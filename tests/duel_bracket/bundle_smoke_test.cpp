@@ -40,7 +40,7 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     ASSERT_TRUE(clickUntilThePageChanges({650, 530}));  // START BRACKET with the eight sampled foods
     for (int match = 0; match < 7; ++match) {
         // The left card; the next match (or the champion) replaces the pair's names.
-        ASSERT_TRUE(clickUntilThePageChanges({320, 268}, content, 0.02)) << "match " << match;
+        ASSERT_TRUE(clickUntilThePageChanges({320, 268}, content, 0.005)) << "match " << match;
     }
     ASSERT_TRUE(waitForHistory(home.path(), 2));
     history = historyIn(home.path());

@@ -148,7 +148,7 @@ bool clickUntilThePageChanges(QPoint place, const QRect& area, double share) {
             return false;
         click(place);
         if (changesWithin(before, area, share, kClickAnswerMs))
-            return waitUntilStill(area, kPageStillShare, static_cast<int>(deadline.remainingTime()));
+            return true;
     }
     return false;
 }

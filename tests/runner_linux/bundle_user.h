@@ -85,7 +85,7 @@ bool waitUntilStill(const QRect& area, double share = kPageStillShare, int ms = 
 bool waitUntilStartedUp();
 
 // Clicks at `place` on a still page until the picture of `area` changes in at least `share` of
-// its pixels, then waits until the new page holds still. A click that a page does not take yet (a
+// its pixels (a pixel changes when a channel moves by more than 40). A click that a page does not take yet (a
 // 3D stage still loading) changes nothing, and is given again once kClickAnswerMs have passed
 // with no change.
 bool clickUntilThePageChanges(QPoint place, const QRect& area, double share = 0.3);
