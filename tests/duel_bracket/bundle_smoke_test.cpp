@@ -37,7 +37,8 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     xdotool({"key", "Escape"});  // back to the hub
     ASSERT_TRUE(changesWithin(result, content, 0.3, kHangMs)) << "Escape did not leave the duel";
     ASSERT_TRUE(clickUntilThePageChanges({800, 560}));  // the Bracket card
-    ASSERT_TRUE(clickUntilThePageChanges({650, 530}));  // START BRACKET with the eight sampled foods
+    // START BRACKET with the eight sampled foods.
+    ASSERT_TRUE(clickUntilThePageChanges({650, 530}));
     for (int match = 0; match < 7; ++match) {
         // The left card; the next match (or the champion) replaces the pair's names.
         ASSERT_TRUE(clickUntilThePageChanges({320, 268}, content, 0.005)) << "match " << match;

@@ -104,8 +104,7 @@ QRect contentArea() {
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     };
     const QRect area(number("X"), number("Y"), number("WIDTH"), number("HEIGHT"));
-    return area.x() < 0 || area.y() < 0 || area.width() <= 0 || area.height() <= 0 ? QRect()
-                                                                                    : area;
+    return area.x() < 0 || area.y() < 0 || area.width() <= 0 || area.height() <= 0 ? QRect() : area;
 }
 
 bool waitUntilStill(const QRect& area, double share, int ms) {
@@ -117,8 +116,7 @@ bool waitUntilStill(const QRect& area, double share, int ms) {
         QImage now = grabScreen(area);
         if (now.isNull())
             return false;
-        const bool same =
-            !oneFlatColour(now) && changedShare(last, now, kStillTolerance) < share;
+        const bool same = !oneFlatColour(now) && changedShare(last, now, kStillTolerance) < share;
         agreeing = same ? agreeing + 1 : 0;
         if (agreeing >= kStillLooks)
             return true;

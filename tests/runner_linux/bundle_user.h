@@ -85,9 +85,9 @@ bool waitUntilStill(const QRect& area, double share = kPageStillShare, int ms = 
 bool waitUntilStartedUp();
 
 // Clicks at `place` on a still page until the picture of `area` changes in at least `share` of
-// its pixels (a pixel changes when a channel moves by more than 40). A click that a page does not take yet (a
-// 3D stage still loading) changes nothing, and is given again once kClickAnswerMs have passed
-// with no change.
+// its pixels (a pixel changes when a channel moves by more than 40). A click that a page does not
+// take yet (a 3D stage still loading) changes nothing, and is given again once kClickAnswerMs have
+// passed with no change.
 bool clickUntilThePageChanges(QPoint place, const QRect& area, double share = 0.3);
 
 // As above, over the whole content.

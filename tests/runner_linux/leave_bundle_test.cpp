@@ -38,41 +38,67 @@ const QPoint kTimeWastersCard(1121, 580);
 const QPoint kGridletTile(335, 195);
 const QRect kContent(11, 30, 1280, 720);
 
-const WorkScreen kDazodAvuzod{"Dazod Avuzod", {kTimeWastersCard, QPoint(960, 195)},
-                              QPoint(650, 585), QRect(620, 548, 62, 68), kGridletTile};
+const WorkScreen kDazodAvuzod{"Dazod Avuzod",
+                              {kTimeWastersCard, QPoint(960, 195)},
+                              QPoint(650, 585),
+                              QRect(620, 548, 62, 68),
+                              kGridletTile};
 const WorkScreen kRizozAzaz{"Rizoz Azaz",
                             {kTimeWastersCard, QPoint(330, 330), QPoint(650, 455)},
                             QPoint(1016, 660),
                             QRect(1004, 646, 26, 30),
                             kGridletTile};
-const WorkScreen kCoin{"the coin", {QPoint(180, 330)}, QPoint(650, 400), QRect(560, 335, 180, 60),
-                       kTimeWastersCard};
-const WorkScreen kDice{"the dice", {QPoint(178, 582), QPoint(400, 715)}, QPoint(1083, 673),
-                       QRect(230, 340, 170, 180), QPoint(400, 715)};
-const WorkScreen kWheel{"the wheel", {QPoint(807, 270)}, QPoint(415, 380), QRect(250, 440, 120, 80),
-                        kTimeWastersCard};
+const WorkScreen kCoin{
+    "the coin", {QPoint(180, 330)}, QPoint(650, 400), QRect(560, 335, 180, 60), kTimeWastersCard};
+const WorkScreen kDice{"the dice",
+                       {QPoint(178, 582), QPoint(400, 715)},
+                       QPoint(1083, 673),
+                       QRect(230, 340, 170, 180),
+                       QPoint(400, 715)};
+const WorkScreen kWheel{
+    "the wheel", {QPoint(807, 270)}, QPoint(415, 380), QRect(250, 440, 120, 80), kTimeWastersCard};
 
 // Opens the screen, starts its work and waits until it shows (its object moves: a start that
 // missed would make the row a plain close), then for the row's `delayMs` into the work. A stage
-// still loading takes no input, so the start is given again while nothing moves.
-void startWorkAndWait(const WorkScreen& screen, int delayMs) {
-    ASSERT_TRUE(waitUntilStartedUp()) << "the home screen did not settle";
+// still loading takes no input, so the start is given again while nothing moves. False, with the
+// failure added, when a step did not happen.
+bool startWorkAndWait(const WorkScreen& screen, int delayMs) {
+    if (!waitUntilStartedUp()) {
+        ADD_FAILURE() << "the home screen did not settle";
+        return false;
+    }
     activateWindow();
-    for (const QPoint& place : screen.path)
-        ASSERT_TRUE(clickUntilThePageChanges(place, kContent)) << "a page on the way did not open";
+    // A game's setup gives way to its board, which keeps the bar and frame: a tenth of the
+    // window changes on every step of the way.
+    for (const QPoint& place : screen.path) {
+        if (!clickUntilThePageChanges(place, kContent, 0.1)) {
+            ADD_FAILURE() << "a page on the way did not open";
+            return false;
+        }
+    }
     // The work's object at rest: the stage has loaded and drawn it.
-    ASSERT_TRUE(waitUntilStill(screen.atRest)) << "the work's object did not come to rest";
+    if (!waitUntilStill(screen.atRest)) {
+        ADD_FAILURE() << "the work's object did not come to rest";
+        return false;
+    }
     const QImage atRest = grabScreen(screen.atRest);
-    ASSERT_FALSE(atRest.isNull()) << "no picture of the display";
+    if (atRest.isNull()) {
+        ADD_FAILURE() << "no picture of the display";
+        return false;
+    }
     bool moving = false;
     const QDeadlineTimer deadline(kHangMs);
     while (!moving && !deadline.hasExpired()) {
         click(screen.start);
         moving = changesWithin(atRest, screen.atRest, 0.1, kClickAnswerMs);
     }
-    ASSERT_TRUE(moving) << "the work did not start";
+    if (!moving) {
+        ADD_FAILURE() << "the work did not start";
+        return false;
+    }
     // The row's moment into the work, not a wait for the app.
     QThread::msleep(static_cast<unsigned long>(delayMs));
+    return true;
 }
 
 enum class Leave { escape, backArrow };
@@ -99,8 +125,7 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
                      std::to_string(row.delayMs) + " ms into the work, then " +
                      nameOf(row.thenEndBy));
         expectCleanEnd(runAndEnd([&row](QProcess& app) {
-            startWorkAndWait(row.screen, row.delayMs);
-            if (::testing::Test::HasFatalFailure())
+            if (!startWorkAndWait(row.screen, row.delayMs))
                 return;
             const QImage working = grabScreen(kContent);
             if (row.leave == Leave::escape)
@@ -110,7 +135,8 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
             ASSERT_TRUE(changesWithin(working, kContent, 0.2, kHangMs))
                 << "the screen was not left";
             // The previous screen shows, settles and answers: a page opened from it appears.
-            ASSERT_TRUE(waitUntilStill(kContent)) << "the screen shown after leaving did not settle";
+            ASSERT_TRUE(waitUntilStill(kContent))
+                << "the screen shown after leaving did not settle";
             if (!stillRunning(app) || !windowShown()) {
                 ADD_FAILURE() << "the app ended after leaving the screen";
                 return;
@@ -137,8 +163,7 @@ TEST_F(BundleClose, ClosingWhileAGameRollsExitsZeroAtEveryMoment) {
                 SCOPED_TRACE(std::string(screen->name) + " closed by " + nameOf(endBy) + " " +
                              std::to_string(delayMs) + " ms after the die began to move");
                 expectCleanEnd(runAndEnd([screen, endBy, delayMs](QProcess& app) {
-                    startWorkAndWait(*screen, delayMs);
-                    if (!::testing::Test::HasFatalFailure())
+                    if (startWorkAndWait(*screen, delayMs))
                         endRun(app, endBy);
                 }));
             }

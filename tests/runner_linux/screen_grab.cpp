@@ -7,9 +7,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <string>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace vaylo::test {
 
