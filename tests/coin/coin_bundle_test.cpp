@@ -4,11 +4,14 @@
 // folder stands in the lock's place. Pointer input goes through xdotool; the window sits at
 // (10, 10) with its 1280 by 720 size, so the cards and the coin are at fixed places.
 #include "../runner_linux/bundle_user.h"
-#include "../runner_linux/screen_grab.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLockFile>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <sys/time.h>
@@ -26,27 +29,7 @@ bool flipUntilStored(const QString& home, std::size_t entries) {
     const QDeadlineTimer deadline(kHangMs);
     while (!deadline.hasExpired()) {
         click(650, 400);
-        for (int i = 0; i < 20; ++i) {
-            if (historyIn(home).size() >= entries)
-                return true;
-            pause(100);
-        }
-    }
-    return false;
-}
-
-// Clicks at (x, y) until the window shows another page: a click before the page takes input (a
-// loaded machine paints it late) does nothing, and the next step's click would land on the wrong
-// page (a flip on the hub opens the card under the coin's place).
-bool clickUntilThePageChanges(int x, int y) {
-    const QRect window(10, 10, 1280, 720);
-    const QDeadlineTimer deadline(kHangMs);
-    while (!deadline.hasExpired()) {
-        const QImage before = grabScreen(window);
-        if (before.isNull())
-            return false;
-        click(x, y);
-        if (changesWithin(before, window, 0.3, 5000))
+        if (waitForHistory(home, entries, kClickAnswerMs))
             return true;
     }
     return false;
@@ -61,7 +44,7 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     app.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
 
-    ASSERT_TRUE(clickUntilThePageChanges(180, 330));  // the Coin Flip card
+    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
     ASSERT_TRUE(flipUntilStored(home.path(), 1));
     auto history = historyIn(home.path());
     ASSERT_EQ(history.size(), 1u);
@@ -70,13 +53,19 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
         << history.dump();
     EXPECT_FALSE(history[0].contains("options")) << history.dump();
 
-    // Tapping the coin in the playground tosses it and stores nothing more.
+    // Tapping the coin in the playground tosses it and stores nothing more: once the toss has
+    // shown and the coin lies still again, the history still holds the one flip. The coin's own
+    // place is watched, clear of the room's ambient motion.
+    const QRect coin(contentArea().topLeft() + QPoint(500, 215), QSize(280, 160));
+    ASSERT_TRUE(waitUntilStill(coin, 0.05));
+    const QImage lying = grabScreen(coin);
     click(650, 400);
-    pause(1500);
+    ASSERT_TRUE(changesWithin(lying, coin, 0.1, kHangMs)) << "the tap did not toss the coin";
+    ASSERT_TRUE(waitUntilStill(coin, 0.05)) << "the tossed coin did not come to rest";
     EXPECT_EQ(historyIn(home.path()).size(), 1u);
 
-    ASSERT_TRUE(clickUntilThePageChanges(38, 38));    // the bar's back arrow: the hub again
-    ASSERT_TRUE(clickUntilThePageChanges(180, 330));  // the Coin Flip card: a fresh screen
+    ASSERT_TRUE(clickUntilThePageChanges({38, 38}));    // the bar's back arrow: the hub again
+    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card: a fresh screen
     ASSERT_TRUE(flipUntilStored(home.path(), 2));
     history = historyIn(home.path());
     EXPECT_EQ(history.size(), 2u);
@@ -99,7 +88,7 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    ASSERT_TRUE(clickUntilThePageChanges(180, 330));  // the Coin Flip card
+    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
 
     // This process is the other copy: alive, on this host, its lock kept fresh.
     const QString lockPath = folder + "/preferences.json.lock";
@@ -142,7 +131,7 @@ TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    ASSERT_TRUE(clickUntilThePageChanges(180, 330));  // the Coin Flip card
+    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
     ASSERT_TRUE(flipUntilStored(home.path(), 1));
     stopBundle(app);
     const QString output = QString::fromUtf8(app.readAll());

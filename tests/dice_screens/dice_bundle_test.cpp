@@ -4,9 +4,10 @@
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPoint>
-#include <QRegularExpression>
-#include <QStandardPaths>
+#include <QRect>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,18 +15,6 @@
 namespace {
 
 using namespace vaylo::test;
-
-// Where the window manager put the window's content on the screen.
-QPoint contentOrigin() {
-    QProcess query;
-    query.start(QStringLiteral("xdotool"),
-                {"search", "--onlyvisible", "--name", "^Vaylo$", "getwindowgeometry", "--shell"});
-    query.waitForFinished(5000);
-    const QString out = QString::fromUtf8(query.readAllStandardOutput());
-    const auto x = QRegularExpression(QStringLiteral("X=(\\d+)")).match(out);
-    const auto y = QRegularExpression(QStringLiteral("Y=(\\d+)")).match(out);
-    return {x.hasMatch() ? x.captured(1).toInt() : 10, y.hasMatch() ? y.captured(1).toInt() : 10};
-}
 
 // A quick upward drag across the table, released while it moves.
 void flickTheTable(QPoint origin) {
@@ -44,41 +33,41 @@ void flickTheTable(QPoint origin) {
 TEST(DiceBundle, AfterAFlickOnTheTableEnterThrowsAgain) {
     if (!xdotoolPresent())
         GTEST_SKIP() << "xdotool is missing";
-    const QString windowManager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (windowManager.isEmpty())
+    const WindowManager manager;
+    if (!manager.present())
         GTEST_SKIP() << "openbox is missing";
-    // On a display that has its own window manager this one leaves at once.
-    QProcess manager;
-    manager.start(windowManager, {});
-    pause(1000);
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    pause(2500);
-    const QPoint origin = contentOrigin();
+    ASSERT_TRUE(waitUntilStartedUp());
+    const QRect content = contentArea();
+    const QPoint origin = content.topLeft();
 
-    click(origin.x() + 166, origin.y() + 532);  // the Dice card
-    pause(1500);
-    click(origin.x() + 388, origin.y() + 665);  // THROW 2d6: the roller over its room
-    // A flick while the room still loads throws nothing; once it has thrown, one entry is stored.
+    ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(166, 532)));  // the Dice card
+    // THROW 2d6: the roller over its room.
+    ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(388, 665)));
+    // A flick while the room still loads throws nothing; one that throws sets the dice moving on
+    // the table, and the entry is stored once they come to rest.
+    const QRect table(origin + QPoint(140, 120), QSize(600, 520));
     bool thrown = false;
-    for (int attempt = 0; attempt < 30 && !thrown; ++attempt) {
-        pause(1000);
+    const QDeadlineTimer deadline(kHangMs);
+    while (!thrown && !deadline.hasExpired()) {
+        ASSERT_TRUE(waitUntilStill(content));
+        const QImage lying = grabScreen(table);
         flickTheTable(origin);
-        thrown = waitForHistory(home.path(), 1, 1500);
+        thrown = changesWithin(lying, table, 0.02, kClickAnswerMs);
     }
-    ASSERT_TRUE(thrown);
-    ASSERT_TRUE(waitForHistory(home.path(), 1, 30000));
-    // The dice come to rest (the result is stored as they do); Enter is then the roll button's.
-    pause(1500);
+    ASSERT_TRUE(thrown) << "no flick threw the dice";
+    ASSERT_TRUE(waitForHistory(home.path(), 1));
+    // The dice at rest and their result shown; Enter is then the roll button's.
+    ASSERT_TRUE(waitUntilStill(content));
+    EXPECT_EQ(historyIn(home.path()).size(), 1u) << "the flick threw more than once";
     xdotool({"key", "Return"});
-    EXPECT_TRUE(waitForHistory(home.path(), 2, 30000)) << "Enter after a flick threw nothing";
+    EXPECT_TRUE(waitForHistory(home.path(), 2)) << "Enter after a flick threw nothing";
 
     stopBundle(app);
-    manager.terminate();
-    manager.waitForFinished(3000);
 }
 
 }  // namespace

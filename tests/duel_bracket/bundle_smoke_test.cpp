@@ -5,6 +5,7 @@
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,29 +21,29 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     ASSERT_TRUE(home.isValid());
     QProcess app;
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    pause(2500);
+    ASSERT_TRUE(waitUntilStartedUp());
+    const QRect content = contentArea();
 
-    click(490, 560);  // the Duel card
-    pause(1500);
-    click(169, 661);  // DUEL in the wide setup
-    // Nobody strikes: the serve runs into one of the goals within a few seconds.
-    ASSERT_TRUE(waitForHistory(home.path(), 1, 15000));
+    ASSERT_TRUE(clickUntilThePageChanges({490, 560}));  // the Duel card
+    ASSERT_TRUE(clickUntilThePageChanges({169, 661}));  // DUEL in the wide setup
+    // Nobody strikes: the serve runs into one of the goals.
+    ASSERT_TRUE(waitForHistory(home.path(), 1));
     auto history = historyIn(home.path());
     EXPECT_EQ(history[0]["type"], "duel");
     EXPECT_TRUE(history[0]["result"] == "Option A" || history[0]["result"] == "Option B");
     EXPECT_EQ(history[0]["options"], nlohmann::json::array({"Option A", "Option B"}));
 
+    const QImage result = grabScreen(content);
     xdotool({"key", "Escape"});  // back to the hub
-    pause(1200);
-    click(800, 560);  // the Bracket card
-    pause(1500);
-    click(650, 530);  // START BRACKET with the eight sampled foods
-    pause(1000);
+    ASSERT_TRUE(changesWithin(result, content, 0.3, kHangMs)) << "Escape did not leave the duel";
+    ASSERT_TRUE(clickUntilThePageChanges({800, 560}));  // the Bracket card
+    // START BRACKET with the eight sampled foods.
+    ASSERT_TRUE(clickUntilThePageChanges({650, 530}));
     for (int match = 0; match < 7; ++match) {
-        click(320, 268);  // the left card
-        pause(700);
+        // The left card; the next match (or the champion) replaces the pair's names.
+        ASSERT_TRUE(clickUntilThePageChanges({320, 268}, content, 0.005)) << "match " << match;
     }
-    ASSERT_TRUE(waitForHistory(home.path(), 2, 10000));
+    ASSERT_TRUE(waitForHistory(home.path(), 2));
     history = historyIn(home.path());
     EXPECT_EQ(history[0]["type"], "bracket");
     ASSERT_EQ(history[0]["options"].size(), 8u);

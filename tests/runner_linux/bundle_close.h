@@ -5,7 +5,6 @@
 #include "bundle_user.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -18,33 +17,6 @@
 #include <optional>
 
 namespace vaylo::test {
-
-// A window manager on the test's display for the test's whole run: openbox, unless the display
-// already has one (openbox then exits at once, and the one there does the job).
-class WindowManager {
-public:
-    WindowManager() {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            return;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("openbox"), {"--sm-disable"});
-        m_present = m_process.waitForStarted();
-        pause(1000);  // until it has taken over the display
-    }
-    ~WindowManager() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool present() const { return m_present; }
-
-private:
-    QProcess m_process;
-    bool m_present = false;
-};
 
 enum class EndBy { windowManagerClose, sigterm, sigint, sighup };
 
@@ -88,7 +60,17 @@ inline Ending runAndEnd(const std::function<void(QProcess& app)>& end,
         stopBundle(app);
         return ending;
     }
+    const ::testing::TestResult& result =
+        *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int partsBefore = result.total_part_count();
     end(app);
+    // A step that failed may leave the app running: end it rather than wait out the deadline.
+    for (int part = partsBefore; part < result.total_part_count(); ++part) {
+        if (result.GetTestPartResult(part).failed()) {
+            stopBundle(app);
+            break;
+        }
+    }
     ending.finished = app.state() == QProcess::NotRunning || app.waitForFinished(kHangMs);
     if (!ending.finished) {
         app.kill();

@@ -1,16 +1,18 @@
 // Driving the real bundle under X the way a user does: start build/bundle/vaylo with its own
-// home folder, wait for its window, click through xdotool, and read the history it stores. The
-// window sits at (10, 10) with its 1280 by 720 size, so places on screen are fixed.
+// home folder, wait for its window, click through xdotool, and read the history it stores.
+// Every step waits on what the screen shows (the window mapped, a page painted and holding still,
+// a page that changed after a click), never for a set time: a loaded machine only makes a step
+// take longer. The deadlines (kHangMs) only end a run that hangs.
 #pragma once
 
+#include "screen_grab.h"
 #include "tests/support/hang.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -33,57 +35,71 @@ inline void click(int x, int y) {
     xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"});
 }
 
-inline void pause(int ms) {
-    QThread::msleep(static_cast<unsigned long>(ms));
+inline void click(QPoint place) {
+    click(place.x(), place.y());
 }
 
-// Starts the program with `home` as its home folder; true once its window is mapped (a loaded
-// machine only makes that take longer: the deadline ends a start that hangs).
-inline bool startBundle(QProcess& app, const QString& program, const QString& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.remove("XDG_DATA_HOME");
-    app.setProcessEnvironment(env);
-    app.start(program, {});
-    if (!app.waitForStarted())
-        return false;
-    const QDeadlineTimer shown(kHangMs);
-    while (!shown.hasExpired()) {
-        if (QProcess::execute("xdotool", {"search", "--onlyvisible", "--name", "^Vaylo$"}) == 0)
-            return true;
-        pause(200);
-    }
-    return false;
-}
+// Starts the program with `home` as its home folder; true once its window is mapped.
+bool startBundle(QProcess& app, const QString& program, const QString& home);
 
-inline void stopBundle(QProcess& app) {
-    app.terminate();
-    if (!app.waitForFinished(5000))
-        app.kill();
-}
+void stopBundle(QProcess& app);
+
+// Whether a Vaylo window is mapped on the display.
+bool windowShown();
+
+// Whether the process still runs (its end noticed without waiting for it).
+bool stillRunning(QProcess& app);
+
+// A window manager on the test's display for the holder's lifetime: openbox, unless the display
+// already has one (openbox then exits at once, and the one there does the job). Ready once the
+// display has a manager, so a window mapped next is managed.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    // False without openbox, or when the display got no manager.
+    bool present() const { return m_present; }
+
+private:
+    QProcess m_process;
+    bool m_present = false;
+};
+
+// Where the window's 1280 by 720 content lies on the screen: where the window manager put it, or
+// at (10, 10) without one. Empty when no Vaylo window is shown.
+QRect contentArea();
+
+// The share of a page's pixels that may change while it counts as still: a 3D room's ambient
+// motion (twinkling stars, a drifting glow) changes under half a percent of the content; a page
+// that opens, slides or fades changes far more.
+inline constexpr double kPageStillShare = 0.01;
+
+// Waits until the picture of `area` is painted (not one flat colour) and holds still: grabs
+// taken a moment apart that differ in under `share` of their pixels, several times in a row. From
+// outside the process this is what "its start-up, or a page's opening, has finished" looks like.
+bool waitUntilStill(const QRect& area, double share = kPageStillShare, int ms = kHangMs);
+
+// Waits until the bundle's first page is painted and holds still.
+bool waitUntilStartedUp();
+
+// Clicks at `place` on a still page until the picture of `area` changes in at least `share` of
+// its pixels (a pixel changes when a channel moves by more than 40). A click that a page does not
+// take yet (a 3D stage still loading) changes nothing, and is given again once kClickAnswerMs have
+// passed with no change.
+bool clickUntilThePageChanges(QPoint place, const QRect& area, double share = 0.3);
+
+// As above, over the whole content.
+bool clickUntilThePageChanges(QPoint place);
+
+// How long a click may go unanswered before it counts as not taken and is given again.
+inline constexpr int kClickAnswerMs = 10'000;
 
 // The stored history, newest first (empty until the first entry is written).
-inline nlohmann::json historyIn(const QString& home) {
-    QFile file(home + "/.local/share/vaylo/preferences.json");
-    if (!file.open(QIODevice::ReadOnly))
-        return nlohmann::json::array();
-    const auto document = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!document.is_object() || !document.contains("history_entries") ||
-        !document["history_entries"].is_string())
-        return nlohmann::json::array();
-    auto entries =
-        nlohmann::json::parse(document["history_entries"].get<std::string>(), nullptr, false);
-    return entries.is_array() ? entries : nlohmann::json::array();
-}
+nlohmann::json historyIn(const QString& home);
 
-inline bool waitForHistory(const QString& home, std::size_t entries, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (historyIn(home).size() >= entries)
-            return true;
-        pause(100);
-    }
-    return false;
-}
+// Until the history holds at least `entries` entries.
+bool waitForHistory(const QString& home, std::size_t entries, int ms = kHangMs);
 
 }  // namespace vaylo::test

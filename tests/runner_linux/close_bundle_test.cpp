@@ -5,13 +5,14 @@
 // must exit with 0, and the application's lifecycle observer must have been told "detached" (its
 // log line) exactly once.
 #include "bundle_close.h"
-#include "screen_grab.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPoint>
 #include <QRect>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,15 @@ namespace {
 
 using namespace vaylo::test;
 
-Ending runAndEndAfter(EndBy endBy, int openForMs) {
-    return runAndEnd([endBy, openForMs](QProcess& app) {
-        pause(openForMs);
+// When a row ends the run: as soon as the window is mapped, or once start-up has finished (the
+// home screen painted and holding still).
+enum class Moment { asSoonAsShown, startedUp };
+
+Ending runAndEndAt(EndBy endBy, Moment moment) {
+    return runAndEnd([endBy, moment](QProcess& app) {
+        if (moment == Moment::startedUp) {
+            EXPECT_TRUE(waitUntilStartedUp()) << "the home screen did not settle";
+        }
         endRun(app, endBy);
     });
 }
@@ -34,17 +41,19 @@ TEST_F(BundleClose, EveryWayASessionEndsExitsZeroAfterTellingTheAppItIsDetached)
     const struct {
         const char* how;
         EndBy endBy;
-        int openForMs;
+        Moment moment;
     } rows[] = {
-        {"closed by the window manager as soon as shown", EndBy::windowManagerClose, 0},
-        {"closed by the window manager after 3 s", EndBy::windowManagerClose, 3000},
-        {"SIGTERM, as a logout sends it", EndBy::sigterm, 1500},
-        {"SIGINT, as a terminal's Ctrl+C sends it", EndBy::sigint, 1500},
-        {"SIGHUP, as a closed terminal sends it", EndBy::sighup, 1500},
+        {"closed by the window manager as soon as shown", EndBy::windowManagerClose,
+         Moment::asSoonAsShown},
+        {"closed by the window manager once started up", EndBy::windowManagerClose,
+         Moment::startedUp},
+        {"SIGTERM, as a logout sends it", EndBy::sigterm, Moment::startedUp},
+        {"SIGINT, as a terminal's Ctrl+C sends it", EndBy::sigint, Moment::startedUp},
+        {"SIGHUP, as a closed terminal sends it", EndBy::sighup, Moment::startedUp},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.how);
-        expectCleanEnd(runAndEndAfter(row.endBy, row.openForMs));
+        expectCleanEnd(runAndEndAt(row.endBy, row.moment));
     }
 }
 
@@ -79,25 +88,25 @@ TEST_F(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
             };
             const Ending ending = runAndEnd(
                 [&modal, gapSeconds](QProcess&) {
-                    pause(1500);  // start-up has finished
+                    ASSERT_TRUE(waitUntilStartedUp()) << "the window did not settle";
                     activateWindow();
                     if (modal.opener) {
                         const QImage before = grabScreen(kHomeTitle);
                         EXPECT_GE(brightestGrey(before), 200) << "the home screen was not shown";
-                        click(modal.opener->x(), modal.opener->y());
+                        click(*modal.opener);
                     }
-                    // The barrier dims the home title once the modal shows; a slow build
-                    // (the sanitizers, a loaded machine) takes longer to open the themes sheet.
-                    QImage shown;
-                    for (int tries = 0; tries < 150; ++tries) {
-                        pause(100);
+                    // The barrier dims the home title once the modal shows.
+                    const QDeadlineTimer deadline(kHangMs);
+                    QImage shown = grabScreen(kHomeTitle);
+                    while (!shown.isNull() && brightestGrey(shown) > 150 &&
+                           !deadline.hasExpired()) {
+                        QThread::msleep(20);
                         shown = grabScreen(kHomeTitle);
-                        if (!shown.isNull() && brightestGrey(shown) <= 150)
-                            break;
                     }
                     EXPECT_FALSE(shown.isNull()) << "no picture of the display";
                     EXPECT_LE(brightestGrey(shown), 150) << "the modal was not shown";
-                    pause(800);  // its opening has finished
+                    // Its opening has finished once the window's picture holds still.
+                    EXPECT_TRUE(waitUntilStill(contentArea())) << "the modal did not settle";
                     // One xdotool run, so the gap between the two keys is its own sleep.
                     xdotool({"key", "--clearmodifiers", "Escape", "sleep", gapSeconds, "key",
                              "--clearmodifiers", "alt+F4"});
@@ -115,11 +124,11 @@ TEST_F(BundleClose, QuitSignalsDuringTheShutdownStillExitZero) {
     for (const EndBy endBy : {EndBy::sigterm, EndBy::sigint, EndBy::sighup}) {
         SCOPED_TRACE(nameOf(endBy));
         expectCleanEnd(runAndEnd([endBy](QProcess& app) {
-            pause(1500);
+            ASSERT_TRUE(waitUntilStartedUp()) << "the home screen did not settle";
             activateWindow();
             QProcess::startDetached(QStringLiteral("xdotool"),
                                     {"key", "--clearmodifiers", "alt+F4"});
-            const QDeadlineTimer deadline(30000);
+            const QDeadlineTimer deadline(kHangMs);
             while (app.state() != QProcess::NotRunning && !deadline.hasExpired()) {
                 endRun(app, endBy);
                 QThread::usleep(200);

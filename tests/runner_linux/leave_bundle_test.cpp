@@ -8,12 +8,12 @@
 // closed (each close way in turn), and the close-way by delay grid on the two games, whose work
 // (a roll, then the rules' waits and walks, or a second roll and the battle moments) lasts longest.
 #include "bundle_close.h"
-#include "screen_grab.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPoint>
 #include <QRect>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@ using namespace vaylo::test;
 struct WorkScreen {
     const char* name;
     std::vector<QPoint> path;  // clicks from the home screen that open it
-    int readyMs;               // after the last click, until its stage takes input
     QPoint start;              // starts the work
     QRect atRest;              // where the work's object rests until it moves
     QPoint reopen;             // on the screen that leaving it shows: opens another page
@@ -41,55 +40,65 @@ const QRect kContent(11, 30, 1280, 720);
 
 const WorkScreen kDazodAvuzod{"Dazod Avuzod",
                               {kTimeWastersCard, QPoint(960, 195)},
-                              3000,
                               QPoint(650, 585),
                               QRect(620, 548, 62, 68),
                               kGridletTile};
 const WorkScreen kRizozAzaz{"Rizoz Azaz",
                             {kTimeWastersCard, QPoint(330, 330), QPoint(650, 455)},
-                            3000,
                             QPoint(1016, 660),
                             QRect(1004, 646, 26, 30),
                             kGridletTile};
-const WorkScreen kCoin{"the coin",       {QPoint(180, 330)},       2500,
-                       QPoint(650, 400), QRect(560, 335, 180, 60), kTimeWastersCard};
+const WorkScreen kCoin{
+    "the coin", {QPoint(180, 330)}, QPoint(650, 400), QRect(560, 335, 180, 60), kTimeWastersCard};
 const WorkScreen kDice{"the dice",
                        {QPoint(178, 582), QPoint(400, 715)},
-                       3000,
                        QPoint(1083, 673),
                        QRect(230, 340, 170, 180),
                        QPoint(400, 715)};
-const WorkScreen kWheel{"the wheel",      {QPoint(807, 270)},       2500,
-                        QPoint(415, 380), QRect(250, 440, 120, 80), kTimeWastersCard};
+const WorkScreen kWheel{
+    "the wheel", {QPoint(807, 270)}, QPoint(415, 380), QRect(250, 440, 120, 80), kTimeWastersCard};
 
 // Opens the screen, starts its work and waits until it shows (its object moves: a start that
-// missed would make the row a plain close), then for `delayMs` more. A stage still loading takes
-// no input, so the start is tried again while nothing moves.
-void startWorkAndWait(const WorkScreen& screen, int delayMs) {
-    pause(1500);  // start-up has finished
-    activateWindow();
-    for (const QPoint& place : screen.path) {
-        click(place.x(), place.y());
-        pause(1500);
+// missed would make the row a plain close), then for the row's `delayMs` into the work. A stage
+// still loading takes no input, so the start is given again while nothing moves. False, with the
+// failure added, when a step did not happen.
+bool startWorkAndWait(const WorkScreen& screen, int delayMs) {
+    if (!waitUntilStartedUp()) {
+        ADD_FAILURE() << "the home screen did not settle";
+        return false;
     }
-    pause(screen.readyMs);
-    // At rest: the same picture twice, half a second apart.
-    QImage atRest = grabScreen(screen.atRest);
-    ASSERT_FALSE(atRest.isNull()) << "no picture of the display";
-    for (int look = 0; look < 20; ++look) {
-        pause(500);
-        const QImage again = grabScreen(screen.atRest);
-        if (changedShare(atRest, again) < 0.02)
-            break;
-        atRest = again;
+    activateWindow();
+    // A game's setup gives way to its board, which keeps the bar and frame: a tenth of the
+    // window changes on every step of the way.
+    for (const QPoint& place : screen.path) {
+        if (!clickUntilThePageChanges(place, kContent, 0.1)) {
+            ADD_FAILURE() << "a page on the way did not open";
+            return false;
+        }
+    }
+    // The work's object at rest: the stage has loaded and drawn it.
+    if (!waitUntilStill(screen.atRest)) {
+        ADD_FAILURE() << "the work's object did not come to rest";
+        return false;
+    }
+    const QImage atRest = grabScreen(screen.atRest);
+    if (atRest.isNull()) {
+        ADD_FAILURE() << "no picture of the display";
+        return false;
     }
     bool moving = false;
-    for (int attempt = 0; attempt < 5 && !moving; ++attempt) {
-        click(screen.start.x(), screen.start.y());
-        moving = changesWithin(atRest, screen.atRest, 0.1, 3000);
+    const QDeadlineTimer deadline(kHangMs);
+    while (!moving && !deadline.hasExpired()) {
+        click(screen.start);
+        moving = changesWithin(atRest, screen.atRest, 0.1, kClickAnswerMs);
     }
-    EXPECT_TRUE(moving) << "the work did not start";
-    pause(delayMs);
+    if (!moving) {
+        ADD_FAILURE() << "the work did not start";
+        return false;
+    }
+    // The row's moment into the work, not a wait for the app.
+    QThread::msleep(static_cast<unsigned long>(delayMs));
+    return true;
 }
 
 enum class Leave { escape, backArrow };
@@ -116,23 +125,28 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
                      std::to_string(row.delayMs) + " ms into the work, then " +
                      nameOf(row.thenEndBy));
         expectCleanEnd(runAndEnd([&row](QProcess& app) {
-            startWorkAndWait(row.screen, row.delayMs);
+            if (!startWorkAndWait(row.screen, row.delayMs))
+                return;
             const QImage working = grabScreen(kContent);
             if (row.leave == Leave::escape)
                 xdotool({"key", "--clearmodifiers", "Escape"});
             else
                 click(39, 57);
-            EXPECT_TRUE(changesWithin(working, kContent, 0.2, 10000)) << "the screen was not left";
-            if (app.waitForFinished(1000)) {
+            ASSERT_TRUE(changesWithin(working, kContent, 0.2, kHangMs))
+                << "the screen was not left";
+            // The previous screen shows, settles and answers: a page opened from it appears.
+            ASSERT_TRUE(waitUntilStill(kContent))
+                << "the screen shown after leaving did not settle";
+            if (!stillRunning(app) || !windowShown()) {
                 ADD_FAILURE() << "the app ended after leaving the screen";
                 return;
             }
-            // The previous screen shows and answers: a page opened from it appears.
             const QImage left = grabScreen(kContent);
-            click(row.screen.reopen.x(), row.screen.reopen.y());
-            EXPECT_TRUE(changesWithin(left, kContent, 0.2, 10000))
+            click(row.screen.reopen);
+            EXPECT_TRUE(changesWithin(left, kContent, 0.2, kHangMs))
                 << "the screen shown after leaving did not answer";
-            if (app.waitForFinished(1000)) {
+            ASSERT_TRUE(waitUntilStill(kContent)) << "the page opened did not settle";
+            if (!stillRunning(app) || !windowShown()) {
                 ADD_FAILURE() << "the app ended after a page was opened";
                 return;
             }
@@ -149,8 +163,8 @@ TEST_F(BundleClose, ClosingWhileAGameRollsExitsZeroAtEveryMoment) {
                 SCOPED_TRACE(std::string(screen->name) + " closed by " + nameOf(endBy) + " " +
                              std::to_string(delayMs) + " ms after the die began to move");
                 expectCleanEnd(runAndEnd([screen, endBy, delayMs](QProcess& app) {
-                    startWorkAndWait(*screen, delayMs);
-                    endRun(app, endBy);
+                    if (startWorkAndWait(*screen, delayMs))
+                        endRun(app, endBy);
                 }));
             }
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace vaylo::test {
 
@@ -57,6 +58,16 @@ int brightestGrey(const QImage& picture) {
         for (int x = 0; x < picture.width(); ++x)
             brightest = std::max(brightest, qGray(picture.pixel(x, y)));
     return brightest;
+}
+
+bool windowManagerRunning() {
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr),
+                                                              &XCloseDisplay);
+    if (!display)
+        return false;
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(display.get()));
+    const Atom atom = XInternAtom(display.get(), selection.c_str(), False);
+    return XGetSelectionOwner(display.get(), atom) != None;
 }
 
 double changedShare(const QImage& before, const QImage& after, int tolerance) {

@@ -1,5 +1,6 @@
-// Pictures of the test's X display, for checks on what the user sees (a modal's dimmed barrier,
-// a screen that changed) where the program tells nothing else.
+// The test's X display: pictures of it, for checks on what the user sees (a modal's dimmed
+// barrier, a screen that changed) where the program tells nothing else, and whether a window
+// manager runs on it.
 #pragma once
 
 #include <QImage>
@@ -20,5 +21,9 @@ double changedShare(const QImage& before, const QImage& after, int tolerance = 4
 // Whether the picture of `area` comes to differ from `from` in at least `share` of its pixels
 // within `ms`.
 bool changesWithin(const QImage& from, const QRect& area, double share, int ms);
+
+// Whether a window manager has taken over the display's default screen (owns its WM_Sn
+// selection, which the X server frees when that client goes).
+bool windowManagerRunning();
 
 }  // namespace vaylo::test
