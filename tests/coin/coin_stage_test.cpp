@@ -210,7 +210,11 @@ TEST(CoinStagePlayground, ResetTossAndHeldControlsFollowThePhase) {
     EXPECT_EQ(stage.state.coinNode()->parent()->name, "CoinSocket");
 }
 
-TEST(CoinStageFlip, FiveHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFace) {
+// Five hundred flips in five blocks of a hundred on a stage of their own, cases of their own, so
+// that a sanitizer build's shards share them out.
+class FlipBlocks : public ::testing::TestWithParam<int> {};
+
+TEST_P(FlipBlocks, AHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFace) {
     // Real planner, real replay and easing; every kind of gesture, unusable values included.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -226,7 +230,7 @@ TEST(CoinStageFlip, FiveHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFac
     };
     CoinStage stage;
     int failures = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = GetParam() * 100; i < (GetParam() + 1) * 100; ++i) {
         const bool heads = (i * 7919) % 3 != 0;
         const std::int64_t seed = (2147483646LL - 104729LL * i) % 2147483647LL;
         const GestureStrength& gesture = gestures[i % gestures.size()];
@@ -242,6 +246,8 @@ TEST(CoinStageFlip, FiveHundredFlipsThroughPlannerReplayAndEaseShowTheTicketsFac
     }
     EXPECT_EQ(failures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FiveHundredInFiveBlocks, FlipBlocks, ::testing::Range(0, 5));
 
 TEST(CoinStageRules, CameraFramingAndRestHeights) {
     const struct {
