@@ -32,7 +32,7 @@ public:
         driveToEnd(std::move(task), m_state);
     }
     bool done() const { return m_state->done; }
-    T get(int timeoutMs = 10000) {
+    T get(int timeoutMs = kHangMs) {
         if (!m_state->done) {
             QTimer::singleShot(timeoutMs, &m_state->loop, &QEventLoop::quit);
             m_state->loop.exec();
@@ -52,12 +52,12 @@ private:
 };
 
 template <typename T>
-T run(QCoro::Task<T> task, int timeoutMs = 10000) {
+T run(QCoro::Task<T> task, int timeoutMs = kHangMs) {
     return Started<T>(std::move(task)).get(timeoutMs);
 }
 
 // Spins the event loop until the condition holds (or the time-out passes); returns whether it did.
-inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs) {
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -69,7 +69,7 @@ inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10
 
 // The text of the exception that `task` fails with ("" when it succeeds).
 template <typename T>
-std::string failureOf(QCoro::Task<T> task, int timeoutMs = 10000) {
+std::string failureOf(QCoro::Task<T> task, int timeoutMs = kHangMs) {
     try {
         run(std::move(task), timeoutMs);
     } catch (const TaskTimedOut&) {

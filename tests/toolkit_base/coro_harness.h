@@ -3,6 +3,8 @@
 // resumes after a time-out touches nothing that is gone.
 #pragma once
 
+#include "tests/support/hang.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -49,9 +51,10 @@ struct HarnessTimeout : std::runtime_error {
     HarnessTimeout() : std::runtime_error("coroutine did not finish in time") {}
 };
 
-// Returns the task's value or rethrows its exception; throws HarnessTimeout after timeoutMs.
+// Returns the task's value or rethrows its exception; throws HarnessTimeout after timeoutMs (by
+// default the deadline that only ends a run that hangs).
 template <typename T>
-T runTask(QCoro::Task<T> task, int timeoutMs = 5000) {
+T runTask(QCoro::Task<T> task, int timeoutMs = kHangMs) {
     auto state = std::make_shared<RunState<T>>();
     driveToEnd(std::move(task), state);
     if (!state->done) {
