@@ -62,6 +62,7 @@ struct Row {
     // seeds, so that the shards share a row out.
     int part = 0;
     int parts = 1;
+    int index = 0;  // the row's place in the table, the same in every build
 };
 
 // Five d8 that ended crowded near the back wall, die 4 leant on die 3 and dice 0, 1 and 3 close
@@ -541,6 +542,8 @@ std::vector<Row> rows() {
                    Chosen::stacked,
                    false,
                    crowdedD8Rests()});
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].index = static_cast<int>(i);
     if (!kSanitized)
         return out;
     std::vector<Row> split;
@@ -561,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, PresentedThrows, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) {
                              std::string name = std::string(info.param.name) + "_" +
                                                 std::to_string(info.param.spec.dieCount()) + "_" +
-                                                std::to_string(info.index);
+                                                std::to_string(info.param.index);
                              if (info.param.parts > 1)
                                  name += "_part" + std::to_string(info.param.part + 1) + "of" +
                                          std::to_string(info.param.parts);
