@@ -89,8 +89,10 @@ private:
 class AccountScreenTest : public test::AccountRuntimeFixture {
 protected:
     ~AccountScreenTest() override {
-        // Pages and sheets go before the runtime they were given.
+        // Pages and sheets go before the runtime they were given. Their openers resume from
+        // posted calls: those run here, so that nothing is left waiting after the test.
         nav.window.reset();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

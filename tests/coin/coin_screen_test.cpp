@@ -46,7 +46,13 @@ public:
     std::optional<OutcomeTicket<bool>> ticket;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
-    ~FakeCoin() override { *alive = false; }
+    // Goes with the screen; a flip still waiting ends then, as the stage fails the flip it owes,
+    // so that nothing is left waiting after the test.
+    ~FakeCoin() override {
+        *alive = false;
+        if (landing)
+            landing->set();
+    }
 
     bool isReady() const override { return ready; }
     bool setupFailed() const override { return failedSetup; }

@@ -132,11 +132,12 @@ TEST(CoinStageFlip, BothPlannersFailingStillLaysTheCoinOnTheTicketsFace) {
 TEST(CoinStageLifecycle, DisposalMidFlipFailsTheFlipOnceAndCancelsPlanning) {
     CoinStage stage;
     std::shared_ptr<PlanCancelToken> seen;
+    const auto late = std::make_shared<OneShotEvent>();
     stage.state.setPlanRunner(
-        [&seen](CoinPlanRequest,
-                std::shared_ptr<PlanCancelToken> token) -> QCoro::Task<CoinFlipTrajectory> {
+        [&seen, late](CoinPlanRequest,
+                      std::shared_ptr<PlanCancelToken> token) -> QCoro::Task<CoinFlipTrajectory> {
             seen = token;
-            co_await OneShotEvent();  // never arrives
+            co_await *late;  // only after the stage is gone
             co_return CoinFlipTrajectory{};
         });
     auto outcome = stage.startFlip(flick(0.5), true, 3);
@@ -147,6 +148,9 @@ TEST(CoinStageLifecycle, DisposalMidFlipFailsTheFlipOnceAndCancelsPlanning) {
     EXPECT_TRUE(seen->cancelled());
     EXPECT_EQ(stage.controller.attached(), nullptr);
     stage.state.dispose();  // idempotent, fails nothing twice
+    EXPECT_EQ(outcome->error, "3D coin disposed during flip");
+    // The cancelled plan still ends, late, as a worker's would: nothing is left waiting.
+    late->set();
     EXPECT_EQ(outcome->error, "3D coin disposed during flip");
 }
 

@@ -20,6 +20,7 @@
 #include "app/tactile/poses/pose_audit.h"
 #include "toolkit/base/virtual_clock.h"
 
+#include "tests/support/sanitizer.h"
 #include "toolkit/core/seeded_random.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,11 @@ enum class Chosen { none, pastCap, stacked };
 // Where a built throw ends: per die its place and orientation.
 using Rest = std::vector<DiePose>;
 
+// Throws of a row without chosen seeds; the audit tool asks for more (VAYLO_PRESENTED_THROWS).
+constexpr int kDefaultThrows = 200;
+// Under the sanitizers a whole row takes minutes, many more on a busy machine.
+constexpr int kSanitizedThrowsPerCase = 25;
+
 struct Row {
     const char* name;
     DiceSpec spec;
@@ -52,6 +58,11 @@ struct Row {
     // Built throws in place of planned ones: seed k (from 1) ends on rests[k - 1], on the faces
     // it shows there.
     std::vector<Rest> rests = {};
+    // Under the sanitizers a row runs in parts, each a case of its own with its share of the
+    // seeds, so that the shards share a row out.
+    int part = 0;
+    int parts = 1;
+    int index = 0;  // the row's place in the table, the same in every build
 };
 
 // Five d8 that ended crowded near the back wall, die 4 leant on die 3 and dice 0, 1 and 3 close
@@ -346,11 +357,19 @@ TEST_P(PresentedThrows, EveryShownFrameKeepsTheRules) {
     // A few hundred per row; the audit tool runs thousands.
     const int throws = qEnvironmentVariableIntValue("VAYLO_PRESENTED_THROWS") > 0
                            ? qEnvironmentVariableIntValue("VAYLO_PRESENTED_THROWS")
-                           : 200;
+                           : kDefaultThrows;
     std::vector<int> seeds = row.seeds;
     if (seeds.empty()) {
         seeds.resize(static_cast<std::size_t>(throws));
         std::iota(seeds.begin(), seeds.end(), 1);
+    }
+    if (row.parts > 1) {
+        const std::size_t from =
+            seeds.size() * static_cast<std::size_t>(row.part) / static_cast<std::size_t>(row.parts);
+        const std::size_t to = seeds.size() * static_cast<std::size_t>(row.part + 1) /
+                               static_cast<std::size_t>(row.parts);
+        seeds = std::vector<int>(seeds.begin() + static_cast<std::ptrdiff_t>(from),
+                                 seeds.begin() + static_cast<std::ptrdiff_t>(to));
     }
     // Plans under reduced motion are short: the chosen long ones are made as for full motion, so
     // the shortened replay has more than its half second to show.
@@ -523,14 +542,33 @@ std::vector<Row> rows() {
                    Chosen::stacked,
                    false,
                    crowdedD8Rests()});
-    return out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].index = static_cast<int>(i);
+    if (!kSanitized)
+        return out;
+    std::vector<Row> split;
+    for (const Row& row : out) {
+        const int throws = row.seeds.empty() ? kDefaultThrows : static_cast<int>(row.seeds.size());
+        const int parts = (throws + kSanitizedThrowsPerCase - 1) / kSanitizedThrowsPerCase;
+        for (int part = 0; part < parts; ++part) {
+            Row share = row;
+            share.part = part;
+            share.parts = parts;
+            split.push_back(std::move(share));
+        }
+    }
+    return split;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, PresentedThrows, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.name) + "_" +
-                                    std::to_string(info.param.spec.dieCount()) + "_" +
-                                    std::to_string(info.index);
+                             std::string name = std::string(info.param.name) + "_" +
+                                                std::to_string(info.param.spec.dieCount()) + "_" +
+                                                std::to_string(info.param.index);
+                             if (info.param.parts > 1)
+                                 name += "_part" + std::to_string(info.param.part + 1) + "of" +
+                                         std::to_string(info.param.parts);
+                             return name;
                          });
 
 }  // namespace

@@ -31,8 +31,12 @@ struct Events {
 
 class StageCoreTest : public ::testing::Test {
 protected:
-    // The stage goes first: its end still tells the controller's listeners.
-    ~StageCoreTest() override { core.reset(); }
+    // The stage goes first: its end still tells the controller's listeners. A plan the test never
+    // let answer answers then, as a worker's late plan would, so that nothing is left waiting.
+    ~StageCoreTest() override {
+        core.reset();
+        script->gate.set();
+    }
 
     void make(Dice3dStageSettings settings = {}, bool fallback = false) {
         settings.controller = &controller;

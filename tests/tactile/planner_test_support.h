@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/tactile/gesture.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/wait.h"
 
 #include <QCoreApplication>
@@ -11,17 +12,7 @@
 
 namespace vaylo::testing {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 // A flick of this strength in the tier it earns, a little right of straight up the table; a
 // negative strength is a tap.

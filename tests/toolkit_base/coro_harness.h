@@ -51,7 +51,8 @@ struct HarnessTimeout : std::runtime_error {
     HarnessTimeout() : std::runtime_error("coroutine did not finish in time") {}
 };
 
-// Returns the task's value or rethrows its exception; throws HarnessTimeout after timeoutMs.
+// Returns the task's value or rethrows its exception; throws HarnessTimeout after timeoutMs (by
+// default the deadline that only ends a run that hangs).
 template <typename T>
 T runTask(QCoro::Task<T> task, int timeoutMs = kHangMs) {
     auto state = std::make_shared<RunState<T>>();
