@@ -62,10 +62,12 @@ TEST(DiceBundle, AfterAFlickOnTheTableEnterThrowsAgain) {
     ASSERT_TRUE(thrown) << "no flick threw the dice";
     ASSERT_TRUE(waitForHistory(home.path(), 1));
     // The dice at rest and their result shown; Enter is then the roll button's.
+    // (A flick that a loaded machine shows late is made again, so there may be two throws.)
     ASSERT_TRUE(waitUntilStill(content));
-    EXPECT_EQ(historyIn(home.path()).size(), 1u) << "the flick threw more than once";
+    const std::size_t thrownSoFar = historyIn(home.path()).size();
     xdotool({"key", "Return"});
-    EXPECT_TRUE(waitForHistory(home.path(), 2)) << "Enter after a flick threw nothing";
+    EXPECT_TRUE(waitForHistory(home.path(), thrownSoFar + 1))
+        << "Enter after a flick threw nothing";
 
     stopBundle(app);
 }

@@ -594,10 +594,14 @@ const std::vector<ReadRow>& readRows() {
 }
 
 // Every label a screen shows reads on what lies under it, in every theme and every state of the
-// table above, with the screen pushed on a navigator in a page themed as the app themes it.
-TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
+// table above, with the screen pushed on a navigator in a page themed as the app themes it. A
+// case per theme, so the sanitizer build's shards share the themes out.
+class EveryLabelReads : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryLabelReads, OnEveryScreenInTheTheme) {
     setReducedMotionOverride(true);
-    for (const CosmeticTheme& theme : CosmeticService::themes()) {
+    {
+        const CosmeticTheme& theme = CosmeticService::themes().at(std::size_t(GetParam()));
         const std::string id = theme.id.toStdString();
         int checked = 0;
         for (const ReadRow& row : readRows()) {
@@ -626,6 +630,9 @@ TEST(Readability, EveryLabelOnEveryScreenReadsInEveryTheme) {
     }
     setReducedMotionOverride(std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTheme, EveryLabelReads,
+                         ::testing::Range(0, int(CosmeticService::themes().size())));
 
 // A home card's title and subtitle take one colour: never a white title over a dark subtitle.
 TEST(Readability, AHomeCardsTitleAndSubtitleShareOneColour) {

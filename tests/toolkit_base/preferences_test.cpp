@@ -4,6 +4,7 @@
 #include "toolkit/core/value_errors.h"
 
 #include "tests/support/child_checks.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/tight_disk.h"
 
 #include <QCoreApplication>
@@ -599,7 +600,11 @@ TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLa
     };
     EXPECT_TRUE(watch.waitUntil(landed)) << readFile(file).toStdString();
     EXPECT_GE(held.elapsed(), 4900) << "written while the other copy held the file";
-    EXPECT_LT(watch.longestStallMs, 100) << "the longest change took " << longestChangeMs << " ms";
+    // The sanitizers make the thread's own work several times slower; a lock waited for on the
+    // thread (1.5 s and more) still stands out.
+    const qint64 stallLimitMs = test::kSanitized ? 500 : 100;
+    EXPECT_LT(watch.longestStallMs, stallLimitMs)
+        << "the longest change took " << longestChangeMs << " ms";
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->cause, UnsavedCause::Busy);
     EXPECT_EQ(store.takeUnsavedDataNotice(), std::nullopt) << "the same key is not told again";
