@@ -43,6 +43,7 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
+    ASSERT_TRUE(waitUntilStartedUp());  // a click before the hub is painted opens nothing
 
     ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
     ASSERT_TRUE(flipUntilStored(home.path(), 1));
@@ -88,6 +89,7 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
+    ASSERT_TRUE(waitUntilStartedUp());  // a click before the hub is painted opens nothing
     ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
 
     // This process is the other copy: alive, on this host, its lock kept fresh.
@@ -131,6 +133,7 @@ TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
+    ASSERT_TRUE(waitUntilStartedUp());  // a click before the hub is painted opens nothing
     ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
     ASSERT_TRUE(flipUntilStored(home.path(), 1));
     stopBundle(app);
