@@ -35,17 +35,21 @@ bool flipUntilStored(const QString& home, std::size_t entries) {
     return false;
 }
 
+// Starts the bundle with `home` as its home folder and opens the Coin Flip card, once the hub is
+// painted (a click before that opens nothing).
+bool startOnTheCoinCard(QProcess& app, const QString& home) {
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    return startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home) && waitUntilStartedUp() &&
+           clickUntilThePageChanges({180, 330});
+}
+
 TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     if (!xdotoolPresent())
         GTEST_SKIP() << "xdotool is missing";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    ASSERT_TRUE(waitUntilStartedUp());  // a click before the hub is painted opens nothing
-
-    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
     ASSERT_TRUE(flipUntilStored(home.path(), 1));
     auto history = historyIn(home.path());
     ASSERT_EQ(history.size(), 1u);
@@ -87,10 +91,7 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     const QString folder = home.path() + "/.local/share/vaylo";
     ASSERT_TRUE(QDir().mkpath(folder));
     QProcess app;
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    ASSERT_TRUE(waitUntilStartedUp());  // a click before the hub is painted opens nothing
-    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
 
     // This process is the other copy: alive, on this host, its lock kept fresh.
     const QString lockPath = folder + "/preferences.json.lock";
@@ -131,10 +132,7 @@ TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
     ASSERT_TRUE(home.isValid());
     ASSERT_TRUE(QDir().mkpath(home.path() + "/.local/share/vaylo/preferences.json.lock"));
     QProcess app;
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    ASSERT_TRUE(waitUntilStartedUp());  // a click before the hub is painted opens nothing
-    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
     ASSERT_TRUE(flipUntilStored(home.path(), 1));
     stopBundle(app);
     const QString output = QString::fromUtf8(app.readAll());
