@@ -600,34 +600,32 @@ class EveryLabelReads : public ::testing::TestWithParam<int> {};
 
 TEST_P(EveryLabelReads, OnEveryScreenInTheTheme) {
     setReducedMotionOverride(true);
-    {
-        const CosmeticTheme& theme = CosmeticService::themes().at(std::size_t(GetParam()));
-        const std::string id = theme.id.toStdString();
-        int checked = 0;
-        for (const ReadRow& row : readRows()) {
-            ReadContext context;
-            auto selected = context.services.cosmetics.selectTheme(theme.id);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, test::kHangMs)) << id;
-            ThemedPage page(theme);
-            page.resize(400, 700);
-            context.nav = new Navigator(Scheduler::system(), &page);
-            context.nav->setGeometry(0, 0, 400, 700);
-            context.nav->setRoot(new QWidget());
-            page.show();
-            QWidget* screen = row.make(context);
-            (void)context.nav->push(screen);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return context.nav->depth() == 2; }, test::kHangMs));
-            QApplication::processEvents();
-            const std::string where = id + " " + row.name;
-            if (row.reach) {
-                ASSERT_TRUE(row.reach(context, screen)) << where << " not reached";
-            }
-            ASSERT_TRUE(test::waitForLayout(page)) << where;
-            test::expectLabelsRead(&page, context.nav->currentRoute(), where, &checked);
-            context.nav = nullptr;
+    const CosmeticTheme& theme = CosmeticService::themes().at(std::size_t(GetParam()));
+    const std::string id = theme.id.toStdString();
+    int checked = 0;
+    for (const ReadRow& row : readRows()) {
+        ReadContext context;
+        auto selected = context.services.cosmetics.selectTheme(theme.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selected.isReady(); }, test::kHangMs)) << id;
+        ThemedPage page(theme);
+        page.resize(400, 700);
+        context.nav = new Navigator(Scheduler::system(), &page);
+        context.nav->setGeometry(0, 0, 400, 700);
+        context.nav->setRoot(new QWidget());
+        page.show();
+        QWidget* screen = row.make(context);
+        (void)context.nav->push(screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return context.nav->depth() == 2; }, test::kHangMs));
+        QApplication::processEvents();
+        const std::string where = id + " " + row.name;
+        if (row.reach) {
+            ASSERT_TRUE(row.reach(context, screen)) << where << " not reached";
         }
-        EXPECT_GE(checked, 40) << id;
+        ASSERT_TRUE(test::waitForLayout(page)) << where;
+        test::expectLabelsRead(&page, context.nav->currentRoute(), where, &checked);
+        context.nav = nullptr;
     }
+    EXPECT_GE(checked, 40) << id;
     setReducedMotionOverride(std::nullopt);
 }
 
