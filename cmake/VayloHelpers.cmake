@@ -109,6 +109,9 @@ endfunction()
 # is registered as n ctest tests (name_shard_1_of_n ...), each running its share of the cases
 # (GoogleTest's sharding), so that ctest -j runs them side by side and each stays well inside
 # its timeout on a busy machine. The other builds run it whole.
+# TIMEOUT (default half an hour) only ends a suite that hangs: each wait inside a test already
+# gives up after five minutes (tests/support/hang.h). It is far above what any suite takes on a
+# busy machine, so a slow machine never turns a suite red.
 function(vaylo_add_test)
   cmake_parse_arguments(T "XVFB;CUSTOM_MAIN" "NAME;TIMEOUT;SANITIZER_SHARDS" "LABELS;SOURCES;LIBS;ENV"
                         ${ARGN})
@@ -130,7 +133,7 @@ function(vaylo_add_test)
     set(command ${T_NAME})
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 600)
+    set(T_TIMEOUT 1800)
   endif()
   set(shards 1)
   if(VAYLO_SANITIZE AND T_SANITIZER_SHARDS)

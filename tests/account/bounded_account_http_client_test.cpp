@@ -75,8 +75,7 @@ TEST_F(BoundedHttpTest, DeadlineCoversTheWholeBodyFromTheStartOfSend) {
     });
     auto http = client(1000, 8000);
     test::Started<AccountHttpResponse> call(http->send(get("/slow")));
-    ASSERT_TRUE(test::spinUntil([&] { return server.requests().size() == 1; }));
-    test::spinUntil([] { return false; }, 100);  // the head arrives
+    ASSERT_TRUE(test::spinUntil([&] { return server.headsHeld() == 1; }));
     clock.advance(7999);
     EXPECT_FALSE(call.done());
     clock.advance(1);

@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 namespace vaylo::test {
@@ -127,8 +128,17 @@ void FakeHttpsServer::answer(QSslSocket* socket, const FakeResponse& response) {
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
-    if (response.hangAfterHead)
+    if (response.hangAfterHead) {
+        // Counted once the socket has handed the whole head to the network.
+        auto out = std::make_shared<QMetaObject::Connection>();
+        *out = connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket, out] {
+            if (socket->bytesToWrite() > 0 || socket->encryptedBytesToWrite() > 0)
+                return;
+            ++m_headsHeld;
+            disconnect(*out);
+        });
         return;
+    }
     if (response.cutBodyAt >= 0) {
         socket->write(response.body.left(response.cutBodyAt));
         socket->disconnectFromHost();

@@ -63,6 +63,8 @@ public:
     const std::vector<FakeRequest>& requests() const { return m_requests; }
     std::vector<FakeRequest> requestsTo(const QByteArray& path) const;
     void clearRequests() { m_requests.clear(); }
+    // How many heads of responses that hold back their body have gone out.
+    int headsHeld() const { return m_headsHeld; }
 
 private:
     struct Route {
@@ -79,6 +81,7 @@ private:
     std::vector<Route> m_routes;
     std::vector<FakeRequest> m_requests;
     QMap<QSslSocket*, QByteArray> m_buffers;
+    int m_headsHeld = 0;
 };
 
 }  // namespace vaylo::test

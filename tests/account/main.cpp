@@ -1,5 +1,7 @@
 // The account suites run coroutines on a QApplication's event loop (offscreen platform): the
 // screens' tests need widgets, the others only the loop.
+#include "tests/support/test_end.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,5 +11,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("VayloTests"));
     QCoreApplication::setApplicationName(QStringLiteral("account_tests"));
     ::testing::InitGoogleTest(&argc, argv);
+    vaylo::test::finishEachTest();
     return RUN_ALL_TESTS();
 }

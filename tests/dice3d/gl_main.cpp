@@ -1,3 +1,5 @@
+#include "tests/support/test_end.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,5 +7,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    vaylo::test::finishEachTest();
     return RUN_ALL_TESTS();
 }

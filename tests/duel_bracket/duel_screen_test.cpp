@@ -351,9 +351,10 @@ TEST_F(DuelScreenTest, TwoPointersStrikeAtOnceAndTheFrameTakesNothing) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::kHangMs));
     view.rallyForTesting().setPuck(0.5, 0.5, 0, 0);
 
-    QPointingDevice* touch = QTest::createTouchDevice();
-    QTest::touchEvent(&view, touch).press(0, QPoint(200, 370)).press(1, QPoint(200, 430));
-    QTest::touchEvent(&view, touch).release(0, QPoint(200, 370)).release(1, QPoint(200, 430));
+    // The test owns the device it registers; deleting it takes it off the registry.
+    const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+    QTest::touchEvent(&view, touch.get()).press(0, QPoint(200, 370)).press(1, QPoint(200, 430));
+    QTest::touchEvent(&view, touch.get()).release(0, QPoint(200, 370)).release(1, QPoint(200, 430));
     EXPECT_EQ(view.rally().hits(), 2);  // A from the top half and B from the bottom, together
 
     // With a mouse both halves strike; rails and goal bars strike nothing.

@@ -1,4 +1,6 @@
 // Game screens need a QApplication (offscreen platform); their waits run in virtual time.
+#include "tests/support/test_end.h"
+
 #include "toolkit/ui/reduced_motion.h"
 
 #include <QApplication>
@@ -9,5 +11,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     vaylo::setReducedMotionOverride(true);
     ::testing::InitGoogleTest(&argc, argv);
+    vaylo::test::finishEachTest();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 // The suite runs inside a private D-Bus session with its own gnome-keyring daemon, so that the
 // real keychain path is exercised without touching the user's keyring. When either cannot be
 // started, the keychain tests are skipped with the reason (the others still run).
+#include "tests/support/test_end.h"
+
 #include "plugins/secure_storage/encrypted_value_store.h"
 #include "tests/secure_storage/keychain_session.h"
 
@@ -150,5 +152,6 @@ int main(int argc, char** argv) {
     else
         vaylo::test::g_keychainSkipReason = "dbus-run-session is not available";
     ::testing::InitGoogleTest(&argc, argv);
+    vaylo::test::finishEachTest();
     return RUN_ALL_TESTS();
 }

@@ -14,6 +14,7 @@
 #include "app/services/share_sheet.h"
 #include "tests/services/fake_audio_player.h"
 #include "tests/services/recording_analytics_sink.h"
+#include "tests/support/test_end.h"
 #include "toolkit/base/channel_client.h"
 #include "toolkit/base/clock.h"
 #include "toolkit/base/memory_preferences_store.h"
@@ -28,6 +29,18 @@
 #include <vector>
 
 namespace vaylo::test {
+
+// Lets the virtual clock run until nothing waits on it (with the queued work of each step). False
+// when something keeps waiting: work that goes on although its owner is gone.
+inline bool runOutVirtualTime(VirtualClock& clock) {
+    for (int step = 0; step < 1000; ++step) {
+        runQueuedWork();
+        if (clock.pendingTimers() == 0)
+            return true;
+        clock.advance(60'000);
+    }
+    return false;
+}
 
 // Answers every share as done and keeps what was shared.
 class RecordingShareSheet : public ShareSheet {
@@ -54,6 +67,13 @@ struct TestAppServices {
     explicit TestAppServices(QDateTime startUtc = QDateTime(QDate(2026, 1, 1), QTime(0, 0),
                                                             Qt::UTC))
         : clock(startUtc) {}
+    // The screens that used these services are gone: what they left waiting on the virtual clock
+    // runs out, so that nothing waits on a clock that is about to go.
+    ~TestAppServices() {
+        EXPECT_TRUE(runOutVirtualTime(clock)) << "work on the virtual clock outlives its screens";
+    }
+    TestAppServices(const TestAppServices&) = delete;
+    TestAppServices& operator=(const TestAppServices&) = delete;
 
     // How many sounds were started whose asset contains `asset`.
     int playedCount(const std::string& asset) const {

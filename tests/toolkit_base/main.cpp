@@ -1,3 +1,5 @@
+#include "tests/support/test_end.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -7,5 +9,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("VayloTests"));
     QCoreApplication::setApplicationName(QStringLiteral("toolkit_base_tests"));
     ::testing::InitGoogleTest(&argc, argv);
+    vaylo::test::finishEachTest();
     return RUN_ALL_TESTS();
 }
