@@ -46,6 +46,12 @@ struct VayloEngine {
 
     VayloMessenger messenger;
     std::map<std::string, std::unique_ptr<VayloPluginRegistrar>> registrars;
+    struct DestructionHandler {
+        VayloVoidCallback callback;
+        void* userData;
+    };
+    // Of every registrar, in the order added.
+    std::vector<DestructionHandler> destructionHandlers;
 
     VayloView view;
     std::unique_ptr<vaylo::engine::ViewFrames> frames;
@@ -207,7 +213,13 @@ VayloEngine::~VayloEngine() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Replies to the application's messages would resume work of an application that is gone.
-    messenger.dropPendingReplies();
+    // Once nothing dispatches, no handler can reach what the plug-ins gave it: they may free it.
+    messenger.close();
+    while (!destructionHandlers.empty()) {
+        const DestructionHandler handler = destructionHandlers.back();
+        destructionHandlers.pop_back();
+        handler.callback(handler.userData);
+    }
     frames.reset();
     // The library's code stays mapped (see AppLibrary): Qt may still hold pieces of it.
     library.close();
@@ -338,6 +350,13 @@ VayloViewRef VayloPluginRegistrarGetView(VayloPluginRegistrarRef registrar) {
         return nullptr;
     }
     return &registrar->engine->view;
+}
+
+void VayloPluginRegistrarAddDestructionHandler(VayloPluginRegistrarRef registrar,
+                                               VayloVoidCallback callback, void* user_data) {
+    if (registrar != nullptr && callback != nullptr) {
+        registrar->engine->destructionHandlers.push_back({callback, user_data});
+    }
 }
 
 unsigned int VayloDesktopGetDpiForMonitor(void* /*monitor*/) {

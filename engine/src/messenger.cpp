@@ -45,7 +45,7 @@ VayloMessenger::~VayloMessenger() {
 }
 
 void VayloMessenger::setHandler(const char* channel, VayloMessageHandler handler, void* userData) {
-    if (channel == nullptr) {
+    if (channel == nullptr || m_closed) {
         return;
     }
     if (handler == nullptr) {
@@ -77,6 +77,12 @@ void VayloMessenger::send(const char* channel, const uint8_t* message, size_t si
 void VayloMessenger::dropPendingReplies() {
     auto& table = pendingReplies();
     std::erase_if(table, [this](const auto& entry) { return entry.second.messenger == this; });
+}
+
+void VayloMessenger::close() {
+    m_closed = true;
+    m_handlers.clear();
+    dropPendingReplies();
 }
 
 bool VayloMessenger::respond(VayloMessageResponseHandle* response, const uint8_t* data,

@@ -22,6 +22,9 @@ struct VayloMessenger {
 
     // Forgets every unanswered message: their reply callbacks belong to code that is going away.
     void dropPendingReplies();
+    // Stops dispatching for good: unanswered messages are forgotten, every handler is removed and
+    // none is installed again, so a later message is answered empty at once.
+    void close();
 
     // Answers a message; false when the handle is unknown or already answered.
     static bool respond(VayloMessageResponseHandle* response, const uint8_t* data, size_t size);
@@ -32,4 +35,5 @@ private:
         void* userData = nullptr;
     };
     std::unordered_map<std::string, Handler> m_handlers;
+    bool m_closed = false;
 };

@@ -349,6 +349,69 @@ TEST(PluginRegistrar, OneRegistrarPerNameAndOneMessengerPerEngine) {
     VayloViewControllerDestroy(controller);
 }
 
+// What a plug-in gives its channel handler, held for it by the engine until shutdown.
+struct PluginData {
+    std::vector<std::string>* events;
+    std::string name;
+    VayloMessengerRef messenger;
+
+    static void handle(VayloMessengerRef messenger, const char*, const uint8_t* message,
+                       size_t size, VayloMessageResponseHandle* response, void* self) {
+        auto* data = static_cast<PluginData*>(self);
+        data->events->push_back(data->name + " got " + bytesToString(message, size));
+        VayloMessengerSendResponse(messenger, response, nullptr, 0);
+    }
+    // Also tries the channel once more: nothing may dispatch once data is being freed.
+    static void release(void* self) {
+        auto* data = static_cast<PluginData*>(self);
+        data->events->push_back(data->name + " released");
+        static const uint8_t late[] = {'l', 'a', 't', 'e'};
+        VayloMessengerSend(data->messenger, "fake/shutdown", late, sizeof(late), nullptr, nullptr);
+        delete data;
+    }
+};
+
+// The application's shutdown still reaches the plug-ins' handlers; then the engine frees what
+// they were given, once each, and no message reaches a handler after that.
+TEST(PluginRegistrar, DestructionHandlersRunOnceAfterTheLastMessage) {
+    const struct {
+        const char* what;
+        bool started;
+        std::vector<std::string> events;
+    } rows[] = {
+        {"shut down by its view controller",
+         true,
+         {"a got detach", "a got release", "b2 released", "b1 released", "a released"}},
+        {"destroyed before a view controller took it",
+         false,
+         {"b2 released", "b1 released", "a released"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> events;
+        VayloEngineRef engine = createEngine({});
+        ASSERT_NE(engine, nullptr);
+        const auto install = [&](const char* plugin, const char* channel, const char* name) {
+            VayloPluginRegistrarRef registrar = VayloEngineGetPluginRegistrar(engine, plugin);
+            VayloMessengerRef messenger = VayloPluginRegistrarGetMessenger(registrar);
+            auto* data = new PluginData{&events, name, messenger};
+            VayloMessengerSetHandler(messenger, channel, &PluginData::handle, data);
+            VayloPluginRegistrarAddDestructionHandler(registrar, &PluginData::release, data);
+        };
+        install("A", "fake/shutdown", "a");
+        install("B", "b/one", "b1");
+        install("B", "b/two", "b2");
+        if (row.started) {
+            VayloViewControllerRef controller = VayloViewControllerCreate(100, 100, engine);
+            ASSERT_NE(VayloViewControllerGetView(controller), nullptr);
+            VayloViewControllerDestroy(controller);
+        } else {
+            ASSERT_TRUE(VayloEngineDestroy(engine));
+        }
+        EXPECT_EQ(events, row.events);
+    }
+}
+
 TEST(Desktop, ResyncingOutputStreamsRecoversAFailedStream) {
     std::cerr.setstate(std::ios::badbit);
     VayloDesktopResyncOutputStreams();

@@ -8,6 +8,7 @@
 #include "runner/linux/engine_window.h"
 #include "runner/linux/native_plugins.h"
 #include "runner/linux/quit_signals.h"
+#include "toolkit/core/method_codec.h"
 #include "vaylo/plugin_names.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -343,6 +345,77 @@ TEST(NativePlugins, RegisteredInTheFixedOrderWithTheIdleAnalyticsCore) {
         &result);
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(size, 0u);
+}
+
+// Asks each plug-in's channel an unknown method and keeps the error code of each answer.
+class PluginProbe {
+public:
+    static constexpr const char* kChannels[] = {VAYLO_CHANNEL_AUDIO, VAYLO_CHANNEL_OIDC,
+                                                VAYLO_CHANNEL_SHARE, VAYLO_CHANNEL_URL_LAUNCHER,
+                                                VAYLO_CHANNEL_WINDOW_TO_FRONT};
+
+    explicit PluginProbe(VayloMessengerRef messenger) : m_messenger(messenger) {}
+
+    std::map<std::string, std::string> askAll() {
+        m_codes.clear();
+        const MethodBytes call = encodeMethodCall("probe", nlohmann::json::object());
+        for (const char* channel : kChannels) {
+            m_pending.push_back({this, channel});
+            VayloMessengerSend(m_messenger, channel, call.data(), call.size(), &PluginProbe::take,
+                               &m_pending.back());
+        }
+        return m_codes;
+    }
+    // Asks again when the application's shutdown reaches its release step.
+    static void onShutdownStep(VayloMessengerRef messenger, const char*, const uint8_t* message,
+                               size_t size, VayloMessageResponseHandle* response, void* self) {
+        VayloMessengerSendResponse(messenger, response, nullptr, 0);
+        if (std::string(reinterpret_cast<const char*>(message), size) == "release")
+            static_cast<PluginProbe*>(self)->atRelease = static_cast<PluginProbe*>(self)->askAll();
+    }
+
+    std::map<std::string, std::string> atRelease;
+
+private:
+    struct Pending {
+        PluginProbe* probe;
+        std::string channel;
+    };
+    static void take(const uint8_t* reply, size_t size, void* data) {
+        const auto* pending = static_cast<Pending*>(data);
+        pending->probe->m_codes[pending->channel] =
+            decodeReply(std::span<const std::uint8_t>(reply, size)).error().code;
+    }
+
+    VayloMessengerRef m_messenger;
+    std::deque<Pending> m_pending;  // addresses stay put for the replies
+    std::map<std::string, std::string> m_codes;
+};
+
+// Each plug-in goes with the engine's view, before the application's last messages: a call from
+// the application's release step is answered "unavailable" by the channel's handler, which the
+// engine keeps usable until its messenger has stopped, where a call before reached the plug-in.
+TEST(NativePlugins, AnswerUnavailableOnceGoneUntilTheEngineStopsDispatching) {
+    EngineWindow window(EngineProject::fromDataFolder(VAYLO_FAKE_APP_DATA, {}));
+    ASSERT_TRUE(window.open("Vaylo", QPoint(10, 10), QSize(200, 100)));
+    VayloPluginRegistrarRef registrar = VayloEngineGetPluginRegistrar(
+        VayloViewControllerGetEngine(window.viewController()), "PluginProbe");
+    VayloMessengerRef messenger = VayloPluginRegistrarGetMessenger(registrar);
+    PluginProbe probe(messenger);
+    VayloMessengerSetHandler(messenger, "fake/shutdown", &PluginProbe::onShutdownStep, &probe);
+
+    const std::map<std::string, std::string> live = probe.askAll();
+    ASSERT_EQ(live.size(), std::size(PluginProbe::kChannels));
+    for (const auto& [channel, code] : live) {
+        EXPECT_NE(code, "unavailable") << channel;
+        EXPECT_NE(code, kChannelNotFoundCode) << channel;
+    }
+    window.close();
+    drainEvents();
+    ASSERT_EQ(window.viewController(), nullptr);
+    ASSERT_EQ(probe.atRelease.size(), std::size(PluginProbe::kChannels));
+    for (const auto& [channel, code] : probe.atRelease)
+        EXPECT_EQ(code, "unavailable") << channel;
 }
 
 }  // namespace

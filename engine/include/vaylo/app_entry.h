@@ -20,7 +20,8 @@
  *  4. the hooks' release: the application destroys what it keeps beyond the view and undoes
  *     everything it installed on longer-lived objects (connections and event filters on the
  *     QApplication, post routines, accessibility factories, timers);
- *  5. deferred deletions once more, and unanswered channel replies are dropped.
+ *  5. deferred deletions once more, and unanswered channel replies are dropped;
+ *  6. the messenger stops dispatching, and the plug-ins' destruction handlers run (engine.h).
  * The library itself stays loaded until the process ends, so whatever of it Qt still holds (a
  * timer without a context object, a posted functor, an object parented to the QApplication) runs
  * or is destroyed through mapped code, and its static objects are destroyed when the process

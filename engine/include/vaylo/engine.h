@@ -141,6 +141,15 @@ VayloPluginRegistrarGetMessenger(VayloPluginRegistrarRef registrar);
 /* The view the plug-in's engine shows (for plug-ins that need its window). */
 VAYLO_ENGINE_EXPORT VayloViewRef VayloPluginRegistrarGetView(VayloPluginRegistrarRef registrar);
 
+/* Has callback(user_data) called once when the registrar's engine shuts down, after its messenger
+ * has stopped dispatching: no channel handler is called after that (a message is answered empty at
+ * once), so the callback may free what the plug-in gave its handlers as user data. The plug-in's
+ * objects below the view are gone by then: the view goes earlier, while the application may still
+ * send. Each call adds a callback; the engine calls them on the UI thread, the last added first.
+ * A NULL registrar or callback adds nothing. */
+VAYLO_ENGINE_EXPORT void VayloPluginRegistrarAddDestructionHandler(
+    VayloPluginRegistrarRef registrar, VayloVoidCallback callback, void* user_data);
+
 /* The DPI of a monitor (an HMONITOR on Windows, ignored elsewhere, where the primary screen's
  * logical DPI is reported, rounded; 96 when there is no screen or no QGuiApplication yet).
  * 96 is 100 %. */
