@@ -1,5 +1,7 @@
 #include "app/physics/objects/body.h"
+#include "app/tactile/plans/planning_worker.h"
 #include "app/widgets/coin3d/coin3d_math.h"
+#include "app/widgets/coin3d/coin3d_plan_dispatch.h"
 #include "app/widgets/coin3d/coin3d_renderer_release.h"
 #include "app/widgets/coin3d/coin3d_stage.h"
 #include "coin_stage_fixture.h"
@@ -10,6 +12,7 @@
 #include "toolkit/base/virtual_clock.h"
 #include "toolkit/core/debug_log.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +21,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 namespace vaylo {
@@ -105,6 +109,30 @@ TEST(CoinStageFlip, ThumbHoldsWoundUpUntilALatePlanArrivesThenStrikes) {
     release->set();
     stage.driveUntilDone(*outcome);
     EXPECT_EQ(outcome->value, std::optional<bool>(false));
+}
+
+// The app's own runner, with a plan that outlasts its 4 s on the worker (a busy machine): the
+// deadline stops it, the planner on the UI thread takes over and the flip lands on the ticket.
+TEST(CoinStageFlip, APlanPastItsDeadlineOnTheWorkerFallsBackAndTheFlipLands) {
+    CoinStage stage;
+    VirtualClock clock;
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+    stage.state.setPlanRunner(Coin3dPlanDispatch::workerRunner(
+        clock, [&](const CoinPlanRequest&, const PlanCancelToken& token) -> CoinFlipTrajectory {
+            started = true;
+            while (!token.cancelled())
+                QThread::msleep(1);
+            stopped = true;
+            throw PlanCancelledError();
+        }));
+    auto outcome = stage.startFlip(flick(0.7), true, 21);
+    ASSERT_TRUE(test::waitUntil([&] { return started.load(); }));
+    clock.advance(kCoinPlanDeadlineMs);
+    stage.driveUntilDone(*outcome);
+    ASSERT_TRUE(outcome->done) << "the flip still waits for a plan past its deadline";
+    EXPECT_EQ(outcome->value, std::optional<bool>(true)) << outcome->error;
+    EXPECT_TRUE(test::waitUntil([&] { return stopped.load(); }));
 }
 
 TEST(CoinStageFlip, BothPlannersFailingStillLaysTheCoinOnTheTicketsFace) {

@@ -66,18 +66,22 @@ TEST(PlanningWorker, DeadlineCancelsThePlanAtItsNextStep) {
     VirtualClock clock;
     std::atomic<bool> started{false};
     std::atomic<bool> stoppedByCancel{false};
-    auto task = runPlanOnWorker<int>(clock, kCoinPlanDeadlineMs, [&](const PlanCancelToken& token) {
-        started = true;
-        // A plan that would run for long: one "step" per millisecond until cancelled.
-        for (int step = 0; step < 20000; ++step) {
-            if (token.cancelled()) {
-                stoppedByCancel = true;
-                return step;
+    const auto caller = std::make_shared<PlanCancelToken>();
+    auto task = runPlanOnWorker<int>(
+        clock, kCoinPlanDeadlineMs,
+        [&](const PlanCancelToken& token) {
+            started = true;
+            // A plan that would run for long: one "step" per millisecond until cancelled.
+            for (int step = 0; step < 20000; ++step) {
+                if (token.cancelled()) {
+                    stoppedByCancel = true;
+                    return step;
+                }
+                QThread::msleep(1);
             }
-            QThread::msleep(1);
-        }
-        return -1;
-    });
+            return -1;
+        },
+        caller);
     const auto outcome = awaitPlan(std::move(task));
     ASSERT_TRUE(waitUntil([&] { return started.load(); }));
     clock.advance(kCoinPlanDeadlineMs - 1);
@@ -88,6 +92,8 @@ TEST(PlanningWorker, DeadlineCancelsThePlanAtItsNextStep) {
     EXPECT_FALSE(outcome->value.has_value());
     EXPECT_THROW(std::rethrow_exception(outcome->error), TimeoutError);
     EXPECT_TRUE(waitUntil([&] { return stoppedByCancel.load(); }));
+    // The caller still wants a plan (its fallback's): only the late planner was stopped.
+    EXPECT_FALSE(caller->cancelled());
 }
 
 TEST(PlanningWorker, CallersTokenStopsThePlanBeforeTheDeadline) {

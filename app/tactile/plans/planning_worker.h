@@ -1,11 +1,12 @@
 // Runs a throw planner on a pool thread under a deadline. The planner gets its inputs by copy,
 // builds its own world and returns a copy; it checks the cancel token once per simulated step.
-// When the deadline passes first, the token is cancelled (so the late plan stops using a core at
-// its next step) and the caller's await throws TimeoutError; its fallback then takes over. A
-// planner's exception reaches the caller's await too. A caller that may go away first (a stage
-// that closes mid-throw) passes its own token and cancels it when it goes: the plan then stops at
-// its next step instead of running on until the deadline, and the await throws
-// PlanCancelledError.
+// When the deadline passes first, the planner's token is cancelled (so the late plan stops using
+// a core at its next step) and the caller's await throws TimeoutError; its fallback then takes
+// over. A planner's exception reaches the caller's await too. A caller that may go away first (a
+// stage that closes mid-throw) passes its own token and cancels it when it goes: the plan then
+// stops at its next step instead of running on until the deadline, and the await throws
+// PlanCancelledError. The deadline never cancels the caller's token: that one says only whether
+// the caller still wants a plan, and a caller whose plan was late still does.
 //
 // Threading: call and await on the UI thread; the planner runs on QThreadPool::globalInstance().
 // The scheduler must outlive the await.
@@ -52,15 +53,16 @@ template <class T>
 QCoro::Task<T> runPlanOnWorker(Scheduler& scheduler, qint64 deadlineMs,
                                std::function<T(const PlanCancelToken&)> plan,
                                std::shared_ptr<PlanCancelToken> token = {}) {
-    if (!token)
-        token = std::make_shared<PlanCancelToken>();
-    QFuture<T> future = QtConcurrent::run(QThreadPool::globalInstance(),
-                                          [plan = std::move(plan), token] { return plan(*token); });
+    // The planner's own token: cancelled by the deadline, and with the caller's. The worker holds
+    // both, so the caller's token lives as long as the planner reads its own.
+    auto own = std::make_shared<PlanCancelToken>(token.get());
+    QFuture<T> future = QtConcurrent::run(
+        QThreadPool::globalInstance(), [plan = std::move(plan), token, own] { return plan(*own); });
     try {
         co_return co_await withTimeout(scheduler, deadlineMs,
                                        detail::awaitPlanFuture(std::move(future)));
     } catch (const TimeoutError&) {
-        token->cancel();
+        own->cancel();
         throw;
     }
 }

@@ -12,19 +12,38 @@
 
 namespace vaylo {
 
-Coin3dPlanDispatch::Coin3dPlanDispatch(Scheduler& scheduler) {
-    Scheduler* sched = &scheduler;
-    m_runner = [sched](CoinPlanRequest request,
-                       std::shared_ptr<PlanCancelToken> token) -> QCoro::Task<CoinFlipTrajectory> {
-        std::function<CoinFlipTrajectory(const PlanCancelToken&)> job =
-            [request = std::move(request)](const PlanCancelToken& cancel) {
-                return planCoinFlip(request.gesture, request.releaseOrientation,
-                                    request.releasePosition, request.ticket, &cancel);
-            };
-        auto planning =
-            runPlanOnWorker<CoinFlipTrajectory>(*sched, kCoinPlanDeadlineMs, std::move(job), token);
-        co_return co_await planning;
+namespace {
+
+// A coroutine of its own, not the runner's lambda: what it uses lives in its frame.
+QCoro::Task<CoinFlipTrajectory> planOnWorker(Scheduler& scheduler,
+                                             Coin3dPlanDispatch::WorkerPlan plan,
+                                             CoinPlanRequest request,
+                                             std::shared_ptr<PlanCancelToken> token) {
+    std::function<CoinFlipTrajectory(const PlanCancelToken&)> job =
+        [plan = std::move(plan), request = std::move(request)](const PlanCancelToken& cancel) {
+            return plan(request, cancel);
+        };
+    auto planning = runPlanOnWorker<CoinFlipTrajectory>(scheduler, kCoinPlanDeadlineMs,
+                                                        std::move(job), std::move(token));
+    co_return co_await planning;
+}
+
+}  // namespace
+
+Coin3dPlanDispatch::PlanRunner Coin3dPlanDispatch::workerRunner(Scheduler& scheduler,
+                                                                WorkerPlan plan) {
+    return [&scheduler, plan = std::move(plan)](CoinPlanRequest request,
+                                                std::shared_ptr<PlanCancelToken> token) {
+        return planOnWorker(scheduler, plan, std::move(request), std::move(token));
     };
+}
+
+Coin3dPlanDispatch::Coin3dPlanDispatch(Scheduler& scheduler) {
+    m_runner =
+        workerRunner(scheduler, [](const CoinPlanRequest& request, const PlanCancelToken& cancel) {
+            return planCoinFlip(request.gesture, request.releaseOrientation,
+                                request.releasePosition, request.ticket, &cancel);
+        });
     m_function = [](const CoinPlanRequest& request) {
         return planCoinFlip(request.gesture, request.releaseOrientation, request.releasePosition,
                             request.ticket);

@@ -42,6 +42,13 @@ public:
     using PlanFunction = std::function<CoinFlipTrajectory(const CoinPlanRequest&)>;
     // Receives the trajectory on the UI thread.
     using Delivery = std::function<void(CoinFlipTrajectory)>;
+    // A planner for the worker: it checks the token once per simulated step.
+    using WorkerPlan =
+        std::function<CoinFlipTrajectory(const CoinPlanRequest&, const PlanCancelToken&)>;
+
+    // Runs `plan` on the worker pool under the 4 s deadline, timed by `scheduler` (which must
+    // outlive the await). The default runner is this with planCoinFlip.
+    static PlanRunner workerRunner(Scheduler& scheduler, WorkerPlan plan);
 
     explicit Coin3dPlanDispatch(Scheduler& scheduler);
     ~Coin3dPlanDispatch();
