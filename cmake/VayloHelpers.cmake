@@ -109,6 +109,8 @@ endfunction()
 # is registered as n ctest tests (name_shard_1_of_n ...), each running its share of the cases
 # (GoogleTest's sharding), so that ctest -j runs them side by side and each stays well inside
 # its timeout on a busy machine. The other builds run it whole.
+# In the sanitizer build every suite runs through scripts/sanitizer-exec.sh, which runs it again
+# only when LeakSanitizer's own tracer crashed at exit after every case had passed.
 # TIMEOUT (default half an hour) only ends a suite that hangs: each wait inside a test already
 # gives up after five minutes (tests/support/hang.h). It is far above what any suite takes on a
 # busy machine, so a slow machine never turns a suite red.
@@ -127,10 +129,12 @@ function(vaylo_add_test)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
+  set(command $<TARGET_FILE:${T_NAME}>)
   if(T_XVFB)
-    set(command ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec.sh $<TARGET_FILE:${T_NAME}>)
-  else()
-    set(command ${T_NAME})
+    list(PREPEND command ${CMAKE_SOURCE_DIR}/scripts/xvfb-exec.sh)
+  endif()
+  if(VAYLO_SANITIZE)
+    list(PREPEND command ${CMAKE_SOURCE_DIR}/scripts/sanitizer-exec.sh)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 1800)
