@@ -50,7 +50,7 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     ASSERT_TRUE(home.isValid());
     QProcess app;
     ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
-    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << QString::fromUtf8(app.readAll()).toStdString();
+    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << outputSoFar(app);
     auto history = historyIn(home.path());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["type"], "coin");
@@ -71,7 +71,7 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
 
     ASSERT_TRUE(clickUntilThePageChanges({38, 38}));    // the bar's back arrow: the hub again
     ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card: a fresh screen
-    ASSERT_TRUE(flipUntilStored(home.path(), 2)) << QString::fromUtf8(app.readAll()).toStdString();
+    ASSERT_TRUE(flipUntilStored(home.path(), 2)) << outputSoFar(app);
     history = historyIn(home.path());
     EXPECT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["type"], "coin");
@@ -133,7 +133,7 @@ TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
     ASSERT_TRUE(QDir().mkpath(home.path() + "/.local/share/vaylo/preferences.json.lock"));
     QProcess app;
     ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
-    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << QString::fromUtf8(app.readAll()).toStdString();
+    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << outputSoFar(app);
     stopBundle(app);
     const QString output = QString::fromUtf8(app.readAll());
     EXPECT_TRUE(output.contains("Cannot take the lock file")) << output.toStdString();

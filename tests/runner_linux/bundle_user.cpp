@@ -56,6 +56,12 @@ void stopBundle(QProcess& app) {
     app.waitForFinished();
 }
 
+std::string outputSoFar(QProcess& app) {
+    while (app.waitForReadyRead(int(kLookMs))) {
+    }
+    return app.readAll().toStdString();
+}
+
 bool windowShown() {
     return QProcess::execute(QStringLiteral("xdotool"),
                              {"search", "--onlyvisible", "--name", "^Vaylo$"}) == 0;

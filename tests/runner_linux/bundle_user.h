@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 
 namespace vaylo::test {
 
@@ -43,6 +44,10 @@ inline void click(QPoint place) {
 bool startBundle(QProcess& app, const QString& program, const QString& home);
 
 void stopBundle(QProcess& app);
+
+// What the running program has written so far, read off its pipe now: a test that waits on
+// the screen reads nothing meanwhile, so a failure's message reads it here.
+std::string outputSoFar(QProcess& app);
 
 // Whether a Vaylo window is mapped on the display.
 bool windowShown();
