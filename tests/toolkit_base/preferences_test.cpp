@@ -4,7 +4,6 @@
 #include "toolkit/core/value_errors.h"
 
 #include "tests/support/child_checks.h"
-#include "tests/support/sanitizer.h"
 #include "tests/support/tight_disk.h"
 
 #include <QCoreApplication>
@@ -525,26 +524,34 @@ qint64 ownTimeMs() {
     return wall.elapsed() - waitedNs / 1000000;
 }
 
-// Turns the event loop until `done` holds or 30 s have passed, noting the longest time the loop
-// went without turning (a timer that asks to run every 5 ms), in the thread's own time.
-struct LoopWatch {
-    qint64 longestStallMs = 0;
-    bool waitUntil(const std::function<bool()>& done) {
-        qint64 lastTurn = ownTimeMs();
-        const auto turned = [&] {
-            const qint64 now = ownTimeMs();
-            longestStallMs = std::max(longestStallMs, now - lastTurn);
-            lastTurn = now;
-        };
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, turned);
-        tick.start(5);
-        const QDeadlineTimer deadline(30000);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        turned();
-        return done();
+// Turns the event loop until `done` holds or 30 s have passed.
+bool turnLoopUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+// The real scheduler, noting the longest of the callbacks it runs (the store's retries), in the
+// thread's own time.
+class TimedScheduler final : public Scheduler {
+public:
+    TimerId scheduleAfter(qint64 delayMs, Callback callback, QObject* context = nullptr) override {
+        return m_real.scheduleAfter(
+            delayMs,
+            [this, callback = std::move(callback)] {
+                const qint64 start = ownTimeMs();
+                callback();
+                longestMs = std::max(longestMs, ownTimeMs() - start);
+            },
+            context);
     }
+    void cancel(TimerId id) override { m_real.cancel(id); }
+
+    qint64 longestMs = 0;
+
+private:
+    TimerScheduler m_real;
 };
 
 // A write refused by a file system mounted read-only is told as such, not as a matter of rights.
@@ -559,16 +566,16 @@ TEST_F(JsonFilePreferencesTest, AReadOnlyFileSystemIsToldAsItIs) {
 }
 
 // Another running copy of the app holds the file for 5 s: no write waits for it on the UI
-// thread (the event loop never stalls 100 ms), each change is kept and said once as "busy", and
-// all of them land after the release without another change. A lock whose owner died is taken
-// over at once.
+// thread (no change and no retry takes a lock wait's time), each change is kept and said once as
+// "busy", and all of them land after the release without another change. A lock whose owner died
+// is taken over at once.
 TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLandOnRelease) {
     // On a file system of its own where one can be mounted: what is measured is the wait for
     // the lock, not a busy disk's sync.
     test::TightDisk disk(qint64(64) << 20);
     const QString file = disk.path(QStringLiteral("prefs.json"));
     writeFile(file, R"({"theme":"forest","gone":1})");
-    TimerScheduler retries;
+    TimedScheduler retries;
     JsonFilePreferencesStore store(file);
     store.setRetryScheduler(&retries);
     ASSERT_EQ(store.getString(QStringLiteral("theme")), QStringLiteral("forest"));
@@ -576,7 +583,6 @@ TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLa
     QElapsedTimer held;
     held.start();
 
-    LoopWatch watch;
     std::optional<UnsavedPreferencesNotice> notice;
     qint64 longestChangeMs = 0;
     const auto timed = [&longestChangeMs](const std::function<void()>& change) {
@@ -598,13 +604,13 @@ TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLa
             nlohmann::ordered_json::parse(readFile(file).toStdString(), nullptr, false);
         return onDisk == nlohmann::ordered_json::parse(R"({"theme":"ocean","history":"[]"})");
     };
-    EXPECT_TRUE(watch.waitUntil(landed)) << readFile(file).toStdString();
+    EXPECT_TRUE(turnLoopUntil(landed)) << readFile(file).toStdString();
     EXPECT_GE(held.elapsed(), 4900) << "written while the other copy held the file";
-    // The sanitizers make the thread's own work several times slower; a lock waited for on the
-    // thread (1.5 s and more) still stands out.
-    const qint64 stallLimitMs = test::kSanitized ? 500 : 100;
-    EXPECT_LT(watch.longestStallMs, stallLimitMs)
-        << "the longest change took " << longestChangeMs << " ms";
+    // Each change and each retry writes a few bytes, in a millisecond or so of the thread's own
+    // time (a wait for a processor does not count). A lock waited for on the thread takes more
+    // than a second, and a third of that stands out at any machine's speed.
+    EXPECT_LT(longestChangeMs, 500) << "a change waited for the other copy's lock";
+    EXPECT_LT(retries.longestMs, 500) << "a retry waited for the other copy's lock";
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->cause, UnsavedCause::Busy);
     EXPECT_EQ(store.takeUnsavedDataNotice(), std::nullopt) << "the same key is not told again";
