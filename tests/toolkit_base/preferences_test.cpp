@@ -5,6 +5,7 @@
 
 #include "tests/support/child_checks.h"
 #include "tests/support/tight_disk.h"
+#include "tests/support/wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -524,12 +525,11 @@ qint64 ownTimeMs() {
     return wall.elapsed() - waitedNs / 1000000;
 }
 
-// Turns the event loop until `done` holds or 30 s have passed.
-bool turnLoopUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return done();
+// Runs `call` and raises `longestMs` to the time it took, in the thread's own time.
+void timeOwn(qint64& longestMs, const std::function<void()>& call) {
+    const qint64 start = ownTimeMs();
+    call();
+    longestMs = std::max(longestMs, ownTimeMs() - start);
 }
 
 // The real scheduler, noting the longest of the callbacks it runs (the store's retries), in the
@@ -538,12 +538,7 @@ class TimedScheduler final : public Scheduler {
 public:
     TimerId scheduleAfter(qint64 delayMs, Callback callback, QObject* context = nullptr) override {
         return m_real.scheduleAfter(
-            delayMs,
-            [this, callback = std::move(callback)] {
-                const qint64 start = ownTimeMs();
-                callback();
-                longestMs = std::max(longestMs, ownTimeMs() - start);
-            },
+            delayMs, [this, callback = std::move(callback)] { timeOwn(longestMs, callback); },
             context);
     }
     void cancel(TimerId id) override { m_real.cancel(id); }
@@ -586,9 +581,7 @@ TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLa
     std::optional<UnsavedPreferencesNotice> notice;
     qint64 longestChangeMs = 0;
     const auto timed = [&longestChangeMs](const std::function<void()>& change) {
-        const qint64 start = ownTimeMs();
-        change();
-        longestChangeMs = std::max(longestChangeMs, ownTimeMs() - start);
+        timeOwn(longestChangeMs, change);
     };
     // The changes come from the event loop, as a click's would: a flip, then a clear's two writes.
     QTimer::singleShot(20, [&] {
@@ -604,7 +597,7 @@ TEST_F(JsonFilePreferencesTest, AFileHeldByAnotherCopyNeverStallsAndItsChangesLa
             nlohmann::ordered_json::parse(readFile(file).toStdString(), nullptr, false);
         return onDisk == nlohmann::ordered_json::parse(R"({"theme":"ocean","history":"[]"})");
     };
-    EXPECT_TRUE(turnLoopUntil(landed)) << readFile(file).toStdString();
+    EXPECT_TRUE(test::waitUntil(landed, 30000)) << readFile(file).toStdString();
     EXPECT_GE(held.elapsed(), 4900) << "written while the other copy held the file";
     // Each change and each retry writes a few bytes, in a millisecond or so of the thread's own
     // time (a wait for a processor does not count). A lock waited for on the thread takes more

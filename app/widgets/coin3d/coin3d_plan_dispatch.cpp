@@ -28,6 +28,13 @@ QCoro::Task<CoinFlipTrajectory> planOnWorker(Scheduler& scheduler,
     co_return co_await planning;
 }
 
+// The real planner over a request; the fallback runs it without a token.
+CoinFlipTrajectory planRequest(const CoinPlanRequest& request,
+                               const PlanCancelToken* cancel = nullptr) {
+    return planCoinFlip(request.gesture, request.releaseOrientation, request.releasePosition,
+                        request.ticket, cancel);
+}
+
 }  // namespace
 
 Coin3dPlanDispatch::PlanRunner Coin3dPlanDispatch::workerRunner(Scheduler& scheduler,
@@ -41,13 +48,9 @@ Coin3dPlanDispatch::PlanRunner Coin3dPlanDispatch::workerRunner(Scheduler& sched
 Coin3dPlanDispatch::Coin3dPlanDispatch(Scheduler& scheduler) {
     m_runner =
         workerRunner(scheduler, [](const CoinPlanRequest& request, const PlanCancelToken& cancel) {
-            return planCoinFlip(request.gesture, request.releaseOrientation,
-                                request.releasePosition, request.ticket, &cancel);
+            return planRequest(request, &cancel);
         });
-    m_function = [](const CoinPlanRequest& request) {
-        return planCoinFlip(request.gesture, request.releaseOrientation, request.releasePosition,
-                            request.ticket);
-    };
+    m_function = [](const CoinPlanRequest& request) { return planRequest(request); };
 }
 
 Coin3dPlanDispatch::~Coin3dPlanDispatch() {
