@@ -38,7 +38,15 @@ void HistoryService::installMergeRule(PreferencesStore& store) {
             return mergeStoredLists(onDisk, inSession, merged(kClearedAtKey),
                                     merged(kClearedIdsKey));
         },
-        [](const QString& text) { return decodeEntries(text, 0, nullptr).has_value(); });
+        // Read whole only where every element is an entry: a join drops the rest.
+        [](const QString& text) {
+            const Json list = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+            if (!list.is_array())
+                return false;
+            const std::optional<std::vector<Entry>> entries =
+                decodeEntries(text, SIZE_MAX, nullptr);
+            return entries && entries->size() == list.size();
+        });
 }
 
 HistoryService& HistoryService::instance() {
@@ -205,19 +213,27 @@ std::optional<QString> HistoryService::mergeStoredLists(const std::optional<QStr
                                                         const std::optional<QString>& clearedAt,
                                                         const std::optional<QString>& clearedIds) {
     std::vector<Entry> merged;
+    // Every add writes a list, so session text that is not one was only read from the file: it
+    // holds no entries, and what the file holds now goes on.
+    bool sessionHolds = false;
     if (inSession) {
-        std::optional<std::vector<Entry>> session = decodeEntries(*inSession, SIZE_MAX, nullptr);
-        // Text that is not a list holds no entries to keep: the session's value stands, as an
-        // add would have replaced it.
-        if (!session)
-            return inSession;
-        merged = std::move(*session);
+        if (std::optional<std::vector<Entry>> session =
+                decodeEntries(*inSession, SIZE_MAX, nullptr)) {
+            merged = std::move(*session);
+            sessionHolds = true;
+        }
     }
-    // Text on disk that is not a list holds no entries either.
+    // Text on disk that is not a list holds no entries either, and stays where nothing of the
+    // session's takes its place.
+    bool diskReadable = true;
     if (onDisk) {
         if (std::optional<std::vector<Entry>> disk = decodeEntries(*onDisk, SIZE_MAX, nullptr))
             merged.insert(merged.end(), disk->begin(), disk->end());
+        else
+            diskReadable = false;
     }
+    if (!sessionHolds && !diskReadable)
+        return onDisk;
     QSet<QString> seen;  // the ids left out: cleared, or kept once already
     for (const std::string& id : decodeClearedIds(clearedIds))
         seen.insert(QString::fromStdString(id));
@@ -237,7 +253,7 @@ std::optional<QString> HistoryService::mergeStoredLists(const std::optional<QStr
             continue;
         dated.emplace_back(at, std::move(entry));
     }
-    if (!inSession && dated.empty())
+    if (!sessionHolds && dated.empty())
         return std::nullopt;
     std::stable_sort(dated.begin(), dated.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

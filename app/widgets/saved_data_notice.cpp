@@ -95,8 +95,9 @@ QString undecodableSavedDataNoticeText(const QString& key) {
     QString what = dataName(key);
     what[0] = what[0].toUpper();
     return what + QStringLiteral(
-                      " in the saved data could not be read, so Vaylo starts it afresh. A copy of "
-                      "the saved data as it was is kept here:");
+                      " in the saved data could not be read. Vaylo keeps what it already had of "
+                      "it and goes on from there. A copy of the saved data as it was is kept "
+                      "here:");
 }
 
 QString unreadableSavedDataNoticeText(UnsavedCause cause) {
@@ -140,7 +141,7 @@ bool announceDamagedSavedData(QWidget* context, PreferencesStore& store, bool at
         logged =
             (key ? QStringLiteral("; a copy was kept as ") : QStringLiteral("; set aside as ")) +
             QDir::toNativeSeparators(*path) +
-            (key       ? QStringLiteral(", starting it afresh.")
+            (key       ? QStringLiteral(", keeping what the session holds of it.")
              : atStart ? QStringLiteral(", starting afresh.")
                        : QStringLiteral(", saving the session's data in its place."));
     } else {

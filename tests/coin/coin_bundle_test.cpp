@@ -1,20 +1,26 @@
 // The real bundle under X, used as a user would: the Coin Flip card, a tap on the coin, the
 // result stored in the history; back to the hub with the bar's back arrow, and the card opened
-// and flipped once more; and the flip's write when another copy holds the file's lock or a
-// folder stands in the lock's place. Pointer input goes through xdotool; the window sits at
+// and flipped once more; the flip's write when another copy holds the file's lock or a folder
+// stands in the lock's place; and the flips the app made when another program writes a number
+// over the history. Pointer input goes through xdotool; the window sits at
 // (10, 10) with its 1280 by 720 size, so the cards and the coin are at fixed places.
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPoint>
 #include <QRect>
+#include <QSaveFile>
 #include <QSize>
 #include <QTemporaryDir>
 
 #include <sys/time.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +145,74 @@ TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
     EXPECT_TRUE(output.contains("Cannot take the lock file")) << output.toStdString();
     EXPECT_FALSE(output.contains("Another running copy")) << output.toStdString();
     EXPECT_FALSE(output.contains("lost at quit")) << output.toStdString();
+}
+
+// Another program sets the history the app showed to a number while the app runs: the next flip
+// keeps every flip the app made, the outside bytes are copied aside and the log says so.
+TEST(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is missing";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess app;
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
+    for (std::size_t n = 1; n <= 3; ++n) {
+        if (n > 1) {
+            ASSERT_TRUE(clickUntilThePageChanges({38, 38}));    // back to the hub
+            ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
+        }
+        ASSERT_TRUE(flipUntilStored(home.path(), n)) << outputSoFar(app);
+    }
+    const nlohmann::json shown = historyIn(home.path());
+
+    const QString file = home.path() + "/.local/share/vaylo/preferences.json";
+    QByteArray outsideBytes;
+    {
+        QFile current(file);
+        ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+        auto document = nlohmann::json::parse(current.readAll().toStdString());
+        document["history_entries"] = 5;
+        outsideBytes = QByteArray::fromStdString(document.dump());
+        QSaveFile outside(file);
+        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+        outside.write(outsideBytes);
+        ASSERT_TRUE(outside.commit());
+    }
+
+    ASSERT_TRUE(clickUntilThePageChanges({38, 38}));
+    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));
+    // The notice of the copy may come up before the flip (a read meets the number first) or
+    // after it; OK closes it.
+    const QString told = "A saved value cannot be read";
+    QString output;
+    bool closed = false;
+    const QDeadlineTimer deadline(kHangMs);
+    while (historyIn(home.path()).size() < 4 && !deadline.hasExpired()) {
+        output += QString::fromUtf8(app.readAll());
+        if (!closed && output.contains(told)) {
+            waitUntilStill(contentArea());
+            xdotool({"key", "Return"});
+            closed = true;
+        }
+        click(650, 400);
+        waitForHistory(home.path(), 4, kClickAnswerMs);
+    }
+    stopBundle(app);
+    output += QString::fromUtf8(app.readAll());
+    const nlohmann::json history = historyIn(home.path());
+    ASSERT_EQ(history.size(), 4u) << output.toStdString();
+    for (const auto& entry : shown) {
+        EXPECT_NE(std::find(history.begin(), history.end(), entry), history.end())
+            << "lost: " << entry.dump() << "\n"
+            << output.toStdString();
+    }
+    EXPECT_TRUE(output.contains(told)) << output.toStdString();
+    const QStringList copies =
+        QDir(QFileInfo(file).path()).entryList({"preferences.json.damaged-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << output.toStdString();
+    QFile copy(QFileInfo(file).path() + "/" + copies.front());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), outsideBytes);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/hang.h"
 #include "tests/support/tight_disk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace vaylo {
 namespace {
@@ -493,8 +495,8 @@ TEST(HistoryUndecodableTest, AHandEditedListIsReadAndAnythingElseIsKeptBeforeItI
 // The same holds for a history the app meets undecodable during the session, put there by
 // another copy or by hand after the start: a write that joins it with the session's history
 // keeps a copy of the file first and tells of it, whether the session writes the history or only
-// another key. A value that is not text is read for what it plainly means when the history is
-// written, and left alone when only another key is.
+// another key. A value that is not text is read for what it plainly means, and the session's
+// entries stay whatever the file holds.
 TEST(HistoryUndecodableTest, AHistoryThatTurnsUndecodableDuringTheSessionIsKeptBeforeAJoin) {
     const std::string cut = R"([{"type":"coin","result":"r1","timest)";
     const Json asList = Json::array(
@@ -508,10 +510,10 @@ TEST(HistoryUndecodableTest, AHistoryThatTurnsUndecodableDuringTheSessionIsKeptB
     } rows[] = {
         {"a cut text, an add", cut, true, true, 2},  // HEADS and TAILS
         {"a cut text, a theme", cut, false, true, 1},
-        {"a number, an add", 42, true, true, 1},  // the number stood where HEADS was
-        {"a number, a theme", 42, false, false, 0},
-        {"a list stored as JSON, an add", asList, true, false, 2},  // r1 and TAILS
-        {"a list stored as JSON, a theme", asList, false, false, 1},
+        {"a number, an add", 42, true, true, 2},
+        {"a number, a theme", 42, false, true, 1},
+        {"a list stored as JSON, an add", asList, true, false, 3},  // r1, HEADS and TAILS
+        {"a list stored as JSON, a theme", asList, false, false, 2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -552,6 +554,109 @@ TEST(HistoryUndecodableTest, AHistoryThatTurnsUndecodableDuringTheSessionIsKeptB
         EXPECT_EQ(readBytes(*copy), replaced) << "the bytes as they were";
         EXPECT_EQ(told, 1);
         EXPECT_EQ(store.undecodableDataKey(), "history_entries");
+    }
+}
+
+// Whatever another program writes into the history while the app runs (a value of any kind, a
+// cut text, the same bytes twice, or the whole data folder removed), every entry the app held
+// is still in the file after its next add, joined with what the file can still give. Each
+// distinct value of the file that cannot be read is copied aside once, before it is written
+// over, and every time such a value is met the store has something for the log: the copy, or
+// that the same bytes came back and where their copy is.
+TEST(HistoryUndecodableTest, WhateverAnotherProgramWritesTheEntriesTheAppHeldStay) {
+    Json foreign = {
+        {"type", "coin"}, {"result", "from a sync"}, {"timestamp", "2025-12-01T10:00:00.000Z"}};
+    foreign["id"] = HistoryService::stableEntryId(foreign).toStdString();
+    using Outside = std::function<void(const QString& file)>;
+    const auto writes = [](Json value) -> Outside {
+        return [value](const QString& file) {
+            QSaveFile outside(file);
+            ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+            outside.write(QByteArray::fromStdString(
+                Json{{"cosmetic_selected_theme", "forest"}, {"history_entries", value}}.dump()));
+            ASSERT_TRUE(outside.commit());
+        };
+    };
+    const struct {
+        const char* name;
+        std::vector<Outside> outside;    // one outside change, then one add, for each
+        std::size_t copies;              // distinct values kept aside
+        std::vector<std::string> extra;  // results the file gives besides the app's
+    } rows[] = {
+        {"a number", {writes(5)}, 1, {}},
+        {"an object", {writes(Json{{"a", 1}})}, 1, {}},
+        {"a list of no entries", {writes(Json::array({1, "x"}))}, 1, {}},
+        {"a cut text", {writes(R"([{"id": "x)")}, 1, {}},
+        {"a list of entries", {writes(Json::array({foreign}))}, 0, {"from a sync"}},
+        {"a text of entries", {writes(Json::array({foreign}).dump())}, 0, {"from a sync"}},
+        {"the same number twice", {writes(5), writes(5)}, 1, {}},
+        {"a number, then an object", {writes(5), writes(Json{{"a", 1}})}, 2, {}},
+        {"the folder removed",
+         {[](const QString& file) {
+             ASSERT_TRUE(QDir(QFileInfo(file).path()).removeRecursively());
+         }},
+         0,
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("vaylo");
+        const QString file = folder + "/preferences.json";
+        JsonFilePreferencesStore store(file);
+        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+        HistoryService history{&store, &clock};
+        std::vector<std::string> made;
+        const auto add = [&] {
+            clock.advance(60000);
+            made.push_back("flip " + std::to_string(made.size() + 1));
+            runTask(history.addEntry("coin", QString::fromStdString(made.back())));
+        };
+        for (int n = 0; n < 3; ++n)
+            add();
+        store.setString("cosmetic_selected_theme", "forest");
+        ASSERT_EQ(runTask(history.getEntries()).size(), 3u) << "what the app shows";
+        // What the app would log, as it does: the warning of the same bytes met again at once,
+        // the copy's place once the write is over.
+        QStringList logged;
+        store.setDataNoticeListener([&] {
+            if (const std::optional<QString> warning = store.takeWarning())
+                logged.append(*warning);
+        });
+
+        for (const Outside& outside : row.outside) {
+            const qsizetype before = logged.size();
+            outside(file);
+            const QByteArray outsideBytes = readBytes(file);
+            add();
+            if (const std::optional<QString> copy = store.takeDamagedDataNotice())
+                logged.append(*copy);
+            if (row.copies > 0) {
+                EXPECT_EQ(logged.size(), before + 1) << "each value met is told once";
+            }
+            if (row.copies > 0 && logged.size() > before) {
+                const QString copy = logged.back().contains(" kept as ")
+                                         ? logged.back().section(QStringLiteral(" kept as "), 1)
+                                         : logged.back();
+                EXPECT_EQ(readBytes(copy), outsideBytes) << "the outside bytes as they were";
+            }
+        }
+
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened, &clock};
+        std::vector<std::string> results;
+        for (const Json& e : runTask(fromDisk.getEntries()))
+            results.push_back(e["result"].get<std::string>());
+        std::vector<std::string> expected(made.rbegin(), made.rend());
+        expected.insert(expected.end(), row.extra.begin(), row.extra.end());
+        EXPECT_EQ(results, expected) << readBytes(file).toStdString();
+        EXPECT_EQ(reopened.getString("cosmetic_selected_theme"), "forest");
+        const QStringList copies =
+            QDir(folder).entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
+        EXPECT_EQ(std::size_t(copies.size()), row.copies) << copies.join(", ").toStdString();
+        if (row.copies == 0) {
+            EXPECT_TRUE(logged.isEmpty()) << logged.join("\n").toStdString();
+        }
     }
 }
 

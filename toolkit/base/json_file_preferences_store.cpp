@@ -204,6 +204,14 @@ QString lockProblem(const QString& lockPath) {
     return QStringLiteral("it cannot be made");
 }
 
+// A stored value as the text a merge rule reads: a text as it is, anything else as its JSON.
+QString textForm(const nlohmann::ordered_json& value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    return QString::fromStdString(
+        value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 // Damage, in the words of the log.
 QString damageText(const QByteArray& bytes, const nlohmann::ordered_json& parsed) {
     if (bytes.trimmed().isEmpty())
@@ -360,7 +368,9 @@ std::optional<UnsavedCause> JsonFilePreferencesStore::writeDocument(
     {
         DiskRead read = readDisk();
         if (read.kind == DiskRead::Read) {
-            if (!m_seen || read.digest != m_seenDigest) {
+            // A file that is gone (its folder removed) has nothing to join: the session's
+            // document is written whole, not only the keys it changed.
+            if (read.stamp.exists && (!m_seen || read.digest != m_seenDigest)) {
                 QStringList unread;
                 next = merge(std::move(read.document), next, changed, &unread);
                 // What the join leaves out unread is written over only once a copy is kept.
@@ -473,7 +483,9 @@ const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
         return *m_document;
     DiskRead read = readDisk();
     if (read.kind == DiskRead::Read) {
-        if (!m_seen || read.digest != m_seenDigest) {
+        // A file that is gone leaves the session's document as it is, for the next write to
+        // put back whole.
+        if (read.stamp.exists && (!m_seen || read.digest != m_seenDigest)) {
             QStringList unread;
             nlohmann::ordered_json joined =
                 merge(std::move(read.document), *m_document, m_unsavedKeys, &unread);
@@ -524,14 +536,25 @@ std::optional<QString> JsonFilePreferencesStore::keepCopyOfUndecodableValue(cons
         return std::nullopt;
     if (!read.stamp.exists)
         return QString();  // the value is only in this session's memory: nothing on disk to keep
+    // The same file read again: its copy is kept already.
+    if (const auto kept = m_copies.find(read.digest); kept != m_copies.end())
+        return kept->second;
     if (!keepCopyOfUndecodable(read, key))
         return std::nullopt;
     return m_copies.at(read.digest);
 }
 
 bool JsonFilePreferencesStore::keepCopyOfUndecodable(const DiskRead& read, const QString& key) {
-    if (m_copies.count(read.digest))
+    if (const auto kept = m_copies.find(read.digest); kept != m_copies.end()) {
+        // The same bytes came back (a sync tool writing the file again): the copy is there
+        // already, and the log says that they were met again.
+        m_warning = failureText(m_filePath, "A saved value cannot be read",
+                                QStringLiteral("\"") + key + QStringLiteral("\"")) +
+                    QStringLiteral("; the same data came back, and its copy is kept as ") +
+                    QDir::toNativeSeparators(kept->second);
+        announceDataNotice();
         return true;
+    }
     const QString aside = asidePath(m_filePath);
     if (const QString error = replaceFileAtomically(aside, read.bytes); !error.isEmpty()) {
         m_lastFailure = failureText(m_filePath, "Cannot keep a copy of the file", error);
@@ -629,28 +652,30 @@ nlohmann::ordered_json JsonFilePreferencesStore::merge(nlohmann::ordered_json di
         if (!mergeRuleFor(key))
             takeSession(key.toStdString());
     }
-    // Both sides of a key with a rule count, also where only the other side changed it.
+    // Both sides of a key with a rule count, also where only the other side changed it. A value
+    // that is not text (a list stored as JSON itself, or anything another program wrote) goes to
+    // the rule as its JSON text, so the session's side is joined with whatever the file holds
+    // instead of giving way to it.
     const MergedValue merged = [&](const QString& key) { return text(disk, key.toStdString()); };
     for (const QString& key : mergeRuleKeys()) {
         const MergeRule* rule = mergeRuleFor(key);
         const std::string name = key.toStdString();
         const auto onDisk = disk.find(name);
-        const auto inSession = session.find(name);
-        const std::optional<QString> diskText = text(disk, name);
-        const bool diskUnread =
-            onDisk != disk.end() && (!diskText || !ruleUnderstands(key, *diskText));
+        const std::optional<QString> diskText =
+            onDisk == disk.end() ? std::nullopt : std::optional(textForm(*onDisk));
         const std::optional<nlohmann::ordered_json> before =
-            diskUnread ? std::optional(*onDisk) : std::nullopt;
-        if ((onDisk != disk.end() && !onDisk->is_string()) ||
-            (inSession != session.end() && !inSession->is_string())) {
-            if (changed.contains(key))
-                takeSession(name);
-        } else if (const std::optional<QString> kept =
-                       (*rule)(diskText, text(session, name), merged)) {
-            disk[name] = kept->toStdString();
-        } else {
+            onDisk != disk.end() && !ruleUnderstands(key, *diskText, onDisk->is_string())
+                ? std::optional(*onDisk)
+                : std::nullopt;
+        const auto inSession = session.find(name);
+        const std::optional<QString> sessionText =
+            inSession == session.end() ? std::nullopt : std::optional(textForm(*inSession));
+        if (const std::optional<QString> kept = (*rule)(diskText, sessionText, merged)) {
+            // The file's value as it stands keeps its kind.
+            if (kept != diskText)
+                disk[name] = kept->toStdString();
+        } else
             disk.erase(name);
-        }
         if (before && unread) {
             const auto after = disk.find(name);
             if (after == disk.end() || *after != *before)

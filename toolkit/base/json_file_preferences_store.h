@@ -7,7 +7,8 @@
 //   inode), every write its bytes. When it differs it is read again and joined with the
 //   session's document: a key with a merge rule keeps both sides (the history), a key the
 //   session changed and did not write yet keeps the session's value, every other key takes the
-//   file's.
+//   file's. A file that is gone (its folder removed) joins nothing: the next write puts the
+//   session's whole document back.
 // - A write looks, joins and writes under a lock file beside the data file ("<name>.lock"), so
 //   two copies never write over each other's change. A lock left by a copy that ended is taken
 //   over. A write never waits for a lock that a running copy holds: it keeps the change in
@@ -23,6 +24,9 @@
 //   takeDamagedDataNotice). At start the store carries on with fresh preferences; damage found
 //   later is replaced by the session's document. Where the file is a symbolic link, its target's
 //   bytes are copied aside and the link stays; writes always go to the link's target.
+// - A value of the file that a merge rule cannot read is copied aside (like damage, told through
+//   takeDamagedDataNotice) before a join writes over it; the same bytes coming back are not
+//   copied again, and takeWarning says they came back and where their copy is.
 // - A file that cannot be opened or read (a folder in its place, no read rights, out of file
 //   descriptors or memory, an I/O error) says nothing about its content and stays where it is.
 //   At start this is told once through takeUnreadableDataNotice and the store runs on empty

@@ -130,18 +130,19 @@ public:
     // of whoever tells the user; empty when nothing has.
     virtual QString lastFailure() const { return {}; }
 
-    // How a text value of the session is joined with the file's when the file holds something
-    // else than the session last read or wrote (another copy of the app wrote it, it was
-    // replaced from outside, or it could not be read and came back): from the disk's text and
-    // the session's (nullopt where the key is absent), the text to keep (nullopt removes the
-    // key). Asked for the key whether or not the session changed it; `merged` answers the joined
-    // value of any key without a rule. A key without a rule takes the session's value where the
-    // session changed it and the file's otherwise, as does a key with one where a side holds
-    // something other than text.
+    // How a value of the session is joined with the file's when the file holds something else
+    // than the session last read or wrote (another copy of the app wrote it, it was replaced
+    // from outside, or it could not be read and came back): from the disk's text and the
+    // session's (nullopt where the key is absent), the text to keep (nullopt removes the key).
+    // A value that is not text reaches the rule as its JSON text, so what the session holds is
+    // joined with whatever the file holds rather than giving way to it. Asked for the key
+    // whether or not the session changed it; `merged` answers the joined text of any key without
+    // a rule (nullopt where it is not text). A key without a rule takes the session's value
+    // where the session changed it and the file's otherwise.
     // `understood` tells whether a text of the file is one the rule can read: a value of the
-    // file the rule cannot read (or one that is not text) is never dropped by a join before the
-    // store has kept a copy of the file, as keepCopyOfUndecodableValue does. Without it every
-    // text counts as read.
+    // file the rule cannot read is never dropped or changed by a join before the store has kept
+    // a copy of the file, as keepCopyOfUndecodableValue does. Without it every text counts as
+    // read, and every value that is not text as unread.
     using MergedValue = std::function<std::optional<QString>(const QString& key)>;
     using MergeRule = std::function<std::optional<QString>(const std::optional<QString>& onDisk,
                                                            const std::optional<QString>& inSession,
@@ -179,11 +180,13 @@ protected:
         const auto it = m_mergeRules.find(key);
         return it == m_mergeRules.end() ? nullptr : &it->second.join;
     }
-    // Whether the rule of `key` can read `text` (true for a key without a rule, or a rule that
-    // did not say).
-    bool ruleUnderstands(const QString& key, const QString& text) const {
+    // Whether the rule of `key` can read a value of the file whose text form is `text` (true
+    // for a key without a rule; a rule that did not say reads every text and nothing else).
+    bool ruleUnderstands(const QString& key, const QString& text, bool isText) const {
         const auto it = m_mergeRules.find(key);
-        return it == m_mergeRules.end() || !it->second.understood || it->second.understood(text);
+        if (it == m_mergeRules.end())
+            return true;
+        return it->second.understood ? it->second.understood(text) : isText;
     }
 
 private:
