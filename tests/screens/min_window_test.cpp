@@ -14,7 +14,9 @@
 #include "app/screens/account/account_screen_controller.h"
 #include "app/screens/adventure/adventure_guestbook_service.h"
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
+#include "app/screens/adventure/adventure_library_service.h"
 #include "app/screens/adventure/adventure_screen.h"
+#include "app/screens/adventure/adventure_search_notice.h"
 #include "app/screens/bracket/bracket_screen.h"
 #include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
@@ -102,6 +104,7 @@ const QWidget* scrollViewportOf(const QWidget* w, const QWidget* window) {
 // The shared services' doubles on the system clock, the hub's actions over them, and a guestbook.
 struct ScreenFixture : test::ToolServices {
     AdventureGuestbookService guestbook{&store};
+    AdventureLibraryService library{&store};
 
     // Games played to their end at once: on the virtual clock, moved on by the state's set-up.
     test::PassTime virtualTime() {
@@ -172,6 +175,49 @@ const QStringList kBracketNames = {QStringLiteral("Lucky seat"), QStringLiteral(
 const QString kLongChoice = QStringLiteral(
     "A long choice that goes on well past the width of the smallest window, and then some more");
 
+// One word of 80 letters, the most a field takes, as a pasted link or a long place name comes:
+// no blank where a line could break.
+const QString kLongWord =
+    QStringLiteral(
+        "Taumatawhakatangihangakoauauotamateaturipukakapikimaungahoronukupokaiwhenuakitanatahu")
+        .left(80);
+
+// The long word, told apart by its last letter.
+QString longWord(char last) {
+    return kLongWord.left(79) + QLatin1Char(last);
+}
+
+// Types `text` into `field` key by key, as the user does (each key an edit).
+bool typeInto(QWidget* field, const QString& text) {
+    if (!field)
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, text);
+    return true;
+}
+
+// The scout remembering four destinations of one long word each.
+QWidget* scoutWithLongRecents(ScreenFixture& f) {
+    for (const char last : {'a', 'b', 'c', 'd'})
+        test::runTask(f.library.rememberDestination(longWord(last), {}));
+    AdventureScreenSettings settings;
+    settings.library = &f.library;
+    return new AdventureScreen(f.app, settings);
+}
+
+// The long word typed as the destination: the search notice that quotes it has come.
+bool scoutLongWordTyped(Reach& r) {
+    auto* screen = shown<AdventureScreen>(r.app);
+    if (!screen ||
+        !test::waitUntil([&] { return screen->controller().recentDestinations().size() == 4; }))
+        return false;
+    typeInto(screen->destinationField(), kLongWord);
+    return test::waitUntil([&] {
+        auto* notice = screen->findChild<LocationSearchNotice*>();
+        return notice && notice->isVisible() && !screen->controller().loadingSuggestions();
+    });
+}
+
 bool startBracket(Reach& r) {
     auto* screen = shown<BracketScreen>(r.app);
     if (!screen)
@@ -212,6 +258,17 @@ bool openGuestbook(Reach& r) {
     fireAndForget(showModalBottomSheet(r.app.navigator()->currentRoute(), sheet, options),
                   "MinWindowTest");
     return waitForDepth(r.app, 3) && test::waitUntil([&] { return sheet->entries().size() == 2; });
+}
+
+bool fillSnapListWithLongWords(Reach& r) {
+    auto* view = shown<EditItemsView>(r.app);
+    if (!view)
+        return false;
+    for (const char last : {'a', 'b', 'c'}) {
+        typeInto(view->field(), longWord(last));
+        view->addItem();
+    }
+    return view->items().size() == 3;
 }
 
 bool fillSnapList(Reach& r) {
@@ -479,6 +536,30 @@ const std::vector<ScreenRow>& screenRows() {
              return f.actions.makeHistoryScreen();
          },
          opening(&HistoryScreen::confirmClear)},
+        // One unbroken word of 80 letters in every field.
+        {"adventure", "long words", scoutWithLongRecents, scoutLongWordTyped},
+        {"snap", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); },
+         fillSnapListWithLongWords},
+        {"duel", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
+         on<DuelScreen>([](Reach&, DuelScreen& s) {
+             s.firstField()->clear();
+             s.secondField()->clear();
+             return typeInto(s.firstField(), longWord('a')) &&
+                    typeInto(s.secondField(), longWord('b'));
+         })},
+        {"bracket", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
+         on<BracketScreen>([](Reach&, BracketScreen& s) {
+             s.choicesField()->clear();
+             return typeInto(s.choicesField(), longWord('a'));
+         })},
+        {"wheel", "option workshop long word",
+         [](ScreenFixture& f) { return tool(f, HomeTool::wheel); },
+         [](Reach& r) {
+             if (!opening(&WheelScreen::openOptionWorkshop)(r))
+                 return false;
+             QWidget* route = r.app.navigator()->currentRoute();
+             return typeInto(route ? route->findChild<QLineEdit*>() : nullptr, kLongWord);
+         }},
         {"home", "card info", nullptr,
          [](Reach& r) {
              fireAndForget(r.app.home()->showCardInfo(0), "MinWindowTest");
@@ -644,6 +725,20 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
                 << " high and its label needs " << w->minimumSizeHint().height();
         }
         controls.push_back({w, rect, viewport});
+    }
+    // Nothing the route shows runs past the window's sides, nor past those of the viewport it
+    // scrolls in: no text, however long its words, makes a page wider than the window.
+    for (const QWidget* w : route->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QWidget* viewport = scrollViewportOf(w, window);
+        const QRect bounds = viewport
+                                 ? QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size())
+                                 : window->rect();
+        EXPECT_TRUE(rect.left() >= bounds.left() - 1 && rect.right() <= bounds.right() + 1)
+            << where << ": " << test::describeWidget(w) << " spans x " << rect.left() << ".."
+            << rect.right() << " past " << bounds.left() << ".." << bounds.right();
     }
     // A one-line label shows all of its text (a cut label sets its own shorter text).
     for (const QLabel* label : route->findChildren<QLabel*>()) {
