@@ -110,7 +110,8 @@ std::vector<QPointer<QWidget>> memoryCards(AdventureGuestbookSheet* guestbook) {
 // deleted (with the control in them that the focus may have moved to), the new ones shown.
 // Then the focus is still inside the sheet, where Escape and Tab find it.
 bool rebuildsKeepingTheFocus(AdventureGuestbookSheet* guestbook, QWidget* sheet,
-                             std::size_t entries, const std::function<void()>& action) {
+                             std::size_t entries, Opening how,
+                             const std::function<void()>& action) {
     const std::vector<QPointer<QWidget>> old = memoryCards(guestbook);
     action();
     if (!test::waitUntil([&] {
@@ -122,6 +123,14 @@ bool rebuildsKeepingTheFocus(AdventureGuestbookSheet* guestbook, QWidget* sheet,
     QWidget* now = QApplication::focusWidget();
     EXPECT_TRUE(now && sheet->isAncestorOf(now))
         << "the guestbook's rebuilt list left the focus on " << test::describeWidget(now);
+    // From the keyboard, the user sees where the focus is: a control that draws its ring inside
+    // the sheet.
+    if (how == Opening::keyboard) {
+        Navigator* nav = Navigator::of(sheet);
+        const QWidget* panel = qobject_cast<ModalOverlay*>(sheet)->panel();
+        EXPECT_EQ(test::ringInsideTrouble(*nav, now, panel), "")
+            << "after the guestbook's list was rebuilt";
+    }
     return true;
 }
 
@@ -137,7 +146,7 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
         guestbook->noteField()->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(guestbook->noteField(), QString::fromUtf8(memory));
         const bool saved =
-            rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() + 1, [&] {
+            rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() + 1, how, [&] {
                 if (how == Opening::click) {
                     QTest::mouseClick(guestbook->saveButton(), Qt::LeftButton);
                 } else {
@@ -164,7 +173,7 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
     if (!remove)
         return false;
     remove->setFocus(Qt::TabFocusReason);
-    return rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() - 1,
+    return rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() - 1, how,
                                    [&] { QTest::keyClick(remove, Qt::Key_Space); });
 }
 
