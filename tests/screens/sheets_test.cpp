@@ -159,6 +159,12 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
             });
         if (!saved)
             return false;
+        // SAVE, pressed from the keyboard, has the focus again once the save is over.
+        if (how == Opening::keyboard) {
+            EXPECT_EQ(QApplication::focusWidget(), guestbook->saveButton())
+                << "after the save the focus is on "
+                << test::describeWidget(QApplication::focusWidget());
+        }
     }
     if (how == Opening::click)
         return true;
@@ -248,6 +254,16 @@ const std::vector<SheetRow>& sheetRows() {
              screen->destinationField()->setText(QStringLiteral("Lisbon"));
              return true;
          }},
+        {"adventure", "guestbook first memories",
+         [](Services& f) { return tool(f, HomeTool::adventure); }, "Open guestbook",
+         [](QWidget* page) {
+             auto* screen = qobject_cast<AdventureScreen*>(page);
+             if (!screen)
+                 return false;
+             screen->destinationField()->setText(QStringLiteral("Lisbon"));
+             return true;
+         },
+         false, saveTwoMemories},
         {"adventure", "guestbook after a save",
          [](Services& f) { return tool(f, HomeTool::adventure); }, "Open guestbook",
          [](QWidget* page) {

@@ -231,8 +231,9 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
     if (isBlankText(m_note->toPlainText()) || m_saving)
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
-    // SAVE pressed from the keyboard hands its focus on while it is disabled; it takes it back
-    // when the save is over, so the ring shows where the user left it.
+    // SAVE pressed from the keyboard hands its focus on while it is disabled (to the next stop:
+    // a memory card, or round to the sheet's scrolling page); it takes it back when the save is
+    // over, so the ring shows where the user left it.
     const bool saveFocused = m_save->hasFocus();
     m_saving = true;
     refreshSaveButton();
@@ -240,8 +241,11 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
         if (alive) {
             m_saving = false;
             refreshSaveButton();
+            // Unless the user took it to a field or a star meanwhile.
             QWidget* now = QApplication::focusWidget();
-            if (saveFocused && (!now || now == this || isAncestorOf(now)))
+            const bool handedOn =
+                !now || now == this || now->isAncestorOf(this) || m_listHost->isAncestorOf(now);
+            if (saveFocused && handedOn)
                 m_save->setFocus(Qt::OtherFocusReason);
         }
     });
