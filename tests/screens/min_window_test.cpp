@@ -567,6 +567,21 @@ const std::vector<ScreenRow>& screenRows() {
              return typeInto(route ? route->findChild<QLineEdit*>() : nullptr, kLongWord);
          },
          false, true, nullptr, /*userTextHeldInWidth=*/true},
+        // The word added: the snack bar quotes it over the wheel.
+        {"wheel", "long word added", [](ScreenFixture& f) { return tool(f, HomeTool::wheel); },
+         [](Reach& r) {
+             if (!opening(&WheelScreen::openOptionWorkshop)(r))
+                 return false;
+             QWidget* route = r.app.navigator()->currentRoute();
+             auto* field = route ? route->findChild<QLineEdit*>() : nullptr;
+             if (!typeInto(field, kLongWord))
+                 return false;
+             QTest::keyClick(field, Qt::Key_Return);
+             return waitForDepth(r.app, 2) && test::waitUntil([&] {
+                        return r.app.navigator()->snackBars()->currentMessage().contains(kLongWord);
+                    });
+         },
+         false, true, nullptr, /*userTextHeldInWidth=*/true},
         {"home", "card info", nullptr,
          [](Reach& r) {
              fireAndForget(r.app.home()->showCardInfo(0), "MinWindowTest");
@@ -747,16 +762,30 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
             << where << ": " << test::describeWidget(w) << " spans x " << rect.left() << ".."
             << rect.right() << " past " << bounds.left() << ".." << bounds.right();
     }
-    // A one-line label shows all of its text (a cut label sets its own shorter text).
-    for (const QLabel* label : route->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() ||
-            label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()) ||
-            label->text().contains(QLatin1Char('\n')))
+    // A label shows all of its text (a cut label sets its own shorter text): each of its lines
+    // fits, and a word-wrapping one holds no word wider than itself, which it would cut at its
+    // edge. So does the snack bar's.
+    QList<QLabel*> labels = route->findChildren<QLabel*>();
+    if (SnackBarHost* bar = app->navigator()->snackBars(); bar->isVisible())
+        labels += bar->findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        if (!label->isVisible() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+            Qt::mightBeRichText(label->text()))
             continue;
-        const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
-        EXPECT_LE(needed, label->contentsRect().width() + 1)
-            << where << ": label '" << label->text().toStdString() << "' needs " << needed
-            << " and has " << label->contentsRect().width();
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap()) {
+            const double needed = ClampedText::widestWord(label->text(), label->font());
+            EXPECT_LE(needed, label->contentsRect().width() + 1)
+                << where << ": a word of label '" << label->text().toStdString() << "' needs "
+                << needed << " and the label has " << label->contentsRect().width();
+            continue;
+        }
+        for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+            const int needed = metrics.horizontalAdvance(line);
+            EXPECT_LE(needed, label->contentsRect().width() + 1)
+                << where << ": label '" << line.toStdString() << "' needs " << needed << " and has "
+                << label->contentsRect().width();
+        }
     }
     for (const ClampedText* text : route->findChildren<ClampedText*>()) {
         if (text->isVisible())
