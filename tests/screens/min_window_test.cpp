@@ -1,8 +1,10 @@
 // Every screen in the states a user reaches (sheets, menus, games mid-play), opened at the
 // smallest window the runner allows or opened at 1280x720 and then shrunk to it: no visible
-// control is cut off by the window (or by a parent that is not a scroll area), no two controls
-// lie over each other, no word of a wrapped text is broken unless it alone is wider than its
-// line, and a menu lies inside the window. A screen's title line shows whole. Tab through every
+// control is cut off by the window (or by a parent that is not a scroll area), nothing the page
+// shows but a decorative layer runs past the window's sides or beside its scrolling viewport, no
+// two controls lie over each other, no label (the snack bar's too) cuts its text, no word of a
+// wrapped text is broken unless it alone is wider than its line, and a menu lies inside the
+// window. A screen's title line shows whole. Tab through every
 // stop shows the focus ring around the control that has the focus and never across another one.
 // A control with the keyboard focus keeps it through a resize between the smallest window and a
 // wide one, both ways (one that the narrow layout folds into a menu hands it to the menu's button
@@ -38,6 +40,7 @@
 #include "app/services/share_card_service.h"
 #include "app/vaylo_app.h"
 #include "app/widgets/clamped_text.h"
+#include "app/widgets/decorative_overlay.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/swap_transition.h"
 #include "runner/linux/window_placement.h"
@@ -146,9 +149,6 @@ struct ScreenRow {
     bool showsControls = true;
     // The screen's title line, which shows its whole text (its accessible name); null: none.
     std::function<QLabel*(Reach&)> titleLine = nullptr;
-    // The state puts user text, long unbroken words among it, in every field: nothing the page
-    // shows, text or not, runs past the window's sides.
-    bool userTextHeldInWidth = false;
 };
 
 enum class Arrival {
@@ -540,24 +540,21 @@ const std::vector<ScreenRow>& screenRows() {
          },
          opening(&HistoryScreen::confirmClear)},
         // One unbroken word of 80 letters in every field.
-        {"adventure", "long words", scoutWithLongRecents, scoutLongWordTyped, false, true, nullptr,
-         /*userTextHeldInWidth=*/true},
+        {"adventure", "long words", scoutWithLongRecents, scoutLongWordTyped},
         {"snap", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); },
-         fillSnapListWithLongWords, false, true, nullptr, /*userTextHeldInWidth=*/true},
+         fillSnapListWithLongWords},
         {"duel", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
          on<DuelScreen>([](Reach&, DuelScreen& s) {
              s.firstField()->clear();
              s.secondField()->clear();
              return typeInto(s.firstField(), longWord('a')) &&
                     typeInto(s.secondField(), longWord('b'));
-         }),
-         false, true, nullptr, /*userTextHeldInWidth=*/true},
+         })},
         {"bracket", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
          on<BracketScreen>([](Reach&, BracketScreen& s) {
              s.choicesField()->clear();
              return typeInto(s.choicesField(), longWord('a'));
-         }),
-         false, true, nullptr, /*userTextHeldInWidth=*/true},
+         })},
         {"wheel", "option workshop long word",
          [](ScreenFixture& f) { return tool(f, HomeTool::wheel); },
          [](Reach& r) {
@@ -565,8 +562,7 @@ const std::vector<ScreenRow>& screenRows() {
                  return false;
              QWidget* route = r.app.navigator()->currentRoute();
              return typeInto(route ? route->findChild<QLineEdit*>() : nullptr, kLongWord);
-         },
-         false, true, nullptr, /*userTextHeldInWidth=*/true},
+         }},
         // The word added: the snack bar quotes it over the wheel.
         {"wheel", "long word added", [](ScreenFixture& f) { return tool(f, HomeTool::wheel); },
          [](Reach& r) {
@@ -580,8 +576,7 @@ const std::vector<ScreenRow>& screenRows() {
              return waitForDepth(r.app, 2) && test::waitUntil([&] {
                         return r.app.navigator()->snackBars()->currentMessage().contains(kLongWord);
                     });
-         },
-         false, true, nullptr, /*userTextHeldInWidth=*/true},
+         }},
         {"home", "card info", nullptr,
          [](Reach& r) {
              fireAndForget(r.app.home()->showCardInfo(0), "MinWindowTest");
@@ -749,11 +744,14 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
         controls.push_back({w, rect, viewport});
     }
     // Nothing the route shows runs past the window's sides, nor past those of the viewport it
-    // scrolls in: no text, however long its words, makes a page wider than the window.
+    // scrolls in: no text, however long its words, makes a page wider than the window. A popup
+    // (a menu) is a window of its own, checked below; a decorative layer (a glow, confetti) may
+    // spill over the edge, and so may a widget's contents margins, room for its shadow or glow.
     for (const QWidget* w : route->findChildren<QWidget*>()) {
-        if (!row.userTextHeldInWidth || !w->isVisible() || w->width() <= 0 || w->height() <= 0)
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || w->window() != window ||
+            DecorativeOverlay::isDecorative(w))
             continue;
-        const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QRect rect(w->mapTo(window, w->contentsRect().topLeft()), w->contentsRect().size());
         const QWidget* viewport = scrollViewportOf(w, window);
         const QRect bounds = viewport
                                  ? QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size())
