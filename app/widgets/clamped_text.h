@@ -1,8 +1,8 @@
 // Plain text wrapped to at most `maxLines` lines; the last line ends with an ellipsis, cut at a
 // character (grapheme) boundary, when the text is longer. The text is never read as markup.
 //
-// Lines break between words; a word is broken (at a grapheme boundary) only when it alone is
-// wider than its line. Every view that wraps text it draws itself goes through `wrapLines`.
+// Lines break as `wrapTextLines` (toolkit/ui/text_wrap.h) breaks them: between words, and inside
+// a word (at a grapheme boundary) only when it alone is wider than its line.
 //
 // Threading: UI thread only.
 #pragma once
@@ -25,9 +25,6 @@ public:
     // The lines drawn at `width`.
     QStringList linesFor(double width) const;
 
-    // `text` in lines of at most `width` in `font`, broken between words, and inside a word only
-    // when that word alone is wider than `width`.
-    static QStringList wrapLines(const QString& text, const QFont& font, double width);
     // `text` in at most `maxLines` lines of `width` in `font`, the last one elided.
     static QStringList clampLines(const QString& text, const QFont& font, double width,
                                   int maxLines);

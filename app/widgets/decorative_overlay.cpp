@@ -63,6 +63,10 @@ void DecorativeOverlay::markDecorative(QWidget* widget) {
     widget->setFocusPolicy(Qt::NoFocus);
 }
 
+bool DecorativeOverlay::isDecorative(const QWidget* widget) {
+    return widget && widget->property(kDecorativeProperty).toBool();
+}
+
 bool DecorativeOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::Resize)
         followParent();

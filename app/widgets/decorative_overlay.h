@@ -17,6 +17,8 @@ public:
     // Marks any widget as decorative: transparent for the mouse, no focus, and reported to
     // accessibility as an invisible element without a name.
     static void markDecorative(QWidget* widget);
+    // Whether `widget` is a decorative layer (an overlay, or marked as one).
+    static bool isDecorative(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -21,6 +21,8 @@ PulseGlow::PulseGlow(QWidget* child, QColor color, bool active, double minScale,
       m_minScale(minScale),
       m_maxScale(maxScale),
       m_controller(new AnimationController(this, period, this)) {
+    // The glow's room: the child's box is the contents rect.
+    setContentsMargins(kGlowMargin, kGlowMargin, kGlowMargin, kGlowMargin);
     connect(m_controller, &AnimationController::valueChanged, this, [this] {
         if (!isPulsing()) {
             syncAnimation();  // reduced motion was turned on mid-pulse
@@ -99,7 +101,7 @@ void PulseGlow::reportScale() {
 }
 
 QRectF PulseGlow::childBox() const {
-    return QRectF(rect()).adjusted(kGlowMargin, kGlowMargin, -kGlowMargin, -kGlowMargin);
+    return QRectF(contentsRect());
 }
 
 void PulseGlow::layoutChild() {

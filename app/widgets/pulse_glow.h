@@ -8,7 +8,7 @@
 // cannot be transformed by their parent, so the scale is handed out through scaleChanged(); an
 // owner whose child can draw itself scaled (a 3D view scales its picture) follows it. The glow is
 // painted at the scale. It needs room outside the child: the component reserves kGlowMargin on
-// every side and clips beyond it.
+// every side (its contents margins: the child's box is its contents rect) and clips beyond it.
 //
 // The pulse is brought in step when the component is shown, on every setter (a rebuild), when
 // the platform's theme settings change (QEvent::ThemeChange) and on every frame, so turning

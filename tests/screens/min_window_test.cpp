@@ -1,8 +1,10 @@
 // Every screen in the states a user reaches (sheets, menus, games mid-play), opened at the
 // smallest window the runner allows or opened at 1280x720 and then shrunk to it: no visible
-// control is cut off by the window (or by a parent that is not a scroll area), no two controls
-// lie over each other, no word of a wrapped text is broken unless it alone is wider than its
-// line, and a menu lies inside the window. A screen's title line shows whole. Tab through every
+// control is cut off by the window (or by a parent that is not a scroll area), nothing the page
+// shows but a decorative layer runs past the window's sides or beside its scrolling viewport, no
+// two controls lie over each other, no label (the snack bar's too) cuts its text, no word of a
+// wrapped text is broken unless it alone is wider than its line, and a menu lies inside the
+// window. A screen's title line shows whole. Tab through every
 // stop shows the focus ring around the control that has the focus and never across another one.
 // A control with the keyboard focus keeps it through a resize between the smallest window and a
 // wide one, both ways (one that the narrow layout folds into a menu hands it to the menu's button
@@ -14,7 +16,9 @@
 #include "app/screens/account/account_screen_controller.h"
 #include "app/screens/adventure/adventure_guestbook_service.h"
 #include "app/screens/adventure/adventure_guestbook_sheet.h"
+#include "app/screens/adventure/adventure_library_service.h"
 #include "app/screens/adventure/adventure_screen.h"
+#include "app/screens/adventure/adventure_search_notice.h"
 #include "app/screens/bracket/bracket_screen.h"
 #include "app/screens/coin/coin_flip_screen.h"
 #include "app/screens/dice/dice_roll_screen.h"
@@ -36,6 +40,7 @@
 #include "app/services/share_card_service.h"
 #include "app/vaylo_app.h"
 #include "app/widgets/clamped_text.h"
+#include "app/widgets/decorative_overlay.h"
 #include "app/widgets/juicy_result_text.h"
 #include "app/widgets/swap_transition.h"
 #include "runner/linux/window_placement.h"
@@ -102,6 +107,7 @@ const QWidget* scrollViewportOf(const QWidget* w, const QWidget* window) {
 // The shared services' doubles on the system clock, the hub's actions over them, and a guestbook.
 struct ScreenFixture : test::ToolServices {
     AdventureGuestbookService guestbook{&store};
+    AdventureLibraryService library{&store};
 
     // Games played to their end at once: on the virtual clock, moved on by the state's set-up.
     test::PassTime virtualTime() {
@@ -172,6 +178,49 @@ const QStringList kBracketNames = {QStringLiteral("Lucky seat"), QStringLiteral(
 const QString kLongChoice = QStringLiteral(
     "A long choice that goes on well past the width of the smallest window, and then some more");
 
+// One word of 80 letters, the most a field takes, as a pasted link or a long place name comes:
+// no blank where a line could break.
+const QString kLongWord =
+    QStringLiteral(
+        "Taumatawhakatangihangakoauauotamateaturipukakapikimaungahoronukupokaiwhenuakitanatahu")
+        .left(80);
+
+// The long word, told apart by its last letter.
+QString longWord(char last) {
+    return kLongWord.left(79) + QLatin1Char(last);
+}
+
+// Types `text` into `field` key by key, as the user does (each key an edit).
+bool typeInto(QWidget* field, const QString& text) {
+    if (!field)
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, text);
+    return true;
+}
+
+// The scout remembering four destinations of one long word each.
+QWidget* scoutWithLongRecents(ScreenFixture& f) {
+    for (const char last : {'a', 'b', 'c', 'd'})
+        test::runTask(f.library.rememberDestination(longWord(last), {}));
+    AdventureScreenSettings settings;
+    settings.library = &f.library;
+    return new AdventureScreen(f.app, settings);
+}
+
+// The long word typed as the destination: the search notice that quotes it has come.
+bool scoutLongWordTyped(Reach& r) {
+    auto* screen = shown<AdventureScreen>(r.app);
+    if (!screen ||
+        !test::waitUntil([&] { return screen->controller().recentDestinations().size() == 4; }))
+        return false;
+    typeInto(screen->destinationField(), kLongWord);
+    return test::waitUntil([&] {
+        auto* notice = screen->findChild<LocationSearchNotice*>();
+        return notice && notice->isVisible() && !screen->controller().loadingSuggestions();
+    });
+}
+
 bool startBracket(Reach& r) {
     auto* screen = shown<BracketScreen>(r.app);
     if (!screen)
@@ -212,6 +261,17 @@ bool openGuestbook(Reach& r) {
     fireAndForget(showModalBottomSheet(r.app.navigator()->currentRoute(), sheet, options),
                   "MinWindowTest");
     return waitForDepth(r.app, 3) && test::waitUntil([&] { return sheet->entries().size() == 2; });
+}
+
+bool fillSnapListWithLongWords(Reach& r) {
+    auto* view = shown<EditItemsView>(r.app);
+    if (!view)
+        return false;
+    for (const char last : {'a', 'b', 'c'}) {
+        typeInto(view->field(), longWord(last));
+        view->addItem();
+    }
+    return view->items().size() == 3;
 }
 
 bool fillSnapList(Reach& r) {
@@ -479,6 +539,44 @@ const std::vector<ScreenRow>& screenRows() {
              return f.actions.makeHistoryScreen();
          },
          opening(&HistoryScreen::confirmClear)},
+        // One unbroken word of 80 letters in every field.
+        {"adventure", "long words", scoutWithLongRecents, scoutLongWordTyped},
+        {"snap", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::snapDecide); },
+         fillSnapListWithLongWords},
+        {"duel", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::duel); },
+         on<DuelScreen>([](Reach&, DuelScreen& s) {
+             s.firstField()->clear();
+             s.secondField()->clear();
+             return typeInto(s.firstField(), longWord('a')) &&
+                    typeInto(s.secondField(), longWord('b'));
+         })},
+        {"bracket", "long words", [](ScreenFixture& f) { return tool(f, HomeTool::bracket); },
+         on<BracketScreen>([](Reach&, BracketScreen& s) {
+             s.choicesField()->clear();
+             return typeInto(s.choicesField(), longWord('a'));
+         })},
+        {"wheel", "option workshop long word",
+         [](ScreenFixture& f) { return tool(f, HomeTool::wheel); },
+         [](Reach& r) {
+             if (!opening(&WheelScreen::openOptionWorkshop)(r))
+                 return false;
+             QWidget* route = r.app.navigator()->currentRoute();
+             return typeInto(route ? route->findChild<QLineEdit*>() : nullptr, kLongWord);
+         }},
+        // The word added: the snack bar quotes it over the wheel.
+        {"wheel", "long word added", [](ScreenFixture& f) { return tool(f, HomeTool::wheel); },
+         [](Reach& r) {
+             if (!opening(&WheelScreen::openOptionWorkshop)(r))
+                 return false;
+             QWidget* route = r.app.navigator()->currentRoute();
+             auto* field = route ? route->findChild<QLineEdit*>() : nullptr;
+             if (!typeInto(field, kLongWord))
+                 return false;
+             QTest::keyClick(field, Qt::Key_Return);
+             return waitForDepth(r.app, 2) && test::waitUntil([&] {
+                        return r.app.navigator()->snackBars()->currentMessage().contains(kLongWord);
+                    });
+         }},
         {"home", "card info", nullptr,
          [](Reach& r) {
              fireAndForget(r.app.home()->showCardInfo(0), "MinWindowTest");
@@ -645,16 +743,47 @@ TEST_P(MinimumWindow, EveryControlIsWhollyVisibleAndApartFromTheOthers) {
         }
         controls.push_back({w, rect, viewport});
     }
-    // A one-line label shows all of its text (a cut label sets its own shorter text).
-    for (const QLabel* label : route->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() ||
-            label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()) ||
-            label->text().contains(QLatin1Char('\n')))
+    // Nothing the route shows runs past the window's sides, nor past those of the viewport it
+    // scrolls in: no text, however long its words, makes a page wider than the window. A popup
+    // (a menu) is a window of its own, checked below; a decorative layer (a glow, confetti) may
+    // spill over the edge, and so may a widget's contents margins, room for its shadow or glow.
+    for (const QWidget* w : route->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || w->window() != window ||
+            DecorativeOverlay::isDecorative(w))
             continue;
-        const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
-        EXPECT_LE(needed, label->contentsRect().width() + 1)
-            << where << ": label '" << label->text().toStdString() << "' needs " << needed
-            << " and has " << label->contentsRect().width();
+        const QRect rect(w->mapTo(window, w->contentsRect().topLeft()), w->contentsRect().size());
+        const QWidget* viewport = scrollViewportOf(w, window);
+        const QRect bounds = viewport
+                                 ? QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size())
+                                 : window->rect();
+        EXPECT_TRUE(rect.left() >= bounds.left() - 1 && rect.right() <= bounds.right() + 1)
+            << where << ": " << test::describeWidget(w) << " spans x " << rect.left() << ".."
+            << rect.right() << " past " << bounds.left() << ".." << bounds.right();
+    }
+    // A label shows all of its text (a cut label sets its own shorter text): each of its lines
+    // fits, and a word-wrapping one holds no word wider than itself, which it would cut at its
+    // edge. So does the snack bar's.
+    QList<QLabel*> labels = route->findChildren<QLabel*>();
+    if (SnackBarHost* bar = app->navigator()->snackBars(); bar->isVisible())
+        labels += bar->findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        if (!label->isVisible() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+            Qt::mightBeRichText(label->text()))
+            continue;
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap()) {
+            const double needed = ClampedText::widestWord(label->text(), label->font());
+            EXPECT_LE(needed, label->contentsRect().width() + 1)
+                << where << ": a word of label '" << label->text().toStdString() << "' needs "
+                << needed << " and the label has " << label->contentsRect().width();
+            continue;
+        }
+        for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+            const int needed = metrics.horizontalAdvance(line);
+            EXPECT_LE(needed, label->contentsRect().width() + 1)
+                << where << ": label '" << line.toStdString() << "' needs " << needed << " and has "
+                << label->contentsRect().width();
+        }
     }
     for (const ClampedText* text : route->findChildren<ClampedText*>()) {
         if (text->isVisible())

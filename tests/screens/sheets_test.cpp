@@ -110,7 +110,8 @@ std::vector<QPointer<QWidget>> memoryCards(AdventureGuestbookSheet* guestbook) {
 // deleted (with the control in them that the focus may have moved to), the new ones shown.
 // Then the focus is still inside the sheet, where Escape and Tab find it.
 bool rebuildsKeepingTheFocus(AdventureGuestbookSheet* guestbook, QWidget* sheet,
-                             std::size_t entries, const std::function<void()>& action) {
+                             std::size_t entries, Opening how,
+                             const std::function<void()>& action) {
     const std::vector<QPointer<QWidget>> old = memoryCards(guestbook);
     action();
     if (!test::waitUntil([&] {
@@ -122,6 +123,14 @@ bool rebuildsKeepingTheFocus(AdventureGuestbookSheet* guestbook, QWidget* sheet,
     QWidget* now = QApplication::focusWidget();
     EXPECT_TRUE(now && sheet->isAncestorOf(now))
         << "the guestbook's rebuilt list left the focus on " << test::describeWidget(now);
+    // From the keyboard, the user sees where the focus is: a control that draws its ring inside
+    // the sheet.
+    if (how == Opening::keyboard) {
+        Navigator* nav = Navigator::of(sheet);
+        const QWidget* panel = qobject_cast<ModalOverlay*>(sheet)->panel();
+        EXPECT_EQ(test::ringInsideTrouble(*nav, now, panel), "")
+            << "after the guestbook's list was rebuilt";
+    }
     return true;
 }
 
@@ -137,7 +146,7 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
         guestbook->noteField()->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(guestbook->noteField(), QString::fromUtf8(memory));
         const bool saved =
-            rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() + 1, [&] {
+            rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() + 1, how, [&] {
                 if (how == Opening::click) {
                     QTest::mouseClick(guestbook->saveButton(), Qt::LeftButton);
                 } else {
@@ -150,6 +159,12 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
             });
         if (!saved)
             return false;
+        // SAVE, pressed from the keyboard, has the focus again once the save is over.
+        if (how == Opening::keyboard) {
+            EXPECT_EQ(QApplication::focusWidget(), guestbook->saveButton())
+                << "after the save the focus is on "
+                << test::describeWidget(QApplication::focusWidget());
+        }
     }
     if (how == Opening::click)
         return true;
@@ -164,7 +179,7 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
     if (!remove)
         return false;
     remove->setFocus(Qt::TabFocusReason);
-    return rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() - 1,
+    return rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() - 1, how,
                                    [&] { QTest::keyClick(remove, Qt::Key_Space); });
 }
 
@@ -239,6 +254,16 @@ const std::vector<SheetRow>& sheetRows() {
              screen->destinationField()->setText(QStringLiteral("Lisbon"));
              return true;
          }},
+        {"adventure", "guestbook first memories",
+         [](Services& f) { return tool(f, HomeTool::adventure); }, "Open guestbook",
+         [](QWidget* page) {
+             auto* screen = qobject_cast<AdventureScreen*>(page);
+             if (!screen)
+                 return false;
+             screen->destinationField()->setText(QStringLiteral("Lisbon"));
+             return true;
+         },
+         false, saveTwoMemories},
         {"adventure", "guestbook after a save",
          [](Services& f) { return tool(f, HomeTool::adventure); }, "Open guestbook",
          [](QWidget* page) {

@@ -130,6 +130,25 @@ inline std::string ringTrouble(Navigator& nav, const QWidget* control) {
     return {};
 }
 
+// The focus ring of `nav` is drawn around `control` (as ringTrouble) and only inside what `area`
+// (a sheet's panel, a page) shows of itself. Empty when it is; otherwise what is wrong.
+inline std::string ringInsideTrouble(Navigator& nav, const QWidget* control, const QWidget* area) {
+    if (std::string trouble = ringTrouble(nav, control); !trouble.empty())
+        return trouble;
+    const FocusRing* ring = nav.focusRing();
+    QRegion drawn(ring->geometry());
+    if (!ring->mask().isEmpty())
+        drawn &= ring->mask().translated(ring->pos());
+    const QRegion outside = drawn - QRegion(visiblePart(area, &nav));
+    if (outside.isEmpty())
+        return {};
+    const QRect out = outside.boundingRect();
+    return "the focus ring around " + describeWidget(control) + " is drawn outside " +
+           describeWidget(area) + ", over " + std::to_string(out.x()) + ".." +
+           std::to_string(out.right()) + ", " + std::to_string(out.y()) + ".." +
+           std::to_string(out.bottom());
+}
+
 // Tabs from stop to stop through the open `sheet` of `nav` in `window`: Tab stays inside it, each
 // stop is a control, is brought wholly into the window, and has its ring drawn around the part of
 // it that can be seen and nowhere else.

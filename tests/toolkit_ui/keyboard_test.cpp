@@ -502,6 +502,12 @@ TEST_F(KeyboardTest, AFocusedScrollingPageShowsTheRingAroundItsScrollBar) {
     const QRect insideRect(inside->mapTo(nav, QPoint(0, 0)), inside->size());
     EXPECT_TRUE(ring->geometry().contains(barRect));
     EXPECT_FALSE(ring->geometry().intersects(insideRect)) << "the ring runs across the page";
+    // The bar runs the page's whole height: the ring keeps inside the page, never over what lies
+    // above and below it (a dialog's edges and the page behind).
+    const QRect pageRect(scroll->mapTo(nav, QPoint(0, 0)), scroll->size());
+    EXPECT_TRUE(pageRect.contains(ring->geometry()))
+        << "the ring at " << ring->y() << ".." << ring->geometry().bottom()
+        << " runs past the page at " << pageRect.y() << ".." << pageRect.bottom();
     EXPECT_LE(ring->radius(), barRect.width() / 2.0 + 3 + 1 + 0.5);
     // The page's keys scroll it; the ring stays on the bar.
     press(Qt::Key_PageDown);

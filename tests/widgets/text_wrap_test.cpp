@@ -1,5 +1,6 @@
 // Wrapped text breaks between words and breaks a word only when it alone is wider than its line;
 // a flow row gives an item wider than itself its own width; a menu opens inside its window.
+#include "toolkit/ui/text_wrap.h"
 #include "app/widgets/clamped_text.h"
 #include "app/widgets/flow_layout.h"
 #include "toolkit/ui/popup_menu.h"
@@ -40,7 +41,7 @@ TEST(TextWrap, BreaksAWordOnlyWhenItAloneIsWiderThanItsLine) {
     for (const WrapCase& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const double width = ClampedText::widestWord(text, font) * c.widthPerWidestWord;
-        const QStringList lines = ClampedText::wrapLines(text, font, width);
+        const QStringList lines = wrapTextLines(text, font, width);
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ClampedText::wordsFit(text, font, width), !c.wordMayBreak);
         // Every line fits, and the lines hold the text's characters in order.
@@ -62,7 +63,7 @@ TEST(TextWrap, ClampedLinesEndInAnEllipsisOnlyWhenTheTextIsLonger) {
     const QFont font = boldFont(16);
     const QString text = QStringLiteral("Royal Velvet is a deep and regal purple theme");
     const double width = ClampedText::widestWord(text, font) * 1.2;
-    const QStringList all = ClampedText::wrapLines(text, font, width);
+    const QStringList all = wrapTextLines(text, font, width);
     ASSERT_GT(all.size(), 2);
     const QStringList two = ClampedText::clampLines(text, font, width, 2);
     ASSERT_EQ(two.size(), 2);
@@ -107,7 +108,7 @@ TEST(TextWrap, EllipsesAndBrokenWordsKeepWholeCharacters) {
             EXPECT_LE(metrics.horizontalAdvance(cut), width + 0.5);
         }
         qsizetype end = 0;
-        for (const QString& line : ClampedText::wrapLines(text, font, width)) {
+        for (const QString& line : wrapTextLines(text, font, width)) {
             EXPECT_EQ(text.mid(end, line.size()), line);
             end += line.size();
             EXPECT_TRUE(boundaries.contains(end)) << "line ends at " << end;

@@ -162,8 +162,12 @@ void FocusRing::place() {
         hide();  // scrolled out of sight
         return;
     }
-    // A control that fills the host (a whole page) keeps its ring inside the window.
-    const QRect ring = control.adjusted(-out, -out, out, out) & host->rect();
+    // A control that fills the host (a whole page) keeps its ring inside the window; a page's
+    // scroll bar, which runs the page's whole height, keeps it inside the page (a dialog's bar
+    // would put it over what lies above and below the dialog).
+    QRect ring = control.adjusted(-out, -out, out, out) & host->rect();
+    if (shape != m_target.data())
+        ring &= QRect(m_target->mapTo(host, QPoint(0, 0)), m_target->size());
     const bool changed = ring != geometry();
     setGeometry(ring);
     // Where a viewport cuts the control, it cuts the ring too.

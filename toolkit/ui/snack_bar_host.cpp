@@ -1,6 +1,7 @@
 #include "toolkit/ui/snack_bar_host.h"
 
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/text_wrap.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -56,7 +57,9 @@ SnackBarHost::SnackBarHost(QWidget* parent, Scheduler& scheduler)
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(m_label);
     m_label->setTextFormat(Qt::PlainText);  // messages may quote user text
-    m_label->setWordWrap(true);
+    // Broken into lines here (breakMessage): a word-wrapping label would cut a word wider than
+    // the bar at its edge.
+    m_label->setWordWrap(false);
     setColors(m_background, m_border, m_text);
     QFont font = m_label->font();
     font.setPixelSize(14);
@@ -74,7 +77,8 @@ void SnackBarHost::keepClear(QWidget* widget) {
 }
 
 void SnackBarHost::showMessage(const QString& message) {
-    m_label->setText(message);
+    m_message = message;
+    m_label->setAccessibleName(message);
     reposition();
     show();
     raise();
@@ -98,12 +102,20 @@ SnackBarHost::~SnackBarHost() {
 void SnackBarHost::hideCurrent() {
     if (m_timer)
         m_scheduler.cancel(std::exchange(m_timer, 0));
+    m_message.clear();
     m_label->clear();
+    m_label->setAccessibleName(QString());
     hide();
 }
 
 QString SnackBarHost::currentMessage() const {
-    return isVisibleTo(parentWidget()) ? m_label->text() : QString();
+    return isVisibleTo(parentWidget()) ? m_message : QString();
+}
+
+void SnackBarHost::breakMessage(int width) {
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width - margins.left() - margins.right();
+    m_label->setText(wrapTextLines(m_message, m_label->font(), room).join(QLatin1Char('\n')));
 }
 
 void SnackBarHost::reposition() {
@@ -112,8 +124,8 @@ void SnackBarHost::reposition() {
         return;
     const int margin = 12;
     const int width = std::min(p->width() - 2 * margin, 640);
-    const int height =
-        std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+    breakMessage(width);
+    const int height = std::max(48, layout()->sizeHint().height());
     const QRect bottom((p->width() - width) / 2, p->height() - height - margin, width, height);
 
     const auto* navigator = qobject_cast<const Navigator*>(p);

@@ -1,6 +1,8 @@
 // The snack-bar host: one short message at the bottom of the navigator, over every route. A
 // message stays for four seconds; a new message replaces the one showing and gets its own four
-// seconds. The wait goes through a Scheduler, so tests run it in virtual time.
+// seconds. The wait goes through a Scheduler, so tests run it in virtual time. A message that
+// does not fit on one line wraps, and a word wider than the bar (a long name it quotes) breaks
+// between characters: the bar grows in height and never cuts its text.
 //
 // The bar never takes a click (it has no actions: a click on it reaches what lies below), and it
 // keeps off the controls of the top route and off what the route marks with keepClear (a result
@@ -52,6 +54,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The label holds the message in lines that fit `width`, the bar's width.
+    void breakMessage(int width);
+
+    QString m_message;
     QLabel* m_label;
     Scheduler& m_scheduler;
     QColor m_background = QColor(0xFF2B2930);

@@ -34,7 +34,8 @@ AccountDeletionSheet::AccountDeletionSheet(const AccountScreenController& contro
       m_liveAccount(liveAccount) {
     setObjectName(QStringLiteral("account_delete_sheet"));
     setAccessibleName(QStringLiteral("Delete account"));
-    new QVBoxLayout(this);
+    // The body keeps its own margins: the sheet adds none around it.
+    (new QVBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
     if (m_storedAccount && m_liveAccount && hasAppPlatformPendingAccountDeletion(m_runtime)) {
         m_step = Step::finish;
         m_pageOpened = true;

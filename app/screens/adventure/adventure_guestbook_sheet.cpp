@@ -9,8 +9,10 @@
 #include "app/widgets/text_limit.h"
 #include "toolkit/base/fire_and_forget.h"
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/scroll_focus.h"
 #include "toolkit/ui/snack_bar_host.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -178,6 +180,9 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     scroll->setFrameShape(QFrame::NoFrame);
     // The cards wrap their text to the sheet's width; only the list's length scrolls.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A Tab stop only while it has more to show: one that shows every card has no bar for the
+    // focus ring to go around.
+    tabStopWhileScrollable(scroll);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_listHost->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listHost);
@@ -226,12 +231,22 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
     if (isBlankText(m_note->toPlainText()) || m_saving)
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
+    // SAVE pressed from the keyboard hands its focus on while it is disabled (to the next stop:
+    // a memory card, or round to the sheet's scrolling page); it takes it back when the save is
+    // over, so the ring shows where the user left it.
+    const bool saveFocused = m_save->hasFocus();
     m_saving = true;
     refreshSaveButton();
-    auto done = qScopeGuard([this, alive] {
+    auto done = qScopeGuard([this, alive, saveFocused] {
         if (alive) {
             m_saving = false;
             refreshSaveButton();
+            // Unless the user took it to a field or a star meanwhile.
+            QWidget* now = QApplication::focusWidget();
+            const bool handedOn =
+                !now || now == this || now->isAncestorOf(this) || m_listHost->isAncestorOf(now);
+            if (saveFocused && handedOn)
+                m_save->setFocus(Qt::OtherFocusReason);
         }
     });
     try {
@@ -292,6 +307,21 @@ QCoro::Task<> AdventureGuestbookSheet::reload() {
 }
 
 void AdventureGuestbookSheet::showEntries() {
+    // A card's button that has the focus goes with the old list: the same button of the card now
+    // at its place takes it (the last card's, when the list got shorter; the note field when it
+    // is empty), never the sheet itself, which draws no ring.
+    int focusedCard = -1;
+    bool focusedShare = false;
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && m_listHost->isAncestorOf(focused)) {
+        for (int i = 0; i < m_list->count() && focusedCard < 0; ++i) {
+            QWidget* card = m_list->itemAt(i)->widget();
+            if (card && card->isAncestorOf(focused)) {
+                focusedCard = i;
+                focusedShare = qobject_cast<ShareResultButton*>(focused) != nullptr;
+            }
+        }
+    }
     while (QLayoutItem* item = m_list->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -317,6 +347,20 @@ void AdventureGuestbookSheet::showEntries() {
             m_list->addWidget(buildCard(entry));
     }
     m_list->addStretch(1);
+    if (focusedCard >= 0) {
+        QWidget* next = m_note;
+        if (!m_entries.empty()) {
+            const int at = std::min(focusedCard, static_cast<int>(m_entries.size()) - 1);
+            QWidget* card = m_list->itemAt(at)->widget();
+            const auto share = card->findChildren<ShareResultButton*>();
+            const auto remove = card->findChildren<QToolButton*>();
+            if (focusedShare && !share.isEmpty())
+                next = share.front();
+            else if (!remove.isEmpty())
+                next = remove.front();
+        }
+        next->setFocus(Qt::OtherFocusReason);
+    }
     emit entriesShown();
 }
 

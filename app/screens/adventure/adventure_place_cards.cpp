@@ -2,6 +2,7 @@
 
 #include "app/screens/adventure/adventure_spinner_dot.h"
 #include "app/shell/app_fonts.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/plain_label.h"
 
 #include <QGridLayout>
@@ -45,10 +46,13 @@ NearbyPlaceCard::NearbyPlaceCard(const NearbyAdventurePlace& place, bool saved,
     layout->addWidget(pin, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    auto* label = plainLabel(place.label, this);
-    label->setWordWrap(true);
-    label->setMaximumHeight(44);
-    styleLabel(label, Qt::white, 15, 800);
+    // At most two lines; a word longer than the card breaks inside it.
+    auto* label = new ClampedText(place.label, 2, Qt::white, this);
+    QFont labelFont = label->font();
+    labelFont.setPixelSize(15);
+    labelFont.setWeight(QFont::ExtraBold);
+    label->setFont(labelFont);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(label);
     const QString facts = placeFactsLine(place);
     if (!facts.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "app/shell/app_fonts.h"
 #include "app/shell/app_theme.h"
 #include "app/widgets/external_link.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/juice_title.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/text_limit.h"
@@ -440,8 +441,9 @@ void AdventureScreen::renderRecents() {
     auto* caption = plainLabel(QStringLiteral("RECENT"), m_recents);
     styleLabel(caption, m_colors.tertiaryText, 11, 900, 1.4);
     m_recentsLayout->addWidget(caption);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
+    // The chips wrap to further rows where the window is narrow: four long names side by side
+    // would make the page wider than the window.
+    auto* row = new FlowLayout(nullptr, 8);
     const int shown = std::min<int>(4, static_cast<int>(recents.size()));
     for (int i = 0; i < shown; ++i) {
         const AdventureDestination destination = recents[static_cast<std::size_t>(i)];
@@ -458,7 +460,6 @@ void AdventureScreen::renderRecents() {
                 [this, destination] { m_controller->useRecentDestination(destination); });
         row->addWidget(chip);
     }
-    row->addStretch(1);
     m_recentsLayout->addLayout(row);
 }
 

@@ -1,26 +1,34 @@
 #include "app/screens/adventure/adventure_search_notice.h"
 
 #include "app/shell/app_fonts.h"
+#include "app/widgets/clamped_text.h"
 #include "app/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
+#include <limits>
+
 namespace vaylo {
 
 LocationSearchNotice::LocationSearchNotice(QWidget* parent)
     : QWidget(parent),
       m_icon(plainLabel(QString(), this)),
-      m_message(plainLabel(QString(), this)),
+      // The message quotes the destination as typed: a word longer than the line breaks inside
+      // the box instead of widening the page.
+      m_message(new ClampedText(QString(), std::numeric_limits<int>::max(),
+                                withOpacity(Qt::white, 0.82), this)),
       m_pill(plainLabel(QStringLiteral("MANUAL READY"), this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(10);
     m_icon->setFont(iconFont(20));
     layout->addWidget(m_icon, 0, Qt::AlignTop);
-    m_message->setWordWrap(true);
-    styleLabel(m_message, withOpacity(Qt::white, 0.82), 13, 600);
+    QFont messageFont = m_message->font();
+    messageFont.setPixelSize(13);
+    messageFont.setWeight(QFont::DemiBold);
+    m_message->setFont(messageFont);
     layout->addWidget(m_message, 1);
     layout->addWidget(m_pill, 0, Qt::AlignVCenter);
 }

@@ -13,6 +13,8 @@ class QLabel;
 
 namespace vaylo {
 
+class ClampedText;
+
 class LocationSearchNotice : public QWidget {
 public:
     explicit LocationSearchNotice(QWidget* parent = nullptr);
@@ -23,7 +25,7 @@ protected:
 
 private:
     QLabel* m_icon;
-    QLabel* m_message;
+    ClampedText* m_message;
     QLabel* m_pill;
     QColor m_tone;
 };

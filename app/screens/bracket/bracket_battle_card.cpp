@@ -2,6 +2,7 @@
 
 #include "app/widgets/animated_value.h"
 #include "app/widgets/clamped_text.h"
+#include "toolkit/ui/text_wrap.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -90,7 +91,7 @@ void BracketBattleCard::paintEvent(QPaintEvent*) {
         f.setPixelSize(size);
         if (!ClampedText::wordsFit(m_name, f, textBox.width()))
             continue;
-        lines = ClampedText::wrapLines(m_name, f, textBox.width());
+        lines = wrapTextLines(m_name, f, textBox.width());
         if (lines.size() <= 3 && lines.size() * QFontMetricsF(f).lineSpacing() <= textBox.height())
             break;
         lines.clear();

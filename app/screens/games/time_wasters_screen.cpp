@@ -296,12 +296,18 @@ void TimeWastersScreen::layoutTiles() {
     m_columns = grid.columns;
     const int margin = 16;
     const int headerHeight = 22;
-    const int width = std::max(1, viewport.width());
+    const int top = 10 + headerHeight + 16;
+    const int rows = (static_cast<int>(m_tiles.size()) + grid.columns - 1) / grid.columns;
+    const int height =
+        top + rows * grid.rowHeight + std::max(0, rows - 1) * WasteGridLayout::kSpacing + 24;
+    // When the tiles scroll, the scroll bar takes its width from the viewport: the tiles and
+    // their shadows keep out from under it.
+    const int bar =
+        height > viewport.height() ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    const int width = std::max(1, viewport.width() - bar);
     const int tileWidth =
         (width - 2 * margin - (grid.columns - 1) * WasteGridLayout::kSpacing) / grid.columns;
     m_header->setGeometry(margin, 10, width - 2 * margin, headerHeight);
-    const int top = 10 + headerHeight + 16;
-    int bottom = top;
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
         const int row = static_cast<int>(i) / grid.columns;
         const int col = static_cast<int>(i) % grid.columns;
@@ -309,9 +315,8 @@ void TimeWastersScreen::layoutTiles() {
         const int y = top + row * (grid.rowHeight + WasteGridLayout::kSpacing);
         // The tile's widget carries room for its shadow around the card.
         m_tiles[i]->setGeometry(x - 10, y - 5, tileWidth + 20, grid.rowHeight + 20);
-        bottom = y + grid.rowHeight;
     }
-    m_content->resize(width, bottom + 24);
+    m_content->resize(width, height);
 }
 
 }  // namespace vaylo
