@@ -1,8 +1,8 @@
 // The real bundle under X, used as a user would: the Coin Flip card, a tap on the coin, the
 // result stored in the history; back to the hub with the bar's back arrow, and the card opened
 // and flipped once more; and the flip's write when another copy holds the file's lock or a
-// folder stands in the lock's place. Pointer input goes through xdotool; the window sits at
-// (10, 10) with its 1280 by 720 size, so the cards and the coin are at fixed places.
+// folder stands in the lock's place. Pointer input goes through xdotool; the cards and the coin
+// are at fixed places of the window's content, wherever the window lies on the screen.
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
@@ -22,13 +22,18 @@ namespace {
 
 using namespace vaylo::test;
 
+// Places in the window's content.
+const QPoint kCoin(640, 390);
+const QPoint kCoinCard(170, 320);
+const QPoint kBackArrow(28, 28);
+
 // Taps the coin until a flip has been stored. A tap while the room still loads does nothing and
 // one while the coin flies is ignored, so the taps only ever start one flip; once the result
 // stands, a tap tosses the live coin and writes nothing.
 bool flipUntilStored(const QString& home, std::size_t entries) {
     const QDeadlineTimer deadline(kHangMs);
     while (!deadline.hasExpired()) {
-        click(650, 400);
+        click(contentArea().topLeft() + kCoin);
         if (waitForHistory(home, entries, kClickAnswerMs))
             return true;
     }
@@ -38,9 +43,8 @@ bool flipUntilStored(const QString& home, std::size_t entries) {
 // Starts the bundle with `home` as its home folder and opens the Coin Flip card, once the hub is
 // painted (a click before that opens nothing).
 bool startOnTheCoinCard(QProcess& app, const QString& home) {
-    app.setProcessChannelMode(QProcess::MergedChannels);
     return startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home) && waitUntilStartedUp() &&
-           clickUntilThePageChanges({180, 330});
+           clickUntilThePageChanges(contentArea().topLeft() + kCoinCard);
 }
 
 TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
@@ -49,8 +53,8 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
-    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << outputSoFar(app);
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
+    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << runReport(app);
     auto history = historyIn(home.path());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["type"], "coin");
@@ -64,14 +68,15 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     const QRect coin(contentArea().topLeft() + QPoint(500, 215), QSize(280, 160));
     ASSERT_TRUE(waitUntilStill(coin, 0.05));
     const QImage lying = grabScreen(coin);
-    click(650, 400);
+    click(contentArea().topLeft() + kCoin);
     ASSERT_TRUE(changesWithin(lying, coin, 0.1, kHangMs)) << "the tap did not toss the coin";
     ASSERT_TRUE(waitUntilStill(coin, 0.05)) << "the tossed coin did not come to rest";
     EXPECT_EQ(historyIn(home.path()).size(), 1u);
 
-    ASSERT_TRUE(clickUntilThePageChanges({38, 38}));    // the bar's back arrow: the hub again
-    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card: a fresh screen
-    ASSERT_TRUE(flipUntilStored(home.path(), 2)) << outputSoFar(app);
+    const QPoint origin = contentArea().topLeft();
+    ASSERT_TRUE(clickUntilThePageChanges(origin + kBackArrow));  // the hub again
+    ASSERT_TRUE(clickUntilThePageChanges(origin + kCoinCard));   // a fresh coin screen
+    ASSERT_TRUE(flipUntilStored(home.path(), 2)) << runReport(app);
     history = historyIn(home.path());
     EXPECT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["type"], "coin");
@@ -91,7 +96,7 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     const QString folder = home.path() + "/.local/share/vaylo";
     ASSERT_TRUE(QDir().mkpath(folder));
     QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
 
     // This process is the other copy: alive, on this host, its lock kept fresh.
     const QString lockPath = folder + "/preferences.json.lock";
@@ -101,7 +106,7 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     QString output;
     const QDeadlineTimer deadline(kHangMs);
     while (!output.contains(kept) && !deadline.hasExpired()) {
-        click(650, 400);
+        click(contentArea().topLeft() + kCoin);
         for (int i = 0; i < 20 && !output.contains(kept); ++i) {
             ::utimes(QFile::encodeName(lockPath).constData(), nullptr);
             app.waitForReadyRead(100);
@@ -132,8 +137,8 @@ TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
     ASSERT_TRUE(home.isValid());
     ASSERT_TRUE(QDir().mkpath(home.path() + "/.local/share/vaylo/preferences.json.lock"));
     QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
-    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << outputSoFar(app);
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
+    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << runReport(app);
     stopBundle(app);
     const QString output = QString::fromUtf8(app.readAll());
     EXPECT_TRUE(output.contains("Cannot take the lock file")) << output.toStdString();

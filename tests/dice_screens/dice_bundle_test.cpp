@@ -39,9 +39,9 @@ TEST(DiceBundle, AfterAFlickOnTheTableEnterThrowsAgain) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    ASSERT_TRUE(waitUntilStartedUp());
+    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()))
+        << runReport(app);
+    ASSERT_TRUE(waitUntilStartedUp()) << runReport(app);
     const QRect content = contentArea();
     const QPoint origin = content.topLeft();
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "bundle_user.h"
 #include "map_watcher.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,8 @@ BundleRun runBundle(const QString& dir, const QStringList& arguments,
     QTemporaryDir elsewhere;
     QProcess process;
     process.setWorkingDirectory(elsewhere.path());
-    process.start(dir + "/vaylo", arguments);
-    const QDeadlineTimer deadline(120000);
+    vaylo::test::startOwned(process, dir + "/vaylo", arguments);
+    const QDeadlineTimer deadline(vaylo::test::kHangMs);
     bool closeSent = false;
     while (!deadline.hasExpired() && !run.finished) {
         run.finished = process.waitForFinished(20);
@@ -81,10 +82,8 @@ BundleRun runBundle(const QString& dir, const QStringList& arguments,
             }
         }
     }
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
+    // A run that did not end is ended here, with what it started.
+    vaylo::test::endOwned(process);
     run.mappedTitles = watcher.mappedTitles;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out += QString::fromUtf8(process.readAllStandardOutput());
@@ -211,20 +210,17 @@ TEST(Bundle, WithoutAnySessionBusStartsWithoutForking) {
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home);
-        process.start(QStringLiteral(VAYLO_RUNNER_PATH), {});
-        ASSERT_TRUE(process.waitForStarted());
-        const QDeadlineTimer deadline(120000);
+        vaylo::test::startOwned(process, QStringLiteral(VAYLO_RUNNER_PATH), {});
+        ASSERT_TRUE(process.waitForStarted(vaylo::test::kHangMs))
+            << process.errorString().toStdString();
+        const QDeadlineTimer deadline(vaylo::test::kHangMs);
         while (!deadline.hasExpired() && watcher.mappedTitles.empty() &&
                process.state() == QProcess::Running) {
             process.waitForFinished(20);
             watcher.poll();
         }
         const bool shown = !watcher.mappedTitles.empty();
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished();
-        }
+        vaylo::test::endOwned(process);
         ASSERT_TRUE(shown) << process.readAllStandardError().toStdString();
         EXPECT_EQ(QFileInfo::exists(log), row.forks);
     }
