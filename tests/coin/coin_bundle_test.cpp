@@ -2,7 +2,7 @@
 // result stored in the history; back to the hub with the bar's back arrow, and the card opened
 // and flipped once more; and the flip's write when another copy holds the file's lock or a
 // folder stands in the lock's place. Pointer input goes through xdotool; the cards and the coin
-// are at fixed places of the window's content, wherever the window lies on the screen.
+// are at fixed places of the window's content, wherever the window lies on the screen (placeIn).
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@ namespace {
 
 using namespace vaylo::test;
 
-// Places in the window's content.
+// Places in a 1280 by 720 content.
 const QPoint kCoin(640, 390);
 const QPoint kCoinCard(170, 320);
 const QPoint kBackArrow(28, 28);
@@ -33,7 +33,7 @@ const QPoint kBackArrow(28, 28);
 bool flipUntilStored(const QString& home, std::size_t entries) {
     const QDeadlineTimer deadline(kHangMs);
     while (!deadline.hasExpired()) {
-        click(contentArea().topLeft() + kCoin);
+        click(placeIn(contentArea(), kCoin));
         if (waitForHistory(home, entries, kClickAnswerMs))
             return true;
     }
@@ -44,7 +44,7 @@ bool flipUntilStored(const QString& home, std::size_t entries) {
 // painted (a click before that opens nothing).
 bool startOnTheCoinCard(QProcess& app, const QString& home) {
     return startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home) && waitUntilStartedUp() &&
-           clickUntilThePageChanges(contentArea().topLeft() + kCoinCard);
+           clickUntilThePageChanges(placeIn(contentArea(), kCoinCard));
 }
 
 TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
@@ -65,17 +65,17 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     // Tapping the coin in the playground tosses it and stores nothing more: once the toss has
     // shown and the coin lies still again, the history still holds the one flip. The coin's own
     // place is watched, clear of the room's ambient motion.
-    const QRect coin(contentArea().topLeft() + QPoint(500, 215), QSize(280, 160));
+    const QRect coin = placeIn(contentArea(), QRect(500, 215, 280, 160));
     ASSERT_TRUE(waitUntilStill(coin, 0.05));
     const QImage lying = grabScreen(coin);
-    click(contentArea().topLeft() + kCoin);
+    click(placeIn(contentArea(), kCoin));
     ASSERT_TRUE(changesWithin(lying, coin, 0.1, kHangMs)) << "the tap did not toss the coin";
     ASSERT_TRUE(waitUntilStill(coin, 0.05)) << "the tossed coin did not come to rest";
     EXPECT_EQ(historyIn(home.path()).size(), 1u);
 
-    const QPoint origin = contentArea().topLeft();
-    ASSERT_TRUE(clickUntilThePageChanges(origin + kBackArrow));  // the hub again
-    ASSERT_TRUE(clickUntilThePageChanges(origin + kCoinCard));   // a fresh coin screen
+    const QRect content = contentArea();
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kBackArrow)));  // the hub again
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kCoinCard)));   // a fresh coin screen
     ASSERT_TRUE(flipUntilStored(home.path(), 2)) << runReport(app);
     history = historyIn(home.path());
     EXPECT_EQ(history.size(), 2u);
@@ -106,7 +106,7 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     QString output;
     const QDeadlineTimer deadline(kHangMs);
     while (!output.contains(kept) && !deadline.hasExpired()) {
-        click(contentArea().topLeft() + kCoin);
+        click(placeIn(contentArea(), kCoin));
         for (int i = 0; i < 20 && !output.contains(kept); ++i) {
             ::utimes(QFile::encodeName(lockPath).constData(), nullptr);
             app.waitForReadyRead(100);

@@ -1,7 +1,7 @@
 // The real bundle under X, used as a user would: the Duel card, DUEL, and the game played out to
 // its winner; then the Bracket card, START BRACKET and seven taps to the champion. Both end in
 // the stored history. Pointer input goes through xdotool; the cards and buttons are at fixed
-// places of the window's content, wherever the window lies on the screen.
+// places of the window's content, wherever the window lies on the screen (placeIn).
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
@@ -25,10 +25,10 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
         << runReport(app);
     ASSERT_TRUE(waitUntilStartedUp()) << runReport(app);
     const QRect content = contentArea();
-    const QPoint origin = content.topLeft();
 
-    ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(480, 550)));  // the Duel card
-    ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(159, 651)));  // DUEL in the wide setup
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(480, 550))));  // the Duel card
+    ASSERT_TRUE(
+        clickUntilThePageChanges(placeIn(content, QPoint(159, 651))));  // DUEL in the wide setup
     // Nobody strikes: the serve runs into one of the goals.
     ASSERT_TRUE(waitForHistory(home.path(), 1)) << runReport(app);
     auto history = historyIn(home.path());
@@ -39,12 +39,12 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     const QImage result = grabScreen(content);
     xdotool({"key", "Escape"});  // back to the hub
     ASSERT_TRUE(changesWithin(result, content, 0.3, kHangMs)) << "Escape did not leave the duel";
-    ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(790, 550)));  // the Bracket card
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(790, 550))));  // the Bracket card
     // START BRACKET with the eight sampled foods.
-    ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(640, 520)));
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(640, 520))));
     for (int match = 0; match < 7; ++match) {
         // The left card; the next match (or the champion) replaces the pair's names.
-        ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(310, 258), content, 0.005))
+        ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(310, 258)), content, 0.005))
             << "match " << match;
     }
     ASSERT_TRUE(waitForHistory(home.path(), 2));

@@ -12,6 +12,7 @@
 
 #include "bundle_user.h"
 #include "map_watcher.h"
+#include "runner/linux/window_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -111,14 +112,18 @@ void expectShownAtFirstFrame(const BundleRun& run, const QString& secondArgument
     EXPECT_TRUE(lines.contains("shows=1")) << run.out.toStdString();
     EXPECT_EQ(run.mappedTitles, std::vector<std::string>{"Vaylo"});
 
-    // At (10, 10) with 1280 by 720, scaled by the screen's DPI.
+    // At (10, 10) with 1280 by 720, scaled by the screen's DPI, and fitted inside a screen too
+    // small for that (a 1280x1024 one; the test's display has no panels).
     const QStringList window = lines.filter(QRegularExpression("^window ")).value(0).split(' ');
     ASSERT_EQ(window.size(), 9) << run.out.toStdString();
     const double scale = window[6].toInt() / 96.0;
-    EXPECT_EQ(window[1].toInt(), int(10 * scale));
-    EXPECT_EQ(window[2].toInt(), int(10 * scale));
-    EXPECT_EQ(window[3].toInt(), int(1280 * scale));
-    EXPECT_EQ(window[4].toInt(), int(720 * scale));
+    const QRect expected = vaylo::runner::fitFirstWindow(
+        QRect(int(10 * scale), int(10 * scale), int(1280 * scale), int(720 * scale)),
+        vaylo::test::screenArea());
+    EXPECT_EQ(window[1].toInt(), expected.x());
+    EXPECT_EQ(window[2].toInt(), expected.y());
+    EXPECT_EQ(window[3].toInt(), expected.width());
+    EXPECT_EQ(window[4].toInt(), expected.height());
     EXPECT_EQ(window[8], "Vaylo");
 }
 

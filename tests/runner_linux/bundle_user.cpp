@@ -184,6 +184,18 @@ QRect contentArea() {
     return area.x() < 0 || area.y() < 0 || area.width() <= 0 || area.height() <= 0 ? QRect() : area;
 }
 
+QPoint placeIn(const QRect& content, QPoint place) {
+    return content.topLeft() +
+           QPoint(qRound(place.x() * double(content.width()) / kPlacesContent.width()),
+                  qRound(place.y() * double(content.height()) / kPlacesContent.height()));
+}
+
+QRect placeIn(const QRect& content, const QRect& area) {
+    return QRect(
+        placeIn(content, area.topLeft()),
+        placeIn(content, area.topLeft() + QPoint(area.width(), area.height())) - QPoint(1, 1));
+}
+
 bool waitUntilStill(const QRect& area, double share, int ms) {
     const QDeadlineTimer deadline(ms);
     QImage last = grabScreen(area);

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -95,11 +96,17 @@ private:
 };
 
 // Where the window's content lies on the screen: where the window manager put it, or at (10, 10)
-// without one; its size is the window's (1280 by 720, or less on a smaller screen). It may reach
-// past the screen's edge: grabs of it are clipped to the screen. Empty when no Vaylo window is
-// shown. Tests give their places in the content (its top-left corner is (0, 0)) and move them by
-// its top-left corner, so no place depends on the screen's size or the window manager.
+// without one; its size is the window's (1280 by 720, or less where the screen is smaller, as on
+// a 1280x1024 screen). Grabs of it are clipped to the screen. Empty when no Vaylo window is shown.
 QRect contentArea();
+
+// Tests give their places in a 1280 by 720 content, its top-left corner at (0, 0). placeIn() puts
+// such a place where it lies on the screen in `content`: moved by the content's corner, and in
+// proportion where the window is smaller than that (its pages lay out the same way at a slightly
+// smaller size). So no place depends on the screen's size or the window manager.
+inline constexpr QSize kPlacesContent{1280, 720};
+QPoint placeIn(const QRect& content, QPoint place);
+QRect placeIn(const QRect& content, const QRect& area);
 
 // The share of a page's pixels that may change while it counts as still: a 3D room's ambient
 // motion (twinkling stars, a drifting glow) changes under half a percent of the content; a page

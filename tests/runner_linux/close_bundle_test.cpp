@@ -58,7 +58,7 @@ TEST_F(BundleClose, EveryWayASessionEndsExitsZeroAfterTellingTheAppItIsDetached)
     }
 }
 
-// The home bar's title in the window's content, white on the home screen; a modal's barrier dims
+// The home bar's title in a 1280 by 720 content, white on the home screen; a modal's barrier dims
 // all that lies below it, the bar included, to under half its brightness.
 const QRect kHomeTitle(579, 10, 150, 35);
 
@@ -67,7 +67,7 @@ const QRect kHomeTitle(579, 10, 150, 35);
 // deletions); whatever of it is still pending when the window closes must not crash the exit.
 // Each run first sees the modal open: a click that misses its button would make it a plain close.
 TEST_F(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
-    // Places of the home bar's and the first card's buttons in the window's content.
+    // Places of the home bar's and the first card's buttons in a 1280 by 720 content.
     const struct {
         const char* modal;
         std::optional<QPoint> opener;  // none: the modal opens by itself at start-up
@@ -91,12 +91,12 @@ TEST_F(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
                     ASSERT_TRUE(waitUntilStartedUp()) << "the window did not settle";
                     const QRect content = contentArea();
                     ASSERT_FALSE(content.isEmpty()) << "no Vaylo window on the screen";
-                    const QRect homeTitle = kHomeTitle.translated(content.topLeft());
+                    const QRect homeTitle = placeIn(content, kHomeTitle);
                     activateWindow();
                     if (modal.opener) {
                         const QImage before = grabScreen(homeTitle);
                         EXPECT_GE(brightestGrey(before), 200) << "the home screen was not shown";
-                        click(content.topLeft() + *modal.opener);
+                        click(placeIn(content, *modal.opener));
                     }
                     // The barrier dims the home title once the modal shows.
                     const QDeadlineTimer deadline(kHangMs);

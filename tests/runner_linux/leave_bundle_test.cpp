@@ -24,8 +24,8 @@ namespace {
 
 using namespace vaylo::test;
 
-// A screen with work to start, in places of the window's content (its top-left corner is (0, 0)),
-// moved to where the window is on the screen.
+// A screen with work to start, in places of a 1280 by 720 content (placeIn() puts them on the
+// screen).
 struct WorkScreen {
     const char* name;
     std::vector<QPoint> path;  // clicks from the home screen that open it
@@ -73,18 +73,17 @@ bool startWorkAndWait(const WorkScreen& screen, int delayMs, QRect& content) {
         ADD_FAILURE() << "no Vaylo window on the screen";
         return false;
     }
-    const QPoint origin = content.topLeft();
     activateWindow();
     // A game's setup gives way to its board, which keeps the bar and frame: a tenth of the
     // window changes on every step of the way.
     for (const QPoint& place : screen.path) {
-        if (!clickUntilThePageChanges(origin + place, content, 0.1)) {
+        if (!clickUntilThePageChanges(placeIn(content, place), content, 0.1)) {
             ADD_FAILURE() << "a page on the way did not open";
             return false;
         }
     }
     // The work's object at rest: the stage has loaded and drawn it.
-    const QRect atRest = screen.atRest.translated(origin);
+    const QRect atRest = placeIn(content, screen.atRest);
     if (!waitUntilStill(atRest)) {
         ADD_FAILURE() << "the work's object did not come to rest";
         return false;
@@ -97,7 +96,7 @@ bool startWorkAndWait(const WorkScreen& screen, int delayMs, QRect& content) {
     bool moving = false;
     const QDeadlineTimer deadline(kHangMs);
     while (!moving && !deadline.hasExpired()) {
-        click(origin + screen.start);
+        click(placeIn(content, screen.start));
         moving = changesWithin(lying, atRest, 0.1, kClickAnswerMs);
     }
     if (!moving) {
@@ -140,7 +139,7 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
             if (row.leave == Leave::escape)
                 xdotool({"key", "--clearmodifiers", "Escape"});
             else
-                click(content.topLeft() + kBackArrow);
+                click(placeIn(content, kBackArrow));
             ASSERT_TRUE(changesWithin(working, content, 0.2, kHangMs)) << "the screen was not left";
             // The previous screen shows, settles and answers: a page opened from it appears.
             ASSERT_TRUE(waitUntilStill(content)) << "the screen shown after leaving did not settle";
@@ -149,7 +148,7 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
                 return;
             }
             const QImage left = grabScreen(content);
-            click(content.topLeft() + row.screen.reopen);
+            click(placeIn(content, row.screen.reopen));
             EXPECT_TRUE(changesWithin(left, content, 0.2, kHangMs))
                 << "the screen shown after leaving did not answer";
             ASSERT_TRUE(waitUntilStill(content)) << "the page opened did not settle";
