@@ -10,7 +10,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -118,9 +117,12 @@ std::vector<pid_t> childrenOf(pid_t parent) {
     return children;
 }
 
-// What a process's file descriptor is (a pipe, a file, /dev/null), as /proc names it.
-QString openFile(pid_t pid, int fd) {
-    return QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd)).symLinkTarget();
+// What a process's file descriptor is ("pipe:[inode]", a file's path), as /proc names it.
+std::string openFile(pid_t pid, int fd) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    char target[256] = {};
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
 }
 
 QString commandOf(pid_t pid) {
@@ -156,6 +158,9 @@ TEST(OwnedProcesses, WhatARunStartedEndsWithTheTestProgramAndHoldsNoneOfItsPipes
     ASSERT_TRUE(said.contains("ready\n"))
         << said.toStdString() << holder.readAllStandardError().toStdString();
     const auto holderPid = static_cast<pid_t>(holder.processId());
+    const std::string holderFiles[] = {{}, openFile(holderPid, 1), openFile(holderPid, 2)};
+    ASSERT_TRUE(holderFiles[1].starts_with("pipe:") && holderFiles[2].starts_with("pipe:"))
+        << holderFiles[1] << " " << holderFiles[2];
     const std::vector<pid_t> started = childrenOf(holderPid);
     std::vector<QString> names;
     for (const pid_t pid : started)
@@ -164,7 +169,7 @@ TEST(OwnedProcesses, WhatARunStartedEndsWithTheTestProgramAndHoldsNoneOfItsPipes
     for (const pid_t pid : started) {
         SCOPED_TRACE(commandOf(pid).toStdString());
         for (const int fd : {1, 2})
-            EXPECT_NE(openFile(pid, fd), openFile(holderPid, fd))
+            EXPECT_NE(openFile(pid, fd), holderFiles[fd])
                 << "holds the test program's descriptor " << fd << " (ctest's pipe)";
         EXPECT_NE(::getpgid(pid), ::getpgid(holderPid)) << "in the test program's process group";
     }
