@@ -41,7 +41,7 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     ASSERT_TRUE(changesWithin(result, content, 0.3, kHangMs)) << "Escape did not leave the duel";
     ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(790, 550))));  // the Bracket card
     // START BRACKET with the eight sampled foods.
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(640, 520))));
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(640, 542))));
     for (int match = 0; match < 7; ++match) {
         // The left card; the next match (or the champion) replaces the pair's names.
         ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(310, 258)), content, 0.005))
