@@ -5,8 +5,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QVariant>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -172,16 +172,13 @@ WindowManager::~WindowManager() {
 
 QRect contentArea() {
     QString out;
-    if (runXdotool({"search", "--onlyvisible", "--name", "^Vaylo$", "getwindowgeometry", "--shell"},
-                   &out) != 0)
+    if (runXdotool({"search", "--onlyvisible", "--name", "^Vaylo$"}, &out) != 0)
         return {};
-    const auto number = [&out](const char* key) {
-        const auto match =
-            QRegularExpression(QStringLiteral("%1=(\\d+)").arg(QLatin1String(key))).match(out);
-        return match.hasMatch() ? match.captured(1).toInt() : -1;
-    };
-    const QRect area(number("X"), number("Y"), number("WIDTH"), number("HEIGHT"));
-    return area.x() < 0 || area.y() < 0 || area.width() <= 0 || area.height() <= 0 ? QRect() : area;
+    // The window's own place, read from the X server: xdotool's getwindowgeometry counts a
+    // reparenting window manager's frame twice (openbox: (12, 50) for a content at (11, 30)).
+    bool number = false;
+    const unsigned long window = out.split('\n').value(0).trimmed().toULong(&number);
+    return number ? windowArea(window) : QRect();
 }
 
 QPoint placeIn(const QRect& content, QPoint place) {

@@ -50,6 +50,23 @@ QRect screenArea() {
     return display ? rootArea(display.get()) : QRect();
 }
 
+QRect windowArea(unsigned long window) {
+    const DisplayHandle display = openDisplay();
+    if (!display)
+        return {};
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    // A window gone meanwhile is no area, not an error of the test.
+    const XErrorsExpected gone(BadWindow);
+    if (XGetWindowAttributes(display.get(), window, &attributes) == 0 ||
+        !XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x,
+                               &y, &child))
+        return {};
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
 QImage grabScreen(const QRect& area) {
     const DisplayHandle display = openDisplay();
     if (!display)

@@ -11,6 +11,10 @@ namespace vaylo::test {
 // The screen's own area (the root window's), whatever its size; empty without a display.
 QRect screenArea();
 
+// Where the window `window` (an X window id) lies on the screen: its own area, without a window
+// manager's frame, in root window coordinates; empty when there is no such window.
+QRect windowArea(unsigned long window);
+
 // The root window's pixels inside `area` (screen coordinates), clipped to the screen: a window
 // that reaches past the screen's edge gives the part that shows. A null image, with the test's
 // failure, when nothing of `area` lies on the screen or the display refuses the grab; a null
