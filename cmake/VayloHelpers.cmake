@@ -103,7 +103,8 @@ endfunction()
 #                [ENV VAR=VALUE ...] [XVFB] [CUSTOM_MAIN] [TIMEOUT seconds]
 #                [SANITIZER_SHARDS n])
 # One GoogleTest executable per module, registered with ctest as a single test so that a suite
-# runs in one process. Widget tests get the offscreen platform; XVFB wraps the run in xvfb-run.
+# runs in one process. Widget tests get the offscreen platform; XVFB runs the suite on a private
+# Xvfb of a known size (scripts/xvfb-exec.sh), never on the desktop of whoever runs the tests.
 # CUSTOM_MAIN leaves out gtest_main for suites that need their own main (an event loop).
 # SANITIZER_SHARDS: in the sanitizer build, where every case runs several times slower, the suite
 # is registered as n ctest tests (name_shard_1_of_n ...), each running its share of the cases

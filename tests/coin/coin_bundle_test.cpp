@@ -2,8 +2,8 @@
 // result stored in the history; back to the hub with the bar's back arrow, and the card opened
 // and flipped once more; the flip's write when another copy holds the file's lock or a folder
 // stands in the lock's place; and the flips the app made when another program writes a number
-// over the history. Pointer input goes through xdotool; the window sits at
-// (10, 10) with its 1280 by 720 size, so the cards and the coin are at fixed places.
+// over the history. Pointer input goes through xdotool; the cards and the coin are at fixed
+// places of the window's content, wherever the window lies on the screen (placeIn).
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
@@ -28,13 +28,18 @@ namespace {
 
 using namespace vaylo::test;
 
+// Places in a 1280 by 720 content.
+const QPoint kCoin(640, 390);
+const QPoint kCoinCard(170, 320);
+const QPoint kBackArrow(28, 28);
+
 // Taps the coin until a flip has been stored. A tap while the room still loads does nothing and
 // one while the coin flies is ignored, so the taps only ever start one flip; once the result
 // stands, a tap tosses the live coin and writes nothing.
 bool flipUntilStored(const QString& home, std::size_t entries) {
     const QDeadlineTimer deadline(kHangMs);
     while (!deadline.hasExpired()) {
-        click(650, 400);
+        click(placeIn(contentArea(), kCoin));
         if (waitForHistory(home, entries, kClickAnswerMs))
             return true;
     }
@@ -44,9 +49,8 @@ bool flipUntilStored(const QString& home, std::size_t entries) {
 // Starts the bundle with `home` as its home folder and opens the Coin Flip card, once the hub is
 // painted (a click before that opens nothing).
 bool startOnTheCoinCard(QProcess& app, const QString& home) {
-    app.setProcessChannelMode(QProcess::MergedChannels);
     return startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home) && waitUntilStartedUp() &&
-           clickUntilThePageChanges({180, 330});
+           clickUntilThePageChanges(placeIn(contentArea(), kCoinCard));
 }
 
 TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
@@ -55,8 +59,8 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
-    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << outputSoFar(app);
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
+    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << runReport(app);
     auto history = historyIn(home.path());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["type"], "coin");
@@ -67,17 +71,18 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     // Tapping the coin in the playground tosses it and stores nothing more: once the toss has
     // shown and the coin lies still again, the history still holds the one flip. The coin's own
     // place is watched, clear of the room's ambient motion.
-    const QRect coin(contentArea().topLeft() + QPoint(500, 215), QSize(280, 160));
+    const QRect coin = placeIn(contentArea(), QRect(500, 215, 280, 160));
     ASSERT_TRUE(waitUntilStill(coin, 0.05));
     const QImage lying = grabScreen(coin);
-    click(650, 400);
+    click(placeIn(contentArea(), kCoin));
     ASSERT_TRUE(changesWithin(lying, coin, 0.1, kHangMs)) << "the tap did not toss the coin";
     ASSERT_TRUE(waitUntilStill(coin, 0.05)) << "the tossed coin did not come to rest";
     EXPECT_EQ(historyIn(home.path()).size(), 1u);
 
-    ASSERT_TRUE(clickUntilThePageChanges({38, 38}));    // the bar's back arrow: the hub again
-    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card: a fresh screen
-    ASSERT_TRUE(flipUntilStored(home.path(), 2)) << outputSoFar(app);
+    const QRect content = contentArea();
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kBackArrow)));  // the hub again
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kCoinCard)));   // a fresh coin screen
+    ASSERT_TRUE(flipUntilStored(home.path(), 2)) << runReport(app);
     history = historyIn(home.path());
     EXPECT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["type"], "coin");
@@ -97,7 +102,7 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     const QString folder = home.path() + "/.local/share/vaylo";
     ASSERT_TRUE(QDir().mkpath(folder));
     QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
 
     // This process is the other copy: alive, on this host, its lock kept fresh.
     const QString lockPath = folder + "/preferences.json.lock";
@@ -107,7 +112,7 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     QString output;
     const QDeadlineTimer deadline(kHangMs);
     while (!output.contains(kept) && !deadline.hasExpired()) {
-        click(650, 400);
+        click(placeIn(contentArea(), kCoin));
         for (int i = 0; i < 20 && !output.contains(kept); ++i) {
             ::utimes(QFile::encodeName(lockPath).constData(), nullptr);
             app.waitForReadyRead(100);
@@ -138,8 +143,8 @@ TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
     ASSERT_TRUE(home.isValid());
     ASSERT_TRUE(QDir().mkpath(home.path() + "/.local/share/vaylo/preferences.json.lock"));
     QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
-    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << outputSoFar(app);
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
+    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << runReport(app);
     stopBundle(app);
     const QString output = QString::fromUtf8(app.readAll());
     EXPECT_TRUE(output.contains("Cannot take the lock file")) << output.toStdString();
@@ -155,13 +160,14 @@ TEST(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path()));
+    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
     for (std::size_t n = 1; n <= 3; ++n) {
         if (n > 1) {
-            ASSERT_TRUE(clickUntilThePageChanges({38, 38}));    // back to the hub
-            ASSERT_TRUE(clickUntilThePageChanges({180, 330}));  // the Coin Flip card
+            const QRect content = contentArea();
+            ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kBackArrow)));  // the hub
+            ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kCoinCard)));
         }
-        ASSERT_TRUE(flipUntilStored(home.path(), n)) << outputSoFar(app);
+        ASSERT_TRUE(flipUntilStored(home.path(), n)) << runReport(app);
     }
     const nlohmann::json shown = historyIn(home.path());
 
@@ -179,8 +185,9 @@ TEST(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
         ASSERT_TRUE(outside.commit());
     }
 
-    ASSERT_TRUE(clickUntilThePageChanges({38, 38}));
-    ASSERT_TRUE(clickUntilThePageChanges({180, 330}));
+    const QRect content = contentArea();
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kBackArrow)));
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kCoinCard)));
     // The notice of the copy may come up before the flip (a read meets the number first) or
     // after it; OK closes it.
     const QString told = "A saved value cannot be read";
@@ -194,7 +201,7 @@ TEST(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
             xdotool({"key", "Return"});
             closed = true;
         }
-        click(650, 400);
+        click(placeIn(contentArea(), kCoin));
         waitForHistory(home.path(), 4, kClickAnswerMs);
     }
     stopBundle(app);

@@ -1,6 +1,6 @@
 // The real bundle under X with a window manager, as on a desktop: the dice roller thrown by a
 // flick on its 3D table, then from the keyboard. Pointer and keys go through xdotool; places are
-// taken from the window's 1280 by 720 content, wherever the window manager put it.
+// taken in a 1280 by 720 content and put where the window's content lies (placeIn).
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
@@ -17,8 +17,8 @@ namespace {
 using namespace vaylo::test;
 
 // A quick upward drag across the table, released while it moves.
-void flickTheTable(QPoint origin) {
-    const QPoint from = origin + QPoint(438, 550);
+void flickTheTable(const QRect& content) {
+    const QPoint from = placeIn(content, QPoint(438, 550));
     QStringList steps = {"mousemove", QString::number(from.x()), QString::number(from.y()),
                          "mousedown", "1"};
     for (int i = 1; i <= 6; ++i)
@@ -39,24 +39,23 @@ TEST(DiceBundle, AfterAFlickOnTheTableEnterThrowsAgain) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    ASSERT_TRUE(waitUntilStartedUp());
+    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()))
+        << runReport(app);
+    ASSERT_TRUE(waitUntilStartedUp()) << runReport(app);
     const QRect content = contentArea();
-    const QPoint origin = content.topLeft();
 
-    ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(166, 532)));  // the Dice card
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(166, 532))));  // the Dice card
     // THROW 2d6: the roller over its room.
-    ASSERT_TRUE(clickUntilThePageChanges(origin + QPoint(388, 665)));
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(388, 665))));
     // A flick while the room still loads throws nothing; one that throws sets the dice moving on
     // the table, and the entry is stored once they come to rest.
-    const QRect table(origin + QPoint(140, 120), QSize(600, 520));
+    const QRect table = placeIn(content, QRect(140, 120, 600, 520));
     bool thrown = false;
     const QDeadlineTimer deadline(kHangMs);
     while (!thrown && !deadline.hasExpired()) {
         ASSERT_TRUE(waitUntilStill(content));
         const QImage lying = grabScreen(table);
-        flickTheTable(origin);
+        flickTheTable(content);
         thrown = changesWithin(lying, table, 0.02, kClickAnswerMs);
     }
     ASSERT_TRUE(thrown) << "no flick threw the dice";

@@ -1,10 +1,11 @@
 // The real bundle under X, used as a user would: the Duel card, DUEL, and the game played out to
 // its winner; then the Bracket card, START BRACKET and seven taps to the champion. Both end in
-// the stored history. Pointer input goes through xdotool; the window sits at (10, 10) with its
-// 1280 by 720 size, so the cards and buttons are at fixed places.
+// the stored history. Pointer input goes through xdotool; the cards and buttons are at fixed
+// places of the window's content, wherever the window lies on the screen (placeIn).
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
+#include <QPoint>
 #include <QRect>
 #include <QTemporaryDir>
 
@@ -20,14 +21,16 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess app;
-    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()));
-    ASSERT_TRUE(waitUntilStartedUp());
+    ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()))
+        << runReport(app);
+    ASSERT_TRUE(waitUntilStartedUp()) << runReport(app);
     const QRect content = contentArea();
 
-    ASSERT_TRUE(clickUntilThePageChanges({490, 560}));  // the Duel card
-    ASSERT_TRUE(clickUntilThePageChanges({169, 661}));  // DUEL in the wide setup
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(480, 550))));  // the Duel card
+    ASSERT_TRUE(
+        clickUntilThePageChanges(placeIn(content, QPoint(159, 651))));  // DUEL in the wide setup
     // Nobody strikes: the serve runs into one of the goals.
-    ASSERT_TRUE(waitForHistory(home.path(), 1));
+    ASSERT_TRUE(waitForHistory(home.path(), 1)) << runReport(app);
     auto history = historyIn(home.path());
     EXPECT_EQ(history[0]["type"], "duel");
     EXPECT_TRUE(history[0]["result"] == "Option A" || history[0]["result"] == "Option B");
@@ -36,12 +39,13 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     const QImage result = grabScreen(content);
     xdotool({"key", "Escape"});  // back to the hub
     ASSERT_TRUE(changesWithin(result, content, 0.3, kHangMs)) << "Escape did not leave the duel";
-    ASSERT_TRUE(clickUntilThePageChanges({800, 560}));  // the Bracket card
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(790, 550))));  // the Bracket card
     // START BRACKET with the eight sampled foods.
-    ASSERT_TRUE(clickUntilThePageChanges({650, 530}));
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(640, 542))));
     for (int match = 0; match < 7; ++match) {
         // The left card; the next match (or the champion) replaces the pair's names.
-        ASSERT_TRUE(clickUntilThePageChanges({320, 268}, content, 0.005)) << "match " << match;
+        ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(310, 258)), content, 0.005))
+            << "match " << match;
     }
     ASSERT_TRUE(waitForHistory(home.path(), 2));
     history = historyIn(home.path());

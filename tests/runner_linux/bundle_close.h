@@ -54,9 +54,8 @@ inline Ending runAndEnd(const std::function<void(QProcess& app)>& end,
     if (prepare)
         prepare(home.path());
     QProcess app;
-    app.setProcessChannelMode(QProcess::MergedChannels);
     if (!startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path())) {
-        ADD_FAILURE() << "the window was not shown: " << app.readAll().toStdString();
+        ADD_FAILURE() << "the window was not shown: " << runReport(app);
         stopBundle(app);
         return ending;
     }
@@ -64,9 +63,11 @@ inline Ending runAndEnd(const std::function<void(QProcess& app)>& end,
         *::testing::UnitTest::GetInstance()->current_test_info()->result();
     const int partsBefore = result.total_part_count();
     end(app);
-    // A step that failed may leave the app running: end it rather than wait out the deadline.
+    // A step that failed may leave the app running: say what it was doing and end it rather than
+    // wait out the deadline.
     for (int part = partsBefore; part < result.total_part_count(); ++part) {
         if (result.GetTestPartResult(part).failed()) {
+            ADD_FAILURE() << "when the step failed, " << runReport(app);
             stopBundle(app);
             break;
         }
@@ -74,8 +75,10 @@ inline Ending runAndEnd(const std::function<void(QProcess& app)>& end,
     ending.finished = app.state() == QProcess::NotRunning || app.waitForFinished(kHangMs);
     if (!ending.finished) {
         app.kill();
-        app.waitForFinished();
+        app.waitForFinished(kHangMs);
     }
+    // Its process group too: nothing it started outlives the run.
+    stopBundle(app);
     ending.status = app.exitStatus();
     ending.exitCode = app.exitCode();
     ending.log = QString::fromUtf8(app.readAll());

@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "bundle_user.h"
 #include "map_watcher.h"
+#include "runner/linux/window_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +61,8 @@ BundleRun runBundle(const QString& dir, const QStringList& arguments,
     QTemporaryDir elsewhere;
     QProcess process;
     process.setWorkingDirectory(elsewhere.path());
-    process.start(dir + "/vaylo", arguments);
-    const QDeadlineTimer deadline(120000);
+    vaylo::test::startOwned(process, dir + "/vaylo", arguments);
+    const QDeadlineTimer deadline(vaylo::test::kHangMs);
     bool closeSent = false;
     while (!deadline.hasExpired() && !run.finished) {
         run.finished = process.waitForFinished(20);
@@ -81,10 +83,8 @@ BundleRun runBundle(const QString& dir, const QStringList& arguments,
             }
         }
     }
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
+    // A run that did not end is ended here, with what it started.
+    vaylo::test::endOwned(process);
     run.mappedTitles = watcher.mappedTitles;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out += QString::fromUtf8(process.readAllStandardOutput());
@@ -112,14 +112,18 @@ void expectShownAtFirstFrame(const BundleRun& run, const QString& secondArgument
     EXPECT_TRUE(lines.contains("shows=1")) << run.out.toStdString();
     EXPECT_EQ(run.mappedTitles, std::vector<std::string>{"Vaylo"});
 
-    // At (10, 10) with 1280 by 720, scaled by the screen's DPI.
+    // At (10, 10) with 1280 by 720, scaled by the screen's DPI, and fitted inside a screen too
+    // small for that (a 1280x1024 one; the test's display has no panels).
     const QStringList window = lines.filter(QRegularExpression("^window ")).value(0).split(' ');
     ASSERT_EQ(window.size(), 9) << run.out.toStdString();
     const double scale = window[6].toInt() / 96.0;
-    EXPECT_EQ(window[1].toInt(), int(10 * scale));
-    EXPECT_EQ(window[2].toInt(), int(10 * scale));
-    EXPECT_EQ(window[3].toInt(), int(1280 * scale));
-    EXPECT_EQ(window[4].toInt(), int(720 * scale));
+    const QRect expected = vaylo::runner::fitFirstWindow(
+        QRect(int(10 * scale), int(10 * scale), int(1280 * scale), int(720 * scale)),
+        vaylo::test::screenArea());
+    EXPECT_EQ(window[1].toInt(), expected.x());
+    EXPECT_EQ(window[2].toInt(), expected.y());
+    EXPECT_EQ(window[3].toInt(), expected.width());
+    EXPECT_EQ(window[4].toInt(), expected.height());
     EXPECT_EQ(window[8], "Vaylo");
 }
 
@@ -211,20 +215,17 @@ TEST(Bundle, WithoutAnySessionBusStartsWithoutForking) {
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home);
-        process.start(QStringLiteral(VAYLO_RUNNER_PATH), {});
-        ASSERT_TRUE(process.waitForStarted());
-        const QDeadlineTimer deadline(120000);
+        vaylo::test::startOwned(process, QStringLiteral(VAYLO_RUNNER_PATH), {});
+        ASSERT_TRUE(process.waitForStarted(vaylo::test::kHangMs))
+            << process.errorString().toStdString();
+        const QDeadlineTimer deadline(vaylo::test::kHangMs);
         while (!deadline.hasExpired() && watcher.mappedTitles.empty() &&
                process.state() == QProcess::Running) {
             process.waitForFinished(20);
             watcher.poll();
         }
         const bool shown = !watcher.mappedTitles.empty();
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished();
-        }
+        vaylo::test::endOwned(process);
         ASSERT_TRUE(shown) << process.readAllStandardError().toStdString();
         EXPECT_EQ(QFileInfo::exists(log), row.forks);
     }

@@ -1,18 +1,27 @@
 #include "bundle_user.h"
 
+#include "look_pause.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
+#include <QVariant>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace vaylo::test {
 
 namespace {
 
 // Between two looks at the display or the stored files; only sets how often a wait looks.
-constexpr unsigned long kLookMs = 100;
+constexpr int kLookMs = 100;
+
+// The property of an owned QProcess that keeps its process group (its pid at the start, which
+// processId() no longer gives once the process has ended).
+constexpr char kGroupProperty[] = "vayloProcessGroup";
 
 // Grabs in a row, kLookMs apart, that must agree before a picture counts as holding still.
 constexpr int kStillLooks = 4;
@@ -32,39 +41,105 @@ bool oneFlatColour(const QImage& picture) {
 
 }  // namespace
 
+void startOwned(QProcess& process, const QString& program, const QStringList& arguments) {
+    const pid_t parent = ::getpid();
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // This program ended before the signal was asked for: nobody would send it now.
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+    process.start(program, arguments);
+    process.setProperty(kGroupProperty, qint64(process.processId()));
+}
+
+void endOwned(QProcess& process) {
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!process.waitForFinished(kHangMs))
+            process.kill();
+        process.waitForFinished(kHangMs);
+    }
+    // What it started in its group goes with it. (A group with no process left is gone.)
+    const auto group = static_cast<pid_t>(process.property(kGroupProperty).toLongLong());
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+}
+
+int runXdotool(const QStringList& arguments, QString* output) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    startOwned(tool, QStringLiteral("xdotool"), arguments);
+    const bool finished = tool.waitForStarted(kHangMs) && tool.waitForFinished(kHangMs);
+    if (!finished)
+        endOwned(tool);
+    if (output != nullptr)
+        *output = QString::fromUtf8(tool.readAll()) +
+                  (finished ? QString()
+                            : QStringLiteral("(xdotool did not end: ") + tool.errorString() +
+                                  QStringLiteral(")"));
+    if (!finished || tool.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return tool.exitCode();
+}
+
+void click(int x, int y) {
+    const QRect screen = screenArea();
+    if (!screen.contains(x, y)) {
+        ADD_FAILURE() << "the click at (" << x << ", " << y << ") lies off the " << screen.width()
+                      << " by " << screen.height() << " screen";
+        return;
+    }
+    xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"});
+}
+
 bool startBundle(QProcess& app, const QString& program, const QString& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.remove("XDG_DATA_HOME");
     app.setProcessEnvironment(env);
-    app.start(program, {});
-    if (!app.waitForStarted())
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    startOwned(app, program, {});
+    if (!app.waitForStarted(kHangMs))
         return false;
     const QDeadlineTimer shown(kHangMs);
     while (!windowShown()) {
-        if (shown.hasExpired() || app.state() == QProcess::NotRunning)
+        if (shown.hasExpired() || !stillRunning(app))
             return false;
-        QThread::msleep(kLookMs);
+        pauseBetweenLooks(kLookMs);
     }
     return true;
 }
 
 void stopBundle(QProcess& app) {
-    app.terminate();
-    if (!app.waitForFinished(kHangMs))
-        app.kill();
-    app.waitForFinished();
+    endOwned(app);
 }
 
 std::string outputSoFar(QProcess& app) {
-    while (app.waitForReadyRead(int(kLookMs))) {
+    while (app.waitForReadyRead(kLookMs)) {
     }
-    return app.readAll().toStdString();
+    return app.peek(app.bytesAvailable()).toStdString();
+}
+
+std::string runReport(QProcess& app) {
+    std::string state;
+    if (stillRunning(app)) {
+        state = "the app is running (pid " + std::to_string(app.processId()) + ")";
+    } else if (app.error() == QProcess::FailedToStart) {
+        state = "the app did not start: " + app.errorString().toStdString();
+    } else if (app.exitStatus() == QProcess::CrashExit) {
+        state = "the app was ended by signal " + std::to_string(app.exitCode());
+    } else {
+        state = "the app exited with " + std::to_string(app.exitCode());
+    }
+    const std::string output = outputSoFar(app);
+    return state + "; it wrote " + (output.empty() ? std::string("nothing") : "this:\n" + output);
 }
 
 bool windowShown() {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {"search", "--onlyvisible", "--name", "^Vaylo$"}) == 0;
+    return runXdotool({"search", "--onlyvisible", "--name", "^Vaylo$"}) == 0;
 }
 
 bool stillRunning(QProcess& app) {
@@ -75,42 +150,47 @@ bool stillRunning(QProcess& app) {
 WindowManager::WindowManager() {
     if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
         return;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("openbox"), {"--sm-disable"});
-    if (!m_process.waitForStarted())
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    startOwned(m_process, QStringLiteral("openbox"), {"--sm-disable"});
+    if (!m_process.waitForStarted(kHangMs))
         return;
     const QDeadlineTimer deadline(kHangMs);
     while (!windowManagerRunning()) {
-        if (deadline.hasExpired() || !stillRunning(m_process))
+        if (deadline.hasExpired() || !stillRunning(m_process)) {
+            ADD_FAILURE() << "openbox did not take the display: "
+                          << m_process.readAll().toStdString();
             return;
-        QThread::msleep(kLookMs);
+        }
+        pauseBetweenLooks(kLookMs);
     }
     m_present = true;
 }
 
 WindowManager::~WindowManager() {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(kHangMs))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
+    endOwned(m_process);
 }
 
 QRect contentArea() {
-    QProcess query;
-    query.start(QStringLiteral("xdotool"),
-                {"search", "--onlyvisible", "--name", "^Vaylo$", "getwindowgeometry", "--shell"});
-    if (!query.waitForFinished(kHangMs) || query.exitCode() != 0)
+    QString out;
+    if (runXdotool({"search", "--onlyvisible", "--name", "^Vaylo$"}, &out) != 0)
         return {};
-    const QString out = QString::fromUtf8(query.readAllStandardOutput());
-    const auto number = [&out](const char* key) {
-        const auto match =
-            QRegularExpression(QStringLiteral("%1=(\\d+)").arg(QLatin1String(key))).match(out);
-        return match.hasMatch() ? match.captured(1).toInt() : -1;
-    };
-    const QRect area(number("X"), number("Y"), number("WIDTH"), number("HEIGHT"));
-    return area.x() < 0 || area.y() < 0 || area.width() <= 0 || area.height() <= 0 ? QRect() : area;
+    // The window's own place, read from the X server: xdotool's getwindowgeometry counts a
+    // reparenting window manager's frame twice (openbox: (12, 50) for a content at (11, 30)).
+    bool number = false;
+    const unsigned long window = out.split('\n').value(0).trimmed().toULong(&number);
+    return number ? windowArea(window) : QRect();
+}
+
+QPoint placeIn(const QRect& content, QPoint place) {
+    return content.topLeft() +
+           QPoint(qRound(place.x() * double(content.width()) / kPlacesContent.width()),
+                  qRound(place.y() * double(content.height()) / kPlacesContent.height()));
+}
+
+QRect placeIn(const QRect& content, const QRect& area) {
+    return QRect(
+        placeIn(content, area.topLeft()),
+        placeIn(content, area.topLeft() + QPoint(area.width(), area.height())) - QPoint(1, 1));
 }
 
 bool waitUntilStill(const QRect& area, double share, int ms) {
@@ -118,7 +198,7 @@ bool waitUntilStill(const QRect& area, double share, int ms) {
     QImage last = grabScreen(area);
     int agreeing = 0;
     while (!deadline.hasExpired()) {
-        QThread::msleep(kLookMs);
+        pauseBetweenLooks(kLookMs);
         QImage now = grabScreen(area);
         if (now.isNull())
             return false;
@@ -137,7 +217,7 @@ bool waitUntilStartedUp() {
     while ((area = contentArea()).isEmpty()) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(kLookMs);
+        pauseBetweenLooks(kLookMs);
     }
     return waitUntilStill(area, kPageStillShare, static_cast<int>(deadline.remainingTime()));
 }
@@ -179,7 +259,7 @@ bool waitForHistory(const QString& home, std::size_t entries, int ms) {
     while (historyIn(home).size() < entries) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(kLookMs);
+        pauseBetweenLooks(kLookMs);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -23,31 +24,53 @@
 
 namespace vaylo::test {
 
+// Starts `process` so that it cannot outlive this test program, however the program ends (a
+// failed assertion, an exit, a crash, ctest's timeout): in a process group of its own, which
+// endOwned() ends with it, and with SIGKILL as its parent-death signal. Its output goes to its
+// own pipes, never to this program's (ctest's) standard output or error.
+void startOwned(QProcess& process, const QString& program, const QStringList& arguments);
+
+// Ends an owned process (SIGTERM, then SIGKILL if it has not ended within kHangMs) and whatever
+// is left of its process group.
+void endOwned(QProcess& process);
+
+// Runs xdotool to its end, kHangMs at most (a run that hangs is ended); its exit code, -1 when it
+// could not run or hung. What it wrote goes to `output` when given.
+int runXdotool(const QStringList& arguments, QString* output = nullptr);
+
 inline bool xdotoolPresent() {
-    return QProcess::execute(QStringLiteral("xdotool"), {"version"}) == 0;
+    return runXdotool({"version"}) == 0;
 }
 
 inline void xdotool(const QStringList& arguments) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
-        << arguments.join(' ').toStdString();
+    QString output;
+    ASSERT_EQ(runXdotool(arguments, &output), 0)
+        << arguments.join(' ').toStdString() << ": " << output.toStdString();
 }
 
-inline void click(int x, int y) {
-    xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"});
-}
+// A click at a place on the screen; a place off the screen is the test's failure (xdotool would
+// click at the nearest edge instead).
+void click(int x, int y);
 
 inline void click(QPoint place) {
     click(place.x(), place.y());
 }
 
-// Starts the program with `home` as its home folder; true once its window is mapped.
+// Starts the program with `home` as its home folder, its standard output and error merged on its
+// pipe; true once its window is mapped. The waits, for the process to start and for its window,
+// end only at the hang deadline; on false, runReport() says how far it got.
 bool startBundle(QProcess& app, const QString& program, const QString& home);
 
 void stopBundle(QProcess& app);
 
-// What the running program has written so far, read off its pipe now: a test that waits on
-// the screen reads nothing meanwhile, so a failure's message reads it here.
+// What the running program has written so far, read off its pipe now, left in place for later
+// reads: a test that waits on the screen reads nothing meanwhile, so a failure's message reads it
+// here.
 std::string outputSoFar(QProcess& app);
+
+// For a failed wait's message: whether the program still runs, or how it ended (its exit code,
+// or the signal that ended it), and what it has written so far.
+std::string runReport(QProcess& app);
 
 // Whether a Vaylo window is mapped on the display.
 bool windowShown();
@@ -72,9 +95,18 @@ private:
     bool m_present = false;
 };
 
-// Where the window's 1280 by 720 content lies on the screen: where the window manager put it, or
-// at (10, 10) without one. Empty when no Vaylo window is shown.
+// Where the window's content lies on the screen: where the window manager put it, or at (10, 10)
+// without one; its size is the window's (1280 by 720, or less where the screen is smaller, as on
+// a 1280x1024 screen). Grabs of it are clipped to the screen. Empty when no Vaylo window is shown.
 QRect contentArea();
+
+// Tests give their places in a 1280 by 720 content, its top-left corner at (0, 0). placeIn() puts
+// such a place where it lies on the screen in `content`: moved by the content's corner, and in
+// proportion where the window is smaller than that (its pages lay out the same way at a slightly
+// smaller size). So no place depends on the screen's size or the window manager.
+inline constexpr QSize kPlacesContent{1280, 720};
+QPoint placeIn(const QRect& content, QPoint place);
+QRect placeIn(const QRect& content, const QRect& area);
 
 // The share of a page's pixels that may change while it counts as still: a 3D room's ambient
 // motion (twinkling stars, a drifting glow) changes under half a percent of the content; a page

@@ -5,6 +5,7 @@
 // must exit with 0, and the application's lifecycle observer must have been told "detached" (its
 // log line) exactly once.
 #include "bundle_close.h"
+#include "look_pause.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -57,24 +58,23 @@ TEST_F(BundleClose, EveryWayASessionEndsExitsZeroAfterTellingTheAppItIsDetached)
     }
 }
 
-// The home bar's title, white on the home screen; a modal's barrier dims all that lies below it,
-// the bar included, to under half its brightness.
-const QRect kHomeTitle(590, 40, 150, 35);
+// The home bar's title in a 1280 by 720 content, white on the home screen; a modal's barrier dims
+// all that lies below it, the bar included, to under half its brightness.
+const QRect kHomeTitle(579, 10, 150, 35);
 
 // Each modal the home screen opens, dismissed with Escape and the window closed at once or a few
 // frames later. Dismissing starts the modal's closing work (timers, animations, deferred
 // deletions); whatever of it is still pending when the window closes must not crash the exit.
 // Each run first sees the modal open: a click that misses its button would make it a plain close.
 TEST_F(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
-    // Screen places of the home bar's and the first card's buttons, with the window where
-    // openbox puts it (its content at (11, 30)).
+    // Places of the home bar's and the first card's buttons in a 1280 by 720 content.
     const struct {
         const char* modal;
         std::optional<QPoint> opener;  // none: the modal opens by itself at start-up
     } modals[] = {
-        {"a home card's (i) dialog", QPoint(310, 141)},
-        {"the themes sheet", QPoint(1262, 57)},
-        {"the about-and-legal sheet", QPoint(1215, 57)},
+        {"a home card's (i) dialog", QPoint(299, 111)},
+        {"the themes sheet", QPoint(1251, 27)},
+        {"the about-and-legal sheet", QPoint(1204, 27)},
         {"the damaged-data notice", std::nullopt},
     };
     for (const auto& modal : modals) {
@@ -89,24 +89,27 @@ TEST_F(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
             const Ending ending = runAndEnd(
                 [&modal, gapSeconds](QProcess&) {
                     ASSERT_TRUE(waitUntilStartedUp()) << "the window did not settle";
+                    const QRect content = contentArea();
+                    ASSERT_FALSE(content.isEmpty()) << "no Vaylo window on the screen";
+                    const QRect homeTitle = placeIn(content, kHomeTitle);
                     activateWindow();
                     if (modal.opener) {
-                        const QImage before = grabScreen(kHomeTitle);
+                        const QImage before = grabScreen(homeTitle);
                         EXPECT_GE(brightestGrey(before), 200) << "the home screen was not shown";
-                        click(*modal.opener);
+                        click(placeIn(content, *modal.opener));
                     }
                     // The barrier dims the home title once the modal shows.
                     const QDeadlineTimer deadline(kHangMs);
-                    QImage shown = grabScreen(kHomeTitle);
+                    QImage shown = grabScreen(homeTitle);
                     while (!shown.isNull() && brightestGrey(shown) > 150 &&
                            !deadline.hasExpired()) {
-                        QThread::msleep(20);
-                        shown = grabScreen(kHomeTitle);
+                        pauseBetweenLooks(20);
+                        shown = grabScreen(homeTitle);
                     }
                     EXPECT_FALSE(shown.isNull()) << "no picture of the display";
                     EXPECT_LE(brightestGrey(shown), 150) << "the modal was not shown";
                     // Its opening has finished once the window's picture holds still.
-                    EXPECT_TRUE(waitUntilStill(contentArea())) << "the modal did not settle";
+                    EXPECT_TRUE(waitUntilStill(content)) << "the modal did not settle";
                     // One xdotool run, so the gap between the two keys is its own sleep.
                     xdotool({"key", "--clearmodifiers", "Escape", "sleep", gapSeconds, "key",
                              "--clearmodifiers", "alt+F4"});
@@ -126,14 +129,19 @@ TEST_F(BundleClose, QuitSignalsDuringTheShutdownStillExitZero) {
         expectCleanEnd(runAndEnd([endBy](QProcess& app) {
             ASSERT_TRUE(waitUntilStartedUp()) << "the home screen did not settle";
             activateWindow();
-            QProcess::startDetached(QStringLiteral("xdotool"),
-                                    {"key", "--clearmodifiers", "alt+F4"});
+            // Started, not waited for: it presses Alt+F4 while the signals go out.
+            QProcess close;
+            close.setProcessChannelMode(QProcess::MergedChannels);
+            startOwned(close, QStringLiteral("xdotool"), {"key", "--clearmodifiers", "alt+F4"});
             const QDeadlineTimer deadline(kHangMs);
             while (app.state() != QProcess::NotRunning && !deadline.hasExpired()) {
                 endRun(app, endBy);
                 QThread::usleep(200);
                 app.waitForFinished(0);
             }
+            if (!close.waitForFinished(kHangMs))
+                ADD_FAILURE() << "xdotool's Alt+F4 did not end";
+            endOwned(close);
         }));
     }
 }

@@ -24,8 +24,8 @@ namespace {
 
 using namespace vaylo::test;
 
-// A screen with work to start, in screen places with the window where openbox puts it (its
-// content at (11, 30), 1280 by 720).
+// A screen with work to start, in places of a 1280 by 720 content (placeIn() puts them on the
+// screen).
 struct WorkScreen {
     const char* name;
     std::vector<QPoint> path;  // clicks from the home screen that open it
@@ -34,63 +34,70 @@ struct WorkScreen {
     QPoint reopen;             // on the screen that leaving it shows: opens another page
 };
 
-const QPoint kTimeWastersCard(1121, 580);
-const QPoint kGridletTile(335, 195);
-const QRect kContent(11, 30, 1280, 720);
+const QPoint kTimeWastersCard(1110, 550);
+const QPoint kGridletTile(324, 165);
+const QPoint kBackArrow(28, 27);
 
 const WorkScreen kDazodAvuzod{"Dazod Avuzod",
-                              {kTimeWastersCard, QPoint(960, 195)},
-                              QPoint(650, 585),
-                              QRect(620, 548, 62, 68),
+                              {kTimeWastersCard, QPoint(949, 165)},
+                              QPoint(639, 555),
+                              QRect(609, 518, 62, 68),
                               kGridletTile};
 const WorkScreen kRizozAzaz{"Rizoz Azaz",
-                            {kTimeWastersCard, QPoint(330, 330), QPoint(650, 455)},
-                            QPoint(1016, 660),
-                            QRect(1004, 646, 26, 30),
+                            {kTimeWastersCard, QPoint(319, 300), QPoint(639, 425)},
+                            QPoint(1005, 630),
+                            QRect(993, 616, 26, 30),
                             kGridletTile};
 const WorkScreen kCoin{
-    "the coin", {QPoint(180, 330)}, QPoint(650, 400), QRect(560, 335, 180, 60), kTimeWastersCard};
+    "the coin", {QPoint(169, 300)}, QPoint(639, 370), QRect(549, 305, 180, 60), kTimeWastersCard};
 const WorkScreen kDice{"the dice",
-                       {QPoint(178, 582), QPoint(400, 715)},
-                       QPoint(1083, 673),
-                       QRect(230, 340, 170, 180),
-                       QPoint(400, 715)};
+                       {QPoint(167, 552), QPoint(389, 685)},
+                       QPoint(1072, 643),
+                       QRect(219, 310, 170, 180),
+                       QPoint(389, 685)};
 const WorkScreen kWheel{
-    "the wheel", {QPoint(807, 270)}, QPoint(415, 380), QRect(250, 440, 120, 80), kTimeWastersCard};
+    "the wheel", {QPoint(796, 240)}, QPoint(404, 350), QRect(239, 410, 120, 80), kTimeWastersCard};
 
 // Opens the screen, starts its work and waits until it shows (its object moves: a start that
 // missed would make the row a plain close), then for the row's `delayMs` into the work. A stage
-// still loading takes no input, so the start is given again while nothing moves. False, with the
-// failure added, when a step did not happen.
-bool startWorkAndWait(const WorkScreen& screen, int delayMs) {
+// still loading takes no input, so the start is given again while nothing moves. `content` is
+// where the window's content lies on the screen. False, with the failure added, when a step did
+// not happen.
+bool startWorkAndWait(const WorkScreen& screen, int delayMs, QRect& content) {
     if (!waitUntilStartedUp()) {
         ADD_FAILURE() << "the home screen did not settle";
+        return false;
+    }
+    content = contentArea();
+    if (content.isEmpty()) {
+        ADD_FAILURE() << "no Vaylo window on the screen";
         return false;
     }
     activateWindow();
     // A game's setup gives way to its board, which keeps the bar and frame: a tenth of the
     // window changes on every step of the way.
     for (const QPoint& place : screen.path) {
-        if (!clickUntilThePageChanges(place, kContent, 0.1)) {
+        if (!clickUntilThePageChanges(placeIn(content, place), content, 0.1)) {
             ADD_FAILURE() << "a page on the way did not open";
             return false;
         }
     }
     // The work's object at rest: the stage has loaded and drawn it.
-    if (!waitUntilStill(screen.atRest)) {
+    const QRect atRest = placeIn(content, screen.atRest);
+    if (!waitUntilStill(atRest)) {
         ADD_FAILURE() << "the work's object did not come to rest";
         return false;
     }
-    const QImage atRest = grabScreen(screen.atRest);
-    if (atRest.isNull()) {
+    const QImage lying = grabScreen(atRest);
+    if (lying.isNull()) {
         ADD_FAILURE() << "no picture of the display";
         return false;
     }
     bool moving = false;
     const QDeadlineTimer deadline(kHangMs);
     while (!moving && !deadline.hasExpired()) {
-        click(screen.start);
-        moving = changesWithin(atRest, screen.atRest, 0.1, kClickAnswerMs);
+        click(placeIn(content, screen.start));
+        moving = changesWithin(lying, atRest, 0.1, kClickAnswerMs);
     }
     if (!moving) {
         ADD_FAILURE() << "the work did not start";
@@ -125,27 +132,26 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
                      std::to_string(row.delayMs) + " ms into the work, then " +
                      nameOf(row.thenEndBy));
         expectCleanEnd(runAndEnd([&row](QProcess& app) {
-            if (!startWorkAndWait(row.screen, row.delayMs))
+            QRect content;
+            if (!startWorkAndWait(row.screen, row.delayMs, content))
                 return;
-            const QImage working = grabScreen(kContent);
+            const QImage working = grabScreen(content);
             if (row.leave == Leave::escape)
                 xdotool({"key", "--clearmodifiers", "Escape"});
             else
-                click(39, 57);
-            ASSERT_TRUE(changesWithin(working, kContent, 0.2, kHangMs))
-                << "the screen was not left";
+                click(placeIn(content, kBackArrow));
+            ASSERT_TRUE(changesWithin(working, content, 0.2, kHangMs)) << "the screen was not left";
             // The previous screen shows, settles and answers: a page opened from it appears.
-            ASSERT_TRUE(waitUntilStill(kContent))
-                << "the screen shown after leaving did not settle";
+            ASSERT_TRUE(waitUntilStill(content)) << "the screen shown after leaving did not settle";
             if (!stillRunning(app) || !windowShown()) {
                 ADD_FAILURE() << "the app ended after leaving the screen";
                 return;
             }
-            const QImage left = grabScreen(kContent);
-            click(row.screen.reopen);
-            EXPECT_TRUE(changesWithin(left, kContent, 0.2, kHangMs))
+            const QImage left = grabScreen(content);
+            click(placeIn(content, row.screen.reopen));
+            EXPECT_TRUE(changesWithin(left, content, 0.2, kHangMs))
                 << "the screen shown after leaving did not answer";
-            ASSERT_TRUE(waitUntilStill(kContent)) << "the page opened did not settle";
+            ASSERT_TRUE(waitUntilStill(content)) << "the page opened did not settle";
             if (!stillRunning(app) || !windowShown()) {
                 ADD_FAILURE() << "the app ended after a page was opened";
                 return;
@@ -163,7 +169,8 @@ TEST_F(BundleClose, ClosingWhileAGameRollsExitsZeroAtEveryMoment) {
                 SCOPED_TRACE(std::string(screen->name) + " closed by " + nameOf(endBy) + " " +
                              std::to_string(delayMs) + " ms after the die began to move");
                 expectCleanEnd(runAndEnd([screen, endBy, delayMs](QProcess& app) {
-                    if (startWorkAndWait(*screen, delayMs))
+                    QRect content;
+                    if (startWorkAndWait(*screen, delayMs, content))
                         endRun(app, endBy);
                 }));
             }

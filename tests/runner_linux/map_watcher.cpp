@@ -1,12 +1,8 @@
 #include "map_watcher.h"
 
-#include <X11/Xlib.h>
+#include "x_errors.h"
 
-namespace {
-int ignoreXErrors(Display*, XErrorEvent*) {
-    return 0;  // a window can be gone before its title is read
-}
-}  // namespace
+#include <X11/Xlib.h>
 
 struct MapWatcher::State {
     Display* display = nullptr;
@@ -18,11 +14,8 @@ struct MapWatcher::State {
 // and a connection attempted during that reset fails.
 static Display* sharedDisplay() {
     static Display* display = [] {
-        Display* opened = XOpenDisplay(nullptr);
-        if (opened != nullptr) {
-            XSetErrorHandler(&ignoreXErrors);
-        }
-        return opened;
+        vaylo::test::reportXErrorsAsTestFailures();
+        return XOpenDisplay(nullptr);
     }();
     return display;
 }
@@ -62,7 +55,11 @@ void MapWatcher::poll() {
         }
         m_state->lastMapped = event.xmap.window;
         char* name = nullptr;
-        XFetchName(display, event.xmap.window, &name);
+        {
+            // A window can be gone before its title is read.
+            const vaylo::test::XErrorsExpected gone(BadWindow);
+            XFetchName(display, event.xmap.window, &name);
+        }
         mappedTitles.emplace_back(name != nullptr ? name : "");
         if (name != nullptr) {
             XFree(name);

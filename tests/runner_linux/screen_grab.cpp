@@ -1,7 +1,12 @@
 #include "screen_grab.h"
 
+#include "look_pause.h"
+#include "x_errors.h"
+
 #include <QDeadlineTimer>
-#include <QThread>
+
+// GoogleTest before Xlib, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,21 +31,63 @@ int channel(unsigned long pixel, unsigned long mask) {
     return static_cast<int>(value * 255 / top);
 }
 
+using DisplayHandle = std::unique_ptr<Display, int (*)(Display*)>;
+
+DisplayHandle openDisplay() {
+    reportXErrorsAsTestFailures();
+    return DisplayHandle(XOpenDisplay(nullptr), &XCloseDisplay);
+}
+
+QRect rootArea(Display* display) {
+    const int screen = DefaultScreen(display);
+    return QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+}
+
 }  // namespace
 
-QImage grabScreen(const QRect& area) {
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr),
-                                                              &XCloseDisplay);
+QRect screenArea() {
+    const DisplayHandle display = openDisplay();
+    return display ? rootArea(display.get()) : QRect();
+}
+
+QRect windowArea(unsigned long window) {
+    const DisplayHandle display = openDisplay();
     if (!display)
         return {};
-    XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), area.x(), area.y(),
-                              static_cast<unsigned>(area.width()),
-                              static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    // A window gone meanwhile is no area, not an error of the test.
+    const XErrorsExpected gone(BadWindow);
+    if (XGetWindowAttributes(display.get(), window, &attributes) == 0 ||
+        !XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x,
+                               &y, &child))
+        return {};
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+QImage grabScreen(const QRect& area) {
+    const DisplayHandle display = openDisplay();
+    if (!display)
+        return {};
+    const QRect screen = rootArea(display.get());
+    const QRect shown = area & screen;
+    if (shown.isEmpty()) {
+        ADD_FAILURE() << "nothing of the area at (" << area.x() << ", " << area.y() << ") of "
+                      << area.width() << " by " << area.height() << " lies on the "
+                      << screen.width() << " by " << screen.height() << " screen";
+        return {};
+    }
+    // A refused grab (an X error, reported as this test's failure) gives no image.
+    XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), shown.x(), shown.y(),
+                              static_cast<unsigned>(shown.width()),
+                              static_cast<unsigned>(shown.height()), AllPlanes, ZPixmap);
     if (image == nullptr)
         return {};
-    QImage picture(area.size(), QImage::Format_RGB32);
-    for (int y = 0; y < area.height(); ++y) {
-        for (int x = 0; x < area.width(); ++x) {
+    QImage picture(shown.size(), QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             picture.setPixel(
                 x, y,
@@ -61,8 +108,7 @@ int brightestGrey(const QImage& picture) {
 }
 
 bool windowManagerRunning() {
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr),
-                                                              &XCloseDisplay);
+    const DisplayHandle display = openDisplay();
     if (!display)
         return false;
     const std::string selection = "WM_S" + std::to_string(DefaultScreen(display.get()));
@@ -89,12 +135,16 @@ double changedShare(const QImage& before, const QImage& after, int tolerance) {
 
 bool changesWithin(const QImage& from, const QRect& area, double share, int ms) {
     const QDeadlineTimer deadline(ms);
-    while (changedShare(from, grabScreen(area)) < share) {
+    for (;;) {
+        const QImage now = grabScreen(area);
+        if (now.isNull())
+            return false;
+        if (changedShare(from, now) >= share)
+            return true;
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(20);
+        pauseBetweenLooks(20);
     }
-    return true;
 }
 
 }  // namespace vaylo::test
