@@ -134,6 +134,15 @@ bool rebuildsKeepingTheFocus(AdventureGuestbookSheet* guestbook, QWidget* sheet,
     return true;
 }
 
+// The scout's page with Lisbon typed as the destination, so its guestbook opens.
+bool lisbonAsDestination(QWidget* page) {
+    auto* screen = qobject_cast<AdventureScreen*>(page);
+    if (!screen)
+        return false;
+    screen->destinationField()->setText(QStringLiteral("Lisbon"));
+    return true;
+}
+
 // Saves two memories in the open guestbook the way it was opened (SAVE clicked, or reached with
 // Tab and pressed with Enter); the second save rebuilds a list that already shows a card. The
 // save button, busy while saving, hands the focus to the list's first card, which the rebuilt
@@ -246,31 +255,15 @@ const std::vector<SheetRow>& sheetRows() {
         {"adventure", "saved places", [](Services& f) { return tool(f, HomeTool::adventure); },
          "Saved adventures"},
         {"adventure", "guestbook", [](Services& f) { return tool(f, HomeTool::adventure); },
-         "Open guestbook",
-         [](QWidget* page) {
-             auto* screen = qobject_cast<AdventureScreen*>(page);
-             if (!screen)
-                 return false;
-             screen->destinationField()->setText(QStringLiteral("Lisbon"));
-             return true;
-         }},
+         "Open guestbook", lisbonAsDestination},
         {"adventure", "guestbook first memories",
          [](Services& f) { return tool(f, HomeTool::adventure); }, "Open guestbook",
-         [](QWidget* page) {
-             auto* screen = qobject_cast<AdventureScreen*>(page);
-             if (!screen)
-                 return false;
-             screen->destinationField()->setText(QStringLiteral("Lisbon"));
-             return true;
-         },
-         false, saveTwoMemories},
+         lisbonAsDestination, false, saveTwoMemories},
         {"adventure", "guestbook after a save",
          [](Services& f) { return tool(f, HomeTool::adventure); }, "Open guestbook",
          [](QWidget* page) {
-             auto* screen = qobject_cast<AdventureScreen*>(page);
-             if (!screen)
+             if (!lisbonAsDestination(page))
                  return false;
-             screen->destinationField()->setText(QStringLiteral("Lisbon"));
              // A memory left on an earlier visit: the sheet opens with its card.
              AdventureGuestbookService earlier;
              test::runTask(earlier.add({}, QStringLiteral("Lisbon"),
