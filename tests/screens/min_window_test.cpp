@@ -81,6 +81,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -216,8 +218,12 @@ bool scoutLongWordTyped(Reach& r) {
         return false;
     typeInto(screen->destinationField(), kLongWord);
     return test::waitUntil([&] {
-        auto* notice = screen->findChild<LocationSearchNotice*>();
-        return notice && notice->isVisible() && !screen->controller().loadingSuggestions();
+        // The notice has no meta-object of its own: findChild would take any widget for it.
+        const QList<QWidget*> children = screen->findChildren<QWidget*>();
+        const bool noticeShown = std::any_of(children.begin(), children.end(), [](QWidget* w) {
+            return dynamic_cast<LocationSearchNotice*>(w) && w->isVisible();
+        });
+        return noticeShown && !screen->controller().loadingSuggestions();
     });
 }
 
