@@ -33,35 +33,55 @@ const QPoint kCoin(640, 390);
 const QPoint kCoinCard(170, 320);
 const QPoint kBackArrow(28, 28);
 
-// Taps the coin until a flip has been stored. A tap while the room still loads does nothing and
-// one while the coin flies is ignored, so the taps only ever start one flip; once the result
-// stands, a tap tosses the live coin and writes nothing.
-bool flipUntilStored(const QString& home, std::size_t entries) {
-    const QDeadlineTimer deadline(kHangMs);
-    while (!deadline.hasExpired()) {
-        click(placeIn(contentArea(), kCoin));
-        if (waitForHistory(home, entries, kClickAnswerMs))
-            return true;
+// Each row: the real bundle with a home folder of its own, xdotool to drive it.
+class CoinBundle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xdotoolPresent())
+            GTEST_SKIP() << "xdotool is missing";
+        ASSERT_TRUE(m_home.isValid());
     }
-    return false;
-}
 
-// Starts the bundle with `home` as its home folder and opens the Coin Flip card, once the hub is
-// painted (a click before that opens nothing).
-bool startOnTheCoinCard(QProcess& app, const QString& home) {
-    return startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home) && waitUntilStartedUp() &&
-           clickUntilThePageChanges(placeIn(contentArea(), kCoinCard));
-}
+    QString home() const { return m_home.path(); }
 
-TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is missing";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
-    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << runReport(app);
-    auto history = historyIn(home.path());
+    // Starts the bundle and opens the Coin Flip card, once the hub is painted (a click before
+    // that opens nothing).
+    bool startOnTheCoinCard() {
+        return startBundle(m_app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home()) &&
+               waitUntilStartedUp(m_app) &&
+               clickUntilThePageChanges(placeIn(contentArea(m_app), kCoinCard), m_app);
+    }
+
+    // Back to the hub with the bar's back arrow, and the Coin Flip card opened again.
+    bool backAndOpenTheCoinCardAgain() {
+        const QRect content = contentArea(m_app);
+        return clickUntilThePageChanges(placeIn(content, kBackArrow), content) &&
+               clickUntilThePageChanges(placeIn(content, kCoinCard), content);
+    }
+
+    void tapTheCoin() { click(placeIn(contentArea(m_app), kCoin)); }
+
+    // Taps the coin until a flip has been stored. A tap while the room still loads does nothing
+    // and one while the coin flies is ignored, so the taps only ever start one flip; once the
+    // result stands, a tap tosses the live coin and writes nothing.
+    bool flipUntilStored(std::size_t entries) {
+        const QDeadlineTimer deadline(kHangMs);
+        while (!deadline.hasExpired()) {
+            tapTheCoin();
+            if (waitForHistory(home(), entries, kClickAnswerMs))
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_app;
+};
+
+TEST_F(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
+    ASSERT_TRUE(startOnTheCoinCard()) << runReport(m_app);
+    ASSERT_TRUE(flipUntilStored(1)) << runReport(m_app);
+    auto history = historyIn(home());
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["type"], "coin");
     EXPECT_TRUE(history[0]["result"] == "HEADS" || history[0]["result"] == "TAILS")
@@ -71,38 +91,31 @@ TEST(CoinBundle, TheCoinCardFlipsStoresTheResultAndGoesBack) {
     // Tapping the coin in the playground tosses it and stores nothing more: once the toss has
     // shown and the coin lies still again, the history still holds the one flip. The coin's own
     // place is watched, clear of the room's ambient motion.
-    const QRect coin = placeIn(contentArea(), QRect(500, 215, 280, 160));
+    const QRect coin = placeIn(contentArea(m_app), QRect(500, 215, 280, 160));
     ASSERT_TRUE(waitUntilStill(coin, 0.05));
     const QImage lying = grabScreen(coin);
-    click(placeIn(contentArea(), kCoin));
+    tapTheCoin();
     ASSERT_TRUE(changesWithin(lying, coin, 0.1, kHangMs)) << "the tap did not toss the coin";
     ASSERT_TRUE(waitUntilStill(coin, 0.05)) << "the tossed coin did not come to rest";
-    EXPECT_EQ(historyIn(home.path()).size(), 1u);
+    EXPECT_EQ(historyIn(home()).size(), 1u);
 
-    const QRect content = contentArea();
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kBackArrow)));  // the hub again
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kCoinCard)));   // a fresh coin screen
-    ASSERT_TRUE(flipUntilStored(home.path(), 2)) << runReport(app);
-    history = historyIn(home.path());
+    ASSERT_TRUE(backAndOpenTheCoinCardAgain());  // a fresh coin screen
+    ASSERT_TRUE(flipUntilStored(2)) << runReport(m_app);
+    history = historyIn(home());
     EXPECT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["type"], "coin");
 
-    stopBundle(app);
-    const QString output = QString::fromUtf8(app.readAll());
+    stopBundle(m_app);
+    const QString output = QString::fromUtf8(m_app.readAll());
     EXPECT_FALSE(output.contains("[Coin] flip failed")) << output.toStdString();
 }
 
 // A flip made while another copy of the app holds the file is kept in memory, and the app writes
 // it by itself once the file is free, at the latest as it quits: nothing else changes after it.
-TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is missing";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString folder = home.path() + "/.local/share/vaylo";
+TEST_F(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
+    const QString folder = home() + "/.local/share/vaylo";
     ASSERT_TRUE(QDir().mkpath(folder));
-    QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
+    ASSERT_TRUE(startOnTheCoinCard()) << runReport(m_app);
 
     // This process is the other copy: alive, on this host, its lock kept fresh.
     const QString lockPath = folder + "/preferences.json.lock";
@@ -112,41 +125,36 @@ TEST(CoinBundle, AFlipMadeWhileAnotherCopyHoldsTheFileIsWrittenOnceItIsFree) {
     QString output;
     const QDeadlineTimer deadline(kHangMs);
     while (!output.contains(kept) && !deadline.hasExpired()) {
-        click(placeIn(contentArea(), kCoin));
+        tapTheCoin();
         for (int i = 0; i < 20 && !output.contains(kept); ++i) {
             ::utimes(QFile::encodeName(lockPath).constData(), nullptr);
-            app.waitForReadyRead(100);
-            output += QString::fromUtf8(app.readAll());
+            m_app.waitForReadyRead(100);
+            output += QString::fromUtf8(m_app.readAll());
         }
     }
     ASSERT_TRUE(output.contains(kept)) << output.toStdString();
     EXPECT_FALSE(output.contains("lock file")) << "a live copy's lock is no broken lock";
-    EXPECT_EQ(historyIn(home.path()).size(), 0u) << "written under another copy's lock";
+    EXPECT_EQ(historyIn(home()).size(), 0u) << "written under another copy's lock";
 
     // The other copy lets go as the app is told to quit.
-    app.terminate();
+    m_app.terminate();
     other.unlock();
-    ASSERT_TRUE(app.waitForFinished(kHangMs));
-    output += QString::fromUtf8(app.readAll());
+    ASSERT_TRUE(m_app.waitForFinished(kHangMs));
+    output += QString::fromUtf8(m_app.readAll());
     EXPECT_FALSE(output.contains("lost at quit")) << output.toStdString();
-    const auto history = historyIn(home.path());
+    const auto history = historyIn(home());
     ASSERT_EQ(history.size(), 1u) << output.toStdString();
     EXPECT_EQ(history[0]["type"], "coin");
 }
 
 // A folder standing where the lock file belongs (no copy of the app holds it) is named in the
 // log, and the flip is written at once: no copy is blamed, nothing waits for quit.
-TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is missing";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    ASSERT_TRUE(QDir().mkpath(home.path() + "/.local/share/vaylo/preferences.json.lock"));
-    QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
-    ASSERT_TRUE(flipUntilStored(home.path(), 1)) << runReport(app);
-    stopBundle(app);
-    const QString output = QString::fromUtf8(app.readAll());
+TEST_F(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
+    ASSERT_TRUE(QDir().mkpath(home() + "/.local/share/vaylo/preferences.json.lock"));
+    ASSERT_TRUE(startOnTheCoinCard()) << runReport(m_app);
+    ASSERT_TRUE(flipUntilStored(1)) << runReport(m_app);
+    stopBundle(m_app);
+    const QString output = QString::fromUtf8(m_app.readAll());
     EXPECT_TRUE(output.contains("Cannot take the lock file")) << output.toStdString();
     EXPECT_FALSE(output.contains("Another running copy")) << output.toStdString();
     EXPECT_FALSE(output.contains("lost at quit")) << output.toStdString();
@@ -154,24 +162,17 @@ TEST(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
 
 // Another program sets the history the app showed to a number while the app runs: the next flip
 // keeps every flip the app made, the outside bytes are copied aside and the log says so.
-TEST(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is missing";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcess app;
-    ASSERT_TRUE(startOnTheCoinCard(app, home.path())) << runReport(app);
+TEST_F(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
+    ASSERT_TRUE(startOnTheCoinCard()) << runReport(m_app);
     for (std::size_t n = 1; n <= 3; ++n) {
         if (n > 1) {
-            const QRect content = contentArea();
-            ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kBackArrow)));  // the hub
-            ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kCoinCard)));
+            ASSERT_TRUE(backAndOpenTheCoinCardAgain());
         }
-        ASSERT_TRUE(flipUntilStored(home.path(), n)) << runReport(app);
+        ASSERT_TRUE(flipUntilStored(n)) << runReport(m_app);
     }
-    const nlohmann::json shown = historyIn(home.path());
+    const nlohmann::json shown = historyIn(home());
 
-    const QString file = home.path() + "/.local/share/vaylo/preferences.json";
+    const QString file = home() + "/.local/share/vaylo/preferences.json";
     QByteArray outsideBytes;
     {
         QFile current(file);
@@ -185,28 +186,26 @@ TEST(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
         ASSERT_TRUE(outside.commit());
     }
 
-    const QRect content = contentArea();
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kBackArrow)));
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kCoinCard)));
+    ASSERT_TRUE(backAndOpenTheCoinCardAgain());
     // The notice of the copy may come up before the flip (a read meets the number first) or
     // after it; OK closes it.
     const QString told = "A saved value cannot be read";
     QString output;
     bool closed = false;
     const QDeadlineTimer deadline(kHangMs);
-    while (historyIn(home.path()).size() < 4 && !deadline.hasExpired()) {
-        output += QString::fromUtf8(app.readAll());
+    while (historyIn(home()).size() < 4 && !deadline.hasExpired()) {
+        output += QString::fromUtf8(m_app.readAll());
         if (!closed && output.contains(told)) {
-            waitUntilStill(contentArea());
+            waitUntilStill(contentArea(m_app));
             xdotool({"key", "Return"});
             closed = true;
         }
-        click(placeIn(contentArea(), kCoin));
-        waitForHistory(home.path(), 4, kClickAnswerMs);
+        tapTheCoin();
+        waitForHistory(home(), 4, kClickAnswerMs);
     }
-    stopBundle(app);
-    output += QString::fromUtf8(app.readAll());
-    const nlohmann::json history = historyIn(home.path());
+    stopBundle(m_app);
+    output += QString::fromUtf8(m_app.readAll());
+    const nlohmann::json history = historyIn(home());
     ASSERT_EQ(history.size(), 4u) << output.toStdString();
     for (const auto& entry : shown) {
         EXPECT_NE(std::find(history.begin(), history.end(), entry), history.end())

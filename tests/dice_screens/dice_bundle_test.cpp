@@ -41,12 +41,12 @@ TEST(DiceBundle, AfterAFlickOnTheTableEnterThrowsAgain) {
     QProcess app;
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()))
         << runReport(app);
-    ASSERT_TRUE(waitUntilStartedUp()) << runReport(app);
-    const QRect content = contentArea();
+    ASSERT_TRUE(waitUntilStartedUp(app)) << runReport(app);
+    const QRect content = contentArea(app);
 
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(166, 532))));  // the Dice card
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(166, 532)), content));  // the Dice card
     // THROW 2d6: the roller over its room.
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(388, 665))));
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(388, 665)), content));
     // A flick while the room still loads throws nothing; one that throws sets the dice moving on
     // the table, and the entry is stored once they come to rest.
     const QRect table = placeIn(content, QRect(140, 120, 600, 520));

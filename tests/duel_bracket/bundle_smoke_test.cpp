@@ -23,12 +23,12 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     QProcess app;
     ASSERT_TRUE(startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path()))
         << runReport(app);
-    ASSERT_TRUE(waitUntilStartedUp()) << runReport(app);
-    const QRect content = contentArea();
+    ASSERT_TRUE(waitUntilStartedUp(app)) << runReport(app);
+    const QRect content = contentArea(app);
 
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(480, 550))));  // the Duel card
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(480, 550)), content));  // the Duel card
     ASSERT_TRUE(
-        clickUntilThePageChanges(placeIn(content, QPoint(159, 651))));  // DUEL in the wide setup
+        clickUntilThePageChanges(placeIn(content, QPoint(159, 651)), content));  // DUEL in the wide setup
     // Nobody strikes: the serve runs into one of the goals.
     ASSERT_TRUE(waitForHistory(home.path(), 1)) << runReport(app);
     auto history = historyIn(home.path());
@@ -39,9 +39,9 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     const QImage result = grabScreen(content);
     xdotool({"key", "Escape"});  // back to the hub
     ASSERT_TRUE(changesWithin(result, content, 0.3, kHangMs)) << "Escape did not leave the duel";
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(790, 550))));  // the Bracket card
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(790, 550)), content));  // the Bracket card
     // START BRACKET with the eight sampled foods.
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(640, 542))));
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(640, 542)), content));
     for (int match = 0; match < 7; ++match) {
         // The left card; the next match (or the champion) replaces the pair's names.
         ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(310, 258)), content, 0.005))

@@ -85,13 +85,13 @@ inline Ending runAndEnd(const std::function<void(QProcess& app)>& end,
     return ending;
 }
 
-inline void activateWindow() {
-    xdotool({"search", "--onlyvisible", "--name", "^Vaylo$", "windowactivate", "--sync"});
+inline void activateWindow(const QProcess& app) {
+    xdotool(windowSearchOf(app) + QStringList{"windowactivate", "--sync"});
 }
 
 // The window manager's own close binding, on the focused Vaylo window.
-inline void closeByWindowManager() {
-    activateWindow();
+inline void closeByWindowManager(const QProcess& app) {
+    activateWindow(app);
     xdotool({"key", "--clearmodifiers", "alt+F4"});
 }
 
@@ -100,7 +100,7 @@ inline void endRun(QProcess& app, EndBy endBy) {
     const auto pid = static_cast<pid_t>(app.processId());
     switch (endBy) {
         case EndBy::windowManagerClose:
-            closeByWindowManager();
+            closeByWindowManager(app);
             return;
         case EndBy::sigterm:
         case EndBy::sigint:

@@ -105,7 +105,7 @@ bool startBundle(QProcess& app, const QString& program, const QString& home) {
     if (!app.waitForStarted(kHangMs))
         return false;
     const QDeadlineTimer shown(kHangMs);
-    while (!windowShown()) {
+    while (!windowShown(app)) {
         if (shown.hasExpired() || !stillRunning(app))
             return false;
         pauseBetweenLooks(kLookMs);
@@ -138,8 +138,15 @@ std::string runReport(QProcess& app) {
     return state + "; it wrote " + (output.empty() ? std::string("nothing") : "this:\n" + output);
 }
 
-bool windowShown() {
-    return runXdotool({"search", "--onlyvisible", "--name", "^Vaylo$"}) == 0;
+QStringList windowSearchOf(const QProcess& app) {
+    // --all: xdotool's default joins a search's conditions with "or", which would let any
+    // window titled Vaylo count, whatever its process.
+    return {"search", "--all", "--onlyvisible", "--pid", QString::number(app.processId()),
+            "--name", "^Vaylo$"};
+}
+
+bool windowShown(const QProcess& app) {
+    return app.processId() > 0 && runXdotool(windowSearchOf(app)) == 0;
 }
 
 bool stillRunning(QProcess& app) {
@@ -170,9 +177,9 @@ WindowManager::~WindowManager() {
     endOwned(m_process);
 }
 
-QRect contentArea() {
+QRect contentArea(const QProcess& app) {
     QString out;
-    if (runXdotool({"search", "--onlyvisible", "--name", "^Vaylo$"}, &out) != 0)
+    if (app.processId() <= 0 || runXdotool(windowSearchOf(app), &out) != 0)
         return {};
     // The window's own place, read from the X server: xdotool's getwindowgeometry counts a
     // reparenting window manager's frame twice (openbox: (12, 50) for a content at (11, 30)).
@@ -211,10 +218,10 @@ bool waitUntilStill(const QRect& area, double share, int ms) {
     return false;
 }
 
-bool waitUntilStartedUp() {
+bool waitUntilStartedUp(const QProcess& app) {
     const QDeadlineTimer deadline(kHangMs);
     QRect area;
-    while ((area = contentArea()).isEmpty()) {
+    while ((area = contentArea(app)).isEmpty()) {
         if (deadline.hasExpired())
             return false;
         pauseBetweenLooks(kLookMs);
@@ -237,8 +244,8 @@ bool clickUntilThePageChanges(QPoint place, const QRect& area, double share) {
     return false;
 }
 
-bool clickUntilThePageChanges(QPoint place) {
-    return clickUntilThePageChanges(place, contentArea());
+bool clickUntilThePageChanges(QPoint place, const QProcess& app) {
+    return clickUntilThePageChanges(place, contentArea(app));
 }
 
 nlohmann::json historyIn(const QString& home) {

@@ -72,8 +72,12 @@ std::string outputSoFar(QProcess& app);
 // or the signal that ended it), and what it has written so far.
 std::string runReport(QProcess& app);
 
-// Whether a Vaylo window is mapped on the display.
-bool windowShown();
+// The xdotool search for the window of the running `app` alone: its title and its process, so a
+// window another run left on the display (one still going away as its process ends) never counts.
+QStringList windowSearchOf(const QProcess& app);
+
+// Whether the running `app` has its Vaylo window mapped on the display.
+bool windowShown(const QProcess& app);
 
 // Whether the process still runs (its end noticed without waiting for it).
 bool stillRunning(QProcess& app);
@@ -97,8 +101,8 @@ private:
 
 // Where the window's content lies on the screen: where the window manager put it, or at (10, 10)
 // without one; its size is the window's (1280 by 720, or less where the screen is smaller, as on
-// a 1280x1024 screen). Grabs of it are clipped to the screen. Empty when no Vaylo window is shown.
-QRect contentArea();
+// a 1280x1024 screen). Grabs of it are clipped to the screen. Empty when `app` shows no window.
+QRect contentArea(const QProcess& app);
 
 // Tests give their places in a 1280 by 720 content, its top-left corner at (0, 0). placeIn() puts
 // such a place where it lies on the screen in `content`: moved by the content's corner, and in
@@ -118,8 +122,8 @@ inline constexpr double kPageStillShare = 0.01;
 // outside the process this is what "its start-up, or a page's opening, has finished" looks like.
 bool waitUntilStill(const QRect& area, double share = kPageStillShare, int ms = kHangMs);
 
-// Waits until the bundle's first page is painted and holds still.
-bool waitUntilStartedUp();
+// Waits until the first page of the bundle `app` is painted and holds still.
+bool waitUntilStartedUp(const QProcess& app);
 
 // Clicks at `place` on a still page until the picture of `area` changes in at least `share` of
 // its pixels (a pixel changes when a channel moves by more than 40). A click that a page does not
@@ -127,8 +131,8 @@ bool waitUntilStartedUp();
 // passed with no change.
 bool clickUntilThePageChanges(QPoint place, const QRect& area, double share = 0.3);
 
-// As above, over the whole content.
-bool clickUntilThePageChanges(QPoint place);
+// As above, over the whole content of `app`'s window.
+bool clickUntilThePageChanges(QPoint place, const QProcess& app);
 
 // How long a click may go unanswered before it counts as not taken and is given again.
 inline constexpr int kClickAnswerMs = 10'000;

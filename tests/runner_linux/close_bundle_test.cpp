@@ -32,7 +32,7 @@ enum class Moment { asSoonAsShown, startedUp };
 Ending runAndEndAt(EndBy endBy, Moment moment) {
     return runAndEnd([endBy, moment](QProcess& app) {
         if (moment == Moment::startedUp) {
-            EXPECT_TRUE(waitUntilStartedUp()) << "the home screen did not settle";
+            EXPECT_TRUE(waitUntilStartedUp(app)) << "the home screen did not settle";
         }
         endRun(app, endBy);
     });
@@ -87,12 +87,12 @@ TEST_F(BundleClose, ClosingRightAfterAModalIsDismissedExitsZero) {
                 file.write("{\"history_entries\": ");
             };
             const Ending ending = runAndEnd(
-                [&modal, gapSeconds](QProcess&) {
-                    ASSERT_TRUE(waitUntilStartedUp()) << "the window did not settle";
-                    const QRect content = contentArea();
+                [&modal, gapSeconds](QProcess& app) {
+                    ASSERT_TRUE(waitUntilStartedUp(app)) << "the window did not settle";
+                    const QRect content = contentArea(app);
                     ASSERT_FALSE(content.isEmpty()) << "no Vaylo window on the screen";
                     const QRect homeTitle = placeIn(content, kHomeTitle);
-                    activateWindow();
+                    activateWindow(app);
                     if (modal.opener) {
                         const QImage before = grabScreen(homeTitle);
                         EXPECT_GE(brightestGrey(before), 200) << "the home screen was not shown";
@@ -127,8 +127,8 @@ TEST_F(BundleClose, QuitSignalsDuringTheShutdownStillExitZero) {
     for (const EndBy endBy : {EndBy::sigterm, EndBy::sigint, EndBy::sighup}) {
         SCOPED_TRACE(nameOf(endBy));
         expectCleanEnd(runAndEnd([endBy](QProcess& app) {
-            ASSERT_TRUE(waitUntilStartedUp()) << "the home screen did not settle";
-            activateWindow();
+            ASSERT_TRUE(waitUntilStartedUp(app)) << "the home screen did not settle";
+            activateWindow(app);
             // Started, not waited for: it presses Alt+F4 while the signals go out.
             QProcess close;
             close.setProcessChannelMode(QProcess::MergedChannels);

@@ -188,7 +188,12 @@ TEST(OwnedProcesses, WhatARunStartedEndsWithTheTestProgramAndHoldsNoneOfItsPipes
     }
 }
 
+// A program that ends without a window is a failed start, also while another run's Vaylo window
+// is on the display (a suite's earlier row whose process is still going away): only the started
+// program's own window counts.
 TEST(BundleRun, AStartThatFailsSaysHowTheProgramEndedAndWhatItWrote) {
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is missing";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString program = dir.filePath(QStringLiteral("no-window"));
@@ -198,11 +203,24 @@ TEST(BundleRun, AStartThatFailsSaysHowTheProgramEndedAndWhatItWrote) {
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
-    QProcess app;
-    EXPECT_FALSE(startBundle(app, program, dir.path()));
-    const std::string report = runReport(app);
-    EXPECT_NE(report.find("the app exited with 3"), std::string::npos) << report;
-    EXPECT_NE(report.find("started without a window\ncannot go on"), std::string::npos) << report;
+    for (const bool anotherWindowShown : {false, true}) {
+        SCOPED_TRACE(anotherWindowShown ? "another run's window shown" : "the display empty");
+        QTemporaryDir otherHome;
+        QProcess other;
+        if (anotherWindowShown) {
+            ASSERT_TRUE(startBundle(other, QStringLiteral(VAYLO_BUNDLE_PROGRAM), otherHome.path()))
+                << runReport(other);
+            ASSERT_TRUE(windowShown(other));
+        }
+        QProcess app;
+        EXPECT_FALSE(startBundle(app, program, dir.path()));
+        EXPECT_FALSE(windowShown(app));
+        const std::string report = runReport(app);
+        EXPECT_NE(report.find("the app exited with 3"), std::string::npos) << report;
+        EXPECT_NE(report.find("started without a window\ncannot go on"), std::string::npos)
+            << report;
+        stopBundle(other);
+    }
 }
 
 // Holds a run as a bundle test does, until killed.

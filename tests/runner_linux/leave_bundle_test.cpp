@@ -58,22 +58,23 @@ const WorkScreen kDice{"the dice",
 const WorkScreen kWheel{
     "the wheel", {QPoint(796, 240)}, QPoint(404, 350), QRect(239, 410, 120, 80), kTimeWastersCard};
 
-// Opens the screen, starts its work and waits until it shows (its object moves: a start that
+// Opens the screen in the running `app`, starts its work and waits until it shows (its object moves: a start that
 // missed would make the row a plain close), then for the row's `delayMs` into the work. A stage
 // still loading takes no input, so the start is given again while nothing moves. `content` is
 // where the window's content lies on the screen. False, with the failure added, when a step did
 // not happen.
-bool startWorkAndWait(const WorkScreen& screen, int delayMs, QRect& content) {
-    if (!waitUntilStartedUp()) {
+bool startWorkAndWait(const QProcess& app, const WorkScreen& screen, int delayMs,
+                      QRect& content) {
+    if (!waitUntilStartedUp(app)) {
         ADD_FAILURE() << "the home screen did not settle";
         return false;
     }
-    content = contentArea();
+    content = contentArea(app);
     if (content.isEmpty()) {
         ADD_FAILURE() << "no Vaylo window on the screen";
         return false;
     }
-    activateWindow();
+    activateWindow(app);
     // A game's setup gives way to its board, which keeps the bar and frame: a tenth of the
     // window changes on every step of the way.
     for (const QPoint& place : screen.path) {
@@ -133,7 +134,7 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
                      nameOf(row.thenEndBy));
         expectCleanEnd(runAndEnd([&row](QProcess& app) {
             QRect content;
-            if (!startWorkAndWait(row.screen, row.delayMs, content))
+            if (!startWorkAndWait(app, row.screen, row.delayMs, content))
                 return;
             const QImage working = grabScreen(content);
             if (row.leave == Leave::escape)
@@ -143,7 +144,7 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
             ASSERT_TRUE(changesWithin(working, content, 0.2, kHangMs)) << "the screen was not left";
             // The previous screen shows, settles and answers: a page opened from it appears.
             ASSERT_TRUE(waitUntilStill(content)) << "the screen shown after leaving did not settle";
-            if (!stillRunning(app) || !windowShown()) {
+            if (!stillRunning(app) || !windowShown(app)) {
                 ADD_FAILURE() << "the app ended after leaving the screen";
                 return;
             }
@@ -152,7 +153,7 @@ TEST_F(BundleClose, LeavingAScreenMidWorkKeepsTheAppAnsweringThenItClosesCleanly
             EXPECT_TRUE(changesWithin(left, content, 0.2, kHangMs))
                 << "the screen shown after leaving did not answer";
             ASSERT_TRUE(waitUntilStill(content)) << "the page opened did not settle";
-            if (!stillRunning(app) || !windowShown()) {
+            if (!stillRunning(app) || !windowShown(app)) {
                 ADD_FAILURE() << "the app ended after a page was opened";
                 return;
             }
@@ -170,7 +171,7 @@ TEST_F(BundleClose, ClosingWhileAGameRollsExitsZeroAtEveryMoment) {
                              std::to_string(delayMs) + " ms after the die began to move");
                 expectCleanEnd(runAndEnd([screen, endBy, delayMs](QProcess& app) {
                     QRect content;
-                    if (startWorkAndWait(*screen, delayMs, content))
+                    if (startWorkAndWait(app, *screen, delayMs, content))
                         endRun(app, endBy);
                 }));
             }
