@@ -44,7 +44,8 @@ TEST(DiceBundle, AfterAFlickOnTheTableEnterThrowsAgain) {
     ASSERT_TRUE(waitUntilStartedUp(app)) << runReport(app);
     const QRect content = contentArea(app);
 
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(166, 532)), content));  // the Dice card
+    ASSERT_TRUE(
+        clickUntilThePageChanges(placeIn(content, QPoint(166, 532)), content));  // the Dice card
     // THROW 2d6: the roller over its room.
     ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(388, 665)), content));
     // A flick while the room still loads throws nothing; one that throws sets the dice moving on

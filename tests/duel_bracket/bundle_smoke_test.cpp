@@ -26,9 +26,10 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     ASSERT_TRUE(waitUntilStartedUp(app)) << runReport(app);
     const QRect content = contentArea(app);
 
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(480, 550)), content));  // the Duel card
     ASSERT_TRUE(
-        clickUntilThePageChanges(placeIn(content, QPoint(159, 651)), content));  // DUEL in the wide setup
+        clickUntilThePageChanges(placeIn(content, QPoint(480, 550)), content));  // the Duel card
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(159, 651)),
+                                         content));  // DUEL in the wide setup
     // Nobody strikes: the serve runs into one of the goals.
     ASSERT_TRUE(waitForHistory(home.path(), 1)) << runReport(app);
     auto history = historyIn(home.path());
@@ -39,7 +40,8 @@ TEST(DuelBracketBundle, DuelToItsWinnerAndBracketToItsChampion) {
     const QImage result = grabScreen(content);
     xdotool({"key", "Escape"});  // back to the hub
     ASSERT_TRUE(changesWithin(result, content, 0.3, kHangMs)) << "Escape did not leave the duel";
-    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(790, 550)), content));  // the Bracket card
+    ASSERT_TRUE(
+        clickUntilThePageChanges(placeIn(content, QPoint(790, 550)), content));  // the Bracket card
     // START BRACKET with the eight sampled foods.
     ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, QPoint(640, 542)), content));
     for (int match = 0; match < 7; ++match) {

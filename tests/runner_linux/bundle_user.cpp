@@ -141,7 +141,7 @@ std::string runReport(QProcess& app) {
 QStringList windowSearchOf(const QProcess& app) {
     // --all: xdotool's default joins a search's conditions with "or", which would let any
     // window titled Vaylo count, whatever its process.
-    return {"search", "--all", "--onlyvisible", "--pid", QString::number(app.processId()),
+    return {"search", "--all",  "--onlyvisible", "--pid", QString::number(app.processId()),
             "--name", "^Vaylo$"};
 }
 

@@ -58,13 +58,12 @@ const WorkScreen kDice{"the dice",
 const WorkScreen kWheel{
     "the wheel", {QPoint(796, 240)}, QPoint(404, 350), QRect(239, 410, 120, 80), kTimeWastersCard};
 
-// Opens the screen in the running `app`, starts its work and waits until it shows (its object moves: a start that
-// missed would make the row a plain close), then for the row's `delayMs` into the work. A stage
-// still loading takes no input, so the start is given again while nothing moves. `content` is
-// where the window's content lies on the screen. False, with the failure added, when a step did
-// not happen.
-bool startWorkAndWait(const QProcess& app, const WorkScreen& screen, int delayMs,
-                      QRect& content) {
+// Opens the screen in the running `app`, starts its work and waits until it shows (its object
+// moves: a start that missed would make the row a plain close), then for the row's `delayMs` into
+// the work. A stage still loading takes no input, so the start is given again while nothing moves.
+// `content` is where the window's content lies on the screen. False, with the failure added, when a
+// step did not happen.
+bool startWorkAndWait(const QProcess& app, const WorkScreen& screen, int delayMs, QRect& content) {
     if (!waitUntilStartedUp(app)) {
         ADD_FAILURE() << "the home screen did not settle";
         return false;
