@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Holds the README to the tree, so that it cannot go stale silently:
+"""Holds the README, and the notes under docs/ that it links, to the tree, so that they cannot go
+stale silently:
 - every figure written as "N words (`command`)" is measured again with that command (its last
   number printed) and must be N: the suite counts and the start command's compile steps;
 - every command it shows (code blocks and inline commands) starts with a program that is
   installed or a script of the tree, and every path of the tree it names exists; a path in a
-  build folder names a program the tree builds;
+  build folder names a program the tree builds, and one in build-run/ something the start command
+  makes (a program its build writes, or a file scripts/start.sh writes);
 - every benchmark program of the tree is named;
 - the Windows build command configures, run from the repository's root as written (into a
   temporary build folder).
@@ -50,6 +52,41 @@ def bench_programs():
     return names
 
 
+_start_outputs = None
+
+
+def start_command_outputs():
+    """What the start command leaves in build-run/: every file its build writes on the way to the
+    run preset's targets, and the files scripts/start.sh writes there itself."""
+    global _start_outputs
+    if _start_outputs is None:
+        with open(os.path.join(ROOT, "CMakePresets.json"), encoding="utf-8") as f:
+            presets = {p["name"]: p for p in json.load(f)["buildPresets"]}
+        targets = presets["run"]["targets"]
+        subprocess.run(["cmake", "--preset", "run"], cwd=ROOT, stdout=subprocess.DEVNULL,
+                       check=False)
+        run = subprocess.run(["ninja", "-C", "build-run", "-t", "inputs", *targets], cwd=ROOT,
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            fault(f"README: cannot list what the start command builds (ninja -t inputs): "
+                  f"{run.stderr.strip()[-300:]}")
+        outputs = {line.strip() for line in run.stdout.splitlines() if line.strip()}
+        # A target's own files: what its phony edge stands for (ninja lists only their inputs).
+        for target in targets:
+            query = subprocess.run(["ninja", "-C", "build-run", "-t", "query", target], cwd=ROOT,
+                                   capture_output=True, text=True)
+            lines = query.stdout.splitlines()
+            inputs = lines[lines.index("  input: phony") + 1:] if "  input: phony" in lines else []
+            for line in inputs:
+                if not line.startswith("    "):
+                    break
+                outputs.add(line.strip().lstrip("| "))
+        with open(os.path.join(ROOT, "scripts", "start.sh"), encoding="utf-8") as f:
+            outputs.update(re.findall(r"build-run/([\w./-]+)", f.read()))
+        _start_outputs = outputs
+    return _start_outputs
+
+
 def check_path(path, where, benches):
     """A path of the tree exists; one in a build folder names something the tree builds."""
     path = path.rstrip("/")
@@ -63,6 +100,9 @@ def check_path(path, where, benches):
             fault(f"{where}: {path}: not a folder the build writes ({', '.join(BUILD_OUTPUTS)})")
         elif parts[1] == "bench" and len(parts) > 2 and parts[2] not in benches:
             fault(f"{where}: {path}: no benchmark program of that name under bench/")
+        elif parts[0] == "build-run" and len(parts) > 2 and \
+                "/".join(parts[1:]) not in start_command_outputs():
+            fault(f"{where}: {path}: the start command (scripts/start.sh) does not make it")
         return
     if not os.path.exists(os.path.join(ROOT, path)):
         fault(f"{where}: {path}: no such file or folder in the tree")
@@ -127,11 +167,11 @@ def preset_folders():
     return {name: folder(name) for name in presets}
 
 
-def check_figures(text):
+def check_figures(text, where="README", required=True):
     flat = re.sub(r"\s+", " ", text)
     figures = FIGURE.findall(flat)
-    if not figures:
-        fault("README: no figure with its measuring command (N words (`command`)) found")
+    if not figures and required:
+        fault(f"{where}: no figure with its measuring command (N words (`command`)) found")
     for stated, what, command in figures:
         if "build-run" in command:
             # The start command's preset, configured as scripts/start.sh does.
@@ -141,7 +181,7 @@ def check_figures(text):
         folders += [preset_folders().get(p, p) for p in re.findall(r"--preset\s+(\S+)", command)]
         for folder in folders:
             if not os.path.exists(os.path.join(ROOT, folder, "CMakeCache.txt")):
-                fault(f"README: {stated} {what}: {folder}/ is not configured, so "
+                fault(f"{where}: {stated} {what}: {folder}/ is not configured, so "
                       f"`{command}` cannot measure it (scripts/test.sh configures it)")
                 break
         else:
@@ -149,10 +189,10 @@ def check_figures(text):
                                  capture_output=True, text=True, timeout=300)
             numbers = re.findall(r"\d+", run.stdout)
             if run.returncode != 0 or not numbers:
-                fault(f"README: {stated} {what}: `{command}` failed (exit {run.returncode}): "
+                fault(f"{where}: {stated} {what}: `{command}` failed (exit {run.returncode}): "
                       f"{(run.stderr or run.stdout).strip()[-300:]}")
             elif numbers[-1] != stated:
-                fault(f"README says {stated} {what}, the tree has {numbers[-1]} (`{command}`)")
+                fault(f"{where} says {stated} {what}, the tree has {numbers[-1]} (`{command}`)")
 
 
 def check_windows(blocks):
@@ -174,32 +214,57 @@ def check_windows(blocks):
                   f"(exit {run.returncode}):\n    {configure}\n{tail}")
 
 
-def main():
-    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
-        text = f.read()
-    benches = bench_programs()
+def linked_notes(text):
+    """The notes under docs/ that the README links, as paths relative to the root."""
+    return sorted(set(re.findall(r"\]\((docs/[\w./-]+\.md)\)", text)))
+
+
+def check_document(path, text, benches, named):
+    """Commands, paths and figures of one document; the inline code it names goes to `named`."""
+    where = os.path.basename(path) if path == "README.md" else path
     blocks = CODE_BLOCK.findall(text)
     for block in blocks:
         for line in block.replace("\\\n", " ").splitlines():
             if line.strip():
-                check_command(line, "README command", benches)
+                check_command(line, f"{where} command", benches)
     outside = CODE_BLOCK.sub("", text)
-    named = set()
     for code in INLINE.findall(outside):
         named.add(code)
         if PATHLIKE.match(code):
-            check_path(code, "README", benches)
+            check_path(code, where, benches)
         elif " " in code and not code.startswith("-") and "=" not in code.split()[0]:
-            check_command(code, "README command", benches)
+            check_command(code, f"{where} command", benches)
+    check_figures(text, where, required=path == "README.md")
+    return blocks
+
+
+def main():
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    benches = bench_programs()
+    named = set()
+    texts = [readme]
+    blocks = check_document("README.md", readme, benches, named)
+    for note in linked_notes(readme):
+        full = os.path.join(ROOT, note)
+        if not os.path.isfile(full):
+            fault(f"README: links {note}, which is not in the tree")
+            continue
+        with open(full, encoding="utf-8") as f:
+            text = f.read()
+        texts.append(text)
+        check_document(note, text, benches, named)
+    everything = "\n".join(texts)
     for program in sorted(benches):
-        if program not in named and f"build/bench/{program}" not in text:
-            fault(f"README: the benchmark program {program} (bench/) is not named")
-    check_figures(text)
+        if program not in named and f"build/bench/{program}" not in everything:
+            fault(f"README: the benchmark program {program} (bench/) is not named in the README "
+                  f"or the notes it links")
     check_windows(blocks)
     for line in faults:
         print(line)
     if faults:
-        print(f"check-readme: {len(faults)} statement(s) of README.md do not hold for this tree")
+        print(f"check-readme: {len(faults)} statement(s) of README.md and its notes do not hold "
+              f"for this tree")
         return 1
     return 0
 

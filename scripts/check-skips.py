@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """A skipped test checked nothing, and ctest counts a GoogleTest program whose cases all skipped
 (an OpenGL suite on a machine where no GL context can be made) as passed. This lists every skip
-of a test run and fails on each one the README does not expect on a machine set up by
-scripts/setup.sh.
+of a test run and fails on each one the notes on testing (docs/testing.md, linked from the
+README) do not expect on a machine set up by scripts/setup.sh.
 
-Usage: check-skips.py --results DIR --junit FILE [--readme README.md]
+Usage: check-skips.py --results DIR --junit FILE [--notes docs/testing.md]
   DIR    the GoogleTest XML reports of the run (one per suite; vaylo_add_test writes them)
   FILE   ctest's JUnit report of the same run (--output-junit), for whole tests that skipped
 
-The expected skips are the table under the README heading "Skips expected on a machine set up
+The expected skips are the table under the heading "Skips expected on a machine set up
 by scripts/setup.sh": a first cell with a `Suite.Case` pattern (fnmatch; a ctest test name for
 a whole test) and a second cell with the reason. A row without a reason does not count.
 """
@@ -23,10 +23,10 @@ HEADING = re.compile(r"^#+\s+Skips expected on a machine set up by", re.I)
 ROW = re.compile(r"^\|\s*`([^`]+)`\s*\|\s*(.*?)\s*\|\s*$")
 
 
-def expected_skips(readme):
-    """[(pattern, reason)] from the README's table of expected skips."""
+def expected_skips(notes):
+    """[(pattern, reason)] from the notes' table of expected skips."""
     rows = []
-    with open(readme, encoding="utf-8") as f:
+    with open(notes, encoding="utf-8") as f:
         lines = f.read().splitlines()
     inside = False
     for line in lines:
@@ -81,7 +81,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", required=True)
     parser.add_argument("--junit", required=True)
-    parser.add_argument("--readme", default=os.path.join(os.path.dirname(__file__), "..", "README.md"))
+    parser.add_argument("--notes", default=os.path.join(os.path.dirname(__file__), "..", "docs",
+                                                        "testing.md"))
     args = parser.parse_args()
 
     if not os.path.isfile(args.junit):
@@ -93,7 +94,7 @@ def main():
               "cannot be seen")
         return 1
 
-    expected = expected_skips(args.readme)
+    expected = expected_skips(args.notes)
     skips = ctest_skips(args.junit) + gtest_skips(args.results)
     unexpected = []
     for program, test, reason in skips:
@@ -101,11 +102,11 @@ def main():
         if why is None:
             unexpected.append((program, test, reason))
         else:
-            print(f"skipped as expected: {program}: {test}: {reason} (README: {why})")
+            print(f"skipped as expected: {program}: {test}: {reason} (docs/testing.md: {why})")
     if not unexpected:
         return 0
-    print(f"{len(unexpected)} test(s) skipped that the README does not expect on a machine set "
-          "up by scripts/setup.sh; a skipped test checked nothing:")
+    print(f"{len(unexpected)} test(s) skipped that docs/testing.md does not expect on a "
+          "machine set up by scripts/setup.sh; a skipped test checked nothing:")
     for program, test, reason in unexpected:
         print(f"  {program}: {test}: {reason}")
     suites = sorted({program for program, _, _ in unexpected})
