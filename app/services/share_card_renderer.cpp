@@ -75,11 +75,30 @@ public:
         }
         m_lineHeight = lineHeight;
         m_ascentOffset = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+
+        // The glyphs may reach past the lines (a line height under the font's own, or a taller
+        // fallback font such as the emoji one): the drawn box covers both.
+        m_above = m_below = height() / 2;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const double baseline =
+                static_cast<double>(i) * m_lineHeight + m_ascentOffset - height() / 2;
+            const auto [ascent, descent] = glyphReach(m_lines[i], font);
+            m_above = std::max(m_above, ascent - baseline);
+            m_below = std::max(m_below, baseline + descent);
+        }
     }
 
     double height() const { return m_lineHeight * static_cast<double>(m_lines.size()); }
     double width() const { return m_width; }
+    int lineCount() const { return static_cast<int>(m_lines.size()); }
+    int fontSize() const { return m_font.pixelSize(); }
     bool exceededMaxLines() const { return m_exceeded; }
+    // How far the drawn box reaches above and below the point the paragraph is centred on.
+    double above() const { return m_above; }
+    double below() const { return m_below; }
+    QRectF drawnBox(QPointF centre) const {
+        return QRectF(centre.x() - m_width / 2, centre.y() - m_above, m_width, m_above + m_below);
+    }
 
     // Draws the box centred on `centre`.
     void paint(QPainter& painter, QPointF centre, const QColor& colour) const {
@@ -100,7 +119,30 @@ private:
     double m_width = 0;
     double m_lineHeight = 0;
     double m_ascentOffset = 0;
+    double m_above = 0;
+    double m_below = 0;
     bool m_exceeded = false;
+
+    // The ascent and descent of one line as shaped, fallback fonts included.
+    static std::pair<double, double> glyphReach(const QString& line, const QFont& font) {
+        const QFontMetricsF metrics(font);
+        double ascent = metrics.ascent();
+        double descent = metrics.descent();
+        if (line.isEmpty())
+            return {ascent, descent};
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine shaped = layout.createLine(); shaped.isValid();
+             shaped = layout.createLine()) {
+            ascent = std::max(ascent, shaped.ascent());
+            descent = std::max(descent, shaped.descent());
+        }
+        layout.endLayout();
+        return {ascent, descent};
+    }
 };
 
 void drawText(QPainter& painter, const QString& text, QPointF centre, const QColor& colour,
@@ -108,18 +150,25 @@ void drawText(QPainter& painter, const QString& text, QPointF centre, const QCol
     Paragraph(text, cardFont(size, weight, letterSpacing), kWidth).paint(painter, centre, colour);
 }
 
-void drawFittedText(QPainter& painter, const QString& text, QPointF centre, const QColor& colour,
-                    int weight, const FittedTextSpec& spec) {
-    const int size = fittedTextSize(text, weight, spec);
-    Paragraph(text, cardFont(size, weight), spec.width, kMaxFittedLines, kLineHeight)
-        .paint(painter, centre, colour);
+Paragraph fittedParagraph(const QString& text, int weight, const FittedTextSpec& spec) {
+    return Paragraph(text, cardFont(fittedTextSize(text, weight, spec), weight), spec.width,
+                     kMaxFittedLines, kLineHeight);
 }
 
-void drawPill(QPainter& painter, const QString& text, QPointF centre, const QColor& outline,
-              const QColor& fill) {
-    const Paragraph paragraph(text, cardFont(20, 800, 1.2), 760);
+Paragraph pillParagraph(const QString& text) {
+    return Paragraph(text, cardFont(20, 800, 1.2), 760);
+}
+
+// The capsule around a pill's text, centred on `centre`.
+QRectF pillRect(const Paragraph& paragraph, QPointF centre) {
     const QSizeF size(paragraph.width() + 48, paragraph.height() + 24);
-    const QRectF rect(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    return QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+void drawPill(QPainter& painter, const Paragraph& paragraph, QPointF centre, const QColor& outline,
+              const QColor& fill) {
+    const QRectF rect = pillRect(paragraph, centre);
+    const QSizeF size = rect.size();
     const double radius = size.height() / 2;
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
@@ -128,6 +177,11 @@ void drawPill(QPainter& painter, const QString& text, QPointF centre, const QCol
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(rect, radius, radius);
     paragraph.paint(painter, centre, withOpacity(Qt::white, 0.70));
+}
+
+void drawPill(QPainter& painter, const QString& text, QPointF centre, const QColor& outline,
+              const QColor& fill) {
+    drawPill(painter, pillParagraph(text), centre, outline, fill);
 }
 
 void drawGlow(QPainter& painter, QPointF centre, const QColor& colour, double radius) {
@@ -139,7 +193,59 @@ void drawGlow(QPainter& painter, QPointF centre, const QColor& colour, double ra
     painter.drawEllipse(centre, radius, radius);
 }
 
+// The panel's texts as laid out for painting, with where they go.
+struct PanelTexts {
+    CardPlacement placement;
+    std::optional<Paragraph> result;
+    std::optional<Paragraph> detail;
+    std::vector<Paragraph> pills;
+};
+
+bool hasPicture(const QImage& image) {
+    return !image.isNull() && image.width() > 0 && image.height() > 0;
+}
+
+PanelTexts placePanel(const CardContent& content) {
+    const QString label = content.label ? content.label->trimmed() : QString();
+    const QString detail = content.detail ? content.detail->trimmed() : QString();
+    const QStringList stats = content.stats.value_or(QStringList());
+    const bool hasFeature = hasPicture(content.featureImage);
+    const int statCount = static_cast<int>(stats.size());
+
+    PanelTexts texts;
+    CardPlacement& placement = texts.placement;
+    placement.layout = layoutCard(
+        !label.isEmpty(),
+        hasFeature ? std::optional<QSizeF>(content.featureImage.size()) : std::nullopt, statCount);
+    const CardLayout& layout = placement.layout;
+
+    texts.result = fittedParagraph(content.result, 900, layout.result);
+    if (!detail.isEmpty())
+        texts.detail = fittedParagraph(detail, 600, layout.detail);
+    for (const QString& stat : stats)
+        texts.pills.push_back(pillParagraph(stat));
+
+    placement.resultSize = texts.result->fontSize();
+    placement.resultLines = texts.result->lineCount();
+    placement.resultBox = texts.result->drawnBox({kCentreX, layout.resultY});
+    if (texts.detail) {
+        placement.detailSize = texts.detail->fontSize();
+        placement.detailLines = texts.detail->lineCount();
+        placement.detailBox = texts.detail->drawnBox({kCentreX, layout.detailY});
+    }
+    for (std::size_t i = 0; i < texts.pills.size(); ++i) {
+        // The capsule's outline is stroked 2 px wide on its edge.
+        placement.statBoxes.push_back(
+            pillRect(texts.pills[i], {kCentreX, layout.statYs[i]}).adjusted(-1, -1, 1, 1));
+    }
+    return texts;
+}
+
 }  // namespace
+
+CardPlacement placeCard(const CardContent& content) {
+    return placePanel(content).placement;
+}
 
 int fittedTextSize(const QString& text, int weight, const FittedTextSpec& spec) {
     return fitTextSize(spec, [&](int size) {
@@ -157,12 +263,8 @@ QImage renderCard(const CardContent& content) {
 
     const CardColors colours = cardColors(content.colours);
     const QString label = content.label ? content.label->trimmed() : QString();
-    const bool hasFeature = !content.featureImage.isNull() && content.featureImage.width() > 0 &&
-                            content.featureImage.height() > 0;
-    const int statCount = content.stats ? static_cast<int>(content.stats->size()) : 0;
-    const CardLayout layout = layoutCard(
-        !label.isEmpty(),
-        hasFeature ? std::optional<QSizeF>(content.featureImage.size()) : std::nullopt, statCount);
+    const PanelTexts texts = placePanel(content);
+    const CardLayout& layout = texts.placement.layout;
 
     QPainter painter(&card);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
@@ -231,14 +333,11 @@ QImage renderCard(const CardContent& content) {
     }
 
     // 11-13. Result, detail, statistics.
-    drawFittedText(painter, content.result, {kCentreX, layout.resultY}, Qt::white, 900,
-                   layout.result);
-    const QString detail = content.detail ? content.detail->trimmed() : QString();
-    if (!detail.isEmpty())
-        drawFittedText(painter, detail, {kCentreX, layout.detailY}, withOpacity(Qt::white, 0.62),
-                       600, layout.detail);
-    for (int i = 0; i < statCount; ++i)
-        drawPill(painter, content.stats->at(i), {kCentreX, layout.statYs[i]},
+    texts.result->paint(painter, {kCentreX, layout.resultY}, Qt::white);
+    if (texts.detail)
+        texts.detail->paint(painter, {kCentreX, layout.detailY}, withOpacity(Qt::white, 0.62));
+    for (std::size_t i = 0; i < texts.pills.size(); ++i)
+        drawPill(painter, texts.pills[i], {kCentreX, layout.statYs[i]},
                  withOpacity(Qt::white, 0.12), withOpacity(colours.first, 0.16));
 
     // 14-15. Motto and footer.
