@@ -2,6 +2,8 @@
 
 #include "app/services/text_elide.h"
 
+#include "toolkit/core/debug_log.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -205,26 +207,109 @@ bool hasPicture(const QImage& image) {
     return !image.isNull() && image.width() > 0 && image.height() > 0;
 }
 
+// Fits the text smaller so that it loses at least `by` of its height; false when it cannot get
+// any smaller.
+bool fitSmaller(std::optional<Paragraph>& paragraph, const QString& text, int weight,
+                FittedTextSpec& spec, double by) {
+    if (!paragraph || paragraph->fontSize() <= spec.minimumSize)
+        return false;
+    FittedTextSpec smaller = spec;
+    smaller.heightLimit = std::min(spec.heightLimit, paragraph->height() - std::max(by, 1.0));
+    Paragraph refitted = fittedParagraph(text, weight, smaller);
+    if (refitted.fontSize() >= paragraph->fontSize())
+        return false;
+    spec = smaller;
+    paragraph = std::move(refitted);
+    return true;
+}
+
+// The card's own positions hold wherever the panel's texts do not meet. Where they would, the
+// result moves down clear of the picture, the detail and the capsules move down below the
+// result, and what would then run past the panel's foot moves up. When even that leaves too
+// little room, something gives, the least of it first: the detail fits smaller, the picture
+// gives up height (to a third of its own limit), the result fits smaller, and last the capsules
+// that find no room are left out.
 PanelTexts placePanel(const CardContent& content) {
     const QString label = content.label ? content.label->trimmed() : QString();
     const QString detail = content.detail ? content.detail->trimmed() : QString();
     const QStringList stats = content.stats.value_or(QStringList());
     const bool hasFeature = hasPicture(content.featureImage);
     const int statCount = static_cast<int>(stats.size());
+    const std::optional<QSizeF> featureSize =
+        hasFeature ? std::optional<QSizeF>(content.featureImage.size()) : std::nullopt;
 
     PanelTexts texts;
-    CardPlacement& placement = texts.placement;
-    placement.layout = layoutCard(
-        !label.isEmpty(),
-        hasFeature ? std::optional<QSizeF>(content.featureImage.size()) : std::nullopt, statCount);
-    const CardLayout& layout = placement.layout;
+    CardLayout layout = layoutCard(!label.isEmpty(), featureSize, statCount);
+    FittedTextSpec resultSpec = layout.result;
+    FittedTextSpec detailSpec = layout.detail;
+    const double featureFloor = kFeatureShareKept * featureHeightLimit(statCount);
+    double featureLimit = 0;
 
-    texts.result = fittedParagraph(content.result, 900, layout.result);
+    texts.result = fittedParagraph(content.result, 900, resultSpec);
     if (!detail.isEmpty())
-        texts.detail = fittedParagraph(detail, 600, layout.detail);
+        texts.detail = fittedParagraph(detail, 600, detailSpec);
     for (const QString& stat : stats)
         texts.pills.push_back(pillParagraph(stat));
 
+    while (true) {
+        layout = layoutCard(!label.isEmpty(), featureSize, statCount, featureLimit);
+        layout.result = resultSpec;
+        layout.detail = detailSpec;
+        layout.statYs.resize(texts.pills.size());
+
+        // Each block keeps a gap to the one before it; capsules after the first their pitch.
+        std::vector<StackBlock> blocks;
+        const auto add = [&](double line, double above, double below, double gap,
+                             double pitch = 0) {
+            const double clear = blocks.empty() ? 0 : blocks.back().below + gap + above;
+            blocks.push_back({line, above, below, std::max(pitch, clear)});
+        };
+        add(layout.resultY, texts.result->above(), texts.result->below(), kTextGap);
+        if (texts.detail)
+            add(layout.detailY, texts.detail->above(), texts.detail->below(), kTextGap);
+        for (std::size_t i = 0; i < texts.pills.size(); ++i) {
+            const double half = pillRect(texts.pills[i], {}).height() / 2 + 1;  // with outline
+            if (i == 0)
+                add(layout.statYs[i], half, half, kTextGap);
+            else
+                add(layout.statYs[i], half, half, kCapsuleGap, kCapsulePitch);
+        }
+
+        const double top = layout.featureRect ? layout.featureRect->bottom() + kTextGap
+                                              : layout.panel.top() + kPanelInset;
+        const StackPlacement stack = stackBlocks(blocks, top, layout.panel.bottom() - kPanelInset);
+        std::size_t next = 0;
+        layout.resultY = stack.centres[next++];
+        if (texts.detail)
+            layout.detailY = stack.centres[next++];
+        for (double& y : layout.statYs)
+            y = stack.centres[next++];
+        if (stack.shortfall <= 0)
+            break;
+
+        if (fitSmaller(texts.detail, detail, 600, detailSpec, stack.shortfall))
+            continue;
+        if (layout.featureRect && layout.featureRect->height() > featureFloor + 0.5) {
+            featureLimit = std::max(featureFloor,
+                                    layout.featureRect->height() - std::max(stack.shortfall, 1.0));
+            continue;
+        }
+        if (fitSmaller(texts.result, content.result, 900, resultSpec, stack.shortfall))
+            continue;
+        if (texts.pills.empty())
+            break;  // nothing left to give: the stack runs on below the panel, still apart
+        texts.pills.pop_back();
+    }
+
+    const int shown = static_cast<int>(texts.pills.size());
+    if (shown < statCount)
+        debugPrint(QStringLiteral("Share card: %1 of %2 statistics left out, no room in the panel")
+                       .arg(statCount - shown)
+                       .arg(statCount)
+                       .toStdString());
+
+    CardPlacement& placement = texts.placement;
+    placement.layout = layout;
     placement.resultSize = texts.result->fontSize();
     placement.resultLines = texts.result->lineCount();
     placement.resultBox = texts.result->drawnBox({kCentreX, layout.resultY});
