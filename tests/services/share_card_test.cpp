@@ -75,7 +75,6 @@ TEST(ShareCardLayoutTest, PositionsFollowLabelFeatureAndStatistics) {
     EXPECT_EQ(labelled.result.startSize, 76);
     EXPECT_EQ(labelled.result.heightLimit, 150);
 
-    // A tall picture with statistics is limited by the 410 height.
     // A tall picture with statistics is limited by the 410 height; the statistics then start
     // below the detail line rather than at 960.
     const CardLayout tall = layoutCard(true, QSizeF(100, 1000), 2);
@@ -371,31 +370,25 @@ TEST(ShareCardPanelTest, TextsNeverMeetEachOtherOrThePicture) {
         for (std::size_t r = 0; r < results.size(); ++r) {
             for (std::size_t d = 0; d < details.size(); ++d) {
                 for (int stats : {0, 1, 3}) {
-                    {
-                        const bool label = true;  // the panel's lower top: the least room
-                        CardContent content;
-                        content.result = results[r];
-                        content.detail = details[d];
-                        content.label = label ? std::optional<QString>("Neon") : std::nullopt;
-                        content.title = "Adventure Pick";
-                        if (hasPicture)
-                            content.featureImage = navyPicture(picture.size);
-                        if (stats > 0) {
-                            content.stats = QStringList();
-                            for (int i = 0; i < stats; ++i)
-                                content.stats->append(QString("%1 hits · 4.%2s").arg(i + 3).arg(i));
-                        }
-                        const std::string row =
-                            picture.name + ", result " +
-                            (r < 3 ? std::to_string(r + 1) + " lines" : "overflowing") +
-                            ", detail " +
-                            (d == 0  ? "none"
-                             : d < 4 ? std::to_string(d) + " lines"
-                                     : "overflowing") +
-                            ", " + std::to_string(stats) + " stats" + (label ? ", label" : "");
-                        EXPECT_EQ(joined(panelFaults(placeCard(content), renderCard(content))), "")
-                            << row;
+                    CardContent content;
+                    content.result = results[r];
+                    content.detail = details[d];
+                    content.label = QString("Neon");  // the panel's lower top: the least room
+                    content.title = "Adventure Pick";
+                    if (hasPicture)
+                        content.featureImage = navyPicture(picture.size);
+                    if (stats > 0) {
+                        content.stats = QStringList();
+                        for (int i = 0; i < stats; ++i)
+                            content.stats->append(QString("%1 hits · 4.%2s").arg(i + 3).arg(i));
                     }
+                    const std::string row =
+                        picture.name + ", result " +
+                        (r < 3 ? std::to_string(r + 1) + " lines" : "overflowing") + ", detail " +
+                        (d == 0 ? "none" : std::to_string(d) + " lines") + ", " +
+                        std::to_string(stats) + " stats";
+                    EXPECT_EQ(joined(panelFaults(placeCard(content), renderCard(content))), "")
+                        << row;
                 }
             }
         }
