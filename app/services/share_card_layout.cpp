@@ -68,7 +68,12 @@ QString shareText(const QString& title, const QString& result, const std::option
     return text;
 }
 
-CardLayout layoutCard(bool hasLabel, std::optional<QSizeF> featureSize, int statCount) {
+double featureHeightLimit(int statCount) {
+    return statCount > 0 ? 410 : 470;
+}
+
+CardLayout layoutCard(bool hasLabel, std::optional<QSizeF> featureSize, int statCount,
+                      double featureLimit) {
     CardLayout layout;
     layout.hasLabel = hasLabel;
     layout.titleY = hasLabel ? 264 : 220;
@@ -81,7 +86,7 @@ CardLayout layoutCard(bool hasLabel, std::optional<QSizeF> featureSize, int stat
     if (hasFeature) {
         const double w = featureSize->width();
         const double h = featureSize->height();
-        const double maxHeight = statCount > 0 ? 410 : 470;
+        const double maxHeight = featureLimit > 0 ? featureLimit : featureHeightLimit(statCount);
         const double scale = std::min(824 / w, maxHeight / h);
         const QSizeF drawn(w * scale, h * scale);
         layout.featureRect = QRectF(QPointF((kWidth - drawn.width()) / 2, top + 34), drawn);
@@ -99,6 +104,32 @@ CardLayout layoutCard(bool hasLabel, std::optional<QSizeF> featureSize, int stat
     for (int i = 0; i < statCount; ++i)
         layout.statYs.push_back(firstStat + 58.0 * i);
     return layout;
+}
+
+StackPlacement stackBlocks(const std::vector<StackBlock>& blocks, double top, double bottom) {
+    StackPlacement placement;
+    if (blocks.empty())
+        return placement;
+    std::vector<double>& centres = placement.centres;
+    centres.resize(blocks.size());
+    // Down: each clear of the top and of the block before it.
+    centres[0] = std::max(blocks[0].line, top + blocks[0].above);
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        centres[i] = std::max(blocks[i].line, centres[i - 1] + blocks[i].minDistance);
+    if (centres.back() + blocks.back().below <= bottom)
+        return placement;
+
+    // Up from the bottom, as far as each must.
+    std::vector<double> raised = centres;
+    raised.back() = bottom - blocks.back().below;
+    for (std::size_t i = blocks.size() - 1; i-- > 0;)
+        raised[i] = std::min(raised[i], raised[i + 1] - blocks[i + 1].minDistance);
+    placement.shortfall = top - (raised[0] - blocks[0].above);
+    if (placement.shortfall <= 0) {
+        placement.shortfall = 0;
+        centres = std::move(raised);
+    }
+    return placement;
 }
 
 int fitTextSize(const FittedTextSpec& spec, const std::function<TextMeasure(int size)>& measure) {

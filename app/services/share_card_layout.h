@@ -67,8 +67,43 @@ struct CardLayout {
     std::vector<double> statYs;  // one per statistics text
 };
 
+// The greatest height of the feature picture: 410 with statistics, 470 without.
+double featureHeightLimit(int statCount);
+
 // featureSize: the picture's size, if any; an empty size counts as no picture.
-CardLayout layoutCard(bool hasLabel, std::optional<QSizeF> featureSize, int statCount);
+// featureLimit: the picture's greatest height when less than its own (0: its own).
+CardLayout layoutCard(bool hasLabel, std::optional<QSizeF> featureSize, int statCount,
+                      double featureLimit = 0);
+
+// Where the panel's texts would meet, they keep these distances instead.
+inline constexpr double kTextGap = 12;       // picture, result, detail and capsules apart
+inline constexpr double kCapsulePitch = 58;  // capsule centres apart, as the card puts them
+inline constexpr double kCapsuleGap = 8;     // least room between two (taller) capsules
+inline constexpr double kPanelInset = 16;    // from the panel's edge
+// The least height a picture gives up room down to, as a share of its own limit.
+inline constexpr double kFeatureShareKept = 1.0 / 3.0;
+
+// One block of the panel's stack of texts (the result, the detail, a capsule): the line the card
+// centres it on, how far its drawn box reaches above and below that line, and how far its centre
+// stays below the previous block's (unused for the first).
+struct StackBlock {
+    double line = 0;
+    double above = 0;
+    double below = 0;
+    double minDistance = 0;
+};
+
+struct StackPlacement {
+    std::vector<double> centres;
+    double shortfall = 0;  // the height the blocks lack to fit between top and bottom
+};
+
+// Moves blocks only where they would meet: a block keeps its line unless its box would start
+// above `top` or its centre come closer to the previous one than its distance (it then moves
+// down), or the stack would run past `bottom` (the blocks at its foot then move up as far as they
+// must). When they cannot fit at all, `shortfall` tells by how much, and the blocks stay moved
+// down: clear of `top` and of each other.
+StackPlacement stackBlocks(const std::vector<StackBlock>& blocks, double top, double bottom);
 
 // What a fitted text measures at one font size.
 struct TextMeasure {

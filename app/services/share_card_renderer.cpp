@@ -2,6 +2,8 @@
 
 #include "app/services/text_elide.h"
 
+#include "toolkit/core/debug_log.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -75,11 +77,30 @@ public:
         }
         m_lineHeight = lineHeight;
         m_ascentOffset = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+
+        // The glyphs may reach past the lines (a line height under the font's own, or a taller
+        // fallback font such as the emoji one): the drawn box covers both.
+        m_above = m_below = height() / 2;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const double baseline =
+                static_cast<double>(i) * m_lineHeight + m_ascentOffset - height() / 2;
+            const auto [ascent, descent] = glyphReach(m_lines[i], font);
+            m_above = std::max(m_above, ascent - baseline);
+            m_below = std::max(m_below, baseline + descent);
+        }
     }
 
     double height() const { return m_lineHeight * static_cast<double>(m_lines.size()); }
     double width() const { return m_width; }
+    int lineCount() const { return static_cast<int>(m_lines.size()); }
+    int fontSize() const { return m_font.pixelSize(); }
     bool exceededMaxLines() const { return m_exceeded; }
+    // How far the drawn box reaches above and below the point the paragraph is centred on.
+    double above() const { return m_above; }
+    double below() const { return m_below; }
+    QRectF drawnBox(QPointF centre) const {
+        return QRectF(centre.x() - m_width / 2, centre.y() - m_above, m_width, m_above + m_below);
+    }
 
     // Draws the box centred on `centre`.
     void paint(QPainter& painter, QPointF centre, const QColor& colour) const {
@@ -100,7 +121,30 @@ private:
     double m_width = 0;
     double m_lineHeight = 0;
     double m_ascentOffset = 0;
+    double m_above = 0;
+    double m_below = 0;
     bool m_exceeded = false;
+
+    // The ascent and descent of one line as shaped, fallback fonts included.
+    static std::pair<double, double> glyphReach(const QString& line, const QFont& font) {
+        const QFontMetricsF metrics(font);
+        double ascent = metrics.ascent();
+        double descent = metrics.descent();
+        if (line.isEmpty())
+            return {ascent, descent};
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine shaped = layout.createLine(); shaped.isValid();
+             shaped = layout.createLine()) {
+            ascent = std::max(ascent, shaped.ascent());
+            descent = std::max(descent, shaped.descent());
+        }
+        layout.endLayout();
+        return {ascent, descent};
+    }
 };
 
 void drawText(QPainter& painter, const QString& text, QPointF centre, const QColor& colour,
@@ -108,18 +152,25 @@ void drawText(QPainter& painter, const QString& text, QPointF centre, const QCol
     Paragraph(text, cardFont(size, weight, letterSpacing), kWidth).paint(painter, centre, colour);
 }
 
-void drawFittedText(QPainter& painter, const QString& text, QPointF centre, const QColor& colour,
-                    int weight, const FittedTextSpec& spec) {
-    const int size = fittedTextSize(text, weight, spec);
-    Paragraph(text, cardFont(size, weight), spec.width, kMaxFittedLines, kLineHeight)
-        .paint(painter, centre, colour);
+Paragraph fittedParagraph(const QString& text, int weight, const FittedTextSpec& spec) {
+    return Paragraph(text, cardFont(fittedTextSize(text, weight, spec), weight), spec.width,
+                     kMaxFittedLines, kLineHeight);
 }
 
-void drawPill(QPainter& painter, const QString& text, QPointF centre, const QColor& outline,
-              const QColor& fill) {
-    const Paragraph paragraph(text, cardFont(20, 800, 1.2), 760);
+Paragraph pillParagraph(const QString& text) {
+    return Paragraph(text, cardFont(20, 800, 1.2), 760);
+}
+
+// The capsule around a pill's text, centred on `centre`.
+QRectF pillRect(const Paragraph& paragraph, QPointF centre) {
     const QSizeF size(paragraph.width() + 48, paragraph.height() + 24);
-    const QRectF rect(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    return QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+void drawPill(QPainter& painter, const Paragraph& paragraph, QPointF centre, const QColor& outline,
+              const QColor& fill) {
+    const QRectF rect = pillRect(paragraph, centre);
+    const QSizeF size = rect.size();
     const double radius = size.height() / 2;
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
@@ -128,6 +179,11 @@ void drawPill(QPainter& painter, const QString& text, QPointF centre, const QCol
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(rect, radius, radius);
     paragraph.paint(painter, centre, withOpacity(Qt::white, 0.70));
+}
+
+void drawPill(QPainter& painter, const QString& text, QPointF centre, const QColor& outline,
+              const QColor& fill) {
+    drawPill(painter, pillParagraph(text), centre, outline, fill);
 }
 
 void drawGlow(QPainter& painter, QPointF centre, const QColor& colour, double radius) {
@@ -139,7 +195,142 @@ void drawGlow(QPainter& painter, QPointF centre, const QColor& colour, double ra
     painter.drawEllipse(centre, radius, radius);
 }
 
+// The panel's texts as laid out for painting, with where they go.
+struct PanelTexts {
+    CardPlacement placement;
+    std::optional<Paragraph> result;
+    std::optional<Paragraph> detail;
+    std::vector<Paragraph> pills;
+};
+
+bool hasPicture(const QImage& image) {
+    return !image.isNull() && image.width() > 0 && image.height() > 0;
+}
+
+// Fits the text smaller so that it loses at least `by` of its height; false when it cannot get
+// any smaller.
+bool fitSmaller(std::optional<Paragraph>& paragraph, const QString& text, int weight,
+                FittedTextSpec& spec, double by) {
+    if (!paragraph || paragraph->fontSize() <= spec.minimumSize)
+        return false;
+    FittedTextSpec smaller = spec;
+    smaller.heightLimit = std::min(spec.heightLimit, paragraph->height() - std::max(by, 1.0));
+    Paragraph refitted = fittedParagraph(text, weight, smaller);
+    if (refitted.fontSize() >= paragraph->fontSize())
+        return false;
+    spec = smaller;
+    paragraph = std::move(refitted);
+    return true;
+}
+
+// The card's own positions hold wherever the panel's texts do not meet. Where they would, the
+// result moves down clear of the picture, the detail and the capsules move down below the
+// result, and what would then run past the panel's foot moves up. When even that leaves too
+// little room, something gives, the least of it first: the detail fits smaller, the picture
+// gives up height (to a third of its own limit), the result fits smaller, and last the capsules
+// that find no room are left out.
+PanelTexts placePanel(const CardContent& content) {
+    const QString label = content.label ? content.label->trimmed() : QString();
+    const QString detail = content.detail ? content.detail->trimmed() : QString();
+    const QStringList stats = content.stats.value_or(QStringList());
+    const bool hasFeature = hasPicture(content.featureImage);
+    const int statCount = static_cast<int>(stats.size());
+    const std::optional<QSizeF> featureSize =
+        hasFeature ? std::optional<QSizeF>(content.featureImage.size()) : std::nullopt;
+
+    PanelTexts texts;
+    CardLayout layout = layoutCard(!label.isEmpty(), featureSize, statCount);
+    FittedTextSpec resultSpec = layout.result;
+    FittedTextSpec detailSpec = layout.detail;
+    const double featureFloor = kFeatureShareKept * featureHeightLimit(statCount);
+    double featureLimit = 0;
+
+    texts.result = fittedParagraph(content.result, 900, resultSpec);
+    if (!detail.isEmpty())
+        texts.detail = fittedParagraph(detail, 600, detailSpec);
+    for (const QString& stat : stats)
+        texts.pills.push_back(pillParagraph(stat));
+
+    while (true) {
+        layout = layoutCard(!label.isEmpty(), featureSize, statCount, featureLimit);
+        layout.result = resultSpec;
+        layout.detail = detailSpec;
+        layout.statYs.resize(texts.pills.size());
+
+        // Each block keeps a gap to the one before it; capsules after the first their pitch.
+        std::vector<StackBlock> blocks;
+        const auto add = [&](double line, double above, double below, double gap,
+                             double pitch = 0) {
+            const double clear = blocks.empty() ? 0 : blocks.back().below + gap + above;
+            blocks.push_back({line, above, below, std::max(pitch, clear)});
+        };
+        add(layout.resultY, texts.result->above(), texts.result->below(), kTextGap);
+        if (texts.detail)
+            add(layout.detailY, texts.detail->above(), texts.detail->below(), kTextGap);
+        for (std::size_t i = 0; i < texts.pills.size(); ++i) {
+            const double half = pillRect(texts.pills[i], {}).height() / 2 + 1;  // with outline
+            if (i == 0)
+                add(layout.statYs[i], half, half, kTextGap);
+            else
+                add(layout.statYs[i], half, half, kCapsuleGap, kCapsulePitch);
+        }
+
+        const double top = layout.featureRect ? layout.featureRect->bottom() + kTextGap
+                                              : layout.panel.top() + kPanelInset;
+        const StackPlacement stack = stackBlocks(blocks, top, layout.panel.bottom() - kPanelInset);
+        std::size_t next = 0;
+        layout.resultY = stack.centres[next++];
+        if (texts.detail)
+            layout.detailY = stack.centres[next++];
+        for (double& y : layout.statYs)
+            y = stack.centres[next++];
+        if (stack.shortfall <= 0)
+            break;
+
+        if (fitSmaller(texts.detail, detail, 600, detailSpec, stack.shortfall))
+            continue;
+        if (layout.featureRect && layout.featureRect->height() > featureFloor + 0.5) {
+            featureLimit = std::max(featureFloor,
+                                    layout.featureRect->height() - std::max(stack.shortfall, 1.0));
+            continue;
+        }
+        if (fitSmaller(texts.result, content.result, 900, resultSpec, stack.shortfall))
+            continue;
+        if (texts.pills.empty())
+            break;  // nothing left to give: the stack runs on below the panel, still apart
+        texts.pills.pop_back();
+    }
+
+    const int shown = static_cast<int>(texts.pills.size());
+    if (shown < statCount)
+        debugPrint(QStringLiteral("Share card: %1 of %2 statistics left out, no room in the panel")
+                       .arg(statCount - shown)
+                       .arg(statCount)
+                       .toStdString());
+
+    CardPlacement& placement = texts.placement;
+    placement.layout = layout;
+    placement.resultSize = texts.result->fontSize();
+    placement.resultLines = texts.result->lineCount();
+    placement.resultBox = texts.result->drawnBox({kCentreX, layout.resultY});
+    if (texts.detail) {
+        placement.detailSize = texts.detail->fontSize();
+        placement.detailLines = texts.detail->lineCount();
+        placement.detailBox = texts.detail->drawnBox({kCentreX, layout.detailY});
+    }
+    for (std::size_t i = 0; i < texts.pills.size(); ++i) {
+        // The capsule's outline is stroked 2 px wide on its edge.
+        placement.statBoxes.push_back(
+            pillRect(texts.pills[i], {kCentreX, layout.statYs[i]}).adjusted(-1, -1, 1, 1));
+    }
+    return texts;
+}
+
 }  // namespace
+
+CardPlacement placeCard(const CardContent& content) {
+    return placePanel(content).placement;
+}
 
 int fittedTextSize(const QString& text, int weight, const FittedTextSpec& spec) {
     return fitTextSize(spec, [&](int size) {
@@ -157,12 +348,8 @@ QImage renderCard(const CardContent& content) {
 
     const CardColors colours = cardColors(content.colours);
     const QString label = content.label ? content.label->trimmed() : QString();
-    const bool hasFeature = !content.featureImage.isNull() && content.featureImage.width() > 0 &&
-                            content.featureImage.height() > 0;
-    const int statCount = content.stats ? static_cast<int>(content.stats->size()) : 0;
-    const CardLayout layout = layoutCard(
-        !label.isEmpty(),
-        hasFeature ? std::optional<QSizeF>(content.featureImage.size()) : std::nullopt, statCount);
+    const PanelTexts texts = placePanel(content);
+    const CardLayout& layout = texts.placement.layout;
 
     QPainter painter(&card);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
@@ -231,14 +418,11 @@ QImage renderCard(const CardContent& content) {
     }
 
     // 11-13. Result, detail, statistics.
-    drawFittedText(painter, content.result, {kCentreX, layout.resultY}, Qt::white, 900,
-                   layout.result);
-    const QString detail = content.detail ? content.detail->trimmed() : QString();
-    if (!detail.isEmpty())
-        drawFittedText(painter, detail, {kCentreX, layout.detailY}, withOpacity(Qt::white, 0.62),
-                       600, layout.detail);
-    for (int i = 0; i < statCount; ++i)
-        drawPill(painter, content.stats->at(i), {kCentreX, layout.statYs[i]},
+    texts.result->paint(painter, {kCentreX, layout.resultY}, Qt::white);
+    if (texts.detail)
+        texts.detail->paint(painter, {kCentreX, layout.detailY}, withOpacity(Qt::white, 0.62));
+    for (std::size_t i = 0; i < texts.pills.size(); ++i)
+        drawPill(painter, texts.pills[i], {kCentreX, layout.statYs[i]},
                  withOpacity(Qt::white, 0.12), withOpacity(colours.first, 0.16));
 
     // 14-15. Motto and footer.
