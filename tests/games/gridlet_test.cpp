@@ -1,12 +1,17 @@
 #include "app/screens/games/gridlet/gridlet_board.h"
+#include "app/screens/games/gridlet/gridlet_board_view.h"
 #include "app/screens/games/gridlet/gridlet_screen.h"
 #include "app/services/cosmetic_theme.h"
 #include "app/widgets/share_result_button.h"
 #include "games_fixture.h"
 #include "tests/support/manual_frames.h"
 #include "tests/support/wait.h"
+#include "toolkit/ui/focus_ring.h"
+#include "toolkit/ui/navigator.h"
 
 #include <QLabel>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPushButton>
 #include <QTest>
 
@@ -315,6 +320,61 @@ TEST_F(GridletKeyboardTest, AWholePuzzleIsSolvedByKeysAlone) {
     EXPECT_EQ(sink.count("decision_completed"), 1);
     EXPECT_EQ(historyEntries().size(), 1u);
     EXPECT_EQ(screen.focusWidget(), board);
+}
+
+// Tabbed to, the board shows the focus ring around the grid it paints, not around the room its
+// page gives it: the grid's rounded corners lie inside the ring, which runs close around it, for
+// the 4x4 and the 6x6 board, at the smallest window and after a resize to a wide one.
+TEST_F(GridletKeyboardTest, TheBoardsRingHugsTheGrid) {
+    for (std::size_t preset : {0, 1}) {
+        const GridletSpec& spec = GridletSpec::presets()[preset];
+        QWidget window;
+        window.resize(400, 560);
+        auto* nav = new Navigator(Scheduler::system(), &window);
+        nav->setGeometry(window.rect());
+        auto* screen = new GridletScreen(services);  // the real generator
+        nav->setRoot(screen);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kHangMs));
+        screen->newPuzzle(spec);
+        settle();
+        auto* board = static_cast<GridletBoardView*>(screen->boardView());
+        screen->sizeChips().front()->setFocus(Qt::TabFocusReason);
+        for (int tabs = 0; QApplication::focusWidget() != board && tabs < 12; ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), board) << "Tab reaches the board";
+        const FocusRing* ring = nav->focusRing();
+        for (const QSize size : {QSize(400, 560), QSize(1280, 720)}) {
+            SCOPED_TRACE(spec.label + " at " + std::to_string(size.width()));
+            window.resize(size);
+            nav->setGeometry(window.rect());
+            settle();
+            ASSERT_EQ(ring->target(), board);
+            const QRectF grid = board->square().translated(board->mapTo(nav, QPoint(0, 0)));
+            QPainterPath gridShape;
+            gridShape.addRoundedRect(grid, GridletBoardView::kFrameRadius,
+                                     GridletBoardView::kFrameRadius);
+            // The ring as drawn: a 2 px stroke along its geometry's inner edge.
+            QPainterPath outline;
+            outline.addRoundedRect(QRectF(ring->geometry()).adjusted(1, 1, -1, -1), ring->radius(),
+                                   ring->radius());
+            QPainterPathStroker stroker;
+            stroker.setWidth(2);
+            const auto describe = [](const QRectF& r) {
+                return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                       std::to_string(r.width()) + "x" + std::to_string(r.height());
+            };
+            EXPECT_FALSE(stroker.createStroke(outline).intersects(gridShape))
+                << "the ring at " << describe(ring->geometry()) << " (radius " << ring->radius()
+                << ") cuts the grid at " << describe(grid);
+            EXPECT_TRUE(outline.contains(gridShape)) << "the grid's corners lie outside the ring";
+            EXPECT_TRUE(grid.adjusted(-8, -8, 8, 8).contains(QRectF(ring->geometry())))
+                << "the ring at " << describe(ring->geometry())
+                << " is not close around the grid at " << describe(grid);
+        }
+    }
 }
 
 // In every theme a wrong entry looks unlike a right one: its cell is washed red and its mark is

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -143,21 +144,34 @@ bool lisbonAsDestination(QWidget* page) {
     return true;
 }
 
-// Saves two memories in the open guestbook the way it was opened (SAVE clicked, or reached with
-// Tab and pressed with Enter); the second save rebuilds a list that already shows a card. The
-// save button, busy while saving, hands the focus to the list's first card, which the rebuilt
-// list deletes.
+// Saves two memories in the open guestbook the way it was opened. By mouse: SAVE clicked. By
+// keyboard: the first reached with Tab from the note field and pressed with Enter; the second
+// pressed with Enter where the first save left the focus, which is SAVE again, with its ring. The
+// save button, busy while saving, hands the focus on (to the list's first card, which the rebuilt
+// list deletes, or to the list itself when it scrolls); the second save rebuilds a list that
+// already shows a card.
 bool saveTwoMemories(QWidget* sheet, Opening how) {
     auto* guestbook = sheet->findChild<AdventureGuestbookSheet*>();
     if (!guestbook || !test::waitUntil([&] { return !guestbook->isLoading(); }))
         return false;
+    bool first = true;
     for (const char* memory : {"Custard tarts at dawn", "Tram 28 up the hill"}) {
-        guestbook->noteField()->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(guestbook->noteField(), QString::fromUtf8(memory));
+        const QString text = QString::fromUtf8(memory);
+        const bool fromSave = how == Opening::keyboard && !first;
+        first = false;
+        if (fromSave) {
+            // Written while the focus stays on SAVE: Enter there saves it.
+            guestbook->noteField()->setPlainText(text);
+        } else {
+            guestbook->noteField()->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(guestbook->noteField(), text);
+        }
         const bool saved =
             rebuildsKeepingTheFocus(guestbook, sheet, guestbook->entries().size() + 1, how, [&] {
                 if (how == Opening::click) {
                     QTest::mouseClick(guestbook->saveButton(), Qt::LeftButton);
+                } else if (fromSave) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 } else {
                     for (int stop = 0; stop < 20 && QApplication::focusWidget() &&
                                        QApplication::focusWidget() != guestbook->saveButton();
@@ -168,11 +182,15 @@ bool saveTwoMemories(QWidget* sheet, Opening how) {
             });
         if (!saved)
             return false;
-        // SAVE, pressed from the keyboard, has the focus again once the save is over.
+        // SAVE, pressed from the keyboard, has the focus again once the save is over, and shows it.
         if (how == Opening::keyboard) {
             EXPECT_EQ(QApplication::focusWidget(), guestbook->saveButton())
                 << "after the save the focus is on "
                 << test::describeWidget(QApplication::focusWidget());
+            EXPECT_EQ(test::ringTrouble(*Navigator::of(sheet), guestbook->saveButton()), "")
+                << "after the save";
+            if (QApplication::focusWidget() != guestbook->saveButton())
+                return false;  // Enter would not reach SAVE
         }
     }
     if (how == Opening::click)
@@ -271,6 +289,30 @@ const std::vector<SheetRow>& sheetRows() {
              return true;
          },
          false, saveTwoMemories},
+        {"adventure", "guestbook of twelve memories",
+         [](Services& f) { return tool(f, HomeTool::adventure); }, "Open guestbook",
+         [](QWidget* page) {
+             if (!lisbonAsDestination(page))
+                 return false;
+             // Memories of earlier visits: the sheet opens with a list that scrolls, a Tab stop.
+             AdventureGuestbookService earlier;
+             for (int i = 1; i <= 12; ++i)
+                 test::runTask(earlier.add({}, QStringLiteral("Lisbon"),
+                                           QStringLiteral("Tram ride number %1").arg(i)));
+             return true;
+         },
+         false,
+         [](QWidget* sheet, Opening how) {
+             auto* guestbook = sheet->findChild<AdventureGuestbookSheet*>();
+             auto* list = guestbook ? guestbook->findChild<QScrollArea*>() : nullptr;
+             if (!list)
+                 return false;
+             EXPECT_TRUE(test::waitUntil([&] {
+                 return guestbook->entries().size() == 12 &&
+                        list->verticalScrollBar()->maximum() > 0;
+             })) << "the guestbook's list of twelve memories does not scroll";
+             return saveTwoMemories(sheet, how);
+         }},
         {"dice roll", "rooms", [](Services& f) { return test::ceeLoRoller(f.app); },
          "dice_rooms_button"},
         {"dice roll", "themes", [](Services& f) { return test::ceeLoRoller(f.app); },

@@ -149,7 +149,12 @@ void FocusRing::place() {
         m_radius = -1;  // read again for what the ring now goes around
     }
     constexpr int out = kGap + kWidth;
-    const QRect control(shape->mapTo(host, QPoint(0, 0)), shape->size());
+    // A control that names its painted shape has the ring around that shape (read afresh on
+    // every placing: it follows the control's size); any other around its whole widget.
+    const auto* named = dynamic_cast<const FocusRingShape*>(shape);
+    const QRect control =
+        named ? named->focusRingShape().toAlignedRect().translated(shape->mapTo(host, QPoint(0, 0)))
+              : QRect(shape->mapTo(host, QPoint(0, 0)), shape->size());
     // A viewport cuts the ring where it cuts the control; any other parent lets it run past its
     // edge by the ring's own width, and no further: what a parent does not show (a panel's part
     // below the window) never gets a ring drawn over what lies there.
@@ -175,8 +180,8 @@ void FocusRing::place() {
         clearMask();
     else
         setMask(QRegion(clip.translated(-ring.topLeft())));
-    if (m_radius < 0) {
-        const qreal corner = paintedCornerRadius(shape);
+    if (m_radius < 0 || named) {
+        const qreal corner = named ? named->focusRingShapeRadius() : paintedCornerRadius(shape);
         m_radius = corner > 0 ? corner + kGap + kWidth / 2.0 : kWidth / 2.0;
     }
     show();

@@ -5,22 +5,36 @@
 // or touch turns it off, and no focus change turns it on by itself (a route that opens with its
 // default control focused after a click shows no ring; after Enter it does). It follows the
 // control wherever it moves (a scrolled page, an animated view), is cut where a scrolling viewport
-// cuts the control, and is shaped like the control (its corner radius, read from how the control
-// paints its corners). A scrolling page that has the focus (its keys scroll it) shows the ring
-// around its scroll bar, never around the whole page. It is drawn in the theme's accent where that
-// reaches 3:1 against what lies behind the ring, and in white or near-black where it does not. It
-// never takes pointer input and is hidden from accessibility.
+// cuts the control, and is shaped like the control: its corner radius is read from how the
+// control paints its corners, and a control that paints a smaller shape than its widget names
+// that shape (FocusRingShape). A scrolling page that has the focus (its keys scroll it) shows the
+// ring around its scroll bar, never around the whole page. It is drawn in the theme's accent where
+// that reaches 3:1 against what lies behind the ring, and in white or near-black where it does
+// not. It never takes pointer input and is hidden from accessibility.
 //
 // Ownership: a child of the navigator. Threading: UI thread only.
 #pragma once
 
 #include <QColor>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <vector>
 
 namespace vaylo {
+
+// A control that paints its shape inside a larger widget (a board centred in the room its page
+// gives it) names that shape, and the ring goes around it rather than around the whole widget.
+// The ring asks again whenever the control moves or is resized.
+class FocusRingShape {
+public:
+    virtual ~FocusRingShape() = default;
+    // The rectangle the control paints as itself, in its own coordinates.
+    virtual QRectF focusRingShape() const = 0;
+    // The corner radius of that rectangle.
+    virtual qreal focusRingShapeRadius() const = 0;
+};
 
 class FocusRing : public QWidget {
     Q_OBJECT

@@ -176,6 +176,7 @@ AdventureGuestbookSheet::AdventureGuestbookSheet(AdventureGuestbookService& serv
     divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
     layout->addWidget(divider);
     auto* scroll = new QScrollArea(this);
+    m_listArea = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // The cards wrap their text to the sheet's width; only the list's length scrolls.
@@ -232,8 +233,9 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
     // SAVE pressed from the keyboard hands its focus on while it is disabled (to the next stop:
-    // a memory card, or round to the sheet's scrolling page); it takes it back when the save is
-    // over, so the ring shows where the user left it.
+    // the list of memories while it scrolls, a memory card, or round to the sheet's scrolling
+    // page); it takes it back when the save is over, so the ring shows where the user left it
+    // and Enter saves the next memory.
     const bool saveFocused = m_save->hasFocus();
     m_saving = true;
     refreshSaveButton();
@@ -243,8 +245,8 @@ QCoro::Task<> AdventureGuestbookSheet::save() {
             refreshSaveButton();
             // Unless the user took it to a field or a star meanwhile.
             QWidget* now = QApplication::focusWidget();
-            const bool handedOn =
-                !now || now == this || now->isAncestorOf(this) || m_listHost->isAncestorOf(now);
+            const bool handedOn = !now || now == this || now->isAncestorOf(this) ||
+                                  now == m_listArea || m_listArea->isAncestorOf(now);
             if (saveFocused && handedOn)
                 m_save->setFocus(Qt::OtherFocusReason);
         }

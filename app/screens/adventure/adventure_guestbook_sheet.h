@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -85,6 +86,7 @@ private:
     QPushButton* m_save;
     QVBoxLayout* m_list;
     QWidget* m_listHost;
+    QScrollArea* m_listArea = nullptr;  // scrolls m_listHost
     // Ended first thing in the destructor; checked after every wait.
     LifetimeGuard m_lifetime;
 };

@@ -136,7 +136,7 @@ void GridletBoardView::paintEvent(QPaintEvent*) {
                                    : (m_compact ? 32 : 38);
     const QFont tokenFont = emojiFont(tokenSize);
     QPainterPath frame;
-    frame.addRoundedRect(box, 8, 8);
+    frame.addRoundedRect(box, kFrameRadius, kFrameRadius);
     p.save();
     p.setClipPath(frame);
     for (int i = 0; i < n * n; ++i) {
@@ -195,7 +195,7 @@ void GridletBoardView::paintEvent(QPaintEvent*) {
     p.restore();
     p.setPen(QPen(QColor(255, 255, 255, 190), 2));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 8, 8);
+    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), kFrameRadius, kFrameRadius);
     // The keyboard's cell: a ring while the board has the keyboard focus.
     if (hasFocus() && m_keyboardCursor && m_board.selected()) {
         p.setPen(QPen(Qt::white, 3));

@@ -1,12 +1,14 @@
 // The Gridlet board: N x N cells in row-major order, box edges drawn thicker, inside a rounded
-// frame. A tap selects a cell; painting follows the board state alone. After every change of the
-// board the cell backgrounds blend to their new colours over 120 ms.
+// frame, which the focus ring follows. A tap selects a cell; painting follows the board state
+// alone. After every change of the board the cell backgrounds blend to their new colours over
+// 120 ms.
 //
 // Ownership: the board must outlive the view (the page holds both). Threading: UI thread only.
 #pragma once
 
 #include "app/game/gridlet_generator.h"
 #include "app/screens/games/gridlet/gridlet_board.h"
+#include "toolkit/ui/focus_ring.h"
 
 #include <QColor>
 #include <QRectF>
@@ -21,7 +23,7 @@ namespace vaylo {
 
 class AnimatedValue;
 
-class GridletBoardView : public QWidget {
+class GridletBoardView : public QWidget, public FocusRingShape {
 public:
     struct Callbacks {
         std::function<void(int)> onTap;
@@ -30,6 +32,9 @@ public:
         // The board took the focus from the keyboard (Tab).
         std::function<void()> onKeyboardFocus;
     };
+
+    // The corner radius of the board's frame.
+    static constexpr double kFrameRadius = 8;
 
     GridletBoardView(const GridletBoard& board, QColor tertiary, Callbacks callbacks,
                      QWidget* parent);
@@ -46,6 +51,10 @@ public:
     QRectF square() const;
     QRectF cellRect(int index) const;
     int cellAt(QPointF point) const;
+
+    // The focus ring goes around the square, not around the room the page gives the board.
+    QRectF focusRingShape() const override { return square(); }
+    qreal focusRingShapeRadius() const override { return kFrameRadius; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
