@@ -304,6 +304,73 @@ TEST(BundleRun, AStartThatFailsSaysHowTheProgramEndedAndWhatItWrote) {
     }
 }
 
+// The run stands between the test and its program and ends as the program ended: with its exit
+// code, or with the signal that ended it. A signal the test sends the run reaches the program, and
+// what the program left running is ended before the run reports its end.
+TEST(OwnedProcesses, TheRunEndsAsItsProgramEnded) {
+    const struct {
+        const char* what;
+        QString program;
+        QStringList arguments;
+        bool terminated;
+        QProcess::ExitStatus status;
+        int code;
+        const char* wrote;
+    } rows[] = {
+        {"exits with 3",
+         "/bin/sh",
+         {"-c", "echo gone; exit 3"},
+         false,
+         QProcess::NormalExit,
+         3,
+         "gone\n"},
+        {"aborts", "/bin/sh", {"-c", "kill -ABRT $$"}, false, QProcess::CrashExit, SIGABRT, ""},
+        {"sent TERM, which it turns into an exit with 7, leaving a child",
+         "/bin/sh",
+         {"-c", "trap 'exit 7' TERM; sleep 100000 & echo $!; wait"},
+         true,
+         QProcess::NormalExit,
+         7,
+         nullptr},
+        {"not found",
+         "/nonexistent/program",
+         {},
+         false,
+         QProcess::NormalExit,
+         127,
+         "vaylo_owned_run: cannot run /nonexistent/program: No such file or directory\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        startOwned(run, row.program, row.arguments);
+        ASSERT_TRUE(run.waitForStarted(kHangMs)) << run.errorString().toStdString();
+        EXPECT_NE(programPid(run), run.processId());
+        pid_t child = 0;
+        if (row.terminated) {
+            EXPECT_GT(programPid(run), 0);
+            QByteArray line;
+            const QDeadlineTimer deadline(kHangMs);
+            while (!line.contains('\n') && run.waitForReadyRead(deadline.remainingTime()))
+                line += run.readAll();
+            child = static_cast<pid_t>(line.trimmed().toInt());
+            ASSERT_GT(child, 0) << line.toStdString();
+            run.terminate();
+        }
+        ASSERT_TRUE(run.waitForFinished(kHangMs));
+        EXPECT_EQ(run.exitStatus(), row.status);
+        EXPECT_EQ(run.exitCode(), row.code);
+        if (row.wrote != nullptr) {
+            EXPECT_EQ(run.readAll().toStdString(), row.wrote);
+        }
+        if (child > 0) {
+            EXPECT_TRUE(ended(child)) << "the program's child outlived its run";
+        }
+        endOwned(run);
+    }
+}
+
 // Holds a run as a bundle test does, the bundle started in an environment where it launches a
 // session bus (see above), until killed or, told to end, ending it `ending`.
 int holdARun(const QString& dir, const std::string& ending) {

@@ -185,7 +185,9 @@ static void tell(int channel, pid_t pid) {
 }
 
 static int reaper(int channel, int life, char* program[]) {
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        dprintf(STDERR_FILENO, "vaylo_owned_run: what %s forks may outlive it: %s\n", program[0],
+                strerror(errno));
     const int signals = readSignals();
     fcntl(channel, F_SETFD, FD_CLOEXEC);
     fcntl(life, F_SETFD, FD_CLOEXEC);
