@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts the bundle again and again on the current X display, each time with an empty home folder,
-# and times each start from the spawn to its first mapped window. A start that has no window after
-# --stuck-after seconds (60) is looked at while it waits: every thread's stack (gdb), a screenshot
-# of the display and what the app wrote so far go to the output folder; it is then given the rest
-# of five minutes before it is ended. Prints every start, the slowest and the stuck ones. The load
-# is the caller's to make (see the README). Needs xdotool; gdb and ImageMagick's import for a
-# stuck start.
+# and times each start from the spawn to the first mapped window of the process it started (a
+# window of the start before, still closing as its process ends, never counts). A start that has
+# no window after --stuck-after seconds (60) is looked at while it waits: every thread's stack
+# (gdb), a screenshot of the display and what the app wrote so far go to the output folder; it is
+# then given the rest of five minutes before it is ended. Prints every start, the slowest and the
+# stuck ones. The load is the caller's to make (see the README). Needs xdotool; gdb and
+# ImageMagick's import for a stuck start.
 #
 # Usage: bench/startup/starts_under_load.sh [starts] [--bundle PATH] [--stuck-after SECONDS]
 #          [--out DIR]        (run it under scripts/xvfb-exec.sh; 20 starts by default)
@@ -43,7 +44,8 @@ for ((i = 1; i <= starts; i++)); do
   shown=
   looked=
   while :; do
-    if xdotool search --onlyvisible --name '^Vaylo$' >/dev/null 2>&1; then
+    # --all: without it xdotool joins the conditions with "or", and any window titled Vaylo counts.
+    if xdotool search --all --onlyvisible --pid "$app" --name '^Vaylo$' >/dev/null 2>&1; then
       shown=$(( $(now_ms) - started ))
       break
     fi

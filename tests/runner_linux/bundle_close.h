@@ -77,7 +77,7 @@ inline Ending runAndEnd(const std::function<void(QProcess& app)>& end,
         app.kill();
         app.waitForFinished(kHangMs);
     }
-    // Its process group too: nothing it started outlives the run.
+    // What it started goes with it (startOwned): nothing of the run is left.
     stopBundle(app);
     ending.status = app.exitStatus();
     ending.exitCode = app.exitCode();

@@ -8,9 +8,15 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#include <signal.h>
-#include <sys/prctl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace vaylo::test {
 
@@ -19,9 +25,11 @@ namespace {
 // Between two looks at the display or the stored files; only sets how often a wait looks.
 constexpr int kLookMs = 100;
 
-// The property of an owned QProcess that keeps its process group (its pid at the start, which
-// processId() no longer gives once the process has ended).
-constexpr char kGroupProperty[] = "vayloProcessGroup";
+// The property of an owned QProcess that keeps the pid of the program it runs.
+constexpr char kProgramPidProperty[] = "vayloProgramPid";
+
+// The object name of an owned QProcess's child that holds this program's end of the run's channel.
+constexpr char kChannelName[] = "vayloOwnedChannel";
 
 // Grabs in a row, kLookMs apart, that must agree before a picture counts as holding still.
 constexpr int kStillLooks = 4;
@@ -39,33 +47,99 @@ bool oneFlatColour(const QImage& picture) {
     return true;
 }
 
+// This program's end of an owned run's channel. Closing it ends the run and everything below it
+// (vaylo_owned_run); it is closed once the run has finished, and with the QProcess at the latest.
+class OwnedChannel : public QObject {
+public:
+    OwnedChannel(int fd, QObject* process) : QObject(process), m_fd(fd) {
+        setObjectName(QString::fromLatin1(kChannelName));
+    }
+    ~OwnedChannel() override { close(); }
+    OwnedChannel(const OwnedChannel&) = delete;
+    OwnedChannel& operator=(const OwnedChannel&) = delete;
+
+    void close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+OwnedChannel* channelOf(const QProcess& process) {
+    return static_cast<OwnedChannel*>(
+        process.findChild<QObject*>(QString::fromLatin1(kChannelName), Qt::FindDirectChildrenOnly));
+}
+
+// The pid the run writes as a line on the channel once its program runs: 0 when it could not run
+// or the run ended first.
+pid_t programPidFrom(int channel) {
+    std::string line;
+    const QDeadlineTimer deadline(kHangMs);
+    while (line.find('\n') == std::string::npos && !deadline.hasExpired()) {
+        pollfd readable{channel, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char bytes[32];
+        const ssize_t got = ::read(channel, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        line.append(bytes, static_cast<std::size_t>(got));
+    }
+    return static_cast<pid_t>(std::atoi(line.c_str()));
+}
+
 }  // namespace
 
 void startOwned(QProcess& process, const QString& program, const QStringList& arguments) {
-    const pid_t parent = ::getpid();
-    // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([parent] {
+    delete channelOf(process);
+    process.setProperty(kProgramPidProperty, 0);
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        ADD_FAILURE() << "no channel for " << program.toStdString() << ": " << std::strerror(errno);
+        return;
+    }
+    auto* channel = new OwnedChannel(ends[0], &process);
+    QObject::connect(&process, &QProcess::finished, channel, [channel] { channel->close(); });
+    const int theirs = ends[1];
+    // Runs in the child between fork and exec: async-signal-safe calls only. Its own process
+    // group keeps it out of what a signal to this program's group reaches, and its end of the
+    // channel goes on through exec.
+    process.setChildProcessModifier([theirs] {
         ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // This program ended before the signal was asked for: nobody would send it now.
-        if (::getppid() != parent)
-            ::_exit(127);
+        ::fcntl(theirs, F_SETFD, 0);
     });
-    process.start(program, arguments);
-    process.setProperty(kGroupProperty, qint64(process.processId()));
+    process.start(QStringLiteral(VAYLO_OWNED_RUN_PATH),
+                  QStringList{QString::number(theirs), program} + arguments);
+    ::close(theirs);
+    process.setProperty(kProgramPidProperty, qint64(programPidFrom(ends[0])));
 }
 
 void endOwned(QProcess& process) {
     if (process.state() != QProcess::NotRunning) {
         process.terminate();
-        if (!process.waitForFinished(kHangMs))
-            process.kill();
-        process.waitForFinished(kHangMs);
+        if (!process.waitForFinished(kHangMs)) {
+            // Closing the channel ends the program and all below it at once.
+            if (OwnedChannel* channel = channelOf(process))
+                channel->close();
+            if (!process.waitForFinished(kHangMs))
+                process.kill();
+            process.waitForFinished(kHangMs);
+        }
     }
-    // What it started in its group goes with it. (A group with no process left is gone.)
-    const auto group = static_cast<pid_t>(process.property(kGroupProperty).toLongLong());
-    if (group > 0)
-        ::kill(-group, SIGKILL);
+    if (OwnedChannel* channel = channelOf(process))
+        channel->close();
+}
+
+qint64 programPid(const QProcess& process) {
+    return process.property(kProgramPidProperty).toLongLong();
 }
 
 int runXdotool(const QStringList& arguments, QString* output) {
@@ -126,7 +200,7 @@ std::string outputSoFar(QProcess& app) {
 std::string runReport(QProcess& app) {
     std::string state;
     if (stillRunning(app)) {
-        state = "the app is running (pid " + std::to_string(app.processId()) + ")";
+        state = "the app is running (pid " + std::to_string(programPid(app)) + ")";
     } else if (app.error() == QProcess::FailedToStart) {
         state = "the app did not start: " + app.errorString().toStdString();
     } else if (app.exitStatus() == QProcess::CrashExit) {
@@ -141,12 +215,12 @@ std::string runReport(QProcess& app) {
 QStringList windowSearchOf(const QProcess& app) {
     // --all: xdotool's default joins a search's conditions with "or", which would let any
     // window titled Vaylo count, whatever its process.
-    return {"search", "--all",  "--onlyvisible", "--pid", QString::number(app.processId()),
+    return {"search", "--all",  "--onlyvisible", "--pid", QString::number(programPid(app)),
             "--name", "^Vaylo$"};
 }
 
 bool windowShown(const QProcess& app) {
-    return app.processId() > 0 && runXdotool(windowSearchOf(app)) == 0;
+    return programPid(app) > 0 && runXdotool(windowSearchOf(app)) == 0;
 }
 
 bool stillRunning(QProcess& app) {
@@ -179,7 +253,7 @@ WindowManager::~WindowManager() {
 
 QRect contentArea(const QProcess& app) {
     QString out;
-    if (app.processId() <= 0 || runXdotool(windowSearchOf(app), &out) != 0)
+    if (programPid(app) <= 0 || runXdotool(windowSearchOf(app), &out) != 0)
         return {};
     // The window's own place, read from the X server: xdotool's getwindowgeometry counts a
     // reparenting window manager's frame twice (openbox: (12, 50) for a content at (11, 30)).

@@ -24,15 +24,26 @@
 
 namespace vaylo::test {
 
-// Starts `process` so that it cannot outlive this test program, however the program ends (a
-// failed assertion, an exit, a crash, ctest's timeout): in a process group of its own, which
-// endOwned() ends with it, and with SIGKILL as its parent-death signal. Its output goes to its
-// own pipes, never to this program's (ctest's) standard output or error.
+// Starts `program` so that neither it nor anything it starts outlives this test, however the test
+// ends: a failed assertion or an exception, an exit, a crash, ctest's timeout, the test program
+// killed by SIGKILL, the QProcess destroyed while it runs. The QProcess runs vaylo_owned_run
+// (owned_run.c), a child subreaper with `program` as its child: everything `program` forks stays
+// below it, also what forks twice into a session of its own (a session-bus launch, xdg-open), and
+// is ended with the program, or when this test program closes its channel to the run or dies.
+// The QProcess's pid is the run's front, not the program's (programPid() gives that); the
+// signals a test sends it to end the program (TERM, INT, HUP, QUIT, USR1, USR2) go on to the
+// program, and it ends as the program ended, with its exit code or the signal that ended it.
+// Its process group is its own, and its output goes to its own pipes, never to this program's
+// (ctest's) standard output or error. Returns once the program runs, or could not run.
 void startOwned(QProcess& process, const QString& program, const QStringList& arguments);
 
-// Ends an owned process (SIGTERM, then SIGKILL if it has not ended within kHangMs) and whatever
-// is left of its process group.
+// Ends an owned process: SIGTERM to the program, then, if it has not ended within kHangMs, the
+// program and everything below it at once.
 void endOwned(QProcess& process);
+
+// The pid of the program an owned process runs (0 when it could not run): the one its windows
+// name as theirs.
+qint64 programPid(const QProcess& process);
 
 // Runs xdotool to its end, kHangMs at most (a run that hangs is ended); its exit code, -1 when it
 // could not run or hung. What it wrote goes to `output` when given.

@@ -1,8 +1,9 @@
 // The helpers the bundle tests drive the real program with, on the suites' own X display: an X
 // error is the running test's failure, never an exit of the test program; a grab of an area that
 // reaches past the screen's edge gives the part that shows; what the tests start (the window
-// manager, the bundle) ends with the test program however it ends, and holds none of its pipes; a
-// start that fails says how the program ended and what it wrote.
+// manager, the bundle, and what these start in turn) ends with the run however the test ends, and
+// holds none of the test program's pipes; a start that fails says how the program ended and what
+// it wrote.
 #include "bundle_user.h"
 #include "x_errors.h"
 
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ namespace {
 using namespace vaylo::test;
 
 // The argument with which this program, started by a test, holds a run as a bundle test does
-// (the window manager, the bundle with its window shown) until it is killed.
+// (the window manager, the bundle with its window shown) until the run ends.
 constexpr char kHoldARun[] = "--hold-a-run";
 
 TEST(ScreenGrab, AnAreaPastTheScreensEdgeGivesThePartThatShows) {
@@ -105,16 +107,28 @@ TEST(Click, APlaceOffTheScreenIsTheTestsFailure) {
     EXPECT_NONFATAL_FAILURE(click(20, -1), "lies off the");
 }
 
-// The processes a process started, by pid.
+// The processes a process started, by pid: the children of each of its threads.
 std::vector<pid_t> childrenOf(pid_t parent) {
-    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
     std::vector<pid_t> children;
-    if (!file.open(QIODevice::ReadOnly))
-        return children;
-    for (const QByteArray& pid : file.readAll().split(' '))
-        if (!pid.trimmed().isEmpty())
-            children.push_back(static_cast<pid_t>(pid.trimmed().toInt()));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(parent));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : file.readAll().split(' '))
+            if (!pid.trimmed().isEmpty())
+                children.push_back(static_cast<pid_t>(pid.trimmed().toInt()));
+    }
     return children;
+}
+
+// Every process below `parent`, its children first.
+std::vector<pid_t> descendantsOf(pid_t parent) {
+    std::vector<pid_t> all = childrenOf(parent);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (const pid_t child : childrenOf(all[i]))
+            all.push_back(child);
+    return all;
 }
 
 // What a process's file descriptor is ("pipe:[inode]", a file's path), as /proc names it.
@@ -140,51 +154,118 @@ bool ended(pid_t pid) {
     return close < 0 || stat.mid(close + 2, 1) == "Z";
 }
 
-TEST(OwnedProcesses, WhatARunStartedEndsWithTheTestProgramAndHoldsNoneOfItsPipes) {
-    if (!xdotoolPresent())
-        GTEST_SKIP() << "xdotool is missing";
-    // This program again, holding a run as a bundle test does; it is then killed as ctest kills
-    // a suite that ran out of time, or as the process ends by Xlib's exit.
-    QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {kHoldARun});
-    ASSERT_TRUE(holder.waitForStarted(kHangMs)) << holder.errorString().toStdString();
-    QByteArray said;
+// Reads the holder's standard output until it has said `line`.
+bool waitForLine(QProcess& holder, QByteArray& said, const QByteArray& line) {
     const QDeadlineTimer deadline(kHangMs);
-    while (!said.contains("ready\n") && !deadline.hasExpired() &&
-           holder.state() == QProcess::Running) {
+    while (!said.contains(line) && !deadline.hasExpired() && holder.state() == QProcess::Running) {
         holder.waitForReadyRead(100);
         said += holder.readAllStandardOutput();
     }
-    ASSERT_TRUE(said.contains("ready\n"))
-        << said.toStdString() << holder.readAllStandardError().toStdString();
-    const auto holderPid = static_cast<pid_t>(holder.processId());
-    const std::string holderFiles[] = {{}, openFile(holderPid, 1), openFile(holderPid, 2)};
-    ASSERT_TRUE(holderFiles[1].starts_with("pipe:") && holderFiles[2].starts_with("pipe:"))
-        << holderFiles[1] << " " << holderFiles[2];
-    const std::vector<pid_t> started = childrenOf(holderPid);
-    std::vector<QString> names;
-    for (const pid_t pid : started)
-        names.push_back(commandOf(pid));
-    EXPECT_EQ(names, (std::vector<QString>{"openbox", "vaylo"}));
-    for (const pid_t pid : started) {
-        SCOPED_TRACE(commandOf(pid).toStdString());
-        for (const int fd : {1, 2})
-            EXPECT_NE(openFile(pid, fd), holderFiles[fd])
-                << "holds the test program's descriptor " << fd << " (ctest's pipe)";
-        EXPECT_NE(::getpgid(pid), ::getpgid(holderPid)) << "in the test program's process group";
-    }
+    said += holder.readAllStandardOutput();
+    return said.contains(line);
+}
 
-    ::kill(holderPid, SIGKILL);
-    ASSERT_TRUE(holder.waitForFinished(kHangMs));
-    for (const pid_t pid : started) {
-        SCOPED_TRACE(commandOf(pid).toStdString());
-        const QDeadlineTimer gone(kHangMs);
-        while (!ended(pid) && !gone.hasExpired())
+// The pids written in a file, one a line.
+std::vector<pid_t> pidsIn(const QString& path) {
+    QFile file(path);
+    std::vector<pid_t> pids;
+    if (!file.open(QIODevice::ReadOnly))
+        return pids;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (const int pid = line.trimmed().toInt(); pid > 0)
+            pids.push_back(static_cast<pid_t>(pid));
+    return pids;
+}
+
+void addNew(std::vector<pid_t>& pids, const std::vector<pid_t>& more) {
+    for (const pid_t pid : more)
+        if (std::find(pids.begin(), pids.end(), pid) == pids.end())
+            pids.push_back(pid);
+}
+
+// The ways a test's run ends, as the holder below gives them.
+constexpr char kTestProgramKilled[] = "killed";
+constexpr char kProcessObjectDestroyed[] = "destroyed";
+constexpr char kEndedByTheTest[] = "ended";
+
+// The real bundle forks: where no session bus is running but a launcher is on PATH, its start
+// asks the launcher for one, and a bus launcher leaves its bus running as a daemon does (in a
+// session of its own, its parent gone). Here the launcher's daemon is a sleep whose pid it writes
+// down. Whichever way the run ends, nothing the run started is left: not the window manager, not
+// the bundle, not what the bundle started; and none of them holds the test program's output
+// pipes (ctest's) or sits in its process group.
+TEST(OwnedProcesses, WhatARunStartedEndsWithItsOwnChildrenHoweverTheTestEnds) {
+    if (!xdotoolPresent())
+        GTEST_SKIP() << "xdotool is missing";
+    for (const char* ending : {kTestProgramKilled, kProcessObjectDestroyed, kEndedByTheTest}) {
+        SCOPED_TRACE(ending);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString daemons = dir.filePath(QStringLiteral("bus-daemons"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("launcher")));
+        QFile launcher(dir.filePath(QStringLiteral("launcher/dbus-launch")));
+        ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+        launcher.write("#!/bin/sh\nsetsid sleep 100000 </dev/null >/dev/null 2>&1 &\necho $! >>'" +
+                       daemons.toUtf8() + "'\nexit 1\n");
+        launcher.close();
+        launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+        // This program again, holding a run as a bundle test does, until the run ends `ending`.
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {kHoldARun, dir.path(), QString::fromLatin1(ending)});
+        ASSERT_TRUE(holder.waitForStarted(kHangMs)) << holder.errorString().toStdString();
+        QByteArray said;
+        ASSERT_TRUE(waitForLine(holder, said, "ready\n"))
+            << said.toStdString() << holder.readAllStandardError().toStdString();
+        const QDeadlineTimer launched(kHangMs);
+        while (pidsIn(daemons).empty() && !launched.hasExpired())
             QThread::msleep(20);
-        EXPECT_TRUE(ended(pid)) << "outlived the test program that started it";
-        // Left running all the same: ended here, so this test leaves nothing behind either.
-        if (!ended(pid))
-            ::kill(pid, SIGKILL);
+        ASSERT_FALSE(pidsIn(daemons).empty()) << "the bundle launched no session bus";
+
+        const auto holderPid = static_cast<pid_t>(holder.processId());
+        const std::string holderFiles[] = {{}, openFile(holderPid, 1), openFile(holderPid, 2)};
+        ASSERT_TRUE(holderFiles[1].starts_with("pipe:") && holderFiles[2].starts_with("pipe:"))
+            << holderFiles[1] << " " << holderFiles[2];
+        std::vector<pid_t> started = descendantsOf(holderPid);
+        std::vector<QString> names;
+        for (const pid_t pid : started)
+            names.push_back(commandOf(pid));
+        EXPECT_NE(std::find(names.begin(), names.end(), "openbox"), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), "vaylo"), names.end());
+        addNew(started, pidsIn(daemons));
+        for (const pid_t pid : started) {
+            SCOPED_TRACE(commandOf(pid).toStdString() + " " + std::to_string(pid));
+            for (const int fd : {1, 2})
+                EXPECT_NE(openFile(pid, fd), holderFiles[fd])
+                    << "holds the test program's descriptor " << fd << " (ctest's pipe)";
+            if (!ended(pid)) {
+                EXPECT_NE(::getpgid(pid), ::getpgid(holderPid))
+                    << "in the test program's process group";
+            }
+        }
+
+        if (std::string(ending) == kTestProgramKilled) {
+            ::kill(holderPid, SIGKILL);
+        } else {
+            holder.write("end\n");
+            ASSERT_TRUE(waitForLine(holder, said, "ended\n"))
+                << said.toStdString() << holder.readAllStandardError().toStdString();
+        }
+        // A bus launched since is checked as well.
+        addNew(started, pidsIn(daemons));
+        for (const pid_t pid : started) {
+            SCOPED_TRACE(commandOf(pid).toStdString() + " " + std::to_string(pid));
+            const QDeadlineTimer gone(kHangMs);
+            while (!ended(pid) && !gone.hasExpired())
+                QThread::msleep(20);
+            EXPECT_TRUE(ended(pid)) << "outlived the run that started it";
+            // Left running all the same: ended here, so this test leaves nothing behind either.
+            if (!ended(pid))
+                ::kill(pid, SIGKILL);
+        }
+        holder.kill();
+        holder.waitForFinished(kHangMs);
     }
 }
 
@@ -223,20 +304,108 @@ TEST(BundleRun, AStartThatFailsSaysHowTheProgramEndedAndWhatItWrote) {
     }
 }
 
-// Holds a run as a bundle test does, until killed.
-int holdARun() {
-    const WindowManager manager;
-    if (!manager.present()) {
-        std::fprintf(stderr, "no window manager\n");
-        return 1;
+// The run stands between the test and its program and ends as the program ended: with its exit
+// code, or with the signal that ended it. A signal the test sends the run reaches the program, and
+// what the program left running is ended before the run reports its end.
+TEST(OwnedProcesses, TheRunEndsAsItsProgramEnded) {
+    const struct {
+        const char* what;
+        QString program;
+        QStringList arguments;
+        bool terminated;
+        QProcess::ExitStatus status;
+        int code;
+        const char* wrote;
+    } rows[] = {
+        {"exits with 3",
+         "/bin/sh",
+         {"-c", "echo gone; exit 3"},
+         false,
+         QProcess::NormalExit,
+         3,
+         "gone\n"},
+        {"aborts", "/bin/sh", {"-c", "kill -ABRT $$"}, false, QProcess::CrashExit, SIGABRT, ""},
+        {"sent TERM, which it turns into an exit with 7, leaving a child",
+         "/bin/sh",
+         {"-c", "trap 'exit 7' TERM; sleep 100000 & echo $!; wait"},
+         true,
+         QProcess::NormalExit,
+         7,
+         nullptr},
+        {"not found",
+         "/nonexistent/program",
+         {},
+         false,
+         QProcess::NormalExit,
+         127,
+         "vaylo_owned_run: cannot run /nonexistent/program: No such file or directory\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        startOwned(run, row.program, row.arguments);
+        ASSERT_TRUE(run.waitForStarted(kHangMs)) << run.errorString().toStdString();
+        EXPECT_NE(programPid(run), run.processId());
+        pid_t child = 0;
+        if (row.terminated) {
+            EXPECT_GT(programPid(run), 0);
+            QByteArray line;
+            const QDeadlineTimer deadline(kHangMs);
+            while (!line.contains('\n') && run.waitForReadyRead(deadline.remainingTime()))
+                line += run.readAll();
+            child = static_cast<pid_t>(line.trimmed().toInt());
+            ASSERT_GT(child, 0) << line.toStdString();
+            run.terminate();
+        }
+        ASSERT_TRUE(run.waitForFinished(kHangMs));
+        EXPECT_EQ(run.exitStatus(), row.status);
+        EXPECT_EQ(run.exitCode(), row.code);
+        if (row.wrote != nullptr) {
+            EXPECT_EQ(run.readAll().toStdString(), row.wrote);
+        }
+        if (child > 0) {
+            EXPECT_TRUE(ended(child)) << "the program's child outlived its run";
+        }
+        endOwned(run);
     }
-    const QTemporaryDir home;
-    QProcess app;
-    if (!startBundle(app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home.path())) {
-        std::fprintf(stderr, "the window was not shown\n");
-        return 1;
+}
+
+// Holds a run as a bundle test does, the bundle started in an environment where it launches a
+// session bus (see above), until killed or, told to end, ending it `ending`.
+int holdARun(const QString& dir, const std::string& ending) {
+    qputenv("PATH", (dir + QStringLiteral("/launcher:")).toUtf8() + qgetenv("PATH"));
+    for (const char* name :
+         {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "AT_SPI_BUS_ADDRESS"})
+        qunsetenv(name);
+    const QString home = dir + QStringLiteral("/home");
+    QDir().mkpath(home);
+    {
+        const WindowManager manager;
+        if (!manager.present()) {
+            std::fprintf(stderr, "no window manager\n");
+            return 1;
+        }
+        auto app = std::make_unique<QProcess>();
+        if (!startBundle(*app, QStringLiteral(VAYLO_BUNDLE_PROGRAM), home)) {
+            std::fprintf(stderr, "the window was not shown: %s\n", runReport(*app).c_str());
+            return 1;
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        if (ending == kTestProgramKilled) {
+            for (;;)
+                ::pause();
+        }
+        char line[16];
+        if (std::fgets(line, sizeof line, stdin) == nullptr)
+            return 1;
+        if (ending == kProcessObjectDestroyed)
+            app.reset();
+        else
+            stopBundle(*app);
     }
-    std::printf("ready\n");
+    std::printf("ended\n");
     std::fflush(stdout);
     for (;;)
         ::pause();
@@ -246,8 +415,8 @@ int holdARun() {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    if (argc == 2 && std::string(argv[1]) == kHoldARun)
-        return holdARun();
+    if (argc == 4 && std::string(argv[1]) == kHoldARun)
+        return holdARun(QString::fromLocal8Bit(argv[2]), argv[3]);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
