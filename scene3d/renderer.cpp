@@ -48,9 +48,9 @@ void Renderer::setDrawingBufferSize(int width, int height) {
 }
 
 void Renderer::dispose() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
-    m_disposed = true;
+    m_lifetime.end();
     auto* f = m_f;
     // The caches' objects queue their names as they go.
     m_programs.clear();
@@ -76,7 +76,7 @@ int Renderer::gpuObjectCount() const {
 }
 
 void Renderer::releaseUnused() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     std::erase_if(m_geometries, [](const auto& entry) { return entry.second->owner.expired(); });
     std::erase_if(m_textures, [](const auto& entry) { return entry.second->owner.expired(); });
@@ -87,7 +87,7 @@ void Renderer::releaseUnused() {
 
 void Renderer::render(Scene& scene, Camera& camera) {
     m_stats = {};
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     m_state->resetCounters();
     releaseUnused();

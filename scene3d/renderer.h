@@ -18,6 +18,7 @@
 #include "scene3d/environment_map.h"
 #include "scene3d/gl_state.h"
 #include "scene3d/scene.h"
+#include "toolkit/base/lifetime_guard.h"  // header only: scene3d links nothing of the toolkit
 
 class QOpenGLContext;
 
@@ -97,7 +98,7 @@ public:
     const FrameStats& stats() const { return m_stats; }
     // Highest texture anisotropy the context offers (1 without the extension).
     float maxAnisotropy() const { return m_maxAnisotropy; }
-    bool disposed() const { return m_disposed; }
+    bool disposed() const { return m_lifetime.ended(); }
 
     // Frees every GPU object of this renderer. Idempotent.
     void dispose();
@@ -133,7 +134,8 @@ private:
     std::unique_ptr<GlState> m_state;
     std::shared_ptr<DeletionQueue> m_queue;
     bool m_es = false;
-    bool m_disposed = false;
+    // Ended by dispose(): the renderer draws and prefilters nothing after it.
+    LifetimeGuard m_lifetime;
     bool m_floatTargets = false;
     float m_maxAnisotropy = 1.0f;
     int m_width = 1;

@@ -9,7 +9,7 @@ using namespace renderer_detail;
 
 std::shared_ptr<EnvironmentMap> Renderer::prefilterEnvironment(Scene& envScene, int size,
                                                                const Vec3& position) {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return nullptr;
     auto* f = m_f;
     size = std::clamp(size, 16, 512);

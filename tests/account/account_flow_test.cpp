@@ -212,6 +212,24 @@ TEST_F(AccountFlowTest, StartNeverFailsAndSignInWithoutSettingsIsUnavailable) {
     EXPECT_EQ(test::run(deleteAppPlatformPlayerAccountOnly(rt)), Change::unavailable);
 }
 
+TEST_F(AccountFlowTest, FailedStartsLeaveOnlyTheLatestSessionServiceAlive) {
+    const int before = NakamaSessionService::liveCount();
+    server.failRoute("/v2/account/authenticate/device", 503, 14, "unavailable");
+    auto& rt = start();
+    for (int retry = 0; retry < 3; ++retry)
+        EXPECT_FALSE(test::run(reconnectAppPlatform(rt)));
+    EXPECT_FALSE(rt.isInitialized());
+    EXPECT_EQ(server.count("/v2/account/authenticate/device"), 4u);
+    EXPECT_EQ(NakamaSessionService::liveCount() - before, 1);
+
+    // Back online: the start that succeeds replaces the last failed one's service too.
+    server.clearRouteControls();
+    EXPECT_FALSE(test::run(reconnectAppPlatform(rt)));
+    EXPECT_TRUE(rt.isInitialized());
+    EXPECT_TRUE(rt.boundSession());
+    EXPECT_EQ(NakamaSessionService::liveCount() - before, 1);
+}
+
 void captureQt(QtMsgType, const QMessageLogContext&, const QString& message) {
     debugPrint(message.toStdString());
 }

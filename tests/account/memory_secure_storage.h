@@ -1,7 +1,11 @@
-// Secure storage in memory for tests, with failure switches and a log of operations.
+// Secure storage in memory for tests, with failure switches, a gate that holds reads back and a
+// log of operations.
 #pragma once
 
 #include "app/platform/secure_storage.h"
+#include "toolkit/base/one_shot_event.h"
+
+#include <memory>
 
 #include <map>
 #include <string>
@@ -15,6 +19,9 @@ public:
         log.push_back("read " + key);
         if (failReads)
             throw SecureStorageError("Secure storage failed: keychain-unavailable");
+        // A read answers what is stored once the gate opens, as a slow keychain would.
+        if (const std::shared_ptr<OneShotEvent> gate = holdReads)
+            co_await *gate;
         const auto it = values.find(key);
         if (it == values.end())
             co_return std::optional<std::string>{};
@@ -39,6 +46,8 @@ public:
     std::vector<std::string> log;
     bool failReads = false;
     bool failWrites = false;
+    // While set and not yet set off, reads wait for it.
+    std::shared_ptr<OneShotEvent> holdReads;
 };
 
 }  // namespace vaylo::test

@@ -262,6 +262,25 @@ TEST_F(SessionServiceTest, LogoutRefusesTheLineageForTheRestOfTheRun) {
     EXPECT_NO_THROW(test::run(service->logoutBestEffort(other)));
 }
 
+TEST_F(SessionServiceTest, AStorageReadALogoutGaveUpOnOutlivesTheServiceSafely) {
+    // Nothing current or stored: the logout reads the store to be sure, and the keychain hangs.
+    const auto signedOut = sessionOf(server.mint("user-a", std::string("oidc"), "tid-1"));
+    storage.holdReads = std::make_shared<OneShotEvent>();
+    test::Started<void> logout(service->logoutBestEffort(signedOut));
+    clock.advance(NakamaSessionService::kCallDeadlineMs);
+    logout.get();
+    EXPECT_TRUE(service->isIdle());
+    EXPECT_EQ(server.count("/v2/session/logout"), 0u);
+
+    // The service has no work left and goes; the keychain answers late with a damaged envelope,
+    // which the read still removes, through the storage alone.
+    service.reset();
+    storage.values[kNakamaSessionStorageKey] = "damaged";
+    storage.holdReads->set();
+    EXPECT_EQ(storage.log.back(), std::string("delete ") + kNakamaSessionStorageKey);
+    EXPECT_EQ(storage.values.count(kNakamaSessionStorageKey), 0u);
+}
+
 TEST_F(SessionServiceTest, DisplayNameIsMadeSafe) {
     const std::vector<std::pair<QString, std::optional<QString>>> cases = {
         {QStringLiteral("  Ada\u0007 Lovelace  "), QStringLiteral("Ada Lovelace")},

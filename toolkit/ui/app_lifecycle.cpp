@@ -89,7 +89,6 @@ void AppLifecycle::handleStateChange(AppLifecycleState state) {
         if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
             listener->didChangeAppLifecycleState(state);
     }
-    emit stateChanged(state);
 }
 
 }  // namespace vaylo

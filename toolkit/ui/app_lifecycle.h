@@ -44,9 +44,6 @@ public:
     // The engine's detach step: the application is about to go.
     void detach() { handleStateChange(AppLifecycleState::detached); }
 
-signals:
-    void stateChanged(vaylo::AppLifecycleState state);
-
 private:
     explicit AppLifecycle(bool followQt);
     ~AppLifecycle() override = default;

@@ -10,7 +10,8 @@
 // (sign-out, deletion) run one after another and never while a sign-in commits.
 //
 // Threading: UI thread only. Ownership: the session service and the clock outlive the service;
-// the service outlives every sign-in and change it started (the runtime keeps it for the run).
+// the service outlives every sign-in and change it started (the runtime holds it, with its
+// session service, through each of its waits on them).
 #pragma once
 
 #include "app/platform/account/account_protocol.h"

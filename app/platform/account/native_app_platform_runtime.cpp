@@ -14,6 +14,17 @@
 
 namespace vaylo {
 
+namespace {
+
+// An account service with the session service it works on: the pair goes together, when the
+// runtime has replaced the account service and its last wait has ended.
+struct AccountServicePair {
+    std::shared_ptr<NakamaSessionService> sessions;
+    std::unique_ptr<NativeAccountService> accounts;  // destroyed first
+};
+
+}  // namespace
+
 std::optional<std::string> recoverableSubjectOf(const NakamaSessionPtr& session) {
     if (session && session->identity() == std::optional<std::string>("oidc"))
         return session->userId;
@@ -75,28 +86,26 @@ QCoro::Task<bool> NativeAppPlatformRuntime::initialize() {
 
 QCoro::Task<> NativeAppPlatformRuntime::runInitialize() {
     try {
-        // The services of a failed attempt may still have work running: they are kept, not
-        // destroyed, and the new attempt starts with its own.
-        if (m_accounts) {
-            m_accounts->dispose();
-            m_retiredAccounts.push_back(std::move(m_accounts));
-        }
-        if (m_sessions)
-            m_retiredSessions.push_back(std::move(m_sessions));
+        // A new attempt starts with services of its own. The failed attempt's go now, or when
+        // the last wait that holds one of them ends.
+        if (const auto replaced = std::exchange(m_accounts, nullptr))
+            replaced->dispose();
+        m_sessions.reset();
         const NakamaEndpoint endpoint = m_deps.endpoint();
-        m_sessions = std::make_unique<NakamaSessionService>(endpoint, *m_deps.storage, m_deps.http,
-                                                            clock(), random());
+        const auto sessions = std::make_shared<NakamaSessionService>(
+            endpoint, *m_deps.storage, m_deps.http, clock(), random());
+        m_sessions = sessions;
         m_settings = m_deps.accountSettings();
         NakamaSessionPtr session;
         bool renewalRequired = false;
         try {
-            session = co_await m_sessions->ensureSession();
+            session = co_await sessions->ensureSession();
         } catch (const NakamaSessionReauthenticationRequired&) {
             renewalRequired = true;
         }
         if (renewalRequired) {
             // The signed-in account is on the device but cannot be used until a new sign-in.
-            configureAccounts(recoverableSubjectOf(m_sessions->currentSession()));
+            configureAccounts(recoverableSubjectOf(sessions->currentSession()));
             m_initialized = true;
             co_return;
         }
@@ -142,7 +151,9 @@ void NativeAppPlatformRuntime::configureAccounts(std::optional<std::string> reco
     oidc.bringToFront = m_deps.bringToFront;
     Scheduler* scheduler = &m_deps.http.schedulerOrSystem();
     SecureRandom* source = &random();
-    auto service = std::make_unique<NativeAccountService>(
+    auto pair = std::make_shared<AccountServicePair>();
+    pair->sessions = m_sessions;
+    pair->accounts = std::make_unique<NativeAccountService>(
         *m_sessions, std::make_unique<SystemBrowserOidcAuthorizationClient>(*m_settings, oidc),
         std::make_unique<HttpNakamaTicketClient>(*m_settings, m_deps.http, &clock()),
         [this](NakamaSessionPtr session, bool) -> QCoro::Task<> {
@@ -154,11 +165,10 @@ void NativeAppPlatformRuntime::configureAccounts(std::optional<std::string> reco
             return sleepFor(*scheduler, NativeAccountService::defaultClaimRetryDelayMs(failedTry));
         },
         std::move(recoverableSubject));
-    if (m_accounts) {
-        m_accounts->dispose();
-        m_retiredAccounts.push_back(std::move(m_accounts));
-    }
-    m_accounts = std::move(service);
+    NativeAccountService* const accounts = pair->accounts.get();
+    if (const auto replaced =
+            std::exchange(m_accounts, std::shared_ptr<NativeAccountService>(pair, accounts)))
+        replaced->dispose();
 }
 
 bool NativeAppPlatformRuntime::hasRecoverableAccount() const {
@@ -190,9 +200,11 @@ std::optional<QUrl> NativeAppPlatformRuntime::accountDeletionUrl() const {
 
 QCoro::Task<NakamaSessionPtr> NativeAppPlatformRuntime::signIn(bool restart) {
     co_await retryLocalCleanUp();
-    if (!m_accounts)
+    // Held until the sign-in ends, which may wait in the browser for minutes.
+    const std::shared_ptr<NativeAccountService> accounts = m_accounts;
+    if (!accounts)
         throw NativeAccountConfigurationException("Sign-in is not available right now.");
-    QCoro::Task<NakamaSessionPtr> signingIn = m_accounts->signIn(restart);
+    QCoro::Task<NakamaSessionPtr> signingIn = accounts->signIn(restart);
     co_return co_await signingIn;
 }
 
@@ -206,7 +218,7 @@ QCoro::Task<std::optional<QString>> NativeAppPlatformRuntime::readAccountDisplay
     if (!m_sessions || !m_bound || !hasRecoverableAccount())
         co_return std::optional<QString>{};
     const auto bound = m_bound;
-    NakamaSessionService* sessions = m_sessions.get();
+    const std::shared_ptr<NakamaSessionService> sessions = m_sessions;
     try {
         const NakamaSessionPtr session = co_await bound->resolve();
         co_return co_await sessions->readDisplayName(session);
@@ -219,18 +231,18 @@ QCoro::Task<std::optional<QString>> NativeAppPlatformRuntime::readAccountDisplay
 // ---- Sign-out and deletion ----
 
 QCoro::Task<> NativeAppPlatformRuntime::changeAccount(NativeAccountService::Action action) {
-    if (m_accounts) {
-        QCoro::Task<> change = m_accounts->changeAccount(std::move(action));
+    if (const std::shared_ptr<NativeAccountService> accounts = m_accounts) {
+        QCoro::Task<> change = accounts->changeAccount(std::move(action));
         co_await change;
     } else {
         co_await action();
     }
 }
 
-NakamaSessionService& NativeAppPlatformRuntime::requireStoredAccount() const {
+std::shared_ptr<NakamaSessionService> NativeAppPlatformRuntime::requireStoredAccount() const {
     if (!m_sessions || !hasStoredAccount())
         throw NativeAccountConfigurationException("No account is signed in on this device.");
-    return *m_sessions;
+    return m_sessions;
 }
 
 void NativeAppPlatformRuntime::requireLive() const {
@@ -256,16 +268,17 @@ QCoro::Task<NakamaSessionPtr> NativeAppPlatformRuntime::resolveForDeletion() {
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> NativeAppPlatformRuntime::returnToGuest(NakamaSessionService& service) {
+QCoro::Task<> NativeAppPlatformRuntime::returnToGuest(
+    std::shared_ptr<NakamaSessionService> service) {
     clearBoundRuntime();
     m_pendingDeletion.reset();
     if (m_accounts)
         m_accounts->forgetRecoverableAccount();
-    co_await service.endSession();
+    co_await service->endSession();
     std::exception_ptr failure;
     try {
-        const NakamaSessionPtr guest = co_await service.ensureSession();
-        if (m_sessions.get() == &service)
+        const NakamaSessionPtr guest = co_await service->ensureSession();
+        if (m_sessions == service)
             bindSession(guest);
     } catch (...) {
         failure = std::current_exception();
@@ -276,12 +289,14 @@ QCoro::Task<> NativeAppPlatformRuntime::returnToGuest(NakamaSessionService& serv
     }
 }
 
-QCoro::Task<> NativeAppPlatformRuntime::finishAfterServerDeletion(NakamaSessionService& service) {
+QCoro::Task<> NativeAppPlatformRuntime::finishAfterServerDeletion(
+    std::shared_ptr<NakamaSessionService> service) {
     // The server has deleted the account: whatever the device still has to clean up, the
     // deletion has happened and is reported so. A clean-up that fails is retried later.
     std::exception_ptr failure;
     try {
-        co_await returnToGuest(service);
+        QCoro::Task<> returning = returnToGuest(std::move(service));
+        co_await returning;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -294,9 +309,9 @@ QCoro::Task<> NativeAppPlatformRuntime::finishAfterServerDeletion(NakamaSessionS
 QCoro::Task<> NativeAppPlatformRuntime::retryLocalCleanUp() {
     if (!m_localCleanUpPending || !m_sessions)
         co_return;
-    NakamaSessionService& service = *m_sessions;
     try {
-        co_await returnToGuest(service);
+        QCoro::Task<> returning = returnToGuest(m_sessions);
+        co_await returning;
         m_localCleanUpPending = false;
     } catch (...) {
         // Still failing; tried again on the next account action.
@@ -305,25 +320,28 @@ QCoro::Task<> NativeAppPlatformRuntime::retryLocalCleanUp() {
 
 QCoro::Task<> NativeAppPlatformRuntime::signOut() {
     const NativeAccountService::Action action = [this]() -> QCoro::Task<> {
-        NakamaSessionService& service = requireStoredAccount();
-        const NakamaSessionPtr noted = service.currentSession();
-        co_await service.retireGuest();
-        co_await returnToGuest(service);
+        const std::shared_ptr<NakamaSessionService> service = requireStoredAccount();
+        const NakamaSessionPtr noted = service->currentSession();
+        co_await service->retireGuest();
+        QCoro::Task<> returning = returnToGuest(service);
+        co_await returning;
+        // The logout goes on in the background and holds the service until it has finished.
         if (noted)
-            fireAndForget(service.logoutBestEffort(noted), "AppPlatform");
+            fireAndForget([service, noted] { return service->logoutBestEffort(noted); },
+                          "AppPlatform");
     };
     co_await changeAccount(action);
 }
 
 QCoro::Task<> NativeAppPlatformRuntime::deletePlayerAccountOnly() {
     const NativeAccountService::Action action = [this]() -> QCoro::Task<> {
-        NakamaSessionService& service = requireStoredAccount();
+        const std::shared_ptr<NakamaSessionService> service = requireStoredAccount();
         requireLive();
         const NakamaSessionPtr session = co_await resolveForDeletion();
-        co_await service.retireGuest();
+        co_await service->retireGuest();
         bool ended = false;
         try {
-            co_await service.deleteAccount(session);
+            co_await service->deleteAccount(session);
         } catch (const NakamaAccountDeletionFailed& error) {
             if (error.statusCode() != 401)
                 throw;
@@ -331,7 +349,8 @@ QCoro::Task<> NativeAppPlatformRuntime::deletePlayerAccountOnly() {
         }
         if (ended)
             throw NativeAccountSessionEndedException();
-        co_await finishAfterServerDeletion(service);
+        QCoro::Task<> finishing = finishAfterServerDeletion(service);
+        co_await finishing;
     };
     co_await changeAccount(action);
 }
@@ -358,14 +377,14 @@ bool NativeAppPlatformRuntime::hasPendingAccountDeletion() const {
 
 QCoro::Task<> NativeAppPlatformRuntime::completeAccountDeletion() {
     const NativeAccountService::Action action = [this]() -> QCoro::Task<> {
-        NakamaSessionService& service = requireStoredAccount();
+        const std::shared_ptr<NakamaSessionService> service = requireStoredAccount();
         requireLive();
         if (!hasPendingAccountDeletion())
             throw NativeAccountDeletionNotConfirmedException();
         const PendingAccountDeletion pending = *m_pendingDeletion;
         const auto bound = m_bound;
         co_await resolveForDeletion();
-        co_await service.retireGuest();
+        co_await service->retireGuest();
         nlohmann::ordered_json payload = nlohmann::ordered_json::object();
         payload["request"] = pending.request;
         nlohmann::ordered_json reply;
@@ -394,7 +413,8 @@ QCoro::Task<> NativeAppPlatformRuntime::completeAccountDeletion() {
         if (!isAccountDeletionCompleted(reply))
             throw NativeAccountProtocolException(
                 "Nakama answered the account deletion with an unreadable response.");
-        co_await finishAfterServerDeletion(service);
+        QCoro::Task<> finishing = finishAfterServerDeletion(service);
+        co_await finishing;
     };
     co_await changeAccount(action);
 }

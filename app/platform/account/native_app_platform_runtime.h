@@ -9,7 +9,10 @@
 // whose credential was rotated first.
 //
 // Threading: UI thread only. Ownership: lives for the whole run (instance()), or as long as a test
-// keeps it; the dependencies outlive it.
+// keeps it; the dependencies outlive it. The session and account services it builds are shared:
+// every wait of the runtime on a service holds a reference to it, so a service that a later start
+// replaces goes as soon as its last such wait has ended (an account service also holds the
+// session service it works on).
 #pragma once
 
 #include "app/config/app_platform_account_config.h"
@@ -22,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace vaylo {
 
@@ -93,11 +95,11 @@ private:
     void configureAccounts(std::optional<std::string> recoverableSubject);
     bool hasRecoverableAccount() const;
     QCoro::Task<> changeAccount(NativeAccountService::Action action);
-    NakamaSessionService& requireStoredAccount() const;
+    std::shared_ptr<NakamaSessionService> requireStoredAccount() const;
     void requireLive() const;
     QCoro::Task<NakamaSessionPtr> resolveForDeletion();
-    QCoro::Task<> returnToGuest(NakamaSessionService& service);
-    QCoro::Task<> finishAfterServerDeletion(NakamaSessionService& service);
+    QCoro::Task<> returnToGuest(std::shared_ptr<NakamaSessionService> service);
+    QCoro::Task<> finishAfterServerDeletion(std::shared_ptr<NakamaSessionService> service);
     QCoro::Task<> retryLocalCleanUp();
     Clock& clock() const;
     SecureRandom& random() const;
@@ -106,13 +108,10 @@ private:
     bool m_initialized = false;
     SharedPendingResult<void> m_pendingStart;
     std::optional<AppPlatformAccountConfig> m_settings;
-    std::unique_ptr<NakamaSessionService> m_sessions;
-    std::unique_ptr<NativeAccountService> m_accounts;
+    std::shared_ptr<NakamaSessionService> m_sessions;
+    std::shared_ptr<NativeAccountService> m_accounts;
     std::shared_ptr<SubjectBoundNakamaSession> m_bound;
     std::optional<PendingAccountDeletion> m_pendingDeletion;
-    // Services of earlier start attempts, kept because work they started may still be running.
-    std::vector<std::unique_ptr<NakamaSessionService>> m_retiredSessions;
-    std::vector<std::unique_ptr<NativeAccountService>> m_retiredAccounts;
     // The server deleted the account but the device could not yet forget its session.
     bool m_localCleanUpPending = false;
 };

@@ -26,6 +26,8 @@ constexpr std::size_t kMaxRpcRequestBytes = 307200;
 constexpr std::size_t kMaxRpcReplyBytes = 262144;
 constexpr std::size_t kMaxRevocationTokenLength = 32768;
 
+int g_liveServices = 0;
+
 std::map<std::string, std::string> guestVars() {
     return {{"identity", "guest"}};
 }
@@ -69,6 +71,14 @@ bool isBidiControl(char32_t c) {
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// A read that a deadline may give up on: it runs on to its end all the same, possibly after the
+// service has gone, so it reads through its own copy of the store (the storage outlives every
+// service), never the service's.
+QCoro::Task<NakamaSessionPtr> readOnItsOwn(SecureNakamaSessionStore store) {
+    QCoro::Task<NakamaSessionPtr> reading = store.read();
+    co_return co_await reading;
+}
+
 }  // namespace
 
 std::string nakamaRpcWirePayload(const std::optional<nlohmann::ordered_json>& payload) {
@@ -93,9 +103,16 @@ NakamaSessionService::NakamaSessionService(NakamaEndpoint endpoint, SecureStorag
       m_client(std::move(endpoint), std::move(environment)) {
     Logger::setLevelFor("NakamaWebsocketClient", LogLevel::Severe);
     Logger::setLevelFor("NakamaGrpcClient", LogLevel::Severe);
+    ++g_liveServices;
 }
 
-NakamaSessionService::~NakamaSessionService() = default;
+NakamaSessionService::~NakamaSessionService() {
+    --g_liveServices;
+}
+
+int NakamaSessionService::liveCount() {
+    return g_liveServices;
+}
 
 QDateTime NakamaSessionService::soon() const {
     return m_clock.nowUtc().addSecs(kRefreshMarginSecs);
@@ -303,7 +320,7 @@ QCoro::Task<> NakamaSessionService::logoutBestEffort(NakamaSessionPtr session) {
         NakamaSessionPtr stored;
         bool readFailed = false;
         try {
-            QCoro::Task<NakamaSessionPtr> read = m_store.read();
+            QCoro::Task<NakamaSessionPtr> read = readOnItsOwn(m_store);
             stored = co_await withTimeout(m_environment.schedulerOrSystem(), kCallDeadlineMs,
                                           std::move(read));
         } catch (...) {

@@ -5,8 +5,9 @@
 // deletion flows.
 //
 // Threading: UI thread only. Ownership: the storage, clock and random source outlive the
-// service, and the service outlives every operation it has started (the runtime keeps it for
-// the run).
+// service, and the service outlives every operation it has started: the runtime holds it through
+// each of its waits on it, and lets it go when a later start replaces it. A storage read that a
+// deadline gave up on runs on without the service.
 #pragma once
 
 #include "app/config/account_errors.h"
@@ -96,6 +97,9 @@ public:
     QCoro::Task<nlohmann::ordered_json> callJsonRpc(
         std::string id, NakamaSessionPtr session,
         std::optional<nlohmann::ordered_json> payload = std::nullopt);
+
+    // Services alive in the process: a runtime that started again and again still holds one.
+    static int liveCount();
 
     const NakamaSessionPtr& currentSession() const { return m_current; }
     // No save, clear or logout is queued or running.

@@ -4,7 +4,8 @@
 // session has ended.
 //
 // Ownership: always held in a std::shared_ptr (create()); running operations keep the handle
-// alive, so the ended callback may drop the owner's reference. The service outlives it.
+// alive, so the ended callback may drop the owner's reference. The service outlives every use of
+// the handle: whoever waits on the handle holds the service too.
 // Threading: UI thread only.
 #pragma once
 

@@ -75,7 +75,7 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
     m_host = new scene3d::ViewHost(hostOptions, this);
     // Until the room is set up its loading ring turns.
     m_host->addFrameCallback([this](double) {
-        if (!m_disposed && m_host && !isReady() && !m_setupFailed)
+        if (!m_lifetime.ended() && m_host && !isReady() && !m_setupFailed)
             m_host->scheduleFrame(scene3d::FrameKind::motion);
     });
     m_host->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -119,7 +119,7 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
         m_setupFailed = true;
         // The failed set-up has already asked for the release, so only the stage's own end
         // (disposal, a newer scene) keeps the screen from hearing of it.
-        if (!m_disposed && scene)
+        if (scene)
             m_state->markSetupFailed();
         debugPrint("[Coin3d] set-up failed: " + describe(error));
     });
@@ -134,12 +134,11 @@ Coin3dStage::Coin3dStage(Coin3dController* controller, QColor headsColor, QColor
 }
 
 Coin3dStage::~Coin3dStage() {
-    m_lifetime.end();
     dispose();
 }
 
 bool Coin3dStage::sceneIsActive(const RunGuard::Token& scene) const {
-    return !m_disposed && scene && m_host && !m_release->requested();
+    return scene && m_host && !m_release->requested();
 }
 
 void Coin3dStage::finishSceneSetup() {
@@ -196,7 +195,7 @@ void Coin3dStage::followController(Coin3dController* controller) {
     QObject::disconnect(m_inputConnection);
     if (controller)
         m_inputConnection = connect(controller, &Coin3dController::stageInput, this, [this] {
-            if (!m_disposed && m_host)
+            if (!m_lifetime.ended() && m_host)
                 m_host->scheduleFrame(scene3d::FrameKind::motion);
         });
 }
@@ -258,10 +257,11 @@ void Coin3dStage::setCoveredShares(double top, double bottom) {
 }
 
 void Coin3dStage::dispose() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
-    m_scenes.endRun();  // pending scene callbacks now belong to an ended scene
-    m_disposed = true;
+    // First: what follows may resume a flip's coroutine, and every scene lapses with the guard,
+    // so pending scene callbacks now belong to an ended scene.
+    m_lifetime.end();
     QObject::disconnect(m_inputConnection);
     m_state->onImpact = nullptr;
     if (m_controller)

@@ -80,7 +80,7 @@ private:
     void scheduleNextFrame();
     void followController(Coin3dController* controller);
 
-    // Ended first thing in the destructor; every scene lapses with it.
+    // Ended by dispose(), the destructor's first step; every scene lapses with it.
     LifetimeGuard m_lifetime;
     QPointer<Coin3dController> m_controller;
     Coin3dStageState* m_state;
@@ -91,7 +91,6 @@ private:
     int m_frameCallback = 0;
     std::vector<double> m_shownPose;
     QMetaObject::Connection m_inputConnection;
-    bool m_disposed = false;
     bool m_setupFailed = false;
     QImage m_heads;
     QImage m_tails;

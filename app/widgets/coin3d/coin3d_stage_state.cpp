@@ -109,7 +109,7 @@ QCoro::Task<> Coin3dStageState::setup(double aspect, QString modelPath,
 }
 
 void Coin3dStageState::markReady() {
-    if (m_disposed || !m_scene)
+    if (m_lifetime.ended() || !m_scene)
         return;
     m_ready = true;
     emit changed();
@@ -118,7 +118,7 @@ void Coin3dStageState::markReady() {
 }
 
 void Coin3dStageState::markSetupFailed() {
-    if (m_disposed || m_setupFailed)
+    if (m_lifetime.ended() || m_setupFailed)
         return;
     m_setupFailed = true;
     emit changed();
@@ -144,7 +144,7 @@ QCoro::Task<bool> Coin3dStageState::flip(GestureStrength gesture, OutcomeTicket<
 
 QCoro::Task<bool> Coin3dStageState::beginFlip(const GestureStrength& gesture,
                                               OutcomeTicket<bool> ticket, double pull) {
-    if (!m_ready || !m_coinRoot || m_disposed)
+    if (!m_ready || !m_coinRoot || m_lifetime.ended())
         throw TactileStateError("3D coin is not ready");
     if (m_phase == CoinPhase::windup || m_phase == CoinPhase::airborne ||
         m_phase == CoinPhase::stabilizing)
@@ -218,7 +218,7 @@ void Coin3dStageState::acceptTrajectory(CoinFlipTrajectory trajectory) {
 }
 
 void Coin3dStageState::animate(double dt) {
-    if (m_disposed || !m_scene || !m_coinRoot)
+    if (m_lifetime.ended() || !m_scene || !m_coinRoot)
         return;
     if (!std::isfinite(dt) || dt < 0)
         dt = 0;
@@ -240,7 +240,7 @@ void Coin3dStageState::animate(double dt) {
             animateRevealed(dt);
             break;
     }
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     m_hand.syncSprings();
     followWithCamera();
@@ -350,7 +350,7 @@ void Coin3dStageState::animateAirborne(double dt) {
             m_impactCueStep.reset();
             if (onImpact)
                 onImpact(coinScreenAlignment());
-            if (m_disposed)
+            if (m_lifetime.ended())
                 return;
         }
     }
@@ -448,7 +448,7 @@ void Coin3dStageState::animateRevealed(double dt) {
     if (!m_playground.coinAwake() || !m_coinRoot)
         return;
     m_playground.advance(dt, m_clock);
-    if (m_disposed || !m_playground.hasCoin())
+    if (m_lifetime.ended() || !m_playground.hasCoin())
         return;
     syncCoinVisual(toVec(m_playground.coinPosition()), toQuat(m_playground.coinOrientation()));
     m_playground.sleepWhenQuiet();
@@ -537,9 +537,8 @@ void Coin3dStageState::failPending(const std::string& message) {
 }
 
 void Coin3dStageState::dispose() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
-    m_disposed = true;
     m_lifetime.end();
     m_ready = false;
     if (m_controller) {

@@ -113,7 +113,7 @@ public:
     // Ends everything: not ready, detached, run cancelled, planning cancelled, live body removed,
     // a waiting flip failed with "3D coin disposed during flip". Idempotent.
     void dispose();
-    bool isDisposed() const { return m_disposed; }
+    bool isDisposed() const { return m_lifetime.ended(); }
 
     // Where the coin is on screen: x and y in -1..1, y down; the centre without a coin.
     QPointF coinScreenAlignment();
@@ -184,7 +184,6 @@ private:
     double m_clock = 0;
     bool m_ready = false;
     bool m_setupFailed = false;
-    bool m_disposed = false;
     LifetimeGuard m_lifetime;  // ended by dispose(), the destructor's first step
 
     CoinPhase m_phase = CoinPhase::idle;

@@ -37,12 +37,14 @@ Dice3dController::Dice3dController(QObject* parent)
 Dice3dController::Dice3dController(std::unique_ptr<RandomOutcomeEntropy> entropy, QObject* parent)
     : ChangeNotifier(parent), m_entropy(std::move(entropy)) {}
 
-Dice3dController::~Dice3dController() = default;
+Dice3dController::~Dice3dController() {
+    dispose();
+}
 
 QCoro::Task<DiceRollOutcome> Dice3dController::roll(const DiceSpec& spec,
                                                     std::optional<GestureStrength> gesture,
                                                     bool reducedMotion) {
-    if (m_disposed || !m_stage)
+    if (m_lifetime.ended() || !m_stage)
         return failedRoll(kDiceNotMountedError);
     // A stage that refuses at the call (still loading) throws here; the ticket is then dropped.
     auto ticket = sampleOutcome(spec, *m_entropy);
@@ -51,32 +53,32 @@ QCoro::Task<DiceRollOutcome> Dice3dController::roll(const DiceSpec& spec,
 }
 
 void Dice3dController::show(const DiceSpec& spec) {
-    if (!m_disposed && m_stage)
+    if (!m_lifetime.ended() && m_stage)
         m_stage->show(spec);
 }
 
 void Dice3dController::resetView() {
-    if (!m_disposed && m_stage)
+    if (!m_lifetime.ended() && m_stage)
         m_stage->resetView();
 }
 
 void Dice3dController::beginPickup(QPointF offset) {
-    if (!m_disposed && m_stage)
+    if (!m_lifetime.ended() && m_stage)
         m_stage->beginPickup(offset);
 }
 
 void Dice3dController::movePickup(QPointF offset) {
-    if (!m_disposed && m_stage)
+    if (!m_lifetime.ended() && m_stage)
         m_stage->movePickup(offset);
 }
 
 void Dice3dController::releasePickupForRoll() {
-    if (!m_disposed && m_stage)
+    if (!m_lifetime.ended() && m_stage)
         m_stage->releasePickupForRoll();
 }
 
 void Dice3dController::cancelPickup() {
-    if (!m_disposed && m_stage)
+    if (!m_lifetime.ended() && m_stage)
         m_stage->cancelPickup();
 }
 
@@ -97,12 +99,12 @@ bool Dice3dController::pickupHolding() const {
 }
 
 void Dice3dController::dispose() {
-    m_disposed = true;
+    m_lifetime.end();
     m_stage = nullptr;
 }
 
 void Dice3dController::attach(Dice3dStageBinding* stage) {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     m_stage = stage;
     notify();
@@ -116,7 +118,7 @@ void Dice3dController::detach(Dice3dStageBinding* stage) {
 }
 
 void Dice3dController::notify() {
-    if (!m_disposed)
+    if (!m_lifetime.ended())
         notifyListeners();
 }
 

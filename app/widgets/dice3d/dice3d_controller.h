@@ -21,6 +21,7 @@
 #include "app/tactile/plans/dice_roll_trajectory.h"
 #include "app/tactile/random_outcome_entropy.h"
 #include "toolkit/base/change_notifier.h"
+#include "toolkit/base/lifetime_guard.h"
 #include "toolkit/base/scheduler.h"
 
 #include <qcoro/qcorotask.h>
@@ -122,7 +123,7 @@ public:
 
     // Stops forwarding and notifying for good. Idempotent.
     void dispose();
-    bool isDisposed() const { return m_disposed; }
+    bool isDisposed() const { return m_lifetime.ended(); }
 
     // Stage side. attach stores the stage and notifies; detach forgets it only when it is the
     // attached one (then notifies); notify tells the listeners unless disposed.
@@ -133,9 +134,10 @@ public:
     RandomOutcomeEntropy& entropy() { return *m_entropy; }
 
 private:
+    // Ended by dispose(), the destructor's first step.
+    LifetimeGuard m_lifetime;
     std::unique_ptr<RandomOutcomeEntropy> m_entropy;
     Dice3dStageBinding* m_stage = nullptr;
-    bool m_disposed = false;
 };
 
 // The stage's settings, fixed per instance; an owner that rebuilds passes a whole new set to

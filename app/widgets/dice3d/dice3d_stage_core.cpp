@@ -79,9 +79,8 @@ Dice3dStageCore::~Dice3dStageCore() {
 }
 
 void Dice3dStageCore::dispose() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
-    m_disposed = true;
     m_lifetime.end();
     if (m_settings.controller)
         m_settings.controller->detach(this);
@@ -101,7 +100,7 @@ void Dice3dStageCore::failPending(const std::string& message) {
 }
 
 void Dice3dStageCore::notify() {
-    if (!m_disposed && m_settings.controller)
+    if (!m_lifetime.ended() && m_settings.controller)
         m_settings.controller->notify();
 }
 
@@ -125,7 +124,7 @@ QCoro::Task<DiceRollOutcome> Dice3dStageCore::roll(const DiceSpec& spec,
                                                    const GestureStrength& gesture,
                                                    bool reducedMotion,
                                                    OutcomeTicket<DiceRollOutcome> ticket) {
-    if (m_disposed)
+    if (m_lifetime.ended())
         throw TactileStateError(kDiceNotMountedError);
     if (!m_sceneReady)
         throw TactileStateError(kDiceStillLoadingError);
@@ -362,7 +361,7 @@ bool Dice3dStageCore::updateSettings(Dice3dStageSettings settings) {
 }
 
 void Dice3dStageCore::setSceneReady(bool ready, bool tellOwner) {
-    if (m_disposed || ready == m_sceneReady)
+    if (m_lifetime.ended() || ready == m_sceneReady)
         return;
     m_sceneReady = ready;
     if (ready) {
@@ -391,7 +390,7 @@ void Dice3dStageCore::setSceneReady(bool ready, bool tellOwner) {
 }
 
 void Dice3dStageCore::reportSceneLoading() {
-    if (m_disposed || m_sceneReady)
+    if (m_lifetime.ended() || m_sceneReady)
         return;
     if (m_settings.onReadyChanged)
         m_settings.onReadyChanged(false);
@@ -400,7 +399,7 @@ void Dice3dStageCore::reportSceneLoading() {
 
 bool Dice3dStageCore::semanticsTap() {
     Dice3dController* controller = m_settings.controller;
-    if (m_disposed || !m_sceneReady || isBusy(m_phase) || !controller)
+    if (m_lifetime.ended() || !m_sceneReady || isBusy(m_phase) || !controller)
         return false;
     const DiceSpec spec = m_currentSpec;
     launchGuarded("semantic roll", [controller, spec]() -> QCoro::Task<> {

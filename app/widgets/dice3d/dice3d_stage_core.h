@@ -156,7 +156,7 @@ public:
     void tick(double dt);
 
     void dispose();
-    bool isDisposed() const { return m_disposed; }
+    bool isDisposed() const { return m_lifetime.ended(); }
 
     // Read by the view and by tests.
     const std::vector<DiePose>& diePoses() const { return m_dice; }
@@ -273,8 +273,8 @@ private:
     Scheduler& m_scheduler;
     Dice3dPlanner m_planner;
     bool m_renderFallback;
-    bool m_disposed = false;
-    // Ended by dispose(): planning and timers that resume later leave a disposed core alone.
+    // Ended by dispose(), the destructor's first step: planning and timers that resume later
+    // leave a disposed core alone.
     LifetimeGuard m_lifetime;
 
     DicePhase m_phase = DicePhase::idle;

@@ -103,7 +103,7 @@ void Dice3dStageCore::applyReplayBlend(int a, int b, double u) {
 }
 
 void Dice3dStageCore::tick(double dt) {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
     if (!std::isfinite(dt) || dt < 0.0)
         dt = 0.0;

@@ -52,7 +52,7 @@ Dice3dView::Dice3dView(Dice3dStageCore& core, DieTemplateCache::ModelPath modelP
     layout->addWidget(host);
     host->setSetup([this](ViewHost& h) { return setUp(h); });
     host->setOnReady([this] {
-        if (!m_disposed && m_scene)
+        if (!m_lifetime.ended() && m_scene)
             emit ready();
     });
     host->setOverlayPainter([this](QPainter& p, QSize size) { paintOverlay(p, size); });
@@ -64,9 +64,9 @@ Dice3dView::~Dice3dView() {
 }
 
 void Dice3dView::dispose() {
-    if (m_disposed)
+    if (m_lifetime.ended())
         return;
-    m_disposed = true;
+    m_lifetime.end();
     if (m_controls)
         m_controls->dispose();
     m_controls.reset();
@@ -150,7 +150,7 @@ bool Dice3dView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Dice3dView::hasAmbientMotion() const {
-    if (m_disposed || m_core.settings().reducedMotion || !m_core.settings().roomDrift ||
+    if (m_lifetime.ended() || m_core.settings().reducedMotion || !m_core.settings().roomDrift ||
         (m_room.atmosphere == nullptr && m_room.streetProps == nullptr))
         return false;
     if (!m_camera)
@@ -179,7 +179,7 @@ std::optional<std::chrono::milliseconds> Dice3dView::ambientFrameInterval() cons
 }
 
 void Dice3dView::rebuildDice() {
-    if (m_disposed || !m_scene)
+    if (m_lifetime.ended() || !m_scene)
         return;
     for (auto& object : m_dieObjects)
         m_scene->remove(object.get());
@@ -211,14 +211,14 @@ void Dice3dView::rebuildDice() {
 }
 
 void Dice3dView::saveCameraHome() {
-    if (m_disposed || !m_controls)
+    if (m_lifetime.ended() || !m_controls)
         return;
     pushFrame();
     m_controls->saveState();
 }
 
 void Dice3dView::pullCamera() {
-    if (m_disposed || !m_camera || !m_controls)
+    if (m_lifetime.ended() || !m_camera || !m_controls)
         return;
     auto& rig = m_core.camera();
     rig.position = DiceVec3(m_camera->position.x, m_camera->position.y, m_camera->position.z);
@@ -226,7 +226,7 @@ void Dice3dView::pullCamera() {
 }
 
 bool Dice3dView::pushFrame() {
-    if (m_disposed || !m_scene || !m_camera)
+    if (m_lifetime.ended() || !m_scene || !m_camera)
         return false;
     const auto& poses = m_core.diePoses();
     const DiceSpec spec = m_core.currentSpec();

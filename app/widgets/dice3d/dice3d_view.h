@@ -16,6 +16,7 @@
 #include "app/widgets/dice3d/dice3d_stage_core.h"
 #include "scene3d/orbit_controls.h"
 #include "scene3d/view_host.h"
+#include "toolkit/base/lifetime_guard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -74,6 +75,8 @@ private:
     QCoro::Task<void> setUp(scene3d::ViewHost& host);
     void paintOverlay(QPainter& painter, QSize size);
 
+    // Ended by dispose(), the destructor's first step; declared first, so it goes last.
+    LifetimeGuard m_lifetime;
     Dice3dStageCore& m_core;
     QPointer<scene3d::ViewHost> m_host;
     std::shared_ptr<scene3d::Scene> m_scene;
@@ -87,7 +90,6 @@ private:
     std::vector<double> m_shownPose;
     // Whether the room's motion is in view, for the camera matrix it was worked out for.
     mutable std::optional<std::pair<scene3d::Mat4, bool>> m_motionInView;
-    bool m_disposed = false;
 };
 
 }  // namespace vaylo

@@ -135,7 +135,6 @@ QuestRoll3dStage::QuestRoll3dStage(Options options, QWidget* parent)
 
 QuestRoll3dStage::~QuestRoll3dStage() {
     m_lifetime.end();
-    m_disposed = true;
     if (m_orbit)
         m_orbit->dispose();
     if (m_host)
@@ -277,7 +276,7 @@ void QuestRoll3dStage::onHostResized(QSize size) {
 }
 
 void QuestRoll3dStage::startLoad() {
-    if (m_disposed || !m_ready || m_size.isEmpty())
+    if (m_lifetime.ended() || !m_ready || m_size.isEmpty())
         return;
     fireAndForget(loadScene(m_stage->beginLoad()), "QuestRoll3dStage");
 }
@@ -286,7 +285,7 @@ QCoro::Task<> QuestRoll3dStage::loadScene(RunGuard::Token load) {
     const LifetimeGuard::Token alive = m_lifetime.token();
     const Inputs inputs = m_inputs;
     const QStringList folders = m_options.overrideFolders.value_or(questOverrideFolders());
-    auto stale = [&] { return !alive || m_disposed || !load; };
+    auto stale = [&] { return !alive || !load; };
     // Hero first, then the villain; both or neither reach the scene.
     std::optional<LoadedQuestActor> loaded[2];
     for (const bool isHero : {true, false}) {

@@ -125,8 +125,7 @@ private:
     QSize m_size;
     bool m_ready = false;
     bool m_fallbackShown = true;
-    bool m_disposed = false;
-    // Ended first thing in the destructor; checked after every wait.
+    // Ended first thing in the destructor; checked after every wait, and by startLoad().
     LifetimeGuard m_lifetime;
 };
 
