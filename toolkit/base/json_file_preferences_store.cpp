@@ -142,8 +142,11 @@ UnsavedCause writeFailureCause(const QString& path, const QString& error) {
         return UnsavedCause::FolderInTheWay;
     if (error.contains(QString::fromLocal8Bit(std::strerror(EROFS))) || onReadOnlyFileSystem(path))
         return UnsavedCause::ReadOnlyDisk;
-    if (lastingWriteFailure(path))
-        return UnsavedCause::NotWritable;
+    if (lastingWriteFailure(path)) {
+        const QFileInfo file(path);
+        return file.exists() && !file.isWritable() ? UnsavedCause::ReadOnlyFile
+                                                   : UnsavedCause::NotWritable;
+    }
 #ifdef EDQUOT
     const int fullCodes[] = {ENOSPC, EDQUOT, EFBIG};
 #else
