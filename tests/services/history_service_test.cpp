@@ -21,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -660,6 +662,95 @@ TEST(HistoryUndecodableTest, WhateverAnotherProgramWritesTheEntriesTheAppHeldSta
     }
 }
 
+// One moment is one entry however its time is written, and a clear stays a clear through any
+// restore of an older file: a file from before the clear put back as it was, or with its times
+// written another way ("+00:00", another zone, no milliseconds; the stored ids as they were or
+// none), brings nothing back; the same entries rewritten that way with no clear are not counted
+// twice.
+TEST(HistoryClearTest, OneMomentIsOneEntryHoweverItsTimeIsWrittenAndAClearHoldsThroughRestores) {
+    using Rewrite = std::function<void(Json & entry)>;
+    // The same moment in the zone `minutes` east of UTC.
+    const auto zoned = [](const char* zone, int minutes, bool keepIds) -> Rewrite {
+        return [=](Json& entry) {
+            const QDateTime at =
+                *parseIsoDateTime(QString::fromStdString(entry["timestamp"].get<std::string>()));
+            entry["timestamp"] =
+                at.toUTC().addSecs(60 * minutes).toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString() +
+                zone;
+            if (!keepIds)
+                entry.erase("id");
+        };
+    };
+    const Rewrite asItWas = [](Json&) {};
+    const Rewrite noMilliseconds = [](Json& entry) {
+        std::string at = entry["timestamp"].get<std::string>();
+        entry["timestamp"] = at.substr(0, at.find('.')) + "Z";
+    };
+    const struct {
+        const char* name;
+        bool clears;
+        Rewrite rewrite;
+    } rows[] = {
+        {"a clear, then the older file put back as it was", true, asItWas},
+        {"a clear, then the older file with its times +00:00", true, zoned("+00:00", 0, true)},
+        {"a clear, then the older file at +02:00 without ids", true, zoned("+02:00", 120, false)},
+        {"a clear, then the older file without milliseconds", true, noMilliseconds},
+        {"the same entries rewritten +00:00", false, zoned("+00:00", 0, true)},
+        {"the same entries rewritten at -05:30 without ids", false, zoned("-05:30", -330, false)},
+        {"the same entries rewritten without milliseconds", false, noMilliseconds},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        JsonFilePreferencesStore store(file);
+        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
+        HistoryService history{&store, &clock};
+        for (int n = 1; n <= 3; ++n) {
+            clock.advance(60000);
+            runTask(history.addEntry("coin", QString("flip %1").arg(n)));
+        }
+        Json older = Json::parse(readBytes(file).toStdString());
+        if (row.clears) {
+            clock.advance(60000);
+            runTask(history.clear());
+        }
+        {
+            Json entries = Json::parse(older["history_entries"].get<std::string>());
+            for (Json& entry : entries)
+                row.rewrite(entry);
+            older["history_entries"] = entries.dump();
+            QSaveFile outside(file);
+            ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+            outside.write(QByteArray::fromStdString(older.dump()));
+            ASSERT_TRUE(outside.commit());
+        }
+        std::vector<std::string> expected;
+        if (!row.clears)
+            expected = {"flip 3", "flip 2", "flip 1"};
+        std::vector<std::string> shown;
+        for (const Json& e : runTask(history.getEntries()))
+            shown.push_back(e["result"].get<std::string>());
+        EXPECT_EQ(shown, expected) << "what the History screen shows";
+
+        clock.advance(60000);
+        runTask(history.addEntry("coin", "after"));
+        expected.insert(expected.begin(), "after");
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened};
+        std::vector<std::string> onDisk;
+        QSet<qint64> moments;
+        for (const Json& e : runTask(fromDisk.getEntries())) {
+            onDisk.push_back(e["result"].get<std::string>());
+            moments.insert(
+                parseIsoDateTime(QString::fromStdString(e["timestamp"].get<std::string>()))
+                    ->toMSecsSinceEpoch());
+        }
+        EXPECT_EQ(onDisk, expected) << readBytes(file).toStdString();
+        EXPECT_EQ(moments.size(), qsizetype(onDisk.size())) << "one moment, one entry";
+    }
+}
+
 // A clear holds whatever the clocks do: the cleared entries never come back from a file that
 // still holds them, and an entry made after the clear stays even though the clock was set back
 // before it was made. A file that an older version cleared (a time only) still holds its clear.
@@ -854,6 +945,72 @@ TEST_F(HistoryInSeveralCopiesTest, AClearInOneCopyHoldsInTheOthers) {
     EXPECT_EQ(resultsOnDisk(), (std::vector<std::string>{"new2", "new1"}));
 }
 
+// Two copies on one file, each reading what the other wrote, settle at once: a read writes only
+// what the file lacks, so once both have read, reads write nothing more. Also where the copies'
+// decisions share a moment, and where the cleared ids fill their record and each copy holds
+// some that the other's record has no room for. (Two stores in one process stand for the two
+// copies.)
+TEST(HistoryInTwoCopiesTest, ReadsThatFindNothingNewWriteNothing) {
+    // The file's state: a write replaces it (a new inode, or the same number again on a file
+    // system that reuses them, with a new time).
+    const auto state = [](const QString& file) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return std::pair<ino_t, qint64>{};
+        return std::pair<ino_t, qint64>{
+            st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    };
+    enum class Setup { SameMoment, ClearedIdsPastTheirRoom };
+    const struct {
+        const char* name;
+        Setup setup;
+    } rows[] = {
+        {"two decisions at the same moment", Setup::SameMoment},
+        {"cleared ids past their room", Setup::ClearedIdsPastTheirRoom},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        if (row.setup == Setup::ClearedIdsPastTheirRoom) {
+            Json ids = Json::array();
+            for (std::size_t n = 0; n < HistoryService::kMaxClearedIds; ++n)
+                ids.push_back("history-v1-old" + std::to_string(n));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromStdString(
+                Json{{"history_cleared_ids", Json{{"ids", ids}}.dump()}}.dump()));
+        }
+        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
+        JsonFilePreferencesStore a(file);
+        JsonFilePreferencesStore b(file);
+        HistoryService inA{&a, &clock};
+        HistoryService inB{&b, &clock};
+        runTask(inA.getEntries());
+        runTask(inB.getEntries());
+        runTask(inA.addEntry("coin", "a"));
+        runTask(inB.addEntry("coin", "b"));  // at the same moment
+        if (row.setup == Setup::ClearedIdsPastTheirRoom) {
+            clock.advance(60000);
+            runTask(inB.clear());
+        }
+        // Each reads what the other wrote: what either lacks is written once at most.
+        runTask(inA.getEntries());
+        runTask(inB.getEntries());
+        runTask(inA.getEntries());
+        const QByteArray settled = readBytes(file);
+        const auto settledState = state(file);
+        for (int round = 0; round < 3; ++round) {
+            for (HistoryService* copy : {&inB, &inA}) {
+                runTask(copy->getEntries());
+                EXPECT_EQ(state(file), settledState)
+                    << "a read wrote the file again: " << readBytes(file).left(200).toStdString();
+                EXPECT_EQ(readBytes(file), settled);
+            }
+        }
+    }
+}
+
 TEST(IsoDateTimeTest, FormatsUtcWithMilliseconds) {
     const QDateTime local(QDate(2026, 3, 4), QTime(5, 6, 7, 89), QTimeZone(3600));
     EXPECT_EQ(formatIsoUtc(local), "2026-03-04T04:06:07.089Z");
@@ -880,6 +1037,25 @@ TEST(IsoDateTimeTest, LenientParsing) {
     for (const QString text :
          {"", "yesterday", "2026-3-4", "2026-03-04T", "2026-03-04T05:06:07ZZ", "2026-03-04T5:06"})
         EXPECT_FALSE(parseIsoDateTime(text)) << text.toStdString();
+}
+
+// One text per moment, as an add writes it; digits finer than milliseconds are part of the
+// moment, so two moments a microsecond apart stay two.
+TEST(IsoDateTimeTest, EveryWayOfWritingAMomentHasOneCanonicalText) {
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"2026-03-04T05:06:07.089Z", "2026-03-04T05:06:07.089Z"},
+        {"2026-03-04T05:06:07.089+00:00", "2026-03-04T05:06:07.089Z"},
+        {"2026-03-04 07:06:07.089+02:00", "2026-03-04T05:06:07.089Z"},
+        {"2026-03-04T00:06:07-0500", "2026-03-04T05:06:07.000Z"},
+        {"20260304T050607z", "2026-03-04T05:06:07.000Z"},
+        {"2026-03-04T05:06:07.000001Z", "2026-03-04T05:06:07.000001Z"},
+        {"2026-03-04T05:06:07.0890010+00:00", "2026-03-04T05:06:07.089001Z"},
+        {"2026-03-04T05:06:07.0895Z", "2026-03-04T05:06:07.089500Z"},
+        {"2026-03-04T05:06:07.089000Z", "2026-03-04T05:06:07.089Z"},
+    };
+    for (const auto& [text, canonical] : rows)
+        EXPECT_EQ(canonicalIsoUtc(text), canonical) << text.toStdString();
+    EXPECT_EQ(canonicalIsoUtc("yesterday"), std::nullopt);
 }
 
 }  // namespace
