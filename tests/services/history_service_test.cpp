@@ -662,6 +662,128 @@ TEST(HistoryUndecodableTest, WhateverAnotherProgramWritesTheEntriesTheAppHeldSta
     }
 }
 
+// What the history shows after another program wrote into the file is in the file once the app
+// has quit, with no change after the read (the History screen only): the join of the session's
+// entries with whatever the file holds is written, not only kept in memory. The app's quit is
+// saveKeptChanges.
+TEST(HistoryUndecodableTest, WhatTheHistoryShowsAfterAnOutsideWriteIsInTheFileAtQuit) {
+    Json foreign = {
+        {"type", "coin"}, {"result", "from a sync"}, {"timestamp", "2025-12-01T10:00:00.000Z"}};
+    foreign["id"] = HistoryService::stableEntryId(foreign).toStdString();
+    const auto withHistory = [](const Json& value) {
+        return QByteArray::fromStdString(
+            Json{{"cosmetic_selected_theme", "forest"}, {"history_entries", value}}.dump());
+    };
+    const struct {
+        const char* name;
+        QByteArray outside;              // the file's bytes as the other program leaves them
+        std::vector<std::string> extra;  // results the file gives besides the app's
+        bool copied;                     // its bytes are kept aside
+    } rows[] = {
+        {"a number", withHistory(5), {}, true},
+        {"an object", withHistory(Json{{"a", 1}}), {}, true},
+        {"a list of other entries",
+         withHistory(Json::array({foreign}).dump()),
+         {"from a sync"},
+         false},
+        {"garbage in place of the whole file", "garbage", {}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        std::vector<std::string> shown;
+        {
+            JsonFilePreferencesStore store(file);
+            VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+            HistoryService history{&store, &clock};
+            std::vector<std::string> made;
+            for (int n = 1; n <= 3; ++n) {
+                clock.advance(60000);
+                made.push_back("flip " + std::to_string(n));
+                runTask(history.addEntry("coin", QString::fromStdString(made.back())));
+            }
+            store.setString("cosmetic_selected_theme", "forest");
+            {
+                QSaveFile outside(file);
+                ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+                outside.write(row.outside);
+                ASSERT_TRUE(outside.commit());
+            }
+            for (const Json& e : runTask(history.getEntries()))
+                shown.push_back(e["result"].get<std::string>());
+            std::vector<std::string> expected(made.rbegin(), made.rend());
+            expected.insert(expected.end(), row.extra.begin(), row.extra.end());
+            EXPECT_EQ(shown, expected) << "what the History screen shows";
+            EXPECT_EQ(store.takeDamagedDataNotice().has_value(), row.copied);
+            EXPECT_EQ(store.saveKeptChanges(std::chrono::seconds(2)), QStringList{});
+        }
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened};
+        std::vector<std::string> onDisk;
+        for (const Json& e : runTask(fromDisk.getEntries()))
+            onDisk.push_back(e["result"].get<std::string>());
+        EXPECT_EQ(onDisk, shown) << readBytes(file).toStdString();
+        EXPECT_EQ(reopened.getString("cosmetic_selected_theme"), "forest");
+    }
+}
+
+// A value of the history the app cannot read, met at start after start, is copied aside once:
+// the first start tells where the copy is, later starts only log that the same data is still
+// there and where its copy is, however often the history is read. Also when the rest of the
+// file changed between the starts.
+TEST(HistoryUndecodableTest, AValueKeptAsideIsKeptOnceAcrossStarts) {
+    const struct {
+        const char* name;
+        Json value;
+        bool themeChanges;  // each start picks another theme, so the file's bytes differ
+    } rows[] = {
+        {"a text of 1 MB", std::string(1 << 20, 'x'), false},
+        {"a number, the theme changed at each start", 5, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromStdString(
+                Json{{"cosmetic_selected_theme", "ocean"}, {"history_entries", row.value}}.dump()));
+        }
+        std::vector<QString> notices;
+        QStringList logged;
+        for (int start = 1; start <= 3; ++start) {
+            JsonFilePreferencesStore store(file);
+            HistoryService history{&store};
+            store.setDataNoticeListener([&] {
+                if (const std::optional<QString> warning = store.takeWarning())
+                    logged.append(*warning);
+            });
+            EXPECT_TRUE(runTask(history.getEntries()).empty());
+            EXPECT_TRUE(runTask(history.getEntries()).empty()) << "the History screen again";
+            if (const std::optional<QString> copy = store.takeDamagedDataNotice())
+                notices.push_back(*copy);
+            if (row.themeChanges)
+                store.setString("cosmetic_selected_theme", QString("theme %1").arg(start));
+            EXPECT_EQ(store.saveKeptChanges(std::chrono::seconds(2)), QStringList{});
+        }
+        const QStringList copies =
+            QDir(dir.path()).entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
+        EXPECT_EQ(copies.size(), 1) << copies.join(", ").toStdString();
+        EXPECT_EQ(notices.size(), 1u) << "the notice once";
+        if (notices.empty())
+            continue;
+        EXPECT_EQ(Json::parse(readBytes(notices.front()).toStdString())["history_entries"],
+                  row.value);
+        EXPECT_EQ(logged.size(), 2) << "each later start logs the meeting once";
+        for (const QString& line : logged) {
+            EXPECT_TRUE(line.contains("came back") && line.endsWith(notices.front()))
+                << line.toStdString();
+        }
+    }
+}
+
 // One moment is one entry however its time is written, and a clear stays a clear through any
 // restore of an older file: a file from before the clear put back as it was, or with its times
 // written another way ("+00:00", another zone, no milliseconds; the stored ids as they were or
