@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
 #include "toolkit/core/debug_log.h"
 
@@ -26,7 +27,12 @@ HistoryService::HistoryService(PreferencesStore* store, const Clock* clock, QObj
 }
 
 void HistoryService::installMergeRule(PreferencesStore& store) {
-    // The store runs the rules in the order of their keys: the cleared ids are joined first.
+    // The store runs the rules in the order of their keys: the clear's time and the cleared ids
+    // are joined before the entries.
+    store.setMergeRule(
+        kClearedAtKey,
+        [](const std::optional<QString>& onDisk, const std::optional<QString>& inSession,
+           const PreferencesStore::MergedValue&) { return mergeClearedAt(onDisk, inSession); });
     store.setMergeRule(
         kClearedIdsKey,
         [](const std::optional<QString>& onDisk, const std::optional<QString>& inSession,
@@ -95,6 +101,16 @@ QString HistoryService::stableEntryId(const Entry& entry) {
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(canonical), QCryptographicHash::Sha256);
     return QStringLiteral("history-v1-") + QString::fromLatin1(digest.toHex());
+}
+
+QString HistoryService::momentId(const Entry& entry) {
+    const QString written = QString::fromStdString(jsonMemberText(entry, "timestamp"));
+    const std::optional<QString> canonical = canonicalIsoUtc(written);
+    if (!canonical || *canonical == written)
+        return stableEntryId(entry);
+    Entry rewritten = entry;
+    rewritten["timestamp"] = canonical->toStdString();
+    return stableEntryId(rewritten);
 }
 
 std::optional<std::vector<HistoryService::Entry>> HistoryService::decodeEntries(const QString& text,
@@ -202,10 +218,24 @@ std::optional<QString> HistoryService::mergeClearedIds(const std::optional<QStri
                                                        const std::optional<QString>& inSession) {
     if (!onDisk || !inSession)
         return inSession ? inSession : onDisk;
-    std::vector<std::string> ids = decodeClearedIds(inSession);
-    const std::vector<std::string> disk = decodeClearedIds(onDisk);
-    ids.insert(ids.end(), disk.begin(), disk.end());
+    // The file's record first, so a join never reorders what is on disk: a copy whose ids are
+    // all there already leaves the file as it is.
+    std::vector<std::string> ids = decodeClearedIds(onDisk);
+    const std::vector<std::string> session = decodeClearedIds(inSession);
+    ids.insert(ids.end(), session.begin(), session.end());
     return encodeClearedIds(ids);
+}
+
+std::optional<QString> HistoryService::mergeClearedAt(const std::optional<QString>& onDisk,
+                                                      const std::optional<QString>& inSession) {
+    const std::optional<QDateTime> disk = onDisk ? parseIsoDateTime(*onDisk) : std::nullopt;
+    const std::optional<QDateTime> session =
+        inSession ? parseIsoDateTime(*inSession) : std::nullopt;
+    // The file's text wherever the session's moment is not later, so one moment written two
+    // ways is not written again.
+    if (session && (!disk || *session > *disk))
+        return inSession;
+    return onDisk ? onDisk : inSession;
 }
 
 std::optional<QString> HistoryService::mergeStoredLists(const std::optional<QString>& onDisk,
@@ -234,35 +264,64 @@ std::optional<QString> HistoryService::mergeStoredLists(const std::optional<QStr
     }
     if (!sessionHolds && !diskReadable)
         return onDisk;
-    QSet<QString> seen;  // the ids left out: cleared, or kept once already
+    // The ids of older versions' clears are those of the entries as they were written.
+    QSet<QString> cleared;
     for (const std::string& id : decodeClearedIds(clearedIds))
-        seen.insert(QString::fromStdString(id));
-    const std::optional<QDateTime> cleared =
+        cleared.insert(QString::fromStdString(id));
+    const std::optional<QDateTime> clearedTime =
         clearedAt ? parseIsoDateTime(*clearedAt) : std::optional<QDateTime>();
 
-    // One entry per id (the session's copy first); then newest first, ties in the order above.
-    std::vector<std::pair<QDateTime, Entry>> dated;
+    // One entry per moment, whichever side holds it. What is kept and its order depend only on
+    // the entries of both sides, never on which side holds which, so two copies that join each
+    // other's lists write the same text and settle: of one moment's copies the one whose time is
+    // written as an add writes it, else the first by its text; newest first, one moment's
+    // neighbours in the order of their ids.
+    struct Dated {
+        QDateTime at;
+        QString moment;
+        bool canonical;
+        std::string text;
+        Entry entry;
+    };
+    std::map<QString, Dated> byMoment;
     for (Entry& entry : merged) {
         const QString id = QString::fromStdString(entry["id"].get<std::string>());
-        if (seen.contains(id))
+        const QString moment = momentId(entry);
+        if (cleared.contains(id) || cleared.contains(moment))
             continue;
-        seen.insert(id);
         const QDateTime at =
             *parseIsoDateTime(QString::fromStdString(entry["timestamp"].get<std::string>()));
-        if (cleared && at <= *cleared)
+        if (clearedTime && at <= *clearedTime)
             continue;
-        dated.emplace_back(at, std::move(entry));
+        Dated candidate{at, moment, id == moment,
+                        entry.dump(-1, ' ', false, Json::error_handler_t::replace),
+                        std::move(entry)};
+        const auto kept = byMoment.find(moment);
+        if (kept == byMoment.end())
+            byMoment.emplace(moment, std::move(candidate));
+        else if (candidate.canonical != kept->second.canonical ? candidate.canonical
+                                                               : candidate.text < kept->second.text)
+            kept->second = std::move(candidate);
     }
-    if (!sessionHolds && dated.empty())
-        return std::nullopt;
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Dated> dated;
+    dated.reserve(byMoment.size());
+    for (auto& [moment, one] : byMoment)
+        dated.push_back(std::move(one));
+    std::sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) {
+        return a.at != b.at ? a.at > b.at : a.moment < b.moment;
+    });
     if (dated.size() > kMaxEntries)
         dated.resize(kMaxEntries);
+    // Nothing left: no list, unless the file holds an empty one already.
+    if (dated.empty()) {
+        const bool emptyOnDisk =
+            onDisk && Json::parse(onDisk->toStdString(), nullptr, false) == Json::array();
+        return emptyOnDisk ? onDisk : std::nullopt;
+    }
 
     Json list = Json::array();
-    for (auto& [at, entry] : dated)
-        list.push_back(std::move(entry));
+    for (Dated& one : dated)
+        list.push_back(std::move(one.entry));
     return QString::fromStdString(list.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -328,8 +387,13 @@ QCoro::Task<> HistoryService::clear() {
         // Noted before the list goes, so no merge brings back what was cleared: every entry
         // present now (also those past the 50 shown), and what earlier clears noted.
         std::vector<std::string> ids;
-        for (const Entry& entry : loadEntries(SIZE_MAX, /*beforeWrite=*/true))
+        for (const Entry& entry : loadEntries(SIZE_MAX, /*beforeWrite=*/true)) {
             ids.push_back(entry["id"].get<std::string>());
+            // Its moment too, where its time is written another way: the same entry put back
+            // with its time written as an add writes it stays out as well.
+            if (const std::string moment = momentId(entry).toStdString(); moment != ids.back())
+                ids.push_back(moment);
+        }
         const std::vector<std::string> earlier =
             decodeClearedIds(store().getString(kClearedIdsKey));
         ids.insert(ids.end(), earlier.begin(), earlier.end());

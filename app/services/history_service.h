@@ -36,11 +36,13 @@ public:
     static inline const QString kEntriesKey = QStringLiteral("history_entries");
     // What was cleared, so that a merge (with another copy of the app or a returning file) never
     // brings it back. kClearedIdsKey: JSON text {"ids": [the ids of the entries present at the
-    // clears, the latest first]}, which no clock can undo. kClearedAtKey: the time of the last
-    // clear (the add's time form), for entries the clear could not see (in a file that could not
-    // be read then): entries of that time or older stay out too. An add whose time is not after
-    // it (the clock was set back) moves it to just before the new entry. Older versions know only
-    // the time; files without either read as before.
+    // clears, the latest first]}, which no clock can undo; an entry whose time was written
+    // another way than an add writes it is noted by its momentId too. kClearedAtKey: the time of
+    // the last clear (the add's time form), for entries the clear could not see (in a file that
+    // could not be read then): entries of that time or older stay out too; joined like the ids,
+    // so a file without it (from before the clear) does not undo it: the later clear wins. An add
+    // whose time is not after it (the clock was set back) moves it to just before the new entry.
+    // Older versions know only the time; files without either read as before.
     static inline const QString kClearedAtKey = QStringLiteral("history_cleared_at");
     static inline const QString kClearedIdsKey = QStringLiteral("history_cleared_ids");
     static constexpr std::size_t kMaxClearedIds = 500;
@@ -74,22 +76,32 @@ public:
     static QString stableEntryId(const Entry& entry);
     // The canonical text that stableEntryId hashes (exposed for tests).
     static std::string canonicalEntryText(const Entry& entry);
+    // The stable id of a valid entry with its time written as an add writes it (canonicalIsoUtc):
+    // one id for every way of writing the same moment, and the entry's own id where its time is
+    // written that way already. Joins match entries, and cleared ones, by it.
+    static QString momentId(const Entry& entry);
 
     // Joins two stored lists (the store's merge rule for kEntriesKey, when the file holds other
-    // data than the session last saw): the valid entries of both, one per id, newest first, at
-    // most 50, without those cleared (the kClearedIdsKey and kClearedAtKey texts, see above).
-    // nullopt (no list) when the session has none and nothing is left; session text that is not
-    // a list stands as it is.
+    // data than the session last saw): the valid entries of both, one per momentId, newest
+    // first, at most 50, without those cleared (the kClearedIdsKey and kClearedAtKey texts, see
+    // above). The outcome depends only on the entries, not on which side holds them, so a copy
+    // whose entries are all in the file already leaves the file's list as it is. nullopt (no
+    // list) when nothing is left and the file holds no empty list; when neither side holds a
+    // list, the file's text stands as it is.
     static std::optional<QString> mergeStoredLists(const std::optional<QString>& onDisk,
                                                    const std::optional<QString>& inSession,
                                                    const std::optional<QString>& clearedAt,
                                                    const std::optional<QString>& clearedIds = {});
-    // Joins two kClearedIdsKey texts: the ids of both, the session's first, at most
-    // kMaxClearedIds.
+    // Joins two kClearedIdsKey texts: the ids of both, the file's first (so a session whose ids
+    // are all in the file leaves it as it is), at most kMaxClearedIds.
     static std::optional<QString> mergeClearedIds(const std::optional<QString>& onDisk,
                                                   const std::optional<QString>& inSession);
-    // Makes `store` join the history with mergeStoredLists and the cleared ids with
-    // mergeClearedIds, each with the other keys as joined.
+    // Joins two kClearedAtKey texts: the later moment (the file's text for the same moment); a
+    // text that is not a moment gives way to one that is.
+    static std::optional<QString> mergeClearedAt(const std::optional<QString>& onDisk,
+                                                 const std::optional<QString>& inSession);
+    // Makes `store` join the history with mergeStoredLists, the cleared ids with mergeClearedIds
+    // and the clear's time with mergeClearedAt, each with the other keys as joined.
     static void installMergeRule(PreferencesStore& store);
 
 private:

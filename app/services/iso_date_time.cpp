@@ -14,7 +14,14 @@ QString formatIsoUtc(const QDateTime& moment) {
     return text;
 }
 
-std::optional<QDateTime> parseIsoDateTime(const QString& text) {
+namespace {
+
+struct ParsedMoment {
+    QDateTime moment;     // to the millisecond
+    QString finerDigits;  // the fraction's digits past the milliseconds, as written
+};
+
+std::optional<ParsedMoment> parseMoment(const QString& text) {
     static const QRegularExpression pattern(
         QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                          // date
                        "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"  // time
@@ -36,7 +43,8 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
     const qint64 hours = m.captured(4).toLongLong();
     const qint64 minutes = m.captured(5).toLongLong();
     const qint64 seconds = m.captured(6).toLongLong();
-    // Fractions beyond milliseconds are cut off: a QDateTime cannot hold them.
+    // Fractions beyond milliseconds are cut off here (a QDateTime cannot hold them) and kept
+    // aside as digits.
     const QString fraction = (m.captured(7) + QStringLiteral("000")).left(3);
     const qint64 millis = fraction.toLongLong();
     const qint64 offsetMs = ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
@@ -57,7 +65,29 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
     }
     if (!start.isValid())
         return std::nullopt;
-    return start.addMSecs(offsetMs);
+    return ParsedMoment{start.addMSecs(offsetMs), m.captured(7).mid(3)};
+}
+
+}  // namespace
+
+std::optional<QDateTime> parseIsoDateTime(const QString& text) {
+    const std::optional<ParsedMoment> parsed = parseMoment(text);
+    if (!parsed)
+        return std::nullopt;
+    return parsed->moment;
+}
+
+std::optional<QString> canonicalIsoUtc(const QString& text) {
+    const std::optional<ParsedMoment> parsed = parseMoment(text);
+    if (!parsed)
+        return std::nullopt;
+    QString finer = parsed->finerDigits;
+    while (finer.endsWith(QLatin1Char('0')))
+        finer.chop(1);
+    QString canonical = formatIsoUtc(parsed->moment);
+    if (!finer.isEmpty())
+        canonical.insert(canonical.size() - 1, finer.leftJustified(3, QLatin1Char('0')));
+    return canonical;
 }
 
 }  // namespace vaylo

@@ -20,4 +20,9 @@ QString formatIsoUtc(const QDateTime& moment);
 // ("2026-02-30" is 2 March). Anything else, the empty text included, gives nullopt.
 std::optional<QDateTime> parseIsoDateTime(const QString& text);
 
+// The moment of a text that parseIsoDateTime reads, written as formatIsoUtc writes it, with the
+// digits past the milliseconds that the text gives (at least three, for microseconds) kept: one
+// text for every way of writing one moment ("+00:00" or "Z", another zone, no milliseconds).
+std::optional<QString> canonicalIsoUtc(const QString& text);
+
 }  // namespace vaylo

@@ -176,6 +176,12 @@ QString unsavedDataMessage(const UnsavedPreferencesNotice& notice) {
                        " could not be saved: Vaylo's data folder can't be written. Check "
                        "its permissions.") +
                    again;
+        case UnsavedCause::ReadOnlyFile:
+            return subject +
+                   QStringLiteral(
+                       " could not be saved: Vaylo's data file is read-only. Check its "
+                       "permissions.") +
+                   again;
         case UnsavedCause::ReadOnlyDisk:
             return subject +
                    QStringLiteral(

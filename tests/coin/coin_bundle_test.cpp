@@ -2,8 +2,9 @@
 // result stored in the history; back to the hub with the bar's back arrow, and the card opened
 // and flipped once more; the flip's write when another copy holds the file's lock or a folder
 // stands in the lock's place; and the flips the app made when another program writes a number
-// over the history. Pointer input goes through xdotool; the cards and the coin are at fixed
-// places of the window's content, wherever the window lies on the screen (placeIn).
+// over the history, whether a flip or only the History screen follows. Pointer input goes through
+// xdotool; the cards, the bar's actions and the coin are at fixed places of the window's content,
+// wherever the window lies on the screen (placeIn).
 #include "../runner_linux/bundle_user.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ using namespace vaylo::test;
 const QPoint kCoin(640, 390);
 const QPoint kCoinCard(170, 320);
 const QPoint kBackArrow(28, 28);
+const QPoint kHistoryAction(1156, 28);  // in the hub's bar
 
 // Each row: the real bundle with a home folder of its own, xdotool to drive it.
 class CoinBundle : public ::testing::Test {
@@ -60,6 +62,41 @@ protected:
     }
 
     void tapTheCoin() { click(placeIn(contentArea(m_app), kCoin)); }
+
+    QString dataFile() const { return home() + "/.local/share/vaylo/preferences.json"; }
+
+    // Three flips, each on a fresh coin screen; the history they stored.
+    nlohmann::json flipThreeTimes() {
+        for (std::size_t n = 1; n <= 3; ++n) {
+            if (n > 1 && !backAndOpenTheCoinCardAgain()) {
+                ADD_FAILURE() << "the coin card did not open again";
+                return {};
+            }
+            if (!flipUntilStored(n)) {
+                ADD_FAILURE() << "flip " << n << " was not stored: " << runReport(m_app);
+                return {};
+            }
+        }
+        return historyIn(home());
+    }
+
+    // Another program sets the history in the data file to the number 5 while the app runs;
+    // answers the bytes it leaves in the file.
+    QByteArray writeANumberOverTheHistory() {
+        QFile current(dataFile());
+        if (!current.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no data file";
+            return {};
+        }
+        auto document = nlohmann::json::parse(current.readAll().toStdString());
+        document["history_entries"] = 5;
+        const QByteArray bytes = QByteArray::fromStdString(document.dump());
+        QSaveFile outside(dataFile());
+        EXPECT_TRUE(outside.open(QIODevice::WriteOnly));
+        outside.write(bytes);
+        EXPECT_TRUE(outside.commit());
+        return bytes;
+    }
 
     // Taps the coin until a flip has been stored. A tap while the room still loads does nothing
     // and one while the coin flies is ignored, so the taps only ever start one flip; once the
@@ -164,27 +201,10 @@ TEST_F(CoinBundle, AFolderAtTheLockPlaceNeitherStopsTheFlipNorBlamesACopy) {
 // keeps every flip the app made, the outside bytes are copied aside and the log says so.
 TEST_F(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
     ASSERT_TRUE(startOnTheCoinCard()) << runReport(m_app);
-    for (std::size_t n = 1; n <= 3; ++n) {
-        if (n > 1) {
-            ASSERT_TRUE(backAndOpenTheCoinCardAgain());
-        }
-        ASSERT_TRUE(flipUntilStored(n)) << runReport(m_app);
-    }
-    const nlohmann::json shown = historyIn(home());
-
-    const QString file = home() + "/.local/share/vaylo/preferences.json";
-    QByteArray outsideBytes;
-    {
-        QFile current(file);
-        ASSERT_TRUE(current.open(QIODevice::ReadOnly));
-        auto document = nlohmann::json::parse(current.readAll().toStdString());
-        document["history_entries"] = 5;
-        outsideBytes = QByteArray::fromStdString(document.dump());
-        QSaveFile outside(file);
-        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
-        outside.write(outsideBytes);
-        ASSERT_TRUE(outside.commit());
-    }
+    const nlohmann::json shown = flipThreeTimes();
+    ASSERT_EQ(shown.size(), 3u);
+    const QString file = dataFile();
+    const QByteArray outsideBytes = writeANumberOverTheHistory();
 
     ASSERT_TRUE(backAndOpenTheCoinCardAgain());
     // The notice of the copy may come up before the flip (a read meets the number first) or
@@ -219,6 +239,39 @@ TEST_F(CoinBundle, ANumberWrittenOverTheHistoryFromOutsideLosesNoFlip) {
     QFile copy(QFileInfo(file).path() + "/" + copies.front());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), outsideBytes);
+}
+
+// The same outside write, and then the user only opens the History screen and quits: every flip
+// the screen showed is in the file once the app has ended, with no flip after the write.
+TEST_F(CoinBundle, AfterANumberWrittenOverTheHistoryWhatTheHistoryShowsIsOnDiskAtQuit) {
+    ASSERT_TRUE(startOnTheCoinCard()) << runReport(m_app);
+    const nlohmann::json shown = flipThreeTimes();
+    ASSERT_EQ(shown.size(), 3u);
+    writeANumberOverTheHistory();
+
+    const QRect content = contentArea(m_app);
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kBackArrow), content));
+    ASSERT_TRUE(clickUntilThePageChanges(placeIn(content, kHistoryAction), content))
+        << runReport(m_app);
+    // The History screen's read meets the number; the log says what is kept.
+    const QString told = "A saved value cannot be read";
+    QString output;
+    const QDeadlineTimer deadline(kHangMs);
+    while (!output.contains(told) && !deadline.hasExpired()) {
+        m_app.waitForReadyRead(kClickAnswerMs);
+        output += QString::fromUtf8(m_app.readAll());
+    }
+    ASSERT_TRUE(output.contains(told)) << output.toStdString();
+    stopBundle(m_app);
+    output += QString::fromUtf8(m_app.readAll());
+
+    const nlohmann::json history = historyIn(home());
+    EXPECT_EQ(history.size(), 3u) << output.toStdString();
+    for (const auto& entry : shown) {
+        EXPECT_TRUE(std::find(history.begin(), history.end(), entry) != history.end())
+            << "lost: " << entry.dump() << "\n"
+            << output.toStdString();
+    }
 }
 
 }  // namespace

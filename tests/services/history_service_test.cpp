@@ -21,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -660,6 +662,217 @@ TEST(HistoryUndecodableTest, WhateverAnotherProgramWritesTheEntriesTheAppHeldSta
     }
 }
 
+// What the history shows after another program wrote into the file is in the file once the app
+// has quit, with no change after the read (the History screen only): the join of the session's
+// entries with whatever the file holds is written, not only kept in memory. The app's quit is
+// saveKeptChanges.
+TEST(HistoryUndecodableTest, WhatTheHistoryShowsAfterAnOutsideWriteIsInTheFileAtQuit) {
+    Json foreign = {
+        {"type", "coin"}, {"result", "from a sync"}, {"timestamp", "2025-12-01T10:00:00.000Z"}};
+    foreign["id"] = HistoryService::stableEntryId(foreign).toStdString();
+    const auto withHistory = [](const Json& value) {
+        return QByteArray::fromStdString(
+            Json{{"cosmetic_selected_theme", "forest"}, {"history_entries", value}}.dump());
+    };
+    const struct {
+        const char* name;
+        QByteArray outside;              // the file's bytes as the other program leaves them
+        std::vector<std::string> extra;  // results the file gives besides the app's
+        bool copied;                     // its bytes are kept aside
+    } rows[] = {
+        {"a number", withHistory(5), {}, true},
+        {"an object", withHistory(Json{{"a", 1}}), {}, true},
+        {"a list of other entries",
+         withHistory(Json::array({foreign}).dump()),
+         {"from a sync"},
+         false},
+        {"garbage in place of the whole file", "garbage", {}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        std::vector<std::string> shown;
+        {
+            JsonFilePreferencesStore store(file);
+            VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)};
+            HistoryService history{&store, &clock};
+            std::vector<std::string> made;
+            for (int n = 1; n <= 3; ++n) {
+                clock.advance(60000);
+                made.push_back("flip " + std::to_string(n));
+                runTask(history.addEntry("coin", QString::fromStdString(made.back())));
+            }
+            store.setString("cosmetic_selected_theme", "forest");
+            {
+                QSaveFile outside(file);
+                ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+                outside.write(row.outside);
+                ASSERT_TRUE(outside.commit());
+            }
+            for (const Json& e : runTask(history.getEntries()))
+                shown.push_back(e["result"].get<std::string>());
+            std::vector<std::string> expected(made.rbegin(), made.rend());
+            expected.insert(expected.end(), row.extra.begin(), row.extra.end());
+            EXPECT_EQ(shown, expected) << "what the History screen shows";
+            EXPECT_EQ(store.takeDamagedDataNotice().has_value(), row.copied);
+            EXPECT_EQ(store.saveKeptChanges(std::chrono::seconds(2)), QStringList{});
+        }
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened};
+        std::vector<std::string> onDisk;
+        for (const Json& e : runTask(fromDisk.getEntries()))
+            onDisk.push_back(e["result"].get<std::string>());
+        EXPECT_EQ(onDisk, shown) << readBytes(file).toStdString();
+        EXPECT_EQ(reopened.getString("cosmetic_selected_theme"), "forest");
+    }
+}
+
+// A value of the history the app cannot read, met at start after start, is copied aside once:
+// the first start tells where the copy is, later starts only log that the same data is still
+// there and where its copy is, however often the history is read. Also when the rest of the
+// file changed between the starts.
+TEST(HistoryUndecodableTest, AValueKeptAsideIsKeptOnceAcrossStarts) {
+    const struct {
+        const char* name;
+        Json value;
+        bool themeChanges;  // each start picks another theme, so the file's bytes differ
+    } rows[] = {
+        {"a text of 1 MB", std::string(1 << 20, 'x'), false},
+        {"a number, the theme changed at each start", 5, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromStdString(
+                Json{{"cosmetic_selected_theme", "ocean"}, {"history_entries", row.value}}.dump()));
+        }
+        std::vector<QString> notices;
+        QStringList logged;
+        for (int start = 1; start <= 3; ++start) {
+            JsonFilePreferencesStore store(file);
+            HistoryService history{&store};
+            store.setDataNoticeListener([&] {
+                if (const std::optional<QString> warning = store.takeWarning())
+                    logged.append(*warning);
+            });
+            EXPECT_TRUE(runTask(history.getEntries()).empty());
+            EXPECT_TRUE(runTask(history.getEntries()).empty()) << "the History screen again";
+            if (const std::optional<QString> copy = store.takeDamagedDataNotice())
+                notices.push_back(*copy);
+            if (row.themeChanges)
+                store.setString("cosmetic_selected_theme", QString("theme %1").arg(start));
+            EXPECT_EQ(store.saveKeptChanges(std::chrono::seconds(2)), QStringList{});
+        }
+        const QStringList copies =
+            QDir(dir.path()).entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
+        EXPECT_EQ(copies.size(), 1) << copies.join(", ").toStdString();
+        EXPECT_EQ(notices.size(), 1u) << "the notice once";
+        if (notices.empty())
+            continue;
+        EXPECT_EQ(Json::parse(readBytes(notices.front()).toStdString())["history_entries"],
+                  row.value);
+        EXPECT_EQ(logged.size(), 2) << "each later start logs the meeting once";
+        for (const QString& line : logged) {
+            EXPECT_TRUE(line.contains("came back") && line.endsWith(notices.front()))
+                << line.toStdString();
+        }
+    }
+}
+
+// One moment is one entry however its time is written, and a clear stays a clear through any
+// restore of an older file: a file from before the clear put back as it was, or with its times
+// written another way ("+00:00", another zone, no milliseconds; the stored ids as they were or
+// none), brings nothing back; the same entries rewritten that way with no clear are not counted
+// twice.
+TEST(HistoryClearTest, OneMomentIsOneEntryHoweverItsTimeIsWrittenAndAClearHoldsThroughRestores) {
+    using Rewrite = std::function<void(Json & entry)>;
+    // The same moment in the zone `minutes` east of UTC.
+    const auto zoned = [](const char* zone, int minutes, bool keepIds) -> Rewrite {
+        return [=](Json& entry) {
+            const QDateTime at =
+                *parseIsoDateTime(QString::fromStdString(entry["timestamp"].get<std::string>()));
+            entry["timestamp"] =
+                at.toUTC().addSecs(60 * minutes).toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString() +
+                zone;
+            if (!keepIds)
+                entry.erase("id");
+        };
+    };
+    const Rewrite asItWas = [](Json&) {};
+    const Rewrite noMilliseconds = [](Json& entry) {
+        std::string at = entry["timestamp"].get<std::string>();
+        entry["timestamp"] = at.substr(0, at.find('.')) + "Z";
+    };
+    const struct {
+        const char* name;
+        bool clears;
+        Rewrite rewrite;
+    } rows[] = {
+        {"a clear, then the older file put back as it was", true, asItWas},
+        {"a clear, then the older file with its times +00:00", true, zoned("+00:00", 0, true)},
+        {"a clear, then the older file at +02:00 without ids", true, zoned("+02:00", 120, false)},
+        {"a clear, then the older file without milliseconds", true, noMilliseconds},
+        {"the same entries rewritten +00:00", false, zoned("+00:00", 0, true)},
+        {"the same entries rewritten at -05:30 without ids", false, zoned("-05:30", -330, false)},
+        {"the same entries rewritten without milliseconds", false, noMilliseconds},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        JsonFilePreferencesStore store(file);
+        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
+        HistoryService history{&store, &clock};
+        for (int n = 1; n <= 3; ++n) {
+            clock.advance(60000);
+            runTask(history.addEntry("coin", QString("flip %1").arg(n)));
+        }
+        Json older = Json::parse(readBytes(file).toStdString());
+        if (row.clears) {
+            clock.advance(60000);
+            runTask(history.clear());
+        }
+        {
+            Json entries = Json::parse(older["history_entries"].get<std::string>());
+            for (Json& entry : entries)
+                row.rewrite(entry);
+            older["history_entries"] = entries.dump();
+            QSaveFile outside(file);
+            ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+            outside.write(QByteArray::fromStdString(older.dump()));
+            ASSERT_TRUE(outside.commit());
+        }
+        std::vector<std::string> expected;
+        if (!row.clears)
+            expected = {"flip 3", "flip 2", "flip 1"};
+        std::vector<std::string> shown;
+        for (const Json& e : runTask(history.getEntries()))
+            shown.push_back(e["result"].get<std::string>());
+        EXPECT_EQ(shown, expected) << "what the History screen shows";
+
+        clock.advance(60000);
+        runTask(history.addEntry("coin", "after"));
+        expected.insert(expected.begin(), "after");
+        JsonFilePreferencesStore reopened(file);
+        HistoryService fromDisk{&reopened};
+        std::vector<std::string> onDisk;
+        QSet<qint64> moments;
+        for (const Json& e : runTask(fromDisk.getEntries())) {
+            onDisk.push_back(e["result"].get<std::string>());
+            moments.insert(
+                parseIsoDateTime(QString::fromStdString(e["timestamp"].get<std::string>()))
+                    ->toMSecsSinceEpoch());
+        }
+        EXPECT_EQ(onDisk, expected) << readBytes(file).toStdString();
+        EXPECT_EQ(moments.size(), qsizetype(onDisk.size())) << "one moment, one entry";
+    }
+}
+
 // A clear holds whatever the clocks do: the cleared entries never come back from a file that
 // still holds them, and an entry made after the clear stays even though the clock was set back
 // before it was made. A file that an older version cleared (a time only) still holds its clear.
@@ -854,6 +1067,72 @@ TEST_F(HistoryInSeveralCopiesTest, AClearInOneCopyHoldsInTheOthers) {
     EXPECT_EQ(resultsOnDisk(), (std::vector<std::string>{"new2", "new1"}));
 }
 
+// Two copies on one file, each reading what the other wrote, settle at once: a read writes only
+// what the file lacks, so once both have read, reads write nothing more. Also where the copies'
+// decisions share a moment, and where the cleared ids fill their record and each copy holds
+// some that the other's record has no room for. (Two stores in one process stand for the two
+// copies.)
+TEST(HistoryInTwoCopiesTest, ReadsThatFindNothingNewWriteNothing) {
+    // The file's state: a write replaces it (a new inode, or the same number again on a file
+    // system that reuses them, with a new time).
+    const auto state = [](const QString& file) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return std::pair<ino_t, qint64>{};
+        return std::pair<ino_t, qint64>{
+            st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    };
+    enum class Setup { SameMoment, ClearedIdsPastTheirRoom };
+    const struct {
+        const char* name;
+        Setup setup;
+    } rows[] = {
+        {"two decisions at the same moment", Setup::SameMoment},
+        {"cleared ids past their room", Setup::ClearedIdsPastTheirRoom},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.json");
+        if (row.setup == Setup::ClearedIdsPastTheirRoom) {
+            Json ids = Json::array();
+            for (std::size_t n = 0; n < HistoryService::kMaxClearedIds; ++n)
+                ids.push_back("history-v1-old" + std::to_string(n));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromStdString(
+                Json{{"history_cleared_ids", Json{{"ids", ids}}.dump()}}.dump()));
+        }
+        VirtualClock clock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
+        JsonFilePreferencesStore a(file);
+        JsonFilePreferencesStore b(file);
+        HistoryService inA{&a, &clock};
+        HistoryService inB{&b, &clock};
+        runTask(inA.getEntries());
+        runTask(inB.getEntries());
+        runTask(inA.addEntry("coin", "a"));
+        runTask(inB.addEntry("coin", "b"));  // at the same moment
+        if (row.setup == Setup::ClearedIdsPastTheirRoom) {
+            clock.advance(60000);
+            runTask(inB.clear());
+        }
+        // Each reads what the other wrote: what either lacks is written once at most.
+        runTask(inA.getEntries());
+        runTask(inB.getEntries());
+        runTask(inA.getEntries());
+        const QByteArray settled = readBytes(file);
+        const auto settledState = state(file);
+        for (int round = 0; round < 3; ++round) {
+            for (HistoryService* copy : {&inB, &inA}) {
+                runTask(copy->getEntries());
+                EXPECT_EQ(state(file), settledState)
+                    << "a read wrote the file again: " << readBytes(file).left(200).toStdString();
+                EXPECT_EQ(readBytes(file), settled);
+            }
+        }
+    }
+}
+
 TEST(IsoDateTimeTest, FormatsUtcWithMilliseconds) {
     const QDateTime local(QDate(2026, 3, 4), QTime(5, 6, 7, 89), QTimeZone(3600));
     EXPECT_EQ(formatIsoUtc(local), "2026-03-04T04:06:07.089Z");
@@ -880,6 +1159,25 @@ TEST(IsoDateTimeTest, LenientParsing) {
     for (const QString text :
          {"", "yesterday", "2026-3-4", "2026-03-04T", "2026-03-04T05:06:07ZZ", "2026-03-04T5:06"})
         EXPECT_FALSE(parseIsoDateTime(text)) << text.toStdString();
+}
+
+// One text per moment, as an add writes it; digits finer than milliseconds are part of the
+// moment, so two moments a microsecond apart stay two.
+TEST(IsoDateTimeTest, EveryWayOfWritingAMomentHasOneCanonicalText) {
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"2026-03-04T05:06:07.089Z", "2026-03-04T05:06:07.089Z"},
+        {"2026-03-04T05:06:07.089+00:00", "2026-03-04T05:06:07.089Z"},
+        {"2026-03-04 07:06:07.089+02:00", "2026-03-04T05:06:07.089Z"},
+        {"2026-03-04T00:06:07-0500", "2026-03-04T05:06:07.000Z"},
+        {"20260304T050607z", "2026-03-04T05:06:07.000Z"},
+        {"2026-03-04T05:06:07.000001Z", "2026-03-04T05:06:07.000001Z"},
+        {"2026-03-04T05:06:07.0890010+00:00", "2026-03-04T05:06:07.089001Z"},
+        {"2026-03-04T05:06:07.0895Z", "2026-03-04T05:06:07.089500Z"},
+        {"2026-03-04T05:06:07.089000Z", "2026-03-04T05:06:07.089Z"},
+    };
+    for (const auto& [text, canonical] : rows)
+        EXPECT_EQ(canonicalIsoUtc(text), canonical) << text.toStdString();
+    EXPECT_EQ(canonicalIsoUtc("yesterday"), std::nullopt);
 }
 
 }  // namespace

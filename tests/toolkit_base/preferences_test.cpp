@@ -311,6 +311,23 @@ TEST_F(JsonFilePreferencesTest, FailedWritesToAReadOnlyFolderAreKeptAndToldAsLas
     });
 }
 
+// A data file that cannot be written, in a folder that can: told as a read-only file, not as a
+// folder that cannot be written. In a process that honours file modes also as root.
+TEST_F(JsonFilePreferencesTest, FailedWritesToAReadOnlyFileAreToldAsAReadOnlyFile) {
+    const QString file = path(QStringLiteral("data/prefs.json"));
+    test::runWithoutFileRights([&] {
+        checkSessionWhileWritesFail(
+            file,
+            [&] {
+                QFile::setPermissions(file, QFileDevice::ReadOwner);
+                ASSERT_FALSE(QFileInfo(file).isWritable());
+                ASSERT_TRUE(QFileInfo(QFileInfo(file).path()).isWritable());
+            },
+            [&] { QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner); },
+            UnsavedCause::ReadOnlyFile);
+    });
+}
+
 // Makes every new file descriptor of this process fail with EMFILE until the returned call.
 std::function<void()> runOutOfDescriptors() {
     rlimit before{};

@@ -178,6 +178,10 @@ TEST(SavedDataNotice, ChangesThatCannotBeWrittenAreSaidOnceWhoeverMadeThem) {
          UnsavedCause::NotWritable,
          "Your history and your theme could not be saved: Vaylo's data folder can't be written. "
          "Check its permissions. Vaylo keeps trying while it is open."},
+        {{"history_entries"},
+         UnsavedCause::ReadOnlyFile,
+         "Your history could not be saved: Vaylo's data file is read-only. Check its "
+         "permissions. Vaylo keeps trying while it is open."},
         {{"adventure_scout_vibe_v1", "adventure_scout_company_v1", "device_id_v1"},
          UnsavedCause::DiskFull,
          "Your settings could not be saved. Check that the disk has room. Vaylo keeps trying "

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -142,8 +143,11 @@ UnsavedCause writeFailureCause(const QString& path, const QString& error) {
         return UnsavedCause::FolderInTheWay;
     if (error.contains(QString::fromLocal8Bit(std::strerror(EROFS))) || onReadOnlyFileSystem(path))
         return UnsavedCause::ReadOnlyDisk;
-    if (lastingWriteFailure(path))
-        return UnsavedCause::NotWritable;
+    if (lastingWriteFailure(path)) {
+        const QFileInfo file(path);
+        return file.exists() && !file.isWritable() ? UnsavedCause::ReadOnlyFile
+                                                   : UnsavedCause::NotWritable;
+    }
 #ifdef EDQUOT
     const int fullCodes[] = {ENOSPC, EDQUOT, EFBIG};
 #else
@@ -372,9 +376,9 @@ std::optional<UnsavedCause> JsonFilePreferencesStore::writeDocument(
             // document is written whole, not only the keys it changed.
             if (read.stamp.exists && (!m_seen || read.digest != m_seenDigest)) {
                 QStringList unread;
-                next = merge(std::move(read.document), next, changed, &unread);
+                next = merge(read.document, next, changed, &unread);
                 // What the join leaves out unread is written over only once a copy is kept.
-                if (!unread.isEmpty() && !keepCopyOfUndecodable(read, unread.front())) {
+                if (!unread.isEmpty() && !keepCopyOfUndecodable(read, unread)) {
                     m_document = std::move(next);
                     m_seen.reset();
                     return UnsavedCause::DamagedKeptInPlace;
@@ -485,19 +489,26 @@ const nlohmann::ordered_json& JsonFilePreferencesStore::load() {
     if (read.kind == DiskRead::Read) {
         // A file that is gone leaves the session's document as it is, for the next write to
         // put back whole.
+        QStringList differing;
         if (read.stamp.exists && (!m_seen || read.digest != m_seenDigest)) {
             QStringList unread;
             nlohmann::ordered_json joined =
-                merge(std::move(read.document), *m_document, m_unsavedKeys, &unread);
+                merge(read.document, *m_document, m_unsavedKeys, &unread);
             // Without a copy, what the join would leave out stays on disk for the next write
             // to try again.
-            if (!unread.isEmpty() && !keepCopyOfUndecodable(read, unread.front()))
+            if (!unread.isEmpty() && !keepCopyOfUndecodable(read, unread))
                 return *m_document;
+            differing = differingKeys(joined, read.document);
             m_document = std::move(joined);
         }
         m_seen = read.stamp;
         m_seenDigest = read.digest;
         m_unreadable = false;
+        // What the session now shows differs from the file (the session's entries joined with
+        // the file's): written at once, as the damaged file's place is, so it is on disk
+        // without another change; kept and tried again like any change when it cannot be.
+        if (!differing.isEmpty())
+            writeJoined(differing);
     } else if (read.kind == DiskRead::Damaged) {
         // Damaged since: set aside as at start, and the session's document takes its place.
         if (writeDocument(*m_document, m_unsavedKeys, std::chrono::milliseconds(0))) {
@@ -536,37 +547,106 @@ std::optional<QString> JsonFilePreferencesStore::keepCopyOfUndecodableValue(cons
         return std::nullopt;
     if (!read.stamp.exists)
         return QString();  // the value is only in this session's memory: nothing on disk to keep
-    // The same file read again: its copy is kept already.
-    if (const auto kept = m_copies.find(read.digest); kept != m_copies.end())
-        return kept->second;
-    if (!keepCopyOfUndecodable(read, key))
-        return std::nullopt;
-    return m_copies.at(read.digest);
+    return keepCopyOfUndecodable(read, {key});
 }
 
-bool JsonFilePreferencesStore::keepCopyOfUndecodable(const DiskRead& read, const QString& key) {
-    if (const auto kept = m_copies.find(read.digest); kept != m_copies.end()) {
-        // The same bytes came back (a sync tool writing the file again): the copy is there
-        // already, and the log says that they were met again.
-        m_warning = failureText(m_filePath, "A saved value cannot be read",
-                                QStringLiteral("\"") + key + QStringLiteral("\"")) +
-                    QStringLiteral("; the same data came back, and its copy is kept as ") +
-                    QDir::toNativeSeparators(kept->second);
-        announceDataNotice();
-        return true;
+std::optional<QString> JsonFilePreferencesStore::keptCopyOf(const DiskRead& read,
+                                                            const QStringList& keys) const {
+    const QFileInfo file(m_filePath);
+    const QDir folder = file.dir();
+    const QString prefix = file.fileName() + QStringLiteral(".damaged-");
+    // By name: the oldest first.
+    for (const QString& name :
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+        if (!name.startsWith(prefix))
+            continue;
+        QFile copy(folder.filePath(name));
+        if (!copy.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray bytes;
+        try {
+            bytes = copy.readAll();
+        } catch (const std::bad_alloc&) {
+            continue;  // too big to look at now: not taken for this data
+        }
+        if (bytes == read.bytes)
+            return copy.fileName();
+        const nlohmann::ordered_json kept =
+            parseBoundedOrderedJson(std::string_view(bytes.constData(), bytes.size()));
+        if (kept.is_discarded() || !kept.is_object())
+            continue;
+        const bool same = std::all_of(keys.begin(), keys.end(), [&](const QString& key) {
+            const std::string name = key.toStdString();
+            const auto there = kept.find(name);
+            const auto here = read.document.find(name);
+            return there != kept.end() && here != read.document.end() && *there == *here;
+        });
+        if (same)
+            return copy.fileName();
     }
-    const QString aside = asidePath(m_filePath);
-    if (const QString error = replaceFileAtomically(aside, read.bytes); !error.isEmpty()) {
-        m_lastFailure = failureText(m_filePath, "Cannot keep a copy of the file", error);
-        return false;
+    return std::nullopt;
+}
+
+std::optional<QString> JsonFilePreferencesStore::keepCopyOfUndecodable(const DiskRead& read,
+                                                                       const QStringList& keys) {
+    // The file as it was when its copy was last told of: nothing new to keep or to tell.
+    if (m_lastMet && m_lastMet->stamp == read.stamp && m_lastMet->digest == read.digest)
+        return m_lastMet->copy;
+    const QString what = failureText(m_filePath, "A saved value cannot be read",
+                                     QStringLiteral("\"") + keys.front() + QStringLiteral("\""));
+    QString copy;
+    if (const std::optional<QString> kept = keptCopyOf(read, keys)) {
+        // The same data met again (a sync tool writing the file again, a later start on the same
+        // file): its copy is there already, and the log says that it was met again.
+        copy = *kept;
+        m_warning = what + QStringLiteral("; the same data came back, and its copy is kept as ") +
+                    QDir::toNativeSeparators(copy);
+    } else {
+        copy = asidePath(m_filePath);
+        if (const QString error = replaceFileAtomically(copy, read.bytes); !error.isEmpty()) {
+            m_lastFailure = failureText(m_filePath, "Cannot keep a copy of the file", error);
+            return std::nullopt;
+        }
+        m_lastFailure = what;
+        m_setAside = copy;
+        m_undecodableKey = keys.front();
     }
-    m_copies.emplace(read.digest, aside);
-    m_lastFailure = failureText(m_filePath, "A saved value cannot be read",
-                                QStringLiteral("\"") + key + QStringLiteral("\""));
-    m_setAside = aside;
-    m_undecodableKey = key;
+    m_lastMet = Met{read.stamp, read.digest, copy};
     announceDataNotice();
-    return true;
+    return copy;
+}
+
+QStringList JsonFilePreferencesStore::differingKeys(const nlohmann::ordered_json& a,
+                                                    const nlohmann::ordered_json& b) {
+    QStringList keys;
+    for (const auto& [name, value] : a.items()) {
+        const auto other = b.find(name);
+        if (other == b.end() || *other != value)
+            keys.append(QString::fromStdString(name));
+    }
+    for (const auto& [name, value] : b.items()) {
+        if (!a.contains(name))
+            keys.append(QString::fromStdString(name));
+    }
+    return keys;
+}
+
+void JsonFilePreferencesStore::writeJoined(const QStringList& keys) {
+    QStringList changed = m_unsavedKeys;
+    for (const QString& key : keys) {
+        if (!changed.contains(key))
+            changed.append(key);
+    }
+    try {
+        if (const std::optional<UnsavedCause> cause =
+                writeDocument(*m_document, changed, std::chrono::milliseconds(0))) {
+            for (const QString& key : keys)
+                keepUnsaved(key, *cause);
+            scheduleRetry();
+        }
+    } catch (const PreferencesError&) {
+        // Only a value JSON cannot hold throws, and what was read and joined holds none.
+    }
 }
 
 void JsonFilePreferencesStore::keepUnsaved(const QString& key, UnsavedCause cause) {

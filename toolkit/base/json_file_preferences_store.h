@@ -8,7 +8,9 @@
 //   session's document: a key with a merge rule keeps both sides (the history), a key the
 //   session changed and did not write yet keeps the session's value, every other key takes the
 //   file's. A file that is gone (its folder removed) joins nothing: the next write puts the
-//   session's whole document back.
+//   session's whole document back. A join met by a read that leaves the session's document
+//   other than the file (the session's history joined with another program's value) is written
+//   at once, so what the app shows is on disk without another change.
 // - A write looks, joins and writes under a lock file beside the data file ("<name>.lock"), so
 //   two copies never write over each other's change. A lock left by a copy that ended is taken
 //   over. A write never waits for a lock that a running copy holds: it keeps the change in
@@ -25,8 +27,10 @@
 //   later is replaced by the session's document. Where the file is a symbolic link, its target's
 //   bytes are copied aside and the link stays; writes always go to the link's target.
 // - A value of the file that a merge rule cannot read is copied aside (like damage, told through
-//   takeDamagedDataNotice) before a join writes over it; the same bytes coming back are not
-//   copied again, and takeWarning says they came back and where their copy is.
+//   takeDamagedDataNotice) before a join writes over it. The same data met again, in this run
+//   or a later one (a copy beside the file holds the same bytes, or the same value), is not
+//   copied again: takeWarning says it came back and where its copy is, once for each state of
+//   the file met.
 // - A file that cannot be opened or read (a folder in its place, no read rights, out of file
 //   descriptors or memory, an I/O error) says nothing about its content and stays where it is.
 //   At start this is told once through takeUnreadableDataNotice and the store runs on empty
@@ -151,10 +155,21 @@ private:
     // file no rule could read and the join leaves out.
     nlohmann::ordered_json merge(nlohmann::ordered_json disk, const nlohmann::ordered_json& session,
                                  const QStringList& changed, QStringList* unread) const;
-    // Keeps a copy of `read`'s bytes beside the file because `key`'s value in it cannot be
-    // understood and is about to be written over (told like a damaged file); false, with
-    // lastFailure set, when no copy could be made.
-    bool keepCopyOfUndecodable(const DiskRead& read, const QString& key);
+    // Keeps a copy of `read`'s bytes beside the file because the values of `keys` in it cannot
+    // be understood and are about to be written over, and tells of it like a damaged file:
+    // where the copy is; nullopt, with lastFailure set, when no copy could be made. Data met
+    // before, in this run or an earlier one, is not copied again (keptCopyOf): the warning says
+    // that it came back, once for each state of the file met.
+    std::optional<QString> keepCopyOfUndecodable(const DiskRead& read, const QStringList& keys);
+    // A copy beside the file, of this run or an earlier one, that holds `read`'s bytes or the
+    // same values of `keys`.
+    std::optional<QString> keptCopyOf(const DiskRead& read, const QStringList& keys) const;
+    // The keys whose values differ between two documents.
+    static QStringList differingKeys(const nlohmann::ordered_json& a,
+                                     const nlohmann::ordered_json& b);
+    // Writes the session's document because `keys` of it differ from the file just read and
+    // joined; what cannot be written is kept as a change of those keys.
+    void writeJoined(const QStringList& keys);
     void keepUnsaved(const QString& key, UnsavedCause cause);
 
     QString m_filePath;
@@ -174,8 +189,15 @@ private:
     // Damage was found after start and its place still waits for the session's document.
     bool m_rewriteWanted = false;
     std::optional<QString> m_undecodableKey;
-    // Copies kept of undecodable values and of damage behind a link, by the digest of the bytes.
+    // Copies kept of damage behind a link, by the digest of the bytes.
     std::map<QByteArray, QString> m_copies;
+    // The state of the file whose undecodable value was last told of, and where its copy is.
+    struct Met {
+        Stamp stamp;
+        QByteArray digest;
+        QString copy;
+    };
+    std::optional<Met> m_lastMet;
     std::optional<QString> m_warning;
     QStringList m_toldWarnings;
     Scheduler* m_retries = nullptr;

@@ -38,7 +38,8 @@ private:
 // Why changes could not be written, so the user is told the real cause.
 enum class UnsavedCause {
     DiskFull,            // no room (or the file-size limit): may pass with the next try
-    NotWritable,         // the folder or the file refuses writes until the user changes its rights
+    NotWritable,         // the folder refuses writes until the user changes its rights
+    ReadOnlyFile,        // the file itself refuses writes (its rights), in a folder that takes them
     FolderInTheWay,      // a folder stands where the file belongs
     Unreadable,          // the file is there but cannot be read now, so it is not written over
     Busy,                // a running copy of the app holds the file's lock
