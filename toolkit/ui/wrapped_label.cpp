@@ -3,6 +3,7 @@
 #include "toolkit/base/user_characters.h"
 #include "toolkit/ui/text_wrap.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -17,9 +18,6 @@ WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(parent
     setText(text);
     // The preferred width of a word-wrapping label; the lines are broken here.
     setWordWrap(true);
-    QSizePolicy policy = sizePolicy();
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 }
 
 QStringList WrappedLabel::linesFor(int width) const {
@@ -28,9 +26,10 @@ QStringList WrappedLabel::linesFor(int width) const {
     if (shown.isEmpty())
         return lines;
     for (const QString& paragraph : shown.split(QLatin1Char('\n'))) {
-        const QStringList wrapped = wrapTextLines(paragraph, font(), width);
+        const QStringList wrapped =
+            wordWrap() ? wrapTextLines(paragraph, font(), width) : QStringList();
         if (wrapped.isEmpty())
-            lines.append(paragraph.trimmed());  // an empty line, or no width to wrap in
+            lines.append(paragraph.trimmed());  // an empty line, one not wrapped, or no width
         else
             lines.append(wrapped);
     }
@@ -43,11 +42,26 @@ QSize WrappedLabel::chrome() const {
 
 int WrappedLabel::heightForWidth(int width) const {
     const QSize around = chrome();
-    const qsizetype lines = linesFor(width - around.width()).size();
-    return int(std::ceil(lines * QFontMetricsF(font()).lineSpacing())) + around.height();
+    return textHeight(linesFor(width - around.width()), width - around.width()) + around.height();
+}
+
+int WrappedLabel::textHeight(const QStringList& lines, int width) const {
+    if (lines.isEmpty())
+        return 0;
+    // As Qt draws the lines (paintEvent): a line in an emoji's taller fallback font is taller.
+    return fontMetrics()
+        .boundingRect(QRect(0, 0, std::max(width, 1), 1 << 24), int(alignment()),
+                      lines.join(QLatin1Char('\n')))
+        .height();
+}
+
+bool WrappedLabel::hasHeightForWidth() const {
+    return wordWrap();
 }
 
 QSize WrappedLabel::minimumSizeHint() const {
+    if (!wordWrap())
+        return QLabel::minimumSizeHint();
     const QString shown = text();
     if (shown != m_measuredText || font() != m_measuredFont) {
         m_measuredText = shown;
@@ -62,34 +76,17 @@ QSize WrappedLabel::minimumSizeHint() const {
         m_widestCharacter = int(std::ceil(widest));
     }
     const QSize around = chrome();
-    return {m_widestCharacter + around.width(),
-            int(std::ceil(QFontMetricsF(font()).lineSpacing())) + around.height()};
+    return {m_widestCharacter + around.width(), fontMetrics().height() + around.height()};
 }
 
 void WrappedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawFrame(&painter);
     const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QStringList lines = linesFor(box.width());
-    const double spacing = QFontMetricsF(font()).lineSpacing();
-    const double height = lines.size() * spacing;
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
-    // Each line in a slot of one line spacing, as heightForWidth counts them (a line drawn with
-    // an emoji's taller fallback font would otherwise push the last one out of the box).
-    double y = box.top();
-    if (height < box.height()) {
-        if (align & Qt::AlignBottom)
-            y = box.top() + box.height() - height;
-        else if (align & Qt::AlignVCenter)
-            y = box.top() + (box.height() - height) / 2;
-    }
-    const int flags = int(align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine;
-    for (const QString& line : lines) {
-        const QRect slot(box.left(), int(std::floor(y)), box.width(), int(std::ceil(spacing)));
-        style()->drawItemText(&painter, slot, flags, palette(), isEnabled(), line,
-                              foregroundRole());
-        y += spacing;
-    }
+    // The lines are broken already: Qt only sets them one under the other, as a label does.
+    style()->drawItemText(
+        &painter, box, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+        isEnabled(), linesFor(box.width()).join(QLatin1Char('\n')), foregroundRole());
 }
 
 }  // namespace vaylo

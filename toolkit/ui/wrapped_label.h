@@ -6,7 +6,8 @@
 //
 // It stays a QLabel for everything else: its text, alignment, font, colour, style sheet and
 // accessible text are a label's. Its minimum width is that of its widest character, since any
-// word can break; its preferred width is a word-wrapping label's.
+// word can break; its preferred width is a word-wrapping label's. Word wrap is on from the start;
+// turned off (setWordWrap(false), for a glyph), each line of the text is drawn as it stands.
 //
 // Threading: UI thread only.
 #pragma once
@@ -24,7 +25,7 @@ public:
     // The lines drawn when the text has `width` pixels.
     QStringList linesFor(int width) const;
 
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize minimumSizeHint() const override;
 
@@ -34,6 +35,8 @@ protected:
 private:
     // What the frame and margins take around the text, across and up and down.
     QSize chrome() const;
+    // The height `lines` take one under the other in a box `width` wide.
+    int textHeight(const QStringList& lines, int width) const;
 
     // The widest character of the text, for the text and font it was measured in.
     mutable QString m_measuredText;
