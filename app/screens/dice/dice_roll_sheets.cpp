@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vaylo {
@@ -74,15 +73,9 @@ private:
 CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("cee_lo_rules_sheet"));
     setAccessibleName(QStringLiteral("Cee-lo rules"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget();
-    content->setAutoFillBackground(false);
+    // The sheet scrolls it when it is taller than the window; a scroll of its own would size the
+    // sheet from that scroll's guess rather than from the rules.
+    QWidget* content = this;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(22, 8, 22, 24);
     layout->setSpacing(14);
@@ -127,11 +120,6 @@ CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     layout->addSpacing(6);
     layout->addWidget(note);
     layout->addStretch(1);
-    scroll->setWidget(content);
-    // setWidget turns the content's own background on; the sheet's colour shows through.
-    content->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    outer->addWidget(scroll);
 }
 
 DiceRoomsSheet::DiceRoomsSheet(const DiceEnvironment& current, QWidget* parent) : QWidget(parent) {
