@@ -6,30 +6,48 @@
 // The history's options dialog is the table's first part: the real page in the real app window
 // (its style, its scroll bars), an entry tapped as the user taps it, at the first window size and
 // at the smallest.
+#include "app/screens/account/account_deletion_sheet.h"
+#include "app/screens/account/account_screen_controller.h"
+#include "app/screens/dice/dice_roll_sheets.h"
+#include "app/screens/games/common/game_page.h"
+#include "app/screens/games/dazod_avuzod/race_rules_sheet.h"
+#include "app/screens/games/gridlet/gridlet_screen.h"
+#include "app/screens/games/rozar_izide/match_cache_screen.h"
 #include "app/screens/history/history_screen.h"
+#include "app/screens/home/home_screen.h"
 #include "app/vaylo_app.h"
 #include "app/widgets/clamped_text.h"
+#include "app/widgets/saved_data_notice.h"
 #include "runner/linux/window_placement.h"
 #include "tests/shell/tool_services.h"
 #include "tests/support/settle.h"
 #include "tests/support/sheet_checks.h"
 #include "tests/toolkit_base/coro_harness.h"
+#include "toolkit/base/channel_client.h"
+#include "toolkit/base/fire_and_forget.h"
+#include "toolkit/base/json_file_preferences_store.h"
 #include "toolkit/base/user_characters.h"
+#include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/modal_overlay.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/reduced_motion.h"
+#include "toolkit/ui/wrapped_label.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,27 +71,50 @@ const QAbstractScrollArea* scrollAround(const QWidget* w) {
     return nullptr;
 }
 
-// Whether the panel of the open route is as tall as the route lets it be: it wanted more height
-// than it has.
-bool atWindowLimit(const ModalOverlay* route) {
-    const QWidget* panel = route->panel();
+// Whether the open route is as tall as the window lets it be: a page, or a sheet or dialog
+// whose panel wanted more height than it has.
+bool atWindowLimit(const QWidget* route) {
+    const auto* overlay = qobject_cast<const ModalOverlay*>(route);
+    if (!overlay)
+        return true;
+    const QWidget* panel = overlay->panel();
     const int wanted = panel->hasHeightForWidth() ? panel->heightForWidth(panel->width())
                                                   : panel->sizeHint().height();
     return wanted > panel->height();
 }
 
-// The lines a text box draws at its width, and the height they take.
+// The lines a text box draws at its width: how many, how tall and how wide they are.
 struct LaidOut {
     QString text;
     qsizetype lines = 0;
     int height = 0;
+    int width = 0;
 };
 
 LaidOut laidOut(const QWidget* w) {
-    if (auto* clamped = qobject_cast<const ClampedText*>(w)) {
-        const qsizetype lines = std::max<qsizetype>(1, clamped->linesFor(clamped->width()).size());
-        return {clamped->text(), lines,
-                int(std::ceil(lines * QFontMetricsF(clamped->font()).lineSpacing()))};
+    auto measured = [](const QString& text, const QStringList& lines, const QFont& font,
+                       int chromeHeight) {
+        const QFontMetricsF metrics(font);
+        double widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const qsizetype count = std::max<qsizetype>(1, lines.size());
+        return LaidOut{text, count, int(std::ceil(count * metrics.lineSpacing())) + chromeHeight,
+                       int(std::ceil(widest - 0.5))};
+    };
+    if (auto* clamped = qobject_cast<const ClampedText*>(w))
+        return measured(clamped->text(), clamped->linesFor(clamped->width()), clamped->font(), 0);
+    if (auto* wrapped = qobject_cast<const WrappedLabel*>(w)) {
+        // Its lines one under the other, as Qt sets them.
+        const QRect box = wrapped->contentsRect();
+        const QStringList lines = wrapped->linesFor(box.width());
+        LaidOut out = measured(wrapped->text(), lines, wrapped->font(), 0);
+        out.height = wrapped->fontMetrics()
+                         .boundingRect(QRect(0, 0, box.width(), 100000), int(wrapped->alignment()),
+                                       lines.join(QLatin1Char('\n')))
+                         .height() +
+                     wrapped->height() - box.height();
+        return out;
     }
     if (auto* label = qobject_cast<const QLabel*>(w)) {
         const QRect box = label->contentsRect();
@@ -82,16 +123,17 @@ LaidOut laidOut(const QWidget* w) {
                                                                flags, label->text());
         const int lines = std::max(
             1, int(std::lround(double(needed.height()) / label->fontMetrics().lineSpacing())));
-        return {label->text(), lines, needed.height() + (label->height() - box.height())};
+        return {label->text(), lines, needed.height() + (label->height() - box.height()),
+                needed.width() + (label->width() - box.width())};
     }
     return {};
 }
 
-// Every text of the open `route` is whole where it can be seen; where one is not, the route's
-// panel is at the window's limit and the scroll bar that brings the rest is shown. A scroll bar
-// shows only where the panel is at that limit. `sizing` tells how the panel was sized, for the
-// failure message.
-void expectTextsWhole(ModalOverlay* route, const QWidget* window, const std::string& where,
+// Every text of the open `route` is whole where it can be seen: as wide and as tall as its box
+// and shown in it; where it is not shown whole, the route is at the window's limit and the scroll
+// bar that brings the rest is there. A scroll bar shows only at that limit. `sizing` tells how
+// the route was sized, for the failure message.
+void expectTextsWhole(QWidget* route, const QWidget* window, const std::string& where,
                       const std::string& sizing = {}) {
     const bool limit = atWindowLimit(route);
     for (const QAbstractScrollArea* area : route->findChildren<QAbstractScrollArea*>()) {
@@ -116,19 +158,23 @@ void expectTextsWhole(ModalOverlay* route, const QWidget* window, const std::str
             continue;
         const std::string quoted = "'" + cutText(text.text, 60).toStdString() + "'";
         // The box holds its lines (a label's metrics may count a pixel or two of leading more).
-        EXPECT_GE(w->height() + 2, text.height)
-            << where << ": " << quoted << " takes " << text.lines << " lines (" << text.height
-            << " px) at " << w->width() << " and has " << w->height() << sizing;
+        EXPECT_TRUE(text.width <= w->width() && text.height <= w->height() + 2)
+            << where << ": " << quoted << " takes " << text.lines << " lines, " << text.width << "x"
+            << text.height << " px, and has " << w->width() << "x" << w->height() << sizing;
         // And they show where the text is seen.
-        const QRect rect(w->mapTo(window, QPoint(0, 0)), QSize(w->width(), text.height));
+        const QRect rect(w->mapTo(window, QPoint(0, 0)), QSize(std::min(w->width(), text.width),
+                                                               std::min(w->height(), text.height)));
         const QRect seen = test::visiblePart(w, window) & rect;
         if (seen == rect)
             continue;
         const QAbstractScrollArea* area = scrollAround(w);
-        EXPECT_TRUE(limit && area && area->verticalScrollBar()->isVisible())
-            << where << ": " << quoted << " shows " << seen.height() << " of its " << text.height
-            << " px (" << text.lines << " lines at " << w->width() << ")"
-            << (limit ? "" : " while the window has room") << sizing;
+        // Scrolled out of view up or down, never cut at a side.
+        EXPECT_TRUE(limit && area && area->verticalScrollBar()->isVisible() &&
+                    (seen.isEmpty() || seen.width() == rect.width()))
+            << where << ": " << quoted << " shows " << seen.width() << "x" << seen.height()
+            << " of its " << rect.width() << "x" << text.height << " px (" << text.lines
+            << " lines at " << w->width() << ")" << (limit ? "" : " while the window has room")
+            << sizing;
     }
 }
 
@@ -278,6 +324,153 @@ TEST_F(DialogText, TheHistorysOptionsDialogShowsEveryOption) {
         }
         app.reset();
         QApplication::processEvents();
+    }
+}
+
+// A route that shows text, opened over the app; null when it did not open.
+struct RouteRow {
+    const char* name;
+    std::function<QWidget*(test::ToolServices&, VayloApp&)> open;
+};
+
+// Runs `opening` and gives the route on top once there is one more.
+QWidget* opened(VayloApp& app, const std::function<void()>& opening) {
+    const int depth = app.navigator()->depth();
+    opening();
+    if (!test::waitUntil([&] { return app.navigator()->depth() == depth + 1; }))
+        return nullptr;
+    return app.navigator()->currentRoute();
+}
+
+template <typename Page>
+Page* pushed(VayloApp& app, Page* page) {
+    (void)app.navigator()->push(page);
+    return page;
+}
+
+QWidget* accountDeletion(VayloApp& app, test::ToolServices& f, bool stored, bool live) {
+    static const LiveAccountScreenController controller(NativeAppPlatformRuntime::instance(),
+                                                        ChannelClient::instance());
+    return opened(app, [&] {
+        auto* sheet = new AccountDeletionSheet(
+            controller, stored, live, NativeAppPlatformRuntime::instance(), f.services.cosmetics);
+        BottomSheetOptions options;
+        options.fullHeight = true;
+        options.showDragHandle = true;
+        fireAndForget(showModalBottomSheet(app.navigator()->currentRoute(), sheet, options),
+                      "DialogTextTest");
+    });
+}
+
+// The saved-data notice for a data file in a folder `depth` levels deep (a long path).
+struct NoticeFile {
+    QTemporaryDir dir;
+    QString file;
+    explicit NoticeFile(int depth) {
+        QString folder = dir.path();
+        for (int i = 0; i < depth; ++i)
+            folder += QStringLiteral("/a folder with a rather long name %1").arg(i);
+        QDir().mkpath(folder);
+        file = folder + QStringLiteral("/preferences.json");
+    }
+};
+
+QWidget* savedDataNotice(VayloApp& app, int depth, bool damaged) {
+    static std::vector<std::unique_ptr<NoticeFile>> files;  // kept while the notice shows them
+    files.push_back(std::make_unique<NoticeFile>(depth));
+    const QString file = files.back()->file;
+    if (damaged) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return nullptr;
+        out.write("{\"history_entries\": \"[{\"");  // cut short by a crash
+    } else {
+        QDir().mkpath(file);  // a folder in the file's place
+    }
+    static std::vector<std::unique_ptr<JsonFilePreferencesStore>> stores;
+    stores.push_back(std::make_unique<JsonFilePreferencesStore>(file));
+    return opened(app, [&] { announceDamagedSavedData(app.home(), *stores.back()); });
+}
+
+std::vector<RouteRow> routeRows() {
+    std::vector<RouteRow> rows;
+    for (int card = 0; card < 8; ++card)
+        rows.push_back({"home card info", [card](test::ToolServices&, VayloApp& app) {
+                            return opened(app, [&] {
+                                fireAndForget(app.home()->showCardInfo(card), "DialogTextTest");
+                            });
+                        }});
+    rows.push_back({"about sheet", [](test::ToolServices& f, VayloApp& app) {
+                        return opened(app, [&] { f.actions.showAbout(app.home()); });
+                    }});
+    rows.push_back(
+        {"history clear dialog", [](test::ToolServices& f, VayloApp& app) -> QWidget* {
+             auto* screen =
+                 qobject_cast<HistoryScreen*>(pushed(app, f.actions.makeHistoryScreen()));
+             if (!screen)
+                 return nullptr;
+             return opened(app, [&] { fireAndForget(screen->confirmClear(), "DialogTextTest"); });
+         }});
+    rows.push_back({"account page", [](test::ToolServices& f, VayloApp& app) {
+                        return opened(app, [&] { pushed(app, f.actions.makeAccountScreen()); });
+                    }});
+    for (const auto& [stored, live] : {std::pair{false, false}, {true, true}, {true, false}})
+        rows.push_back(
+            {"account deletion sheet", [stored, live](test::ToolServices& f, VayloApp& app) {
+                 return accountDeletion(app, f, stored, live);
+             }});
+    for (const int depth : {0, 3, 12})
+        for (const bool damaged : {true, false})
+            rows.push_back(
+                {"saved data notice", [depth, damaged](test::ToolServices&, VayloApp& app) {
+                     return savedDataNotice(app, depth, damaged);
+                 }});
+    rows.push_back({"dazod avuzod rules", [](test::ToolServices&, VayloApp& app) {
+                        return opened(app, [&] {
+                            fireAndForget(
+                                showGameRulesSheet(app.home(), makeRaceRulesContent(Qt::cyan),
+                                                   QColor(0xFF10131A)),
+                                "DialogTextTest");
+                        });
+                    }});
+    rows.push_back({"rozar izide rules", [](test::ToolServices& f, VayloApp& app) -> QWidget* {
+                        auto* screen = pushed(app, new MatchCacheScreen(f.app));
+                        if (!test::waitUntil([&] { return app.navigator()->isCurrent(screen); }))
+                            return nullptr;
+                        return opened(
+                            app, [&] { fireAndForget(screen->showRules(), "DialogTextTest"); });
+                    }});
+    rows.push_back({"gridlet rules", [](test::ToolServices& f, VayloApp& app) -> QWidget* {
+                        auto* screen = pushed(app, new GridletScreen(f.app));
+                        if (!test::waitUntil([&] { return app.navigator()->isCurrent(screen); }))
+                            return nullptr;
+                        return opened(
+                            app, [&] { fireAndForget(screen->showRules(), "DialogTextTest"); });
+                    }});
+    rows.push_back({"cee-lo rules", [](test::ToolServices&, VayloApp& app) {
+                        return opened(app, [&] {
+                            fireAndForget(showCeeLoRulesSheet(app.home(), QColor(0xFF1D1B20)),
+                                          "DialogTextTest");
+                        });
+                    }});
+    return rows;
+}
+
+// Every other dialog, sheet, notice and page of text, opened as the app opens it, at the first
+// window size and at the smallest: each of its texts shows whole.
+TEST_F(DialogText, EverySheetDialogAndNoticeShowsItsTextsWhole) {
+    for (const QSize size : {kFirstWindow, runner::kMinimumWindowSize}) {
+        for (const RouteRow& row : routeRows()) {
+            const std::string where = sizeText(size) + " " + row.name;
+            start(size);
+            ASSERT_TRUE(test::waitForLayout(*app)) << where;
+            QWidget* route = row.open(fixture, *app);
+            ASSERT_TRUE(route) << where << ": not opened";
+            ASSERT_TRUE(test::waitForLayout(*app)) << where;
+            expectTextsWhole(route, app.get(), where);
+            app.reset();
+            QApplication::processEvents();
+        }
     }
 }
 
