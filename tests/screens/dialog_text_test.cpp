@@ -300,16 +300,26 @@ TEST_F(DialogText, TheHistorysOptionsDialogShowsEveryOption) {
             auto* body = route->findChild<ClampedText*>("dialogContent");
             ASSERT_TRUE(body) << where;
             EXPECT_EQ(body->text(), "Options: " + row.options.join(", ")) << where;
-            // The width the dialog's height was worked out at (its scrolling part's whole width
-            // less the margins) and the width the text is laid out in.
             auto* scroll = route->findChild<QScrollArea*>("dialogScroll");
             ASSERT_TRUE(scroll) << where;
-            const int sizedAt = body->width() + scroll->width() - scroll->viewport()->width();
-            const std::string sizing = "; the dialog's height is for the text at " +
-                                       std::to_string(sizedAt) + " px, it wraps in " +
-                                       std::to_string(body->width());
-            expectTextsWhole(route, app.get(), where, sizing);
+            // The width the dialog's height was worked out at (its scrolling part's whole width
+            // less the margins) and the width the text is laid out in.
+            auto sizing = [&] {
+                const int sizedAt = body->width() + scroll->width() - scroll->viewport()->width();
+                return "; the dialog's height is for the text at " + std::to_string(sizedAt) +
+                       " px, it wraps in " + std::to_string(body->width());
+            };
+            expectTextsWhole(route, app.get(), where, sizing());
             scrolled += scroll->verticalScrollBar()->isVisible() ? 1 : 0;
+            // Opened at the smallest window, then made wide and small again: whole each time.
+            if (size == runner::kMinimumWindowSize) {
+                for (const QSize next : {kFirstWindow, runner::kMinimumWindowSize}) {
+                    app->resize(next);
+                    ASSERT_TRUE(test::waitForLayout(*app)) << where;
+                    expectTextsWhole(route, app.get(), where + " resized to " + sizeText(next),
+                                     sizing());
+                }
+            }
             QPushButton* ok = nullptr;
             for (QPushButton* b : route->findChildren<QPushButton*>())
                 if (b->text() == "OK")
