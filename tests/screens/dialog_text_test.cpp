@@ -339,7 +339,7 @@ TEST_F(DialogText, TheHistorysOptionsDialogShowsEveryOption) {
 
 // A route that shows text, opened over the app; null when it did not open.
 struct RouteRow {
-    const char* name;
+    std::string name;
     std::function<QWidget*(test::ToolServices&, VayloApp&)> open;
 };
 
@@ -372,23 +372,15 @@ QWidget* accountDeletion(VayloApp& app, test::ToolServices& f, bool stored, bool
     });
 }
 
-// The saved-data notice for a data file in a folder `depth` levels deep (a long path).
-struct NoticeFile {
-    QTemporaryDir dir;
-    QString file;
-    explicit NoticeFile(int depth) {
-        QString folder = dir.path();
-        for (int i = 0; i < depth; ++i)
-            folder += QStringLiteral("/a folder with a rather long name %1").arg(i);
-        QDir().mkpath(folder);
-        file = folder + QStringLiteral("/preferences.json");
-    }
-};
-
+// The saved-data notice for a data file `depth` folders deep (a long path), damaged or with a
+// folder in its place. The notice keeps only the texts: the file and its store go once it shows.
 QWidget* savedDataNotice(VayloApp& app, int depth, bool damaged) {
-    static std::vector<std::unique_ptr<NoticeFile>> files;  // kept while the notice shows them
-    files.push_back(std::make_unique<NoticeFile>(depth));
-    const QString file = files.back()->file;
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    for (int i = 0; i < depth; ++i)
+        folder += QStringLiteral("/a folder with a rather long name %1").arg(i);
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/preferences.json");
     if (damaged) {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly))
@@ -397,15 +389,15 @@ QWidget* savedDataNotice(VayloApp& app, int depth, bool damaged) {
     } else {
         QDir().mkpath(file);  // a folder in the file's place
     }
-    static std::vector<std::unique_ptr<JsonFilePreferencesStore>> stores;
-    stores.push_back(std::make_unique<JsonFilePreferencesStore>(file));
-    return opened(app, [&] { announceDamagedSavedData(app.home(), *stores.back()); });
+    JsonFilePreferencesStore store(file);
+    return opened(app, [&] { announceDamagedSavedData(app.home(), store); });
 }
 
 std::vector<RouteRow> routeRows() {
     std::vector<RouteRow> rows;
     for (int card = 0; card < 8; ++card)
-        rows.push_back({"home card info", [card](test::ToolServices&, VayloApp& app) {
+        rows.push_back({"home card info " + std::to_string(card + 1),
+                        [card](test::ToolServices&, VayloApp& app) {
                             return opened(app, [&] {
                                 fireAndForget(app.home()->showCardInfo(card), "DialogTextTest");
                             });
@@ -425,16 +417,19 @@ std::vector<RouteRow> routeRows() {
                         return opened(app, [&] { pushed(app, f.actions.makeAccountScreen()); });
                     }});
     for (const auto& [stored, live] : {std::pair{false, false}, {true, true}, {true, false}})
-        rows.push_back(
-            {"account deletion sheet", [stored, live](test::ToolServices& f, VayloApp& app) {
-                 return accountDeletion(app, f, stored, live);
-             }});
+        rows.push_back({std::string("account deletion sheet (") +
+                            (stored ? "stored" : "no stored") + " account, " +
+                            (live ? "live" : "offline") + ")",
+                        [stored, live](test::ToolServices& f, VayloApp& app) {
+                            return accountDeletion(app, f, stored, live);
+                        }});
     for (const int depth : {0, 3, 12})
         for (const bool damaged : {true, false})
-            rows.push_back(
-                {"saved data notice", [depth, damaged](test::ToolServices&, VayloApp& app) {
-                     return savedDataNotice(app, depth, damaged);
-                 }});
+            rows.push_back({"saved data notice (" + std::to_string(depth) + " folders deep, " +
+                                (damaged ? "damaged" : "a folder in its place") + ")",
+                            [depth, damaged](test::ToolServices&, VayloApp& app) {
+                                return savedDataNotice(app, depth, damaged);
+                            }});
     rows.push_back({"dazod avuzod rules", [](test::ToolServices&, VayloApp& app) {
                         return opened(app, [&] {
                             fireAndForget(
