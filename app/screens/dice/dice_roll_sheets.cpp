@@ -73,17 +73,16 @@ private:
 CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("cee_lo_rules_sheet"));
     setAccessibleName(QStringLiteral("Cee-lo rules"));
-    // The sheet scrolls it when it is taller than the window; a scroll of its own would size the
-    // sheet from that scroll's guess rather than from the rules.
-    QWidget* content = this;
-    auto* layout = new QVBoxLayout(content);
+    // The sheet scrolls the rules when they are taller than the window; a scroll of their own
+    // would size the sheet from that scroll's guess rather than from the rules.
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 8, 22, 24);
     layout->setSpacing(14);
 
     auto* titleRow = new QHBoxLayout();
-    QLabel* icon = plainLabel(iconText(dice_ui::icon::casino), content);
+    QLabel* icon = plainLabel(iconText(dice_ui::icon::casino), this);
     icon->setFont(iconFont(24));
-    QLabel* title = plainLabel(QString::fromUtf8("CEE-LO \u00B7 THREE DICE"), content);
+    QLabel* title = plainLabel(QString::fromUtf8("CEE-LO \u00B7 THREE DICE"), this);
     title->setFont(dice_ui::font(font(), 20, 900, 1.2));
     titleRow->addWidget(icon);
     titleRow->addWidget(title, 1);
@@ -99,12 +98,12 @@ CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     for (const auto& [label, text] : rows) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
-        QLabel* l = plainLabel(QString::fromUtf8(label), content);
+        QLabel* l = plainLabel(QString::fromUtf8(label), this);
         l->setFont(dice_ui::font(font(), 12, 900, 0.7));
         l->setFixedWidth(116);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QLabel* t = plainLabel(QString::fromUtf8(text), content, QColor(255, 255, 255, 184));
+        QLabel* t = plainLabel(QString::fromUtf8(text), this, QColor(255, 255, 255, 184));
         t->setFont(dice_ui::font(font(), 14, 500));
         t->setWordWrap(true);
         row->addWidget(l, 0, Qt::AlignTop);
@@ -114,7 +113,7 @@ CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     QLabel* note = plainLabel(
         QStringLiteral("Cee-lo has many regional house rules. Vaylo uses this clear classic "
                        "ranking and does not handle wagers."),
-        content, QColor(255, 255, 255, 153));
+        this, QColor(255, 255, 255, 153));
     note->setWordWrap(true);
     note->setFont(dice_ui::font(font(), 13, 500));
     layout->addSpacing(6);
