@@ -15,8 +15,10 @@
 #include "toolkit/ui/bottom_sheet.h"
 #include "toolkit/ui/reduced_motion.h"
 #include "toolkit/ui/snack_bar_host.h"
+#include "toolkit/ui/text_wrap.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -494,6 +496,37 @@ TEST_F(AccountScreenTest, AtTheSmallestWindowEveryStopOfTheSheetIsAControlWithIt
     ASSERT_TRUE(focused);
     QTest::keyClick(focused, Qt::Key_Escape);
     EXPECT_TRUE(nav.waitForDepth(2));
+}
+
+// The name the server gives is the user's own: a long one without a space (a pasted address, a
+// name in a script that does not use spaces) breaks inside the word at the smallest window, and
+// every line of it shows.
+TEST_F(AccountScreenTest, ALongNameFromTheServerBreaksAndShowsWhole) {
+    startWith();
+    // The most of a name the page keeps: 32 characters.
+    const std::string name = "Ada" + std::string(29, 'W');
+    server.setDisplayName("player-1", name);
+    signInOnRuntime();
+    nav.window->resize(400, 560);
+    nav.navigator->setGeometry(0, 0, 400, 560);
+    openPage();
+    const QString line = QStringLiteral("Signed in as ") + QString::fromStdString(name);
+    ASSERT_TRUE(showsText(QStringLiteral("account_signed_in_as_text"), line));
+    settle();
+    auto* text = shown<QLabel>(QStringLiteral("account_signed_in_as_text"));
+    ASSERT_TRUE(text);
+    // Not squeezed below the least it needs (a word that cannot break would be cut), and as tall
+    // as the name's lines broken as the project breaks them.
+    EXPECT_LE(text->minimumSizeHint().width(), text->width());
+    const QStringList lines = wrapTextLines(line, text->font(), text->contentsRect().width());
+    EXPECT_GE(lines.size(), 3);  // "Signed in as", and the name in two pieces
+    EXPECT_GE(text->contentsRect().height(),
+              int(lines.size() * QFontMetricsF(text->font()).lineSpacing()))
+        << lines.size() << " lines";
+    // Nothing of it lies past the window's side.
+    const QRect rect(text->mapTo(nav.window.get(), QPoint()), text->size());
+    EXPECT_EQ(test::visiblePart(text, nav.window.get()).width(), rect.width());
+    EXPECT_LE(rect.right(), nav.window->width());
 }
 
 TEST_F(AccountScreenTest, ReopeningWithAPendingRequestStartsAtFinishAndDismissalSaysNothing) {

@@ -524,7 +524,8 @@ const std::vector<ScreenRow>& screenRows() {
          opening(&WheelScreen::openOptionWorkshop)},
         {"dice roll", "rooms sheet", &diceRoller, opening(&DiceRollScreen::showRooms)},
         {"dice roll", "themes sheet", &diceRoller, opening(&DiceRollScreen::showThemes)},
-        {"dice roll", "cee-lo rules sheet", &diceRoller, opening(&DiceRollScreen::showCeeLoRules)},
+        {"dice roll", "cee-lo rules sheet", &diceRoller, opening(&DiceRollScreen::showCeeLoRules),
+         false, /*showsControls=*/false},
         {"history", "entries",
          [](ScreenFixture& f) {
              addHistory(f);

@@ -11,6 +11,8 @@ namespace vaylo {
 ContentScroll::ContentScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Until the area has a size of its own (fitScrollBar).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     tabStopWhileScrollable(this);
     // The panel below shows through (a style sheet above would fill the viewport).
@@ -37,9 +39,29 @@ int ContentScroll::heightForWidth(int width) const {
 }
 
 bool ContentScroll::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == viewport() && event->type() == QEvent::LayoutRequest)
+    if (watched == viewport() && event->type() == QEvent::LayoutRequest) {
+        fitScrollBar();
         updateGeometry();
+    }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void ContentScroll::resizeEvent(QResizeEvent* event) {
+    fitScrollBar();
+    QScrollArea::resizeEvent(event);
+}
+
+void ContentScroll::fitScrollBar() {
+    // Decided here rather than left to QScrollArea, which asks whether the content fits at the
+    // viewport's present width: once its bar shows (as it does while the area is still small),
+    // that width is narrower by the bar, a text wrapped to it takes a line more than the area
+    // was sized for, and the bar stays with that line hidden behind it.
+    const QSize room = contentsRect().size();
+    const Qt::ScrollBarPolicy wanted = heightForWidth(room.width()) > room.height()
+                                           ? Qt::ScrollBarAlwaysOn
+                                           : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != wanted)
+        setVerticalScrollBarPolicy(wanted);
 }
 
 QSize ContentScroll::sizeHint() const {

@@ -3,6 +3,7 @@
 #include "toolkit/ui/content_scroll.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/scroll_focus.h"
+#include "toolkit/ui/wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +59,14 @@ void tintLabel(QWidget* label, QColor colour) {
     label->setPalette(pal);
 }
 
+// The body of a dialog with a text: plain text (it may hold stored or user text), broken into
+// lines as every text that may quote the user's is.
+QLabel* contentLabel(const QString& content) {
+    auto* text = new WrappedLabel(content);
+    tintLabel(text, QColor(0xFFCAC4D0));
+    return text;
+}
+
 }  // namespace
 
 DialogRoute::DialogRoute(QWidget* content, const DialogOptions& options)
@@ -87,27 +96,7 @@ QCoro::Task<QVariant> showDialog(QWidget* context, QWidget* content, DialogOptio
 
 AlertDialog::AlertDialog(QWidget* title, const QString& content, std::vector<Action> actions,
                          QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(16);
-    auto tint = tintLabel;
-    if (title) {
-        // A title may be a row of labels (an emoji beside the text): each label of it is tinted.
-        if (qobject_cast<QLabel*>(title))
-            tint(title, QColor(0xFFE6E1E5));
-        for (QLabel* label : title->findChildren<QLabel*>())
-            tint(label, QColor(0xFFE6E1E5));
-        layout->addWidget(title);
-    }
-    auto* text = new QLabel(content, this);
-    text->setTextFormat(Qt::PlainText);  // content may hold stored or user text
-    text->setWordWrap(true);
-    tint(text, QColor(0xFFCAC4D0));
-    text->setObjectName("dialogContent");
-    layout->addWidget(text);
-    addActions(layout, std::move(actions));
-}
+    : AlertDialog(title, contentLabel(content), std::move(actions), parent) {}
 
 AlertDialog::AlertDialog(QWidget* title, QWidget* body, std::vector<Action> actions,
                          QWidget* parent)
@@ -121,6 +110,7 @@ AlertDialog::AlertDialog(QWidget* title, QWidget* body, std::vector<Action> acti
     column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(16);
     if (title) {
+        // A title may be a row of labels (an emoji beside the text): each label of it is tinted.
         if (qobject_cast<QLabel*>(title))
             tintLabel(title, QColor(0xFFE6E1E5));
         for (QLabel* label : title->findChildren<QLabel*>())
@@ -139,34 +129,26 @@ AlertDialog::AlertDialog(QWidget* title, QWidget* body, std::vector<Action> acti
 }
 
 bool AlertDialog::hasHeightForWidth() const {
-    return m_scroll ? true : QWidget::hasHeightForWidth();
+    return true;
 }
 
 int AlertDialog::heightForWidth(int width) const {
-    if (!m_scroll)
-        return QWidget::heightForWidth(width);
     return kTopMargin + m_scroll->heightForWidth(width) + kActionGap +
            m_actionBar->sizeHint().height() + kBottomMargin;
 }
 
 QSize AlertDialog::sizeHint() const {
-    if (!m_scroll)
-        return QWidget::sizeHint();
     const int width = std::max(m_scroll->sizeHint().width(), m_actionBar->sizeHint().width());
     return {width, heightForWidth(width)};
 }
 
 QSize AlertDialog::minimumSizeHint() const {
-    if (!m_scroll)
-        return QWidget::minimumSizeHint();
     const QSize bar = m_actionBar->minimumSizeHint();
     return {bar.width(), kTopMargin + kActionGap + bar.height() + kBottomMargin};
 }
 
 void AlertDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!m_scroll)
-        return;
     // The actions keep their height at the bottom; the scrolling part takes what is left.
     const int barHeight = m_actionBar->sizeHint().height();
     const int barTop = std::max(0, height() - kBottomMargin - barHeight);

@@ -50,7 +50,8 @@ public:
         bool destructive = false;
     };
 
-    // `title` may be null; ownership passes to the dialog.
+    // `title` may be null; ownership passes to the dialog. The text is plain text, broken into
+    // lines as wrapTextLines breaks them (a WrappedLabel), and scrolls as a body does.
     AlertDialog(QWidget* title, const QString& content, std::vector<Action> actions,
                 QWidget* parent = nullptr);
     // A body of the caller's own (ownership passes to the dialog) for content of any length:
@@ -70,8 +71,8 @@ protected:
 private:
     void addActions(QVBoxLayout* layout, std::vector<Action> actions);
 
-    // Set for a dialog with a body of the caller's: the scrolling title and body, and the actions
-    // below them, placed by hand so that the scrolling part gives up the height.
+    // The scrolling title and body, and the actions below them, placed by hand so that the
+    // scrolling part gives up the height.
     QScrollArea* m_scroll = nullptr;
     QWidget* m_actionBar = nullptr;
 };

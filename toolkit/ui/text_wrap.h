@@ -1,8 +1,8 @@
 // Plain text broken into lines of a width: between words, and inside a word only when that word
 // alone is wider than its line (a pasted link, a long name), then between whole characters
 // (graphemes) with each piece as long as fits. Every view that lays out text of its own, a
-// painted card or a label that may quote user text, goes through here, so no word ever runs past
-// its box.
+// painted card or a label that may quote user text (a WrappedLabel, wrapped_label.h, as the
+// toolkit's dialogs use for their text), goes through here, so no word ever runs past its box.
 //
 // Threading: any thread (font metrics and text layout only).
 #pragma once

@@ -4,6 +4,7 @@
 #include "app/shell/app_theme.h"
 #include "app/widgets/busy_spinner.h"
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/wrapped_label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -55,10 +56,8 @@ QColor errorText() {
 }
 
 QLabel* label(const QString& text, QWidget* parent, const QColor& color, int pixelSize) {
-    auto* out = new QLabel(parent);
-    out->setTextFormat(Qt::PlainText);
-    out->setText(text);
-    out->setWordWrap(true);
+    // Broken as the project breaks text: a long name the server gives breaks, never runs off.
+    auto* out = new WrappedLabel(text, parent);
     QFont font = out->font();
     font.setPixelSize(pixelSize);
     out->setFont(font);

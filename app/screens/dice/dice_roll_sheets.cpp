@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vaylo {
@@ -74,23 +73,16 @@ private:
 CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("cee_lo_rules_sheet"));
     setAccessibleName(QStringLiteral("Cee-lo rules"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget();
-    content->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(content);
+    // The sheet scrolls the rules when they are taller than the window; a scroll of their own
+    // would size the sheet from that scroll's guess rather than from the rules.
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 8, 22, 24);
     layout->setSpacing(14);
 
     auto* titleRow = new QHBoxLayout();
-    QLabel* icon = plainLabel(iconText(dice_ui::icon::casino), content);
+    QLabel* icon = plainLabel(iconText(dice_ui::icon::casino), this);
     icon->setFont(iconFont(24));
-    QLabel* title = plainLabel(QString::fromUtf8("CEE-LO \u00B7 THREE DICE"), content);
+    QLabel* title = plainLabel(QString::fromUtf8("CEE-LO \u00B7 THREE DICE"), this);
     title->setFont(dice_ui::font(font(), 20, 900, 1.2));
     titleRow->addWidget(icon);
     titleRow->addWidget(title, 1);
@@ -106,12 +98,12 @@ CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     for (const auto& [label, text] : rows) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
-        QLabel* l = plainLabel(QString::fromUtf8(label), content);
+        QLabel* l = plainLabel(QString::fromUtf8(label), this);
         l->setFont(dice_ui::font(font(), 12, 900, 0.7));
         l->setFixedWidth(116);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QLabel* t = plainLabel(QString::fromUtf8(text), content, QColor(255, 255, 255, 184));
+        QLabel* t = plainLabel(QString::fromUtf8(text), this, QColor(255, 255, 255, 184));
         t->setFont(dice_ui::font(font(), 14, 500));
         t->setWordWrap(true);
         row->addWidget(l, 0, Qt::AlignTop);
@@ -121,17 +113,12 @@ CeeLoRulesSheet::CeeLoRulesSheet(QWidget* parent) : QWidget(parent) {
     QLabel* note = plainLabel(
         QStringLiteral("Cee-lo has many regional house rules. Vaylo uses this clear classic "
                        "ranking and does not handle wagers."),
-        content, QColor(255, 255, 255, 153));
+        this, QColor(255, 255, 255, 153));
     note->setWordWrap(true);
     note->setFont(dice_ui::font(font(), 13, 500));
     layout->addSpacing(6);
     layout->addWidget(note);
     layout->addStretch(1);
-    scroll->setWidget(content);
-    // setWidget turns the content's own background on; the sheet's colour shows through.
-    content->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    outer->addWidget(scroll);
 }
 
 DiceRoomsSheet::DiceRoomsSheet(const DiceEnvironment& current, QWidget* parent) : QWidget(parent) {
