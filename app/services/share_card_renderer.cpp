@@ -167,6 +167,11 @@ QRectF pillRect(const Paragraph& paragraph, QPointF centre) {
     return QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+// What a pill covers as drawn: the capsule and the half of its 2 px outline that lies outside.
+QRectF pillDrawnRect(const Paragraph& paragraph, QPointF centre) {
+    return pillRect(paragraph, centre).adjusted(-1, -1, 1, 1);
+}
+
 void drawPill(QPainter& painter, const Paragraph& paragraph, QPointF centre, const QColor& outline,
               const QColor& fill) {
     const QRectF rect = pillRect(paragraph, centre);
@@ -268,7 +273,7 @@ PanelTexts placePanel(const CardContent& content) {
         if (texts.detail)
             add(layout.detailY, texts.detail->above(), texts.detail->below(), kTextGap);
         for (std::size_t i = 0; i < texts.pills.size(); ++i) {
-            const double half = pillRect(texts.pills[i], {}).height() / 2 + 1;  // with outline
+            const double half = pillDrawnRect(texts.pills[i], {}).height() / 2;
             if (i == 0)
                 add(layout.statYs[i], half, half, kTextGap);
             else
@@ -319,9 +324,7 @@ PanelTexts placePanel(const CardContent& content) {
         placement.detailBox = texts.detail->drawnBox({kCentreX, layout.detailY});
     }
     for (std::size_t i = 0; i < texts.pills.size(); ++i) {
-        // The capsule's outline is stroked 2 px wide on its edge.
-        placement.statBoxes.push_back(
-            pillRect(texts.pills[i], {kCentreX, layout.statYs[i]}).adjusted(-1, -1, 1, 1));
+        placement.statBoxes.push_back(pillDrawnRect(texts.pills[i], {kCentreX, layout.statYs[i]}));
     }
     return texts;
 }
